@@ -173,6 +173,11 @@ public:
     virtual void pause(std::int32_t handle);
     virtual void resume(std::int32_t handle, std::int32_t children);
     virtual void enableAttachPoint(std::int32_t handle, std::int32_t point, bool on);
+    // The equipment-preview pose of the model (0 weapon, 1 garment, 2 shield).
+    virtual void startEquipPose(std::int32_t handle, std::int32_t pose);
+    virtual void endEquipPose(std::int32_t handle);
+    virtual bool isInEquipPose(std::int32_t handle);
+    virtual bool isEquipPoseHeld(std::int32_t handle);
     virtual void attachProp(std::int32_t handle, std::int32_t point, const FixedName& name, std::int32_t motion);
     virtual void detachProp(std::int32_t handle, std::int32_t point);
     virtual void playPropMotion(std::int32_t handle, std::int32_t point, const char* motion, std::int32_t value);
@@ -300,6 +305,7 @@ public:
     // The scene camera its "gui_cam" replaced while shown (-1 while hidden).
     std::int32_t savedCamera() const { return savedCamera_; }
     GuiModelCameraControl* getCameraControl() const { return camera_; }
+    GuiModelViewerServices* services() const { return services_; }
     std::uint32_t flags() const { return flags_; }
     float spinAngle() const { return spin_; }
     const FixedName& modelKey() const { return key_; }

@@ -13,6 +13,7 @@
 #include <app/common/gui/GuiModelViewer.h>
 #include <app/common/io/Hid.h>
 #include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/api/SceneApiEquipPose.h>
 #include <app/common/scene/core/Scene.h>
 #include <app/common/scene/datasheet/SceneDataSheet.h>
 #include <app/common/sound/SoundInterface.h>
@@ -120,6 +121,16 @@ void GuiModelViewerServices::resume(std::int32_t handle, std::int32_t children) 
 void GuiModelViewerServices::enableAttachPoint(std::int32_t handle, std::int32_t point, bool on) {
     scene::api::PostCommand18(handle, point, on ? 1 : 0);
 }
+
+void GuiModelViewerServices::startEquipPose(std::int32_t handle, std::int32_t pose) {
+    scene::api::StartEquipPose(handle, pose);
+}
+
+void GuiModelViewerServices::endEquipPose(std::int32_t handle) { scene::api::EndEquipPose(handle); }
+
+bool GuiModelViewerServices::isInEquipPose(std::int32_t handle) { return scene::api::IsInEquipPose(handle); }
+
+bool GuiModelViewerServices::isEquipPoseHeld(std::int32_t handle) { return scene::api::IsEquipPoseHeld(handle); }
 
 void GuiModelViewerServices::attachProp(std::int32_t handle, std::int32_t point, const FixedName& name,
                                         std::int32_t motion) {

@@ -11,6 +11,7 @@
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMenuInput.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/util/GuiItemDetail.h>
 #include <app/common/gui/util/GuiItemUtil.h>
 #include <app/common/gui/util/GuiListUtil.h>
 #include <app/common/gui/util/GuiMenuUtil.h>
@@ -35,6 +36,8 @@ using Printer = Varn::Kiva::Engine::Vfx::Common::Io::Printer;
 constexpr std::uint32_t kNoticeLevel = 3;
 constexpr std::uint32_t kButtonSort = 0x10;
 constexpr float kRowPitch = 28.0f;
+constexpr std::int32_t kPreviewPose[3] = {1, 0, 2};  // garment, weapon, shield
+constexpr std::int32_t kGarmentKind = 0, kDecorationKind = 5;
 constexpr std::int32_t kTypes[10] = {0, 1, 2, 3, 4, 6, 7, 7, 7, 7};
 constexpr std::int32_t kTitles[10] = {24, 4, 25, 6, 6, 26, 6, 6, 6, 6};
 constexpr std::int32_t kWindows[10] = {45, 5, 48, 30, 30, 46, 30, 30, 30, 30};
@@ -45,6 +48,17 @@ bool isAccessoryType(std::int32_t type) { return type >= 3 && type <= 5; }
 void print(const char* format, const void* address) {
     if (Printer* printer = Printer::GetInstance())
         printer->Print(kNoticeLevel, format, static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(address)));
+}
+
+// The camera a kind previews with: a garment's stands back and looks at the front.
+void resetPreviewCamera(GuiModelViewer* viewer, std::int32_t kind) {
+    GuiModelCameraControl* camera = viewer->getCameraControl();
+    if (camera == nullptr) return;
+    camera->resetParams();
+    if (kind != kGarmentKind) return;
+    camera->distance = 4.0f;
+    camera->yaw = camera->yawCentre = 3.145f;
+    camera->pitch = camera->pitchCentre = 0.025f;
 }
 
 }  // namespace
@@ -91,7 +105,7 @@ void GuiMainEquipListCell::refreshIcon() {
     if (iconIndex < 0)
         iconText_[0] = '\0';
     else
-        util::makeIconGlyph(iconText_, iconIndex);
+        util::makeAbilityIconText(iconText_, iconIndex, abilityMark, enabled);
     iconLabel->textId = iconText_;
     iconLabel->flags |= kObjectDirty;
 }
@@ -419,6 +433,12 @@ const FixedName& GuiMainEquipList::getSelectedName() const {
     return selected;
 }
 
+void GuiMainEquipList::showDetail() {
+    const std::int32_t id = impl_.id(cursor_);
+    if (kind_ < 0 || kind_ > 4 || id == -1) return;
+    util::openItemDetail(category(), db::EquipmentId::getName(id));
+}
+
 void GuiMainEquipList::notifyCursor() {
     if (selectionListener_) selectionListener_->onCursorMoved(this, impl_.id(cursor_));
 }
@@ -469,7 +489,7 @@ void GuiMainEquipList::onButtons(std::uint32_t pressed, std::uint32_t held, std:
         sortMenuInfo_.open(category(), -1, &anchor);
     } else if (pressed & (0x100u | 0x800u)) {
     } else if (pressed & 0x2000u) {
-        if (GuiModelViewer* viewer = util::getMainMenuModelViewer()) viewer->getCameraControl()->resetParams();
+        if (GuiModelViewer* viewer = util::getMainMenuModelViewer()) resetPreviewCamera(viewer, kind_);
     } else if (pressed) {
         if (selectionListener_) selectionListener_->onOtherInput(this, pressed);
     } else {
@@ -520,6 +540,7 @@ void GuiMainEquipList::onDecide() {
         const std::int32_t windowId = manager->createSystemMessage(0, 0, 0, 0, text, true, 0.0f, 0, 0, 0, 0, false, 0);
         GuiMessageWindow* window = findMessageWindow(windowId);
         if (!window) return;
+        window->setDrawLayer(getDrawLayer());  // over the menu, not under its backdrop
         window->setCommandListener(&askOtherStyleListener_);
         window->setUserData(this);
         window->setFlags(kFlagAutoDestroy | kFlagKeepsRunning, true);
@@ -574,10 +595,56 @@ void GuiMainEquipList::getCursorRect(Vector* out) {
     *out = Vector{at.x + 928.0f, at.y + kRowPitch * float(cursor_ - top_) + 12.0f, 0.0f, 1.0f};
 }
 
+void GuiMainEquipList::open(bool immediate, bool withInput) {
+    GuiProduct::open(immediate, withInput);
+    setModelPreview(true);
+}
+
+void GuiMainEquipList::close(bool immediate) {
+    if (stateByte() != kCreatedClosed) setModelPreview(false);
+    GuiProduct::close(immediate);
+}
+
+void GuiMainEquipList::setModelPreview(bool on) { setModelPreview(util::getMainMenuModelViewer(), on); }
+
+void GuiMainEquipList::setModelPreview(GuiModelViewer* viewer, bool on) {
+    if (viewer == nullptr || viewer->getCameraControl() == nullptr) return;
+    GuiModelViewerServices* services = viewer->services();
+    if (kind_ >= 0 && kind_ <= 2) {
+        const std::int32_t model = viewer->getModelHandle();
+        if (on) {
+            services->startEquipPose(model, kPreviewPose[kind_]);
+            resetPreviewCamera(viewer, kind_);
+        } else {
+            services->endEquipPose(model);
+            viewer->getCameraControl()->resetParams();
+        }
+        // Command 18: the six accessory parts hide while a garment is shown and come back after.
+        if (kind_ == kGarmentKind)
+            for (std::int32_t part = 1; part <= 6; ++part) services->enableAttachPoint(model, part, !on);
+    } else if (kind_ == kDecorationKind && !on) {
+        viewer->getCameraControl()->resetParams();
+    }
+}
+
+void GuiMainEquipList::stepModelPreview(GuiModelViewer* viewer) {
+    if (!isActive() || viewer == nullptr || !viewer->isModelReady()) return;
+    GuiModelViewerServices* services = viewer->services();
+    const std::int32_t model = viewer->getModelHandle();
+    if (kind_ == kGarmentKind)
+        for (std::int32_t part = 1; part <= 6; ++part) services->enableAttachPoint(model, part, false);
+    if (kind_ == kDecorationKind && !previewStarted_) notifyCursor();
+    // A model made again (another piece shown) has lost its pose: give it back.
+    if (kind_ >= 0 && kind_ <= 2 && !services->isInEquipPose(model) && !services->isEquipPoseHeld(model))
+        setModelPreview(viewer, true);
+    previewStarted_ = true;
+}
+
 void GuiMainEquipList::update(float ms) {
     GuiProduct::update(ms);
     onStateChanged(&seenState_, &hidListener_);
     seenState_ = stateByte();
+    stepModelPreview(util::getMainMenuModelViewer());
 }
 
 }  // namespace vireo::gui

@@ -17,6 +17,7 @@
 namespace vireo::gui {
 
 class GuiMessageWindow;
+class GuiModelViewer;
 
 class GuiMainEquipListCell : public GuiComponent {
 public:
@@ -44,7 +45,7 @@ public:
 
 private:
     void refreshIcon();
-    char iconText_[8] = {};
+    char iconText_[16] = {};
     char nameText_[64] = {};
     GuiString noneText_;
 };
@@ -125,11 +126,23 @@ public:
     void onSortExecuted() override;
 
     void update(float ms) override;
+    void open(bool immediate, bool withInput) override;
+    void close(bool immediate) override;
     void activate() override;
     void getCursorRect(Vector* out) override;
     void updateHelp();
     void updateHeader();
     void notifyCursor();
+    // The piece on the main menu's model (nothing without its viewer): garments, weapons and
+    // shields take their equipment pose, a garment its own camera with the model's six
+    // accessory parts hidden; off ends the pose and puts the camera back.
+    void setModelPreview(bool on);
+    void setModelPreview(GuiModelViewer* viewer, bool on);
+    // The first active frame with the model ready: the preview held (see update).
+    void stepModelPreview(GuiModelViewer* viewer);
+    bool previewStarted() const { return previewStarted_; }
+    // Button 0x1000 through the style menu: the detail text of the cursor row's piece.
+    void showDetail();
     // The cursor row's 16-byte name (the empty name past the count).
     const FixedName& getSelectedName() const;
 
@@ -168,6 +181,7 @@ private:
     std::int32_t top_ = 0;
     std::int32_t questionId_ = -1;
     std::uint8_t seenState_ = kConstructed;
+    bool previewStarted_ = false;
 };
 
 }  // namespace vireo::gui

@@ -15,6 +15,7 @@
 #include <app/common/gui/product/GuiMenuInput.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/util/GuiBuiltinActions.h>
+#include <app/common/gui/util/GuiItemDetail.h>
 #include <app/common/gui/util/GuiItemUtil.h>
 #include <app/common/gui/util/GuiListUtil.h>
 #include <app/common/gui/util/GuiMenuUtil.h>
@@ -229,6 +230,7 @@ void GuiMainItemMenu::enterList() {
     categoryList_->animate(2, 0.0f);
     categoryList_->showCursorFrame();
     itemList_->highlight = true;
+    statusInfo_.setDetailShown(false);
     showCategory();
     updateStatus();
 }
@@ -273,6 +275,8 @@ void GuiMainItemMenu::updateHeader() {
     GuiTextBuffer buffer;
     if (itemList_->moveSource() == -1) {
         const std::int32_t c = currentCategory();
+        const char* hint = statusInfo_.getDetailButtonText();
+        if ((c == 1 || c == 9) && hint[0] != '\0') buffer.append(hint);
         if ((c == 1 || c == 5 || c == 9) && db::isFeatureSet(kDiscardFeature)) buffer.append("$f_ite_but_02");
         buffer.append("$f_ite_but_00");
         util::appendEquipButtonGuide(&buffer, c);
@@ -289,14 +293,21 @@ void GuiMainItemMenu::onButtons(std::uint32_t pressed, std::uint32_t held, std::
     } else if (pressed & kButtonDiscard) {
         discardAtCursor();
     } else if (pressed & kButtonStatus) {
-        // The status toggle belongs to the status frames; the guide is rebuilt in every case.
+        if (inList_)
+            statusInfo_.toggleDetail(getRoot(), currentCategory(), itemList_->impl().getEntry(itemList_->cursor()));
         if (manager) manager->refreshFocusKeyGuide();
     } else if (pressed & io::cancelButtonMask) {
         onCancel();
     } else if (pressed & kButtonSort) {
         if (inList_ && itemList_->moveSource() == -1) sortMenuInfo_.open(currentCategory(), -1, nullptr);
     } else if (pressed & kButtonDetail) {
-        // The item detail window is not in the program yet.
+        if (inList_) {
+            const FixedName name = itemList_->impl().getEntry(itemList_->cursor());
+            if (!name.isEmpty()) {
+                closeMenuWindows(&questionId_, &noticeId_);
+                noticeId_ = util::openItemDetail(currentCategory(), name);
+            }
+        }
     } else if (const std::uint32_t dirs = pressed & accepted) {
         if (dirs & io::pad::kLeftButtonUp)
             moveUp(false);
@@ -441,6 +452,7 @@ void GuiMainItemMenu::discardAtCursor() {
     const std::int32_t windowId = manager->createSystemMessage(0, 0, 0, 0, text, true, 0.0f, 0, 0, 0, 0, false, 0);
     GuiMessageWindow* window = findMessageWindow(windowId);
     if (!window) return;
+    window->setDrawLayer(getDrawLayer());  // over the menu, not under its backdrop
     window->setFlags(kFlagAutoDestroy | kFlagKeepsRunning, true);
     window->setPlacement(1, 1);
     if (question) {

@@ -8,6 +8,7 @@
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/db/party/DatabasePartyMember.h>
 #include <app/common/db/party/StyleParamCalc.h>
+#include <app/common/ds/Datasheet.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/product/GuiBattleHpQvtWindow.h>
 #include <app/common/gui/product/GuiMainMenu.h>
@@ -23,6 +24,7 @@ namespace {
 
 constexpr std::int32_t kSoundCursor = 5;
 constexpr float kRowPitch = 28.0f;
+constexpr std::int32_t kSortGarbSlot = 5;  // the style work's garb place
 
 struct KeyRow {
     std::uint32_t key;
@@ -115,16 +117,26 @@ const db::AbilityItem* abilityOf(const FixedName& name) {
     return abilities && !id.isNone() ? abilities->getItem(id) : nullptr;
 }
 
-// Parameter 7 of the party leader wearing the garment in slot 0.
+// Parameter 7 of the party leader wearing the garment in the work's garb slot.
 std::int32_t garmentValue(const FixedName& name) {
     std::int32_t base[db::kStatusKindCount] = {};
     db::DatabasePartyManager* party = db::DatabasePartyManager::instance();
     if (db::DatabasePartyMember* leader = party ? party->getMember(db::getPartyLeader()) : nullptr)
         for (std::int32_t i = 0; i < db::kStatusKindCount; ++i) base[i] = leader->getParam(i);
     db::StyleParamCalc work(base);
-    work.setSlot(0, db::EquipmentId::fromName(name));
+    work.setSlot(kSortGarbSlot, db::EquipmentId::fromName(name));
     work.recalculate();
     return work.getValue(7);
+}
+
+// The sixteen bits at byte 48 of the garment's "r_itemwp" row (the low half of its word 12 as
+// the sheet is mapped); 0 without the piece or its row.
+std::int32_t garmentLookValue(const FixedName& name) {
+    db::DatabaseEquipmentManager* equipment = db::DatabaseEquipmentManager::instance();
+    const std::int32_t id = db::EquipmentId::fromName(name);
+    const db::EquipmentEntry* entry = equipment && id != -1 ? equipment->getEntry(id) : nullptr;
+    const std::uint8_t* row = entry ? entry->equipRecord : nullptr;
+    return row ? std::int32_t(ds::readRecordWord(row, 12) & 0xFFFFu) : 0;
 }
 
 }  // namespace
@@ -148,7 +160,8 @@ std::int32_t GuiMainItemSortMenu::compareByParameter(const db::ItemBagEntry& a, 
         descending = k != 4;
     } else if (gSortCategory == 8) {
         if (k == 16) {
-            // The garment's data record is not linked from its equipment record here: 0 each.
+            va = garmentLookValue(a.name);
+            vb = garmentLookValue(b.name);
             descending = false;
         } else {
             va = garmentValue(a.name);

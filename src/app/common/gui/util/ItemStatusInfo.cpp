@@ -2,6 +2,8 @@
 
 #include <app/common/db/items/DatabaseItemBag.h>
 #include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/gui/GuiApi.h>
+#include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiModelViewer.h>
 #include <app/common/gui/component/EquipStatusFrame.h>
 #include <app/common/gui/util/GuiMenuUtil.h>
@@ -58,7 +60,30 @@ void ItemStatusInfo::show(GuiComponent* parent, std::int32_t kind, const FixedNa
         parent->appendChild(weapon_);
         weapon_->playAction(1);
     }
+    if (detail_)
+        weapon_->statusFlags |= WeaponStatusFrame::kFlagUpgradeView;
+    else
+        weapon_->statusFlags &= ~WeaponStatusFrame::kFlagUpgradeView;
     weapon_->showItem(name);
+}
+
+void ItemStatusInfo::toggleDetailForBagEntry(GuiComponent* parent, std::int32_t kind, std::int32_t index) {
+    db::DatabasePartyManager* party = db::DatabasePartyManager::instance();
+    const bool inBag = party != nullptr && kind >= 0 && kind <= 9 && index >= 0 &&
+                       index < party->itemBags().getSizeWithOver(kind);
+    toggleDetail(parent, kind, inBag ? party->itemBags().getEntry(kind, index).name : FixedName{});
+}
+
+void ItemStatusInfo::toggleDetail(GuiComponent* parent, std::int32_t kind, const FixedName& name) {
+    if (!api::isSysFinedFlagSet()) return;
+    detail_ = !detail_;
+    show(parent, kind, name);
+    if (GuiManager* manager = getGuiManager()) manager->playSE(29);
+}
+
+const char* ItemStatusInfo::getDetailButtonText() const {
+    if (!api::isSysFinedFlagSet()) return "";
+    return detail_ ? "$f_sty_but_14" : "$f_sty_but_10";
 }
 
 void ItemStatusInfo::showBagEntry(GuiComponent* parent, std::int32_t kind, std::int32_t index) {

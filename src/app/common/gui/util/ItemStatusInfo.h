@@ -26,6 +26,15 @@ public:
     void showBagEntry(GuiComponent* parent, std::int32_t kind, std::int32_t index);
     // Destroys every frame and empties the main menu's model viewer.
     void hide();
+    // Once the story flag "flg_sys_fined" is set: the weapon frame's upgrade page on or off,
+    // the bag entry shown again and sound 29. Nothing before.
+    void toggleDetailForBagEntry(GuiComponent* parent, std::int32_t kind, std::int32_t index);
+    void toggleDetail(GuiComponent* parent, std::int32_t kind, const FixedName& name);
+    // The button guide's hint for the toggle: empty before that flag, then "$f_sty_but_14"
+    // while the toggle is on, else "$f_sty_but_10".
+    const char* getDetailButtonText() const;
+    bool detailShown() const { return detail_; }
+    void setDetailShown(bool on) { detail_ = on; }
 
     WeaponStatusFrame* weaponFrame() const { return weapon_; }
     // Where the frames stand (their origin anchor's place); (425, 311) unless set.
@@ -36,6 +45,7 @@ public:
 
 private:
     float anchorX_ = 425.0f, anchorY_ = 311.0f;
+    bool detail_ = false;
     WeaponStatusFrame* weapon_ = nullptr;  // weapons (kind 1) and shields (kind 9)
 };
 

@@ -1,9 +1,13 @@
 // The scene API's object events, constraints and scene-level commands: each fills one command
 // and posts it (checked unless noted); the callback element's set-up is the one direct step.
 #include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/api/SceneApiEquipPose.h>
 #include <app/common/scene/api/SceneApiLocal.h>
 #include <app/common/scene/object/SceneElement.h>
 #include <util/lib_sys/DebugLog.h>
+
+#include <mutex>
+#include <unordered_map>
 
 namespace vireo::scene::api {
 
@@ -26,6 +30,57 @@ std::uint32_t SetObjectPartStates(std::int32_t object, std::int32_t flag) {
     std::uint32_t result = 0;
     for (std::int32_t value = 1; value <= 6; ++value) result = PostCommand18(object, value, flag);
     return result;
+}
+
+namespace {
+// The equipment-preview poses by object handle. Handles carry a serial, so an entry whose
+// object is gone never names a new one; such entries are dropped on the next call.
+struct EquipPose {
+    std::int32_t pose;
+    bool held;
+};
+std::mutex gEquipPoseLock;
+std::unordered_map<std::int32_t, EquipPose> gEquipPoses;
+
+EquipPose* equipPoseOf(std::int32_t handle) {
+    for (auto it = gEquipPoses.begin(); it != gEquipPoses.end();)
+        it = object(it->first) ? std::next(it) : gEquipPoses.erase(it);
+    auto it = gEquipPoses.find(handle);
+    return it != gEquipPoses.end() ? &it->second : nullptr;
+}
+}  // namespace
+
+void StartEquipPose(std::int32_t handle, std::int32_t pose) {
+    std::lock_guard<std::mutex> lock(gEquipPoseLock);
+    EquipPose* current = equipPoseOf(handle);
+    if (object(handle) == nullptr || pose < 0 || pose > 2) return;
+    // Asked again for the pose it is in, the object keeps it rather than starting over.
+    if (current && current->pose == pose)
+        current->held = true;
+    else
+        gEquipPoses[handle] = EquipPose{pose, false};
+}
+
+void EndEquipPose(std::int32_t handle) {
+    std::lock_guard<std::mutex> lock(gEquipPoseLock);
+    if (equipPoseOf(handle)) gEquipPoses.erase(handle);
+}
+
+bool IsInEquipPose(std::int32_t handle) {
+    std::lock_guard<std::mutex> lock(gEquipPoseLock);
+    return equipPoseOf(handle) != nullptr;
+}
+
+bool IsEquipPoseHeld(std::int32_t handle) {
+    std::lock_guard<std::mutex> lock(gEquipPoseLock);
+    const EquipPose* current = equipPoseOf(handle);
+    return current != nullptr && current->held;
+}
+
+std::int32_t GetEquipPose(std::int32_t handle) {
+    std::lock_guard<std::mutex> lock(gEquipPoseLock);
+    const EquipPose* current = equipPoseOf(handle);
+    return current ? current->pose : -1;
 }
 
 std::uint32_t PostCommand19(std::int32_t object, std::int32_t a, std::int32_t b) {

@@ -2681,6 +2681,74 @@ TEST_F(ProgramModelViewerOnXvfb, TheMainMenuAndItsStylesPageShowTheHeroinesModel
     EXPECT_EQ(output().find("fatal", field), std::string::npos) << output().substr(field);
 }
 
+
+// The item screens from the main menu: Items, the fifth entry, opens the item menu over the
+// field's menu; its accessories list the demo's ring, and the detail button (O) shows the
+// notice of the ring's auto ability over the menu, in white letters where only the menu's
+// dark ground stood; confirm puts it away.
+class ProgramItemScreensOnXvfb : public ProgramModelViewerOnXvfb {
+protected:
+    // The share of a box (1,280 x 720 frame coordinates) in near-white, the notice's letters.
+    static double whiteShare(const std::string& path, int x, int y, int w, int h) {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_file(&image, path.c_str())) return -1;
+        image.format = PNG_FORMAT_RGB;
+        std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+        if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return png_image_free(&image), -1;
+        const std::size_t x0 = std::size_t(image.width) * std::size_t(x) / 1280,
+                          y0 = std::size_t(image.height) * std::size_t(y) / 720;
+        const std::size_t x1 = std::min<std::size_t>(image.width, x0 + image.width * std::size_t(w) / 1280),
+                          y1 = std::min<std::size_t>(image.height, y0 + image.height * std::size_t(h) / 720);
+        std::size_t n = 0, white = 0;
+        for (std::size_t yy = y0; yy < y1; ++yy)
+            for (std::size_t xx = x0; xx < x1; ++xx, ++n) {
+                const unsigned char* p = &pixels[3 * (yy * image.width + xx)];
+                if (p[0] > 190 && p[1] > 190 && p[2] > 190) ++white;
+            }
+        return n ? double(white) / double(n) : -1;
+    }
+    // The notice's line: where the detail's letters stand, in the middle of the screen.
+    double noticeLetters() const { return looks.empty() ? -1 : whiteShare(looks.back().path, 450, 348, 320, 18); }
+};
+
+TEST_F(ProgramItemScreensOnXvfb, TheItemsEntryListsTheRingAndItsDetailNoticeStandsOverTheMenu) {
+    Geometry shown;
+    const unsigned long window = settledWindow(&shown);
+    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
+    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
+        << output();
+    ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
+        << "the field did not come to rest:\n"
+        << seen << output();
+    const std::size_t field = output().size();
+    ASSERT_TRUE(pressUntil(window, "period", "-> [STATE_MAIN_MENU_IDLE]\n", field)) << output().substr(field);
+    ASSERT_TRUE(fingerAt(32, 116, std::chrono::seconds(60))) << "the top page did not open:\n" << seen << output().substr(field);
+    ASSERT_TRUE(moveFinger(window, 32, 292, "Down")) << "the top page's cursor did not reach Items:\n" << seen;
+    tap(window, "Return");
+    // The category list, garments first; accessories are the fourth row.
+    ASSERT_TRUE(fingerAt(62, 122, std::chrono::seconds(60))) << "the item menu did not open:\n" << seen;
+    ASSERT_TRUE(moveFinger(window, 62, 209, "Down")) << "the category cursor did not reach Accessories:\n" << seen;
+    tap(window, "Return");
+    ASSERT_TRUE(fingerAt(770, 130, std::chrono::seconds(30))) << "the accessories list did not take the cursor:\n" << seen;
+    ASSERT_TRUE(pollFrames(std::chrono::seconds(30), [&] { return noticeLetters() >= 0 && noticeLetters() < 0.01; }))
+        << "letters where the notice is to stand before it:\n"
+        << seen;
+    const std::size_t listed = output().size();
+    bool shownNotice = false;
+    for (int tries = 0; tries < 5 && !shownNotice; ++tries) {
+        tap(window, "o");
+        shownNotice = pollFrames(std::chrono::seconds(15), [&] { return noticeLetters() > 0.05; });
+    }
+    ASSERT_TRUE(shownNotice) << "no detail notice over the menu:\n" << seen << output().substr(listed);
+    ASSERT_TRUE(pressUntil(window, "Return", "destroyProduct: #sysmsg", listed)) << output().substr(listed);
+    EXPECT_TRUE(pollFrames(std::chrono::seconds(30), [&] { return noticeLetters() >= 0 && noticeLetters() < 0.01; }))
+        << "the notice stayed:\n"
+        << seen;
+    EXPECT_EQ(output().find("destroyProduct: #MainMenu", field), std::string::npos) << "the menu stays";
+    EXPECT_EQ(output().find("fatal", field), std::string::npos) << output().substr(field);
+}
+
 }  // namespace
 
 // The style menu's ability list in the hub's field: "." opens the main menu, Styles the style

@@ -13,7 +13,9 @@
 #include <app/common/db/items/DatabaseItemRef.h>
 #include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/gui/GuiApi.h>
+#include <app/common/gui/GuiModelViewer.h>
 #include <app/common/gui/component/EquipStatusFrame.h>
 #include <app/common/gui/component/GuiMainMenuList.h>
 #include <app/common/gui/product/GuiBattleHpQvtWindow.h>
@@ -24,6 +26,7 @@
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMainTopMenu.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/util/GuiItemDetail.h>
 #include <app/common/gui/util/GuiListUtil.h>
 #include <app/common/gui/util/GuiTextCodes.h>
 #include <app/common/io/Hid.h>
@@ -31,8 +34,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vireo::gui::test {
@@ -54,12 +59,19 @@ public:
 };
 
 // "gr_mainmenu" with the item cell of style 1: root 1188 holding its icon, name, number and
-// count labels; and the status frames' row 1918.
+// count labels; the equipment list's row 1308; and the status frames' row 1918.
 std::vector<std::uint8_t> mainMenuBytes() {
     grw::Resource r;
     r.components.push_back(guiNode(1, 1188, -1));
     for (const std::int32_t id : {1843, 1204, 1844, 2160}) {
         grw::Component label = guiNode(5, id, 1188, id == 1204 ? 40.0f : 0.0f, 4.0f);
+        label.tail = grw::textStyle(grw::TextStyle{});
+        r.components.push_back(label);
+    }
+    // The equipment list's row 1308 with its icon 2065 and name 1324.
+    r.components.push_back(guiNode(1, 1308, -1));
+    for (const std::int32_t id : {2065, 1324}) {
+        grw::Component label = guiNode(5, id, 1308, id == 1324 ? 29.0f : 4.0f, 4.0f);
         label.tail = grw::textStyle(grw::TextStyle{});
         r.components.push_back(label);
     }
@@ -88,13 +100,21 @@ protected:
         db::testing::resetResidentDatasheets();
         ds::DatasheetManager::createInstance();
         db::test::addSheet("r_item", {item("wea_a", 1), item("wea_b", 1), item("wea_c", 1), item("shi_a", 9),
-                                      item("cos_a", 2), item("acc_a", 2), Row{"i_abi", {{"u8ItemCategory", "5"}}},
+                                      item("cos_a", 2), item("acc_a", 2), item("acc_d", 2), item("cos_b", 2), item("cos_c", 2), Row{"i_abi", {{"u8ItemCategory", "5"}}},
                                       Row{"i_abi2", {{"u8ItemCategory", "5"}}}, item("herb", 0)});
         db::test::addSheet("r_itemwp", {{"wea_a", {{"i16AttackModVal", "30"}, {"u4WeaponKind", "1"}}},
                                         {"wea_b", {{"i16AttackModVal", "50"}, {"u4WeaponKind", "1"}}},
                                         {"wea_c", {{"i16AttackModVal", "30"}, {"u4WeaponKind", "1"}}},
                                         {"shi_a", {{"u4WeaponKind", "3"}}},
-                                        {"cos_a", {{"u4WeaponKind", "2"}}}});
+                                        {"cos_a", {{"u4WeaponKind", "2"}}},
+                                        {"acc_d", {{"sAbility", "guard_up"}}},
+                                        {"cos_b", {{"u4WeaponKind", "2"}, {"sDefStyleName", "look_b"}}},
+                                        {"cos_c", {{"u4WeaponKind", "2"}, {"sDefStyleName", "look_c"}}}});
+        db::test::addSheet("r_btautoablty", {{"guard_up",
+                                              {{"sStringResId", "$ab_guard"},
+                                               {"sInfoStResId", "$ab_guard_h"},
+                                               {"u9AutoAblKind", "100"},
+                                               {"i16AutoAblArgInt0", "5"}}}});
         db::test::addSheet("r_bt_abi_grow", {{"fire", {}}});
         db::test::addSheet("r_item_abi", {{"i_abi", {{"sAbilityId", "fire"}, {"u4Lv", "3"}}},
                                           {"i_abi2", {{"sAbilityId", "fire"}, {"u4Lv", "1"}}}});
@@ -107,6 +127,10 @@ protected:
         texts = plainTable({{"$f_ite_21", std::string("Throw away \xf4\x40?", 14)},
                             {"$f_ite_mes_00", std::string("\xf4\x40 is worn.", 11)},
                             {"$sys_yes", "Yes"},
+                            {"$f_eqp_06", ": "},
+                            {"$f_ite_mes_01", "Nothing more to tell."},
+                            {"$ab_guard", "Guard up"},
+                            {"$ab_guard_h", "Takes less damage."},
                             {"$sys_no", "No"}});
         ASSERT_EQ(manager->addTextData(FixedName::fromText("msg"), texts.data(), texts.size()), 0);
         setGuiSoundPort(&sounds);
@@ -203,6 +227,25 @@ TEST_F(GuiItemScreensTest, SortOrdersAreTotalAndRepeatable) {
     ASSERT_TRUE(GuiMainItemSortMenu::sortBag(5, 11));
     EXPECT_EQ(resolved(5), byTen) << "keys 10 and 11 give the same order";
     EXPECT_FALSE(GuiMainItemSortMenu::sortBag(1, 17));
+}
+
+// Key 16 orders garments by the sixteen bits at byte 48 of their "r_itemwp" rows, the smallest
+// first, names breaking ties.
+TEST_F(GuiItemScreensTest, GarmentsSortByTheWordAtByte48OfTheirRowsSmallestFirst) {
+    add({"cos_c", "cos_a", "cos_b"});
+    auto look = [](const FixedName& entry) {
+        const db::EquipmentEntry* e = db::DatabaseEquipmentManager::instance()->getEntry(db::EquipmentId::fromName(entry));
+        EXPECT_NE(e->equipRecord, nullptr);
+        return e->equipRecord ? std::uint32_t(e->equipRecord[48] | e->equipRecord[49] << 8) : 0u;
+    };
+    ASSERT_TRUE(GuiMainItemSortMenu::sortBag(8, 16));
+    std::vector<std::uint32_t> values;
+    for (std::int32_t i = 0; i < 3; ++i) values.push_back(look(bags().getEntry(8, i).name));
+    EXPECT_TRUE(std::is_sorted(values.begin(), values.end())) << values[0] << " " << values[1] << " " << values[2];
+    EXPECT_NE(values.front(), values.back()) << "the rows differ there";
+    const std::vector<std::string> once = resolved(8);
+    ASSERT_TRUE(GuiMainItemSortMenu::sortBag(8, 16));
+    EXPECT_EQ(resolved(8), once);
 }
 
 // A bag's entries with guard entries on both sides: a sort reading or writing outside the
@@ -485,6 +528,7 @@ TEST_F(GuiItemScreensTest, DiscardAsksOnlyForItsKindsAndFeature) {
     press(menu, 0x40);
     ASSERT_GE(menu->noticeId(), 0);
     EXPECT_NE(std::string(window(menu->noticeId())->message()).find("is worn"), std::string::npos);
+    EXPECT_EQ(window(menu->noticeId())->getDrawLayer(), 6u) << "over the main menu";
     EXPECT_EQ(resolved(1).size(), 1u) << "a worn weapon stays";
     frame();
     press(menu, io::cancelButtonMask);
@@ -633,6 +677,84 @@ TEST_F(GuiItemScreensTest, PickModeListsTwoCategoriesAndClosesOnAChoice) {
     delete menu;
 }
 
+TEST_F(GuiItemScreensTest, TheDetailButtonTellsAnItemsAbilitiesOrThatThereIsNone) {
+    add({"acc_d", "wea_a"});
+    const FixedName piece = bags().getEntry(2, 0).name;
+    ASSERT_NE(db::EquipmentId::fromName(piece), -1);
+    char text[1024] = {};
+    for (const FixedName& name : {piece, FixedName::fromText("acc_d")}) {
+        SCOPED_TRACE(name.c_str());
+        ASSERT_TRUE(util::formatItemDetail(text, sizeof text, 2, name)) << "a piece and an item name alike";
+        const std::string detail(text);
+        EXPECT_NE(detail.find("Guard up"), std::string::npos) << detail;
+        EXPECT_NE(detail.find(": Takes less damage."), std::string::npos) << detail;
+    }
+    EXPECT_FALSE(util::formatItemDetail(text, sizeof text, 0, piece)) << "other categories tell nothing";
+    EXPECT_STREQ(text, "");
+    EXPECT_EQ(util::openItemDetail(3, piece), -1);
+    EXPECT_EQ(util::openBagItemDetail(2, 5), -1) << "an empty entry";
+
+    GuiMainItemMenu* menu = openMenu(nullptr, 0, -1);
+    toCategory(menu, 2);
+    press(menu, 0x1000);
+    EXPECT_EQ(menu->noticeId(), -1) << "nothing outside the list";
+    press(menu, io::confirmButtonMask);
+    ASSERT_TRUE(menu->inList());
+    sounds.take();
+    press(menu, 0x1000);
+    ASSERT_GE(menu->noticeId(), 0);
+    EXPECT_NE(std::string(window(menu->noticeId())->message()).find("Takes less damage."), std::string::npos);
+    EXPECT_EQ(window(menu->noticeId())->getDrawLayer(), 6u) << "over the main menu";
+    EXPECT_TRUE(sounds.take().empty());
+    frame();
+    press(menu, io::cancelButtonMask);
+    toCategory(menu, 1);
+    press(menu, io::confirmButtonMask);
+    ASSERT_TRUE(menu->inList());
+    sounds.take();
+    press(menu, 0x1000);
+    ASSERT_GE(menu->noticeId(), 0);
+    EXPECT_NE(std::string(window(menu->noticeId())->message()).find("Nothing more to tell."), std::string::npos)
+        << "a weapon without abilities";
+    EXPECT_EQ(sounds.take(), (std::vector<std::string>{"menu_beep"}));
+    delete menu;
+}
+
+TEST_F(GuiItemScreensTest, TheStatusToggleTurnsTheWeaponFramesUpgradePageOnceTheFinedFlagIsSet) {
+    add({"wea_a"});
+    db::test::addSheetText("sheet r_eventflag\nversion " + std::to_string(ds::findResidentSchema("r_eventflag")->version) +
+                               "\nfield iFlagIndex\nrow flg_sys_fined 5\n",
+                           "r_eventflag", "r_eventflag");
+    const FixedName fined = FixedName::fromText("flg_sys_fined");
+    db::setEventFlag(&fined, 0);
+    GuiMainItemMenu* menu = openMenu(nullptr, 0, -1);
+    toCategory(menu, 1);
+    press(menu, io::confirmButtonMask);
+    WeaponStatusFrame* frame = menu->statusInfo().weaponFrame();
+    ASSERT_NE(frame, nullptr);
+    sounds.take();
+    press(menu, 0x4000);
+    EXPECT_FALSE(menu->statusInfo().detailShown()) << "nothing before the flag";
+    EXPECT_STREQ(menu->statusInfo().getDetailButtonText(), "");
+    EXPECT_TRUE(sounds.take().empty());
+
+    db::setEventFlag(&fined, 1);
+    EXPECT_STREQ(menu->statusInfo().getDetailButtonText(), "$f_sty_but_10");
+    press(menu, 0x4000);
+    EXPECT_TRUE(menu->statusInfo().detailShown());
+    EXPECT_TRUE(frame->statusFlags & WeaponStatusFrame::kFlagUpgradeView);
+    EXPECT_EQ(menu->statusInfo().weaponFrame(), frame) << "the same frame, shown again";
+    EXPECT_STREQ(menu->statusInfo().getDetailButtonText(), "$f_sty_but_14");
+    EXPECT_EQ(sounds.take(), (std::vector<std::string>{"menu_page"}));
+    press(menu, io::cancelButtonMask);
+    press(menu, io::confirmButtonMask);
+    ASSERT_TRUE(menu->inList());
+    EXPECT_FALSE(menu->statusInfo().detailShown()) << "entering a list turns it off";
+    ASSERT_NE(menu->statusInfo().weaponFrame(), nullptr);
+    EXPECT_FALSE(menu->statusInfo().weaponFrame()->statusFlags & WeaponStatusFrame::kFlagUpgradeView);
+    delete menu;
+}
+
 struct EquipListener final : GuiMainEquipList::SelectionListener {
     void onCursorMoved(GuiMainEquipList*, std::int32_t id) override { cursor = id; }
     void onDecided(GuiMainEquipList*, std::int32_t id) override { decided.push_back(id); }
@@ -737,6 +859,7 @@ TEST_F(GuiEquipListTest, AWeaponOfAnotherStyleIsAskedFor) {
     for (int i = 0; i < 3; ++i) frame();
     GuiMessageWindow* question = window(list->questionId());
     ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->getDrawLayer(), 6u) << "over the main menu";
     question->setCursorIndex(1);
     question->decide();
     frame();
@@ -784,6 +907,100 @@ TEST_F(GuiEquipListTest, CancelLockSortAndDecorations) {
     decorations->onButtons(io::confirmButtonMask, 0, 0);
     EXPECT_EQ(listener.decided.back(), -1) << "decoration rows report -1";
     delete decorations;
+}
+
+TEST_F(GuiEquipListTest, TheCellsIconCarriesTheAbilityMarkAndTheEnabledForm) {
+    add({"wea_a"});
+    GuiMainEquipList* list = openList(1, -1);
+    GuiMainEquipListCell* cell = list->cell(0);
+    ASSERT_NE(cell, nullptr);
+    ASSERT_NE(cell->iconLabel, nullptr);
+    auto expected = [](std::int32_t icon, bool marked, bool enabled) {
+        char text[16] = {};
+        return std::string(util::makeAbilityIconText(text, icon, marked, enabled));
+    };
+    cell->setIcon(3);
+    cell->setAbilityMark(false);
+    cell->setEnabled(true);
+    EXPECT_EQ(std::string(cell->iconLabel->textId), expected(3, false, true));
+    cell->setAbilityMark(true);
+    EXPECT_EQ(std::string(cell->iconLabel->textId), expected(3, true, true));
+    EXPECT_NE(expected(3, true, true), expected(3, false, true)) << "the mark shows";
+    cell->setEnabled(false);
+    EXPECT_EQ(std::string(cell->iconLabel->textId), expected(3, true, false));
+    cell->setIcon(-1);
+    EXPECT_STREQ(cell->iconLabel->textId, "");
+    delete list;
+}
+
+// The model viewer's scene calls, as the equipment list makes them.
+class PosesJournal final : public GuiModelViewerServices {
+public:
+    std::int32_t createCamera(GuiModelCameraControl*) override { return 30; }
+    void deleteCamera(std::int32_t, std::int32_t) override {}
+    void enableAttachPoint(std::int32_t, std::int32_t point, bool on) override {
+        calls.push_back("part " + std::to_string(point) + (on ? " on" : " off"));
+    }
+    void startEquipPose(std::int32_t, std::int32_t pose) override { calls.push_back("pose " + std::to_string(pose)); }
+    void endEquipPose(std::int32_t) override { calls.push_back("end"); }
+    std::vector<std::string> take() { return std::exchange(calls, {}); }
+    std::vector<std::string> calls;
+};
+
+std::vector<std::string> partsCalls(bool on) {
+    std::vector<std::string> out;
+    for (int p = 1; p <= 6; ++p) out.push_back("part " + std::to_string(p) + (on ? " on" : " off"));
+    return out;
+}
+
+TEST_F(GuiEquipListTest, PreviewsPoseTheModelAndAGarmentHidesItsAccessoryParts) {
+    PosesJournal journal;
+    GuiModelViewer viewer(6, &journal);
+    GuiModelCameraControl* camera = viewer.getCameraControl();
+    ASSERT_NE(camera, nullptr);
+    auto expectDefaultCamera = [&](const char* when) {
+        EXPECT_FLOAT_EQ(camera->distance, 3.8f) << when;
+        EXPECT_FLOAT_EQ(camera->yaw, GuiModelCameraControl::kDefaultYaw) << when;
+        EXPECT_FLOAT_EQ(camera->pitch, 0.0f) << when;
+    };
+    struct Case {
+        std::int32_t kind;
+        std::vector<std::string> on, off;
+    };
+    std::vector<std::string> garmentOn{"pose 1"}, garmentOff{"end"};
+    for (const std::string& c : partsCalls(false)) garmentOn.push_back(c);
+    for (const std::string& c : partsCalls(true)) garmentOff.push_back(c);
+    const Case cases[] = {{0, garmentOn, garmentOff}, {1, {"pose 0"}, {"end"}}, {2, {"pose 2"}, {"end"}},
+                          {3, {}, {}},                {5, {}, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        GuiMainEquipList* list = openList(c.kind, -1);
+        EXPECT_FALSE(list->previewStarted()) << "no main menu, no viewer: nothing";
+        camera->distance = 9.0f;
+        list->setModelPreview(&viewer, true);
+        EXPECT_EQ(journal.take(), c.on);
+        if (c.kind == 0) {
+            EXPECT_FLOAT_EQ(camera->distance, 4.0f);
+            EXPECT_FLOAT_EQ(camera->yaw, 3.145f);
+            EXPECT_FLOAT_EQ(camera->yawCentre, 3.145f);
+            EXPECT_FLOAT_EQ(camera->pitch, 0.025f);
+            EXPECT_FLOAT_EQ(camera->pitchCentre, 0.025f);
+        } else if (c.kind <= 2) {
+            expectDefaultCamera("weapon and shield cameras start over");
+        } else {
+            EXPECT_FLOAT_EQ(camera->distance, 9.0f) << "no preview of its own";
+        }
+        camera->distance = 9.0f;
+        list->setModelPreview(&viewer, false);
+        EXPECT_EQ(journal.take(), c.off);
+        if (c.kind != 3)
+            expectDefaultCamera("off puts the camera back");
+        else
+            EXPECT_FLOAT_EQ(camera->distance, 9.0f);
+        list->stepModelPreview(&viewer);
+        EXPECT_TRUE(journal.take().empty()) << "no model ready: the first frame waits";
+        delete list;
+    }
 }
 
 // The main menu's hand-offs to the rest of the game, all quiet.

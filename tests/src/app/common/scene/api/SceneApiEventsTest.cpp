@@ -3,6 +3,7 @@
 // element's set-up, the task-id fence and the first-use table shared by threads.
 #include <app/common/effect/EffectPlay.h>
 #include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/api/SceneApiEquipPose.h>
 #include <app/common/scene/object/SceneElement.h>
 #include <app/common/sound/GeneralSe.h>
 
@@ -322,6 +323,43 @@ TEST(SceneApiNpcModelCodeThreads, FirstCallersSeeOneFullTable) {
         ASSERT_EQ(run.wait_for(std::chrono::seconds(10)), std::future_status::ready);
         EXPECT_EQ(run.get(), api::kNpcModelCodes);
     }
+}
+
+TEST_F(SceneApiEventsTest, EquipmentPosesFollowTheirObjectAndAnswerFalseOnAStaleHandle) {
+    EXPECT_FALSE(api::IsInEquipPose(object_));
+    api::StartEquipPose(object_, 1);
+    EXPECT_TRUE(api::IsInEquipPose(object_));
+    EXPECT_FALSE(api::IsEquipPoseHeld(object_)) << "just started";
+    EXPECT_EQ(api::GetEquipPose(object_), 1);
+    EXPECT_FALSE(api::IsInEquipPose(other_)) << "one object's pose is its own";
+    api::StartEquipPose(object_, 1);
+    EXPECT_TRUE(api::IsEquipPoseHeld(object_)) << "the same pose again is kept";
+    api::StartEquipPose(object_, 2);
+    EXPECT_EQ(api::GetEquipPose(object_), 2);
+    EXPECT_FALSE(api::IsEquipPoseHeld(object_)) << "another pose starts over";
+    api::StartEquipPose(object_, 3);
+    EXPECT_EQ(api::GetEquipPose(object_), 2) << "only poses 0-2";
+    api::EndEquipPose(object_);
+    EXPECT_FALSE(api::IsInEquipPose(object_));
+    EXPECT_EQ(api::GetEquipPose(object_), -1);
+
+    // A stale handle: the pose its object had goes with it, and a new object in the same slot
+    // starts without one.
+    api::StartEquipPose(other_, 0);
+    const std::int32_t stale = other_;
+    api::DeleteObject(stale);
+    scene_->runMainCommandLists();
+    const std::int32_t fresh = api::CreateObject(kSceneObjectNull);
+    EXPECT_NE(fresh, stale);
+    EXPECT_FALSE(api::IsInEquipPose(fresh));
+    for (std::int32_t handle : {stale, -1}) {
+        api::StartEquipPose(handle, 0);
+        api::EndEquipPose(handle);
+        EXPECT_FALSE(api::IsInEquipPose(handle)) << handle;
+        EXPECT_FALSE(api::IsEquipPoseHeld(handle)) << handle;
+        EXPECT_EQ(api::GetEquipPose(handle), -1) << handle;
+    }
+    EXPECT_EQ(postedAnywhere(), 0u) << "a pose posts no command";
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ void StyleMenu::EquipSelectionListener::onCancelled(GuiMainEquipList*) { owner_-
 
 std::int32_t StyleMenu::EquipSelectionListener::onOtherInput(GuiMainEquipList* list, std::uint32_t pad) {
     if (pad & kSelect) owner_->toggleWeaponDetail(list);
-    // R2 stays the list's own.
+    if (pad & kR2) list->showDetail();  // the piece's detail text
     return (pad & kR2) ? 1 : 0;
 }
 
