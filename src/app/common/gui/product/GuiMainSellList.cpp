@@ -45,6 +45,22 @@ void GuiMainSellListCell::applyColours() {
     }
 }
 
+GuiComponent* GuiMainShopSellListImpl::createCell(std::uint32_t) { return new GuiMainSellListCell(); }
+
+void GuiMainShopSellListImpl::refreshCell(GuiComponent* cell, std::uint32_t index) {
+    if (cell == nullptr) return;
+    const std::int32_t i = index < 0x7FFFFFFFu ? std::int32_t(index) : -1;
+    static_cast<GuiMainSellListCell*>(cell)->show(rowLook(i));
+}
+
+void GuiMainShopSellListImpl::setRowScale(GuiComponent* cell, float scale) {
+    if (cell) static_cast<GuiMainSellListCell*>(cell)->setRowScale(scale);
+}
+
+void GuiMainShopSellListImpl::setScaleOrigin(GuiComponent* cell, std::int32_t kind) {
+    if (cell) static_cast<GuiMainSellListCell*>(cell)->setRowPivot(kind < 0 ? 0.0f : kind > 0 ? 28.0f : 14.0f);
+}
+
 void GuiMainShopSellListImpl::setKind(std::int32_t kind) {
     kind_ = kind;
     if (kind != 0) {
@@ -79,6 +95,7 @@ ShopRowLook GuiMainShopSellListImpl::rowLook(std::int32_t index) const {
     else
         look.held = entry.count;
     look.enabled = baseOk && !look.inUse && ref.isSellable();
+    look.newMark = db::isItemNew(&entry.name);
     return look;
 }
 
