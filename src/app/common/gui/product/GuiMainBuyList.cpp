@@ -27,6 +27,7 @@ namespace {
 
 constexpr std::int32_t kGpShop = 4;
 constexpr std::int32_t kUnknownItemShop = 9;
+constexpr std::uint32_t kLoopAction = 2;
 bool gScaleSaid = false;
 
 std::int32_t shopType() {
@@ -254,8 +255,12 @@ void GuiMainBuyListCell::setRowPivot(float pivotY) {
 void GuiMainBuyListCell::setRowMark(bool on) {
     if (on == (rowMark_ != nullptr)) return;
     if (on) {
-        rowMark_ = makeLabel(this, -6.0f, 14.0f, 12);
-        setText(rowMark_, ">");
+        // The cursor resource's art, looping, at the row's left edge.
+        rowMark_ = util::createCursorPartsOrMarker();
+        rowMark_->position = Vector(-6.0f, 14.0f, 0.0f, 1.0f);
+        rowMark_->flags |= kObjectDirty;
+        rowMark_->playAction(2);
+        appendChild(rowMark_);
     } else {
         rowMark_->detach();
         delete rowMark_;
@@ -275,6 +280,11 @@ void GuiMainBuyListImpl::refreshCell(GuiComponent* cell, std::uint32_t index) {
     const std::int32_t i = index < std::uint32_t(kMaxEntries) ? std::int32_t(index) : kMaxEntries;
     row->show(rowLook(i));
     row->setRowMark(markedRow >= 0 && i == markedRow);
+    // The rows' loop runs at the shop menu's clock, so that they move in step.
+    if (timer != nullptr) {
+        row->playAction(kLoopAction);
+        row->setActionTime(kLoopAction, *timer);
+    }
 }
 
 void GuiMainBuyListImpl::setRowScale(GuiComponent* cell, float scale) {

@@ -136,7 +136,7 @@ protected:
     GuiTextLabel* price_;
     GuiTextLabel* held_;
     GuiComponent* newMark_ = nullptr;
-    GuiTextLabel* rowMark_ = nullptr;
+    GuiComponent* rowMark_ = nullptr;
     GuiString currency_;
     ShopRowLook look_{};
 

@@ -14,8 +14,11 @@ bool isSinglePieceKind(std::int32_t kind);
 class GuiMainSellListCell : public GuiMainBuyListCell {
 public:
     static constexpr std::uint32_t kDisabledPrice = 0xFF808080;
+    static constexpr float kMaxNameWidth = 264.0f;
     GuiMainSellListCell();
     bool hasInUseMark() const { return inUse_ != nullptr; }
+    // The row's zoom, the name held to 264 pixels however far the row grows.
+    void setRowScale(float scale);
 
 protected:
     void applyColours() override;

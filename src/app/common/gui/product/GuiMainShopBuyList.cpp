@@ -8,6 +8,7 @@
 #include <app/common/db/menu/DatabaseRewards.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/component/GuiMainMenuList.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMenuInput.h>
 #include <app/common/gui/product/GuiShopMessageListeners.h>
@@ -95,6 +96,13 @@ GuiMainShopBuyList::GuiMainShopBuyList(const ShopBuyListSetup& setup, const Fixe
     setFlags(kFlagKeepsRunning | kFlagKeepDrawOrder, true);
     auto* root = new GuiFrame();
     buildDecoration(root);
+    heading_ = new GuiMainMenuList(1);
+    heading_->maxTextWidth = 318.0f;
+    heading_->position = Vector(0.0f, 215.0f, 0.0f, 1.0f);
+    heading_->addItem("$shop_61", 0);
+    heading_->setCursor(0);
+    heading_->showCursorFrame();
+    root->appendChild(heading_);
     box_ = new ListBox();
     box_->impl.timer = timer;
     box_->position = Vector(kListX, kListY, 0.0f, 1.0f);
@@ -147,20 +155,11 @@ void GuiMainShopBuyList::buildDecoration(GuiComponent* root) {
         root->appendChild(part);
         return part;
     };
-    const bool gp = shopType() == kGpShop;
-    if (shopType() == 0 || gp) {
-        placed(util::createCommonTextPart740("$f_ite_mtxt_11"), 420.0f, 163.0f);
-        util::createCommonFramedWindow(root, "$f_sho_mtxt_00", Vector(114.0f, 189.0f, 0.0f, 1.0f),
-                                       Vector(-848.0f, 187.0f, 0.0f, 1.0f), 0);
-    }
+    // The captions over the slot list and the stock. The headed bars and the column-title
+    // windows (common parts 907 and 1057) are left out: the demo's are full panels that would
+    // cover the price column.
+    if (shopType() == 0 || shopType() == kGpShop) placed(util::createCommonTextPart740("$f_ite_mtxt_11"), 420.0f, 163.0f);
     placed(util::createCommonTextPart740("$f_sho_def_10"), 404.0f, 184.0f);
-    listHeading_ = util::createCommonFramedWindow(root, "$f_sho_mtxt_00", Vector(641.0f, 114.0f, 0.0f, 1.0f),
-                                                  Vector(640.0f, 112.0f, 0.0f, 1.0f), 0);
-    if (GuiActionObject* w = util::createCommonWindow(gp ? "$f_sho_mtxt_10" : "$f_sho_mtxt_01",
-                                                      Vector(1059.0f, 114.0f, 0.0f, 1.0f), 0))
-        root->appendChild(w);
-    if (GuiActionObject* w = util::createCommonWindow("$f_sho_mtxt_02", Vector(1170.0f, 114.0f, 0.0f, 1.0f), 0))
-        root->appendChild(w);
     // The list title: common caption part 755, or a plain label without the resource.
     if (GuiActionObject* part = placed(util::createCommonTextPart755(nullptr), 638.0f, 88.0f))
         title_ = util::findLastChildLabel(part);
@@ -202,7 +201,6 @@ void GuiMainShopBuyList::fillFromRewards(std::int32_t rewardKind, std::int32_t i
     resetList();
     setTitle(util::getItemKindTextId(itemKind));
     subtitleId_ = util::getItemKindTextId2(itemKind);
-    if (listHeading_) util::setCommonWindowText(subtitleId_, listHeading_, 1);
     updateItemStatus();
 }
 
@@ -350,6 +348,7 @@ void GuiMainShopBuyList::onDecide() {
     if (mode_ == 0) {
         mode_ = 1;
         visited_ |= 1u;
+        heading_->showCursorFrame();
         setListActive(true);
         manager->updateFingerCursor();
         play(ss::kDecide);
@@ -561,6 +560,7 @@ void GuiMainShopBuyList::onCancel() {
             return;
         }
         mode_ = 0;
+        heading_->hideCursorFrame();
         visited_ = 0;
         close(false);
         play(ss::kCancel);

@@ -18,6 +18,7 @@
 namespace vireo::gui {
 
 class GuiLabel;
+class GuiMainMenuList;
 class GuiTextLabel;
 namespace tarka::common {
 class BattleItemList;
@@ -79,6 +80,7 @@ public:
         return i >= 0 && i < kCells ? static_cast<GuiMainBuyListCell*>(box_->cellAt(std::uint32_t(i))) : nullptr;
     }
     const ItemStatusInfo& itemStatus() const { return status_; }
+    GuiMainMenuList* headingList() const { return heading_; }
     // The text ids of the list title and of the reward subtitle ("" for none).
     const char* titleId() const { return titleId_; }
     const char* subtitleId() const { return subtitleId_; }
@@ -119,10 +121,10 @@ private:
     void resetList();
     void setTitle(const char* text);
 
+    GuiMainMenuList* heading_ = nullptr;
     ListBox* box_ = nullptr;
     ItemStatusInfo status_;
     GuiLabel* title_ = nullptr;
-    GuiActionObject* listHeading_ = nullptr;
     GuiString titleText_;
     const char* titleId_ = "";
     const char* subtitleId_ = "";

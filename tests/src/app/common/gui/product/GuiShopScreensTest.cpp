@@ -14,6 +14,7 @@
 #include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/component/GuiMainMenuList.h>
 #include <app/common/gui/component/GuiPrimitiveNineGrid.h>
 #include <app/common/gui/product/GuiMainBuyList.h>
 #include <app/common/gui/product/GuiMainSellList.h>
@@ -954,6 +955,21 @@ TEST_F(GuiShopScreensTest, TheSellListScrollsNineRowsAndItsPanelFollowsTheCursor
     list->cancel();
     EXPECT_EQ(list->itemStatus().weaponFrame(), nullptr);
     EXPECT_FALSE(box->highlight);
+}
+
+TEST_F(GuiShopScreensTest, TheBuyListsStatusPanelFollowsItsCursorAndItsHeadingHoldsTheGoods) {
+    items({item("w_a", 1, 10), item("it_mat", 3, 10)});
+    shops({shop("s", 1, {{"w_a", 0}, {"it_mat", 0}})});
+    GuiMainShopBuyList* list = buyList("s");
+    ASSERT_NE(list->headingList(), nullptr);
+    EXPECT_EQ(list->headingList()->count(), 1);
+    EXPECT_NE(list->itemStatus().weaponFrame(), nullptr) << "the weapon under the cursor";
+    list->onDown(false);
+    EXPECT_EQ(list->itemStatus().weaponFrame(), nullptr) << "a material has no frame";
+    list->onUp(false);
+    EXPECT_NE(list->itemStatus().weaponFrame(), nullptr);
+    list->onCancel();
+    EXPECT_EQ(list->itemStatus().weaponFrame(), nullptr) << "leaving the list clears the panel";
 }
 
 // "gr_mainmenu" with the shop's common parts: the row 1188 with its four labels, the new-item
