@@ -253,8 +253,7 @@ ActorWindow::ActorWindow(EngineActor* actor) : actor(actor) {
             control->largeStep = 0.1f;
         }
         transparency.SetValue(model ? model->GetAlpha() : 1.0f);
-        // The renderer keeps no shadow transparency of its own: shadows draw opaque.
-        shadowTransparency.SetValue(1.0f);
+        shadowTransparency.SetValue(model ? model->GetShadowAlpha() : 1.0f);
         addRow("Transparency", transparency);
         addRow("ShadowTransparency", shadowTransparency);
         for (int i = 1; i < 5; ++i) {
@@ -320,8 +319,8 @@ void ActorWindow::Update() {
 
     DwR::DrawableObject* drawing = DrawingOf(actor);
     char text[128];
-    // The renderer keeps no draw clock: the tick reads 0.
-    lines[0]->SetText("LastDrawTick:0");
+    std::snprintf(text, sizeof text, "LastDrawTick:%d", drawing ? int(drawing->GetLastDrawTick() / 1000u) : 0);
+    lines[0]->SetText(text);
     const char* type = !drawing ? "??" : drawing->GetSkeleton() ? "Ch" : "Bg";
     std::snprintf(text, sizeof text, "ModelType:%s DrawEnv:0x%08x", type,
                   drawing ? unsigned(drawing->drawValue & 0xFFFFFFFFu) : 0u);
@@ -361,9 +360,7 @@ void ActorWindow::OnAction(Chervil::Component* source, std::int32_t) {
     } else if (source == &transparency) {
         if (model && drawing) model->SetAlpha(transparency.GetValue());
     } else if (source == &shadowTransparency) {
-        static bool told = false;
-        if (!told) debugPrintf("[ActorWindow] the renderer has no shadow transparency to set\n");
-        told = true;
+        if (model && drawing) model->SetShadowAlpha(shadowTransparency.GetValue());
     } else if (source == &rootMove) {
         if (!motion) return;
         if (!rootMove.IsTicked())

@@ -2255,11 +2255,28 @@ protected:
         seen += line;
         return std::abs(c[0] - r) <= 12 && std::abs(c[1] - g) <= 12 && std::abs(c[2] - b) <= 12;
     }
-    // A short press: held long enough for the frames to see it, not so long that the menus'
-    // key repeat moves on.
+    // The number of the newest picture written, -1 for none.
+    long newestPicture() const {
+        long newest = -1, number = -1;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder + "/frames", error))
+            if (std::sscanf(entry.path().filename().c_str(), "frame-%ld.png", &number) == 1)
+                newest = std::max(newest, number);
+        return newest;
+    }
+    // A short press, then two more pictures written: the game latches a press until it reads
+    // the pad, so two presses a slow frame both waits out would count as one.
     void tap(unsigned long window, const char* key) {
+        const long before = newestPicture();
         hold(window, key, 30);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30 * kSlowdown);
+        long after = before;
+        for (int written = 0; written < 2 && std::chrono::steady_clock::now() < deadline;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            const long newest = newestPicture();
+            if (newest > after) after = newest, ++written;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
 };
 

@@ -43,7 +43,9 @@ public:
     float colour[4] = {1, 1, 1, 1};
     LightSet* lightSet = nullptr;                // null: the light manager's default set
     ModulatedLightSet* lightSelection = nullptr;  // made on first use by the light manager, owned
-    std::uint32_t words[8] = {};  // word 5: the light mask
+    std::uint32_t words[8] = {};  // word 5: the light mask; words 6-7: the last gathering frame's stamp
+    // The performance-counter stamp of the last frame that gathered it for drawing; 0 before.
+    std::uint64_t GetLastDrawStamp() const { return words[6] | (std::uint64_t(words[7]) << 32); }
     float viewDepth = 0.0f;
     SHState sh;  // probe lighting, kept between frames
     // Per-object values the colour-correct and baked-light drivers send: the diffuse correction

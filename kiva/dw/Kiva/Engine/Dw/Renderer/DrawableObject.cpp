@@ -9,6 +9,7 @@
 #include <Kiva/Engine/Dw/Renderer/MaterialInstance.h>
 #include <Kiva/Engine/Dw/Renderer/MeshDrawTag.h>
 #include <Kiva/Engine/Dw/Renderer/TextureInstance.h>
+#include <plat/os/Clock.h>
 #include <Kiva/Engine/Dw/SceneGraph/CharacterSkeletonNode.h>
 #include <Kiva/Engine/Dw/SceneGraph/ElementId/ElementIdBinaryParser.h>
 #include <Kiva/Engine/Dw/SceneGraph/Skeleton.h>
@@ -214,6 +215,13 @@ void DrawableObject::Publish() {
         context->currentLights = lightSelection;
         context->currentSH = &sh;
     }
+}
+
+std::uint64_t DrawableObject::GetLastDrawTick() const {
+    const std::uint64_t stamp = GetLastDrawStamp(), frequency = plat::os::performanceFrequency();
+    if (frequency == 0) return 0;
+    // Whole seconds and the rest apart: a counter of many days times a million would overflow.
+    return stamp / frequency * 1000000u + stamp % frequency * 1000000u / frequency;
 }
 
 void DrawableObject::Draw() {

@@ -57,6 +57,9 @@ public:
     // The joint "sh_ref_point", else shJoint, else the world matrix's translation (w = 1).
     ::Varn::Kiva::Engine::Math::Vector GetReferencePoint() const override;
 
+    // The last draw tick in milliseconds x 1000 (the gathering frame's stamp); 0 before any.
+    std::uint64_t GetLastDrawTick() const;
+
     void SetCode(const char* text);
     const char* GetCode() const { return code_; }
 

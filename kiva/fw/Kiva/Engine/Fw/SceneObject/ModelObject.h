@@ -179,6 +179,10 @@ public:
 
     void SetAlpha(float alpha);
     float GetAlpha() const { return alpha_; }
+    // The shadow's own transparency, 0 to 1 (1 at first). The shadow maps draw depth only, so
+    // nothing draws it lighter yet.
+    void SetShadowAlpha(float alpha) { shadowAlpha_ = alpha < 0.0f ? 0.0f : alpha > 1.0f ? 1.0f : alpha; }
+    float GetShadowAlpha() const { return shadowAlpha_; }
     // The model colour effects tint it with; (1, 1, 1, 1) at first.
     void SetColor(const Vector& colour) { colour_ = colour; }
     const Vector& GetColor() const { return colour_; }
@@ -273,6 +277,7 @@ private:
     Controllers::SoundController* soundController_ = nullptr;
     float uniformScale_ = 1.0f;
     float alpha_ = 1.0f;
+    float shadowAlpha_ = 1.0f;
     float meshAlpha_ = 1.0f;
     Vector colour_{1.0f, 1.0f, 1.0f, 1.0f};
     std::int32_t meshGroupMask_ = -1;

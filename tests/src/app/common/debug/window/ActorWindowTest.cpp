@@ -24,6 +24,7 @@
 #include <Kiva/Engine/Sd/SoundSystem.h>
 #include <plat/audio/Audio.h>
 #include <plat/audio/AudioTesting.h>
+#include <plat/os/Clock.h>
 #include <app/common/loader/ActionLoader.h>
 #include <writers/ElementIdWriter.h>
 #include <writers/QzbWriter.h>
@@ -88,8 +89,14 @@ TEST_F(ActorWindowTest, TheControlsShowTheActorWithinTheirRangesAndTheDisplayMov
     hero_->SetPosition(Math::Vector(10.5f, 2.0f, -3.25f, 1.0f));
     Step();
     EXPECT_STREQ("    +10.50", window->transform[0].valueText.GetText());
-    // The text lines: a character model (it has a skeleton) and its drawing node.
+    // The text lines: not drawn yet, then drawn in a frame stamped 7.5 s into the counter;
+    // a character model (it has a skeleton) and its drawing node.
     EXPECT_EQ("LastDrawTick:0", Text(window->lines[0]));
+    const std::uint64_t stamp = plat::os::performanceFrequency() * 15 / 2;
+    Drawing(hero_)->words[6] = std::uint32_t(stamp);
+    Drawing(hero_)->words[7] = std::uint32_t(stamp >> 32);
+    Step();
+    EXPECT_EQ("LastDrawTick:7500", Text(window->lines[0]));
     EXPECT_EQ("ModelType:Ch DrawEnv:0x00000000", Text(window->lines[1]));
     EXPECT_EQ(0u, Text(window->lines[2]).find("node:0x"));
     EXPECT_NE(std::string::npos, Text(window->lines[2]).find(" layer:-1 vector:-1 state:0x"));
@@ -125,6 +132,8 @@ TEST_F(ActorWindowTest, TheUpDownsMoveTurnAndFadeTheActor) {
     Click(window->transform[0].upButton);
     Click(window->transform[5].fastUpButton);
     Click(window->transparency.fastDownButton);
+    Click(window->shadowTransparency.fastDownButton);
+    Click(window->shadowTransparency.fastDownButton);
     Math::Vector at, turn;
     hero_->GetPosition(at);
     hero_->GetRotation(turn);
@@ -133,6 +142,10 @@ TEST_F(ActorWindowTest, TheUpDownsMoveTurnAndFadeTheActor) {
     EXPECT_NEAR(10.0f * kPi / 180.0f, turn.z, 1e-5f);
     EXPECT_EQ(0.0f, turn.x);
     EXPECT_NEAR(0.9f, hero_->GetModelObject()->GetAlpha(), 1e-5f);
+    EXPECT_NEAR(0.8f, hero_->GetModelObject()->GetShadowAlpha(), 1e-5f);
+    // A window opened later shows the values the model holds.
+    auto* again = Open(new ActorWindow(hero_));
+    EXPECT_STREQ("     +0.80", again->shadowTransparency.valueText.GetText());
 }
 
 TEST_F(ActorWindowTest, TheBoxesSwitchRootMoveAndVertexCompression) {
