@@ -13,6 +13,7 @@
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/ds/Datasheet.h>
+#include <app/common/gui/GuiFont.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/component/GuiMainMenuList.h>
 #include <app/common/gui/component/GuiPrimitiveNineGrid.h>
@@ -28,6 +29,7 @@
 #include <app/common/main/RegionSettings.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -1044,6 +1046,22 @@ TEST_F(GuiShopPartsTest, RowsAndTheQuantityFrameAreBuiltFromTheCommonParts) {
     EXPECT_EQ(pieces, 3);
     EXPECT_STREQ(frame->quantityText(), "01");
     EXPECT_STREQ(frame->totalText(), "30");
+}
+
+TEST_F(GuiShopPartsTest, AGrowingSellRowHoldsItsNameToItsWidth) {
+    GuiMainSellListCell cell;
+    ShopRowLook look;
+    std::snprintf(look.name, sizeof look.name, "%s", std::string(40, 'W').c_str());
+    look.price = 5;
+    cell.show(look);
+    const float width = float(GuiFont::textWidth(manager->getFont(cell.nameLabel()->fontSlot + 1), 0, look.name, false, 0));
+    ASSERT_GT(width * 1.3333334f, GuiMainSellListCell::kMaxNameWidth) << "the name must be long enough to bite";
+    cell.setRowScale(1.3333334f);
+    EXPECT_NEAR(cell.nameLabel()->scaleX * width * 1.3333334f, GuiMainSellListCell::kMaxNameWidth, 0.01f);
+    std::snprintf(look.name, sizeof look.name, "W");
+    cell.show(look);
+    cell.setRowScale(1.3333334f);
+    EXPECT_EQ(cell.nameLabel()->scaleX, 1.0f) << "a short name grows with its row";
 }
 
 }  // namespace
