@@ -75,6 +75,9 @@ bool addProductParts(std::int32_t id, std::uint32_t provider, std::int32_t parts
 void setGeneralProductText(std::int32_t id, std::int32_t partsId, const char* text, std::int32_t option);
 void setProductPartsHidden(std::int32_t id, std::int32_t partsId, bool hidden);
 void setProductPartsPosition(std::int32_t id, std::int32_t partsId, const GuiProduct::Vector& position);
+// The text of the label or text primitive of that parts id wipes in (or out) from the left,
+// after the delay and over the duration (milliseconds); other parts are left alone.
+void startProductTextFade(std::int32_t id, std::int32_t partsId, bool in, float delay, float duration);
 
 // Per-screen settings.
 void setProductDrawLayer(std::int32_t id, std::uint32_t layer);

@@ -6,6 +6,7 @@
 #include <app/common/gui/filter/GuiShineProduct.h>
 #include <app/common/gui/filter/GuiSnapManager.h>
 #include <app/common/gui/product/GuiGeneralProduct.h>
+#include <app/common/gui/util/GuiColorUtil.h>
 #include <app/common/io/Hid.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
 #include <util/lib_sys/DebugLog.h>
@@ -151,6 +152,19 @@ void setProductPartsPosition(std::int32_t id, std::int32_t partsId, const GuiPro
     part->position.y = position.y;
     part->position.z = position.z;
     part->flags |= kObjectDirty;
+}
+
+void startProductTextFade(std::int32_t id, std::int32_t partsId, bool in, float delay, float duration) {
+    Locked locked;
+    GuiProduct* product = locked.find(id);
+    GuiActionObject* part = product ? GuiActionObject::findById(product->getRoot(), partsId) : nullptr;
+    GuiLabel* label = util::asLabel(part);
+    GuiPrimitiveText* text = label ? &label->textPrimitive() : util::asText(part);
+    if (!text) return;
+    if (in)
+        text->startFadeIn(delay, duration);
+    else
+        text->startFadeOut(delay, duration);
 }
 
 void setProductDrawLayer(std::int32_t id, std::uint32_t layer) {

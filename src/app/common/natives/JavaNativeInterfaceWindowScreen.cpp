@@ -136,6 +136,16 @@ void addFadeLayer(VmContext* c) {
 
 void removeFadeLayer(VmContext* c) { api::removeFadeLayer(popName(c).c_str()); }
 
+// The resident entry's way to wipe a screen's text in as it opens (not a row of the game's
+// own scripts).
+void startProductTextFade(VmContext* c) {
+    const std::int32_t duration = popInt(c);
+    const std::int32_t delay = popInt(c);
+    const bool in = popBool(c);
+    const std::int32_t partsId = popInt(c);
+    api::startProductTextFade(popInt(c), partsId, in, float(delay), float(duration));
+}
+
 void setGeneralProductTexts(VmContext* c) {
     const char* text = popText(c);
     const std::int32_t partsId = popInt(c);
@@ -229,6 +239,7 @@ const NativeRow kRows[] = {
     {"Window", "addProductParts", &addProductParts},
     {"Window", "setProductPartsHidden", &setProductPartsHidden},
     {"Window", "setProductPartsPosition", &setProductPartsPosition},
+    {"Window", "startProductTextFade", &startProductTextFade},
     {"Window", "isFadingByName", &isFadingByName},
     {"Window", "isFadingByLayer", &isFadingByLayer},
     {"Window", "clearFades", &clearFades},

@@ -23,6 +23,8 @@ public final class Window {
     public static native boolean addProductParts(int id, int provider, int partsId);
     public static native void setProductPartsHidden(int id, int partsId, int hidden);
     public static native void setProductPartsPosition(int id, int partsId, int x, int y);
+    // The screen's text part wipes in (or out) from the left: delay and duration in milliseconds.
+    public static native void startProductTextFade(int id, int partsId, boolean in, int delay, int duration);
     public static native boolean isFadingByName(String name);
     public static native boolean isFadingByLayer(int layer);
     public static native void clearFades();

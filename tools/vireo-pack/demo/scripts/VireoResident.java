@@ -19,7 +19,8 @@
 // At the hub's debug choice the entry also keeps the demo screen open: a screen named
 // "#demo_screen" made of the frame (parts id 100) of the resident GUI resource 0, "gr103",
 // made again and opened in any frame that finds none; its title label (parts id 101) shows
-// the "system" text pack's "$demo_title" in the game's language, its glyph-font label (103)
+// the "system" text pack's "$demo_title" in the game's language, wiping in from the left as
+// the screen opens, its glyph-font label (103)
 // the number "12,345"; beside it the main menu's framed window titled "OK 100" and a button
 // "Ready" ("gr_mainmenu" parts 907, 1057 and 2050). The road shows none: an open
 // screen takes the pad, which the title menu and the GUI tour need.
@@ -340,6 +341,8 @@ public class VireoResident {
         Window.addProductParts(id, 26, 2050);
         Window.setGeneralProductTexts(id, 2051, "Ready");
         Window.openProduct(id);
+        // The title wipes in from the left once the frame has slid in.
+        Window.startProductTextFade(id, 101, true, 200, 750);
     }
 
     // Script id "scm_init_para": zone 100's parameters at its creation. The demo has none to set.

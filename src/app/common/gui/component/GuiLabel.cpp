@@ -20,14 +20,23 @@ void GuiLabel::update(float ms) {
     GuiComponent::update(ms);
 }
 
+// Characters per line given, they set the width; else the box's, or 1,088 pixels without one.
+std::int32_t GuiLabel::wrapWidth() const {
+    if (text_.columns != 0 || text_.wrapWidth != 0) {
+        const std::int32_t wrap = text_.getWrapWidth();
+        if (wrap > 0) return wrap;
+    }
+    constexpr std::int32_t kUnboxedWidth = 1088;
+    return boxWidth > 0 ? boxWidth : kUnboxedWidth;
+}
+
 void GuiLabel::layOut(const GuiFont& font) {
     releaseText();
     laidOut_ = textId;
     laidOutFont_ = &font;
     ++layoutCount_;
-    constexpr std::int32_t kUnboxedWidth = 1088;
-    const std::int32_t maxWidth = boxWidth > 0 ? boxWidth : kUnboxedWidth;
-    text_.setText(textId, font, maxWidth, GuiPrimitiveText::kMaxLines);
+    laidOutWrap_ = wrapWidth();
+    text_.setText(textId, font, laidOutWrap_, GuiPrimitiveText::kMaxLines);
     std::uint32_t hash = 0x811C9DC5u;
     for (const char* p = textId; p && *p; ++p) hash = (hash * 16777619u) ^ std::uint8_t(*p);
     laidOutHash_ = hash;
@@ -48,7 +57,8 @@ void GuiLabel::place() {
 void GuiLabel::alignText(std::int32_t type, std::int32_t width, std::int32_t height) {
     if (width == 0 && height == 0) return;
     // Wide enough for any box a resource gives (its words are read as they stand).
-    const std::int64_t w = width, h = height, lineH = std::int64_t(text_.lineAdvance());
+    const std::int64_t w = width, h = height;
+    const std::int64_t lineH = text_.lineHeightOverride != 0 ? text_.lineHeightOverride : std::int64_t(text_.lineAdvance());
     const std::int64_t textW = std::int64_t(text_.fontState().widest);
     switch (type) {
     case 1: textX_ = 0.0f, textY_ = float((h - lineH) / 2); break;
@@ -74,14 +84,27 @@ void GuiLabel::setTextData(const char* text, bool fromTextTable) {
     text_.textFlags = std::uint16_t(fromTextTable ? text_.textFlags | 0x2 : text_.textFlags & ~0x2);
 }
 
+void GuiLabel::setFont(const GuiFont* font, std::int32_t lineHeight, std::int32_t lineHeightOverride,
+                       std::int32_t charsPerLine, std::int32_t lineMode, const GuiString* value) {
+    boundFont_ = font;
+    text_.setFont(font);
+    // The GUI fonts carry no outline texture.
+    text_.textFlags = std::uint16_t(text_.textFlags & ~0x10);
+    text_.setColumns(charsPerLine, lineMode);
+    text_.lineHeight = std::int16_t(lineHeight);
+    text_.lineHeightOverride = std::int16_t(lineHeightOverride);
+    flags |= kObjectDirty;
+    if (value) setTextFromString(*value);
+}
+
 bool GuiLabel::ensureLayout() {
-    const GuiFont* font = labelFont();
+    const GuiFont* font = this->font();
     if (!font) return false;
     // A screen may write a new text into the same buffer: the bytes are compared by hash.
     std::uint32_t hash = 0x811C9DC5u;
     for (const char* p = textId; p && *p; ++p) hash = (hash * 16777619u) ^ std::uint8_t(*p);
     if (textId != laidOut_ || font != laidOutFont_ || hash != laidOutHash_ || boxWidth != laidOutBox_[0] ||
-        boxHeight != laidOutBox_[1] || alignmentKind != laidOutKind_)
+        boxHeight != laidOutBox_[1] || alignmentKind != laidOutKind_ || wrapWidth() != laidOutWrap_)
         layOut(*font);
     return true;
 }
@@ -99,7 +122,7 @@ void GuiLabel::refreshFont() { text_.refreshFont(); }
 
 void GuiLabel::draw(int layer) {
     // A label without a font of its own draws as any other object.
-    const GuiFont* font = labelFont();
+    const GuiFont* font = this->font();
     if (!font) return GuiComponent::draw(layer);
     // Unlike other objects a text label is drawn at alpha 0 too (its text takes the alpha).
     if (drawLayer != layer || (flags & kObjectHidden)) return;

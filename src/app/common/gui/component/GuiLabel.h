@@ -27,6 +27,7 @@ public:
     std::uint32_t textOptions = 0;
     std::uint32_t labelOptions = 0;
     std::uint32_t alignmentCode = 0;
+    // 0 until a kind is given: code that sets the box alone wraps in it without placing.
     std::uint32_t alignmentKind = 0;
     std::int32_t boxWidth = 0;
     std::int32_t boxHeight = 0;
@@ -34,8 +35,15 @@ public:
     const char* textId = nullptr;  // the text ("$" id) its screen set; not owned
 
     GuiLabel* asLabel() override { return this; }
-    // The font the text is laid out with; null for a label that shows no text of its own.
-    const GuiFont* font() const { return labelFont(); }
+    // The font the text is laid out with: the one setFont bound, else the label's own choice;
+    // null for a label that shows no text of its own.
+    const GuiFont* font() const { return boundFont_ ? boundFont_ : labelFont(); }
+    // Binds a font over the label's own choice (null gives it back), the characters a line
+    // wraps at (0 with line mode 1: the box's width, 1,088 pixels without a box) and the two
+    // line heights (0: the font's; the second is the height the text aligns with); then shows
+    // the string when one is given.
+    void setFont(const GuiFont* font, std::int32_t lineHeight, std::int32_t lineHeightOverride,
+                 std::int32_t charsPerLine, std::int32_t lineMode, const GuiString* value);
     void refreshFont() override;
     // Shows the text (the caller keeps it alive while shown), laid out and realigned in the
     // box at the next draw; null or empty shows nothing and keeps the alignment.
@@ -60,11 +68,14 @@ protected:
 
 private:
     void layOut(const GuiFont& font);
+    std::int32_t wrapWidth() const;
     void place();
     void releaseText();
     GuiPrimitiveText text_;
     const char* laidOut_ = nullptr;
     const GuiFont* laidOutFont_ = nullptr;
+    const GuiFont* boundFont_ = nullptr;
+    std::int32_t laidOutWrap_ = 0;
     std::uint32_t laidOutHash_ = 0;
     // The box and kind of the last layout: set after the text, they lay it out again.
     std::int32_t laidOutBox_[2] = {0, 0};

@@ -28,7 +28,7 @@ std::uint32_t GuiPrimitiveText::setText(const char* text, const GuiFont& font, s
     clearText();
     text_ = text;
     font_ = &font;
-    lineAdvance_ = float(GuiFont::lineHeight(font));
+    lineAdvance_ = float(lineSize(font) == 28 ? 42 : lineSize(font) + 8);
     // First pass: the lines and what they hold, to size the buffers once.
     struct Line {
         const char* start;
@@ -232,6 +232,10 @@ void GuiPrimitiveText::refreshFont() {
     if (state_.font) state_.bindFont(state_.font, state_.rubyFont);
 }
 
+std::int32_t GuiPrimitiveText::lineSize(const GuiFont& font) const {
+    return lineHeight != 0 ? lineHeight : std::int32_t(font.cell);
+}
+
 std::int32_t GuiPrimitiveText::outlineExtra() const {
     const bool outline = (textFlags & 0x10) && (textFlags & (0x4 | 0x8));
     if (!outline) return 0;
@@ -329,7 +333,7 @@ std::uint32_t GuiPrimitiveText::setText(const char* text, bool fromTextTable) {
 std::int32_t GuiPrimitiveText::getWrapWidth() const {
     if (wrapWidth != 0) return wrapWidth;
     const GuiFont* font = boundFont_ ? boundFont_ : font_;
-    return columns * ((font ? std::int32_t(font->cell) : 0) + outlineExtra());
+    return columns * ((font ? lineSize(*font) : 0) + outlineExtra());
 }
 
 void GuiPrimitiveText::drawBeforeChildren(int) { drawWith(nullptr); }

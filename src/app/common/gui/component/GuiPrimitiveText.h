@@ -86,6 +86,10 @@ public:
     std::int32_t getWrapWidth() const;
     std::int16_t columns = 0;
     std::int16_t wrapWidth = 0;
+    // The size lines advance and wrap by (0: the font's); the override is the height a label
+    // aligns the text with (0: its line advance).
+    std::int16_t lineHeight = 0;
+    std::int16_t lineHeightOverride = 0;
     float separatorWidth = 0.0f;  // 0: the widest line
 
     // Its own draw: the world matrix and C = the result colour / 255 taken twice (once for the
@@ -105,6 +109,7 @@ public:
     std::uint16_t textFlags = 0x8;
 
 private:
+    std::int32_t lineSize(const GuiFont& font) const;
     bool allocateCharacterColours();
     void releaseCharacterColours();
     void startWipe(bool in, float delay, float duration);

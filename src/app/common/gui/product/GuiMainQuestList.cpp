@@ -56,10 +56,10 @@ GuiMainMenu* mainMenu() {
 GuiQuestTextLabel* makeLabel(float x, float y, bool bigText) {
     auto* label = new GuiQuestTextLabel();
     label->fontSlot = 1;
+    // The menu font, wrapping at the box.
+    if (GuiManager* manager = getGuiManager()) label->setFont(&manager->getFont(label->fontSlot + 1), 0, 0, 12, 1, nullptr);
     label->position = GuiActionObject::Vector(x, y, 0.0f, 1.0f);
-    label->boxWidth = 216;
-    label->boxHeight = 18;
-    label->alignmentKind = 1;
+    label->alignText(1, 216, 18);
     argbToRgba(0xffffffffu, label->colors[0]);
     argbToRgba(0xffffffffu, label->colors[1]);
     if (bigText) label->textOptions |= 0x20;

@@ -25,13 +25,13 @@ const char* const kHelps[3] = {"$f_quest_00h", "$f_quest_01h", "$f_quest_02h"};
 GuiQuestTextLabel* makeLabel(float x, float y) {
     auto* label = new GuiQuestTextLabel();
     label->fontSlot = 1;
+    // The menu font, wrapping at the box.
+    GuiManager* manager = getGuiManager();
+    if (manager) label->setFont(&manager->getFont(label->fontSlot + 1), 0, 0, 12, 1, nullptr);
     label->position = GuiActionObject::Vector(x, y, 0.0f, 1.0f);
-    label->boxWidth = 216;
-    label->boxHeight = 18;
-    label->alignmentKind = 1;
+    label->alignText(1, 216, 18);
     argbToRgba(0xffffffffu, label->colors[0]);
     argbToRgba(0xffffffffu, label->colors[1]);
-    GuiManager* manager = getGuiManager();
     if (manager && manager->isLargeFont()) label->textOptions |= 0x20;
     label->flags |= kObjectDirty;
     return label;

@@ -424,6 +424,46 @@ TEST_F(WindowNativesTest, PartsRowsConvertTheirNumbers) {
     }
 }
 
+TEST_F(WindowNativesTest, TheTextFadeRowWipesALabelOrATextPartAndLeavesOtherParts) {
+    pushText("#general");
+    call("createGeneralProduct");
+    const std::int32_t id = popResult();
+    gui::GuiProduct* screen = gui::api::findProduct(id);
+    ASSERT_NE(screen, nullptr);
+    auto* label = new gui::GuiTextLabel();
+    label->partsId = 10;
+    auto* text = new gui::GuiPrimitiveText();
+    text->partsId = 11;
+    auto* frame = new gui::GuiFrame();
+    frame->partsId = 12;
+    for (gui::GuiActionObject* part : {static_cast<gui::GuiActionObject*>(label),
+                                       static_cast<gui::GuiActionObject*>(text), static_cast<gui::GuiActionObject*>(frame)})
+        screen->getRoot()->appendChild(part);
+
+    // Screen, parts id, in, delay, duration: the label's text waits out its delay first.
+    for (const std::int32_t v : {id, 10, 1, 500, 250}) pushInt(context.get(), v);
+    call("startProductTextFade");
+    EXPECT_EQ(depth(), 0);
+    EXPECT_TRUE(label->textPrimitive().isFading());
+    EXPECT_NE(label->textPrimitive().textFlags & gui::GuiPrimitiveText::kRevealing, 0u);
+    EXPECT_FLOAT_EQ(label->textPrimitive().fadeElapsed(), -500.0f);
+
+    for (const std::int32_t v : {id, 11, 0, 0, 300}) pushInt(context.get(), v);
+    call("startProductTextFade");
+    EXPECT_TRUE(text->isFading());
+    EXPECT_NE(text->textFlags & gui::GuiPrimitiveText::kHiding, 0u);
+
+    // A part that shows no text, a missing part and a missing screen: nothing happens.
+    for (const std::int32_t part : {12, 99}) {
+        for (const std::int32_t v : {id, part, 1, 0, 250}) pushInt(context.get(), v);
+        call("startProductTextFade");
+    }
+    for (const std::int32_t v : {id + 1000, 10, 0, 0, 250}) pushInt(context.get(), v);
+    call("startProductTextFade");
+    EXPECT_EQ(depth(), 0);
+    EXPECT_NE(label->textPrimitive().textFlags & gui::GuiPrimitiveText::kRevealing, 0u);
+}
+
 TEST_F(WindowNativesTest, FadeLayerRowsAnswerFalseOutsideTheIndex) {
     pushText("MyFade");
     pushInt(context.get(), 2);

@@ -5,7 +5,9 @@
 #include "../GuiScreenFixture.h"
 
 #include <app/common/gui/GuiRenderContext.h>
+#include <app/common/gui/GuiProduct.h>
 #include <app/common/gui/GuiTextureManager.h>
+#include <app/common/gui/filter/GuiSnapManager.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiPrimitiveRectangle.h>
 #include <app/common/gui/util/GuiColorUtil.h>
@@ -470,6 +472,65 @@ TEST_F(GuiPrimitiveRectangleTest, SamplerRoutinesRecordWhatTheySet) {
     // Stages past the fourth are not the GUI's.
     context().setAddressMode(7, 0);
     EXPECT_EQ(context().getAddressMode(7), -1);
+}
+
+// Flag 0x800 draws as mode 0 (whatever the source's mode) and, while a main menu is up and a
+// capture is ready, over the snapshot texture spanning its whole size from the record's corner.
+TEST_F(GuiPrimitiveRectangleTest, TheSnapshotFlagShowsTheWholeCaptureWhileAMainMenuIsUp) {
+    RI::Texture* capture = RI::CreateTexture2D(512, 256, 1, 0, 4);
+    ASSERT_NE(capture, nullptr);
+    RI::SetSpecialTexture(1, capture);
+    filter::GuiSnapManager::createInstance();
+    struct Snaps {
+        ~Snaps() {
+            filter::GuiSnapManager::destroyInstance();
+            RI::SetSpecialTexture(1, nullptr);
+        }
+    } snapsGuard;
+    filter::GuiSnapManager* snaps = filter::GuiSnapManager::getInstance();
+    ASSERT_NE(snaps, nullptr);
+    snaps->requestSnap(12, 0, 0, -1);
+    snaps->update();
+    ASSERT_EQ(snaps->getSnapTexture(), capture);
+    GuiProduct menu;
+    struct Case {
+        const char* name;
+        bool mainMenu;
+        std::uint32_t drawFlags;
+        std::size_t vertices;
+        RI::Texture* texture;
+        float uL, uR, vT, vB;
+    };
+    const float l = 32.0f / kTextureWidth, t = 16.0f / kTextureHeight;
+    const Case cases[] = {
+        // Mode 9 of the source: a mask, which draws nothing itself.
+        {"mask without the flag", true, 0, 0, nullptr, 0, 0, 0, 0},
+        // Its own texture, still spanned whole.
+        {"no main menu", false, GuiPrimitiveRectangle::kSnapshot, 6, texture_, l, 1.0f + l, t, 1.0f + t},
+        {"snapshot", true, GuiPrimitiveRectangle::kSnapshot, 6, capture, 32.0f / 512.0f, 544.0f / 512.0f,
+         16.0f / 256.0f, 272.0f / 256.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager->setMainMenu(c.mainMenu ? &menu : nullptr);
+        Records records("rect_tex", 64, 32, 9);
+        GuiPrimitiveRectangle* rect = rectangle(records, 100.0f, 50.0f);
+        rect->drawFlags = c.drawFlags;
+        context().resetState();
+        const std::vector<GuiVertex> v = drawn(*rect);
+        rect->drawAfterChildren(0);
+        ASSERT_EQ(v.size(), c.vertices);
+        if (c.vertices > 0) {
+            EXPECT_EQ(context().getTexture(0), c.texture);
+            EXPECT_FLOAT_EQ(v[0].u, c.uL);
+            EXPECT_FLOAT_EQ(v[0].v, c.vT);
+            EXPECT_FLOAT_EQ(v[5].u, c.uR);
+            EXPECT_FLOAT_EQ(v[5].v, c.vB);
+            EXPECT_FLOAT_EQ(v[5].x, 164.0f);  // the quad keeps the image's size
+        }
+        delete rect;
+    }
+    manager->setMainMenu(nullptr);
 }
 
 }  // namespace

@@ -363,6 +363,127 @@ TEST_F(GuiLabelTest, TheSameTextIsLaidOutOnceAndNullIsTheEmptyText) {
     EXPECT_EQ(label.textPrimitive().textFlags & 0x20, 0);
 }
 
+// The vertices the object's draw wrote into the render context's batch.
+std::vector<GuiVertex> drawnVertices(GuiRenderContext& context, GuiActionObject& object) {
+    context.clearBatch();
+    object.draw(0);
+    const std::uint32_t n = context.getWritePosition() / kGuiVertexStride;
+    const GuiVertex* v = context.getHostVertices();
+    return v ? std::vector<GuiVertex>(v, v + n) : std::vector<GuiVertex>();
+}
+
+// Drawn alpha 0 hides a subtree, but a label still draws its text, at alpha 0; its children
+// are hidden as any other.
+TEST_F(GuiLabelTest, AtDrawnAlphaZeroALabelStillDrawsItsTextAndNothingElseDoes) {
+    GuiRenderContext& context = manager->getRenderContext();
+    GuiComponent frame;
+    frame.baseColor[3] = 0;
+    frame.flags |= kObjectDirty;
+    auto* text = new GuiPrimitiveText();
+    text->setFont(&font_.font);
+    text->setText("abcd", false);
+    frame.appendChild(text);
+    frame.update(0.0f);
+    EXPECT_TRUE(drawnVertices(context, frame).empty());
+    frame.baseColor[3] = 255;
+    frame.flags |= kObjectDirty;
+    frame.update(0.0f);
+    EXPECT_FALSE(drawnVertices(context, frame).empty()) << "the text draws when shown";
+
+    TestLabel label(&font_.font);
+    argbToRgba(0xFFFFFFFFu, label.colors[0]);
+    label.setTextData("abcd", false);
+    auto* child = new GuiPrimitiveText();
+    child->setFont(&font_.font);
+    child->setText("zz", false);
+    label.appendChild(child);
+    label.baseColor[3] = 0;
+    label.flags |= kObjectDirty;
+    label.update(0.0f);
+    const std::vector<GuiVertex> v = drawnVertices(context, label);
+    ASSERT_EQ(v.size(), 4u * 6u) << "the four glyphs, not the child's";
+    for (const GuiVertex& vertex : v) EXPECT_EQ(vertex.color[0], 0);
+    label.baseColor[3] = 255;
+    label.flags |= kObjectDirty;
+    label.update(0.0f);
+    const std::vector<GuiVertex> shown = drawnVertices(context, label);
+    ASSERT_EQ(shown.size(), v.size() + 2u * 6u) << "the child draws too";
+    EXPECT_EQ(shown.back().color[0], 255);
+}
+
+// setFont binds a font over the label's own, wraps at its characters per line (none with line
+// mode 1) in its first line height, aligns with its second, and shows a string when given one.
+TEST_F(GuiLabelTest, SetFontBindsAFontColumnsAndLineHeightsOverTheLabelsOwn) {
+    TestFont big(28);
+    struct Case {
+        const char* name;
+        const GuiFont* font;
+        std::int32_t lineHeight, lineHeightOverride, chars, mode;
+        std::uint32_t lines;
+        float advance, alignedY;  // the y of alignment 1 in a box 200 x 40
+    };
+    // Three words of 40 pixels: 140 in one line.
+    const Case cases[] = {
+        {"its own font", nullptr, 0, 0, 0, 0, 1, 32.0f, 4.0f},
+        {"bound, the box wraps", &big.font, 0, 0, 4, 1, 1, 42.0f, -1.0f},
+        {"4 characters of 28", &big.font, 0, 0, 4, 0, 2, 42.0f, -1.0f},
+        {"4 characters of 20", &big.font, 20, 0, 4, 0, 3, 28.0f, 6.0f},
+        {"aligned by 10", &big.font, 0, 10, 0, 1, 1, 42.0f, 15.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestLabel label(&font_.font);
+        label.setTextData("aaaa aaaa aaaa", false);
+        label.ensureLayout();
+        const std::uint32_t before = label.layoutCount();
+        label.setFont(c.font, c.lineHeight, c.lineHeightOverride, c.chars, c.mode, nullptr);
+        EXPECT_EQ(label.font(), c.font ? c.font : &font_.font);
+        EXPECT_STREQ(label.textId, "aaaa aaaa aaaa") << "no string: the text stays";
+        label.ensureLayout();
+        EXPECT_EQ(label.layoutCount(), before + (c.font ? 1u : 0u));
+        EXPECT_EQ(label.textPrimitive().lineCount(), c.lines);
+        EXPECT_FLOAT_EQ(label.textPrimitive().lineAdvance(), c.advance);
+        label.alignText(1, 200, 40);
+        EXPECT_FLOAT_EQ(label.textY(), c.alignedY);
+    }
+    // A string given shows at once; the columns changing alone lays the text out again.
+    TestLabel label(&font_.font);
+    GuiString value;
+    value.set("aaaa aaaa aaaa");
+    label.setFont(&big.font, 0, 0, 0, 1, &value);
+    EXPECT_EQ(label.textId, value.text());
+    label.ensureLayout();
+    EXPECT_EQ(label.textPrimitive().lineCount(), 1u);
+    label.setFont(&big.font, 0, 0, 4, 0, nullptr);
+    label.ensureLayout();
+    EXPECT_EQ(label.layoutCount(), 2u);
+    EXPECT_EQ(label.textPrimitive().lineCount(), 2u);
+}
+
+// A label's text wipes in through its own update and draw: nothing before the delay has run,
+// the full colours once the fade is over.
+TEST_F(GuiLabelTest, ALabelsTextWipesInThroughItsOwnUpdate) {
+    GuiRenderContext& context = manager->getRenderContext();
+    TestLabel label(&font_.font);
+    argbToRgba(0xFFFFFFFFu, label.colors[0]);
+    label.setTextData("abcd", false);
+    label.textPrimitive().startFadeIn(200.0f, 250.0f);
+    label.update(100.0f);
+    std::vector<GuiVertex> v = drawnVertices(context, label);
+    ASSERT_EQ(v.size(), 24u);
+    for (const GuiVertex& vertex : v) EXPECT_EQ(vertex.color[0], 0);
+    label.update(225.0f);  // halfway: the left edge shown, the right one not yet in full
+    v = drawnVertices(context, label);
+    ASSERT_EQ(v.size(), 24u);
+    EXPECT_EQ(v.front().color[0], 255);
+    EXPECT_LT(v.back().color[0], 255);
+    label.update(200.0f);
+    EXPECT_FALSE(label.textPrimitive().isFading());
+    v = drawnVertices(context, label);
+    ASSERT_EQ(v.size(), 24u);
+    for (const GuiVertex& vertex : v) EXPECT_EQ(vertex.color[0], 255);
+}
+
 // The resource fuzz entry over a frame holding a label, a text part, a stencil rectangle and a
 // mask rectangle with a picture under it: whole, cut short at every word, and with every word
 // damaged.
