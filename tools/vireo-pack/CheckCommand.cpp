@@ -879,6 +879,7 @@ Result checkGuiPackage(Bytes bytes, std::int32_t language, std::int32_t shopSet)
                 if (parts.empty()) parts = checkItemScreenParts(block.data(), block.size());
                 if (parts.empty()) parts = checkStatusFrameParts(entryName, block.data(), block.size());
                 if (parts.empty()) parts = checkMonsterListParts(block.data(), block.size());
+                if (parts.empty()) parts = checkConfigMenuParts(block.data(), block.size());
                 if (parts.empty()) parts = checkQuestBoardParts(block.data(), block.size());
                 if (parts.empty()) parts = checkTabStripParts(block.data(), block.size());
                 return parts.empty() ? parts : "resource " + entryName + ": " + parts;

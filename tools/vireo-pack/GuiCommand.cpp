@@ -7,6 +7,7 @@
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiFontLabel.h>
+#include <app/common/gui/component/GuiMainScrollBar.h>
 #include <app/common/gui/component/GuiMainShopBg.h>
 #include <app/common/gui/component/GuiPrimitive.h>
 #include <app/common/gui/component/GuiPrimitiveNineGrid.h>
@@ -466,6 +467,29 @@ std::string checkMonsterListParts(const std::uint8_t* data, std::size_t size) {
     if (!gui::GuiActionObject::findById(row.get(), 898)) return "the parts 878 lack their label 898";
     std::unique_ptr<gui::GuiActionObject> plate(quiet.provider->createParts(927));
     if (!plate) return "no parts 927";
+    return "";
+}
+
+std::string checkConfigMenuParts(const std::uint8_t* data, std::size_t size) {
+    QuietProvider quiet(data, size);
+    if (!quiet.valid()) return "the GUI resource provider refuses it";
+    // Without the frame the editing screens stand on a plain component; with it, its body
+    // must be where they stretch it.
+    if (std::unique_ptr<gui::GuiActionObject> frame{quiet.provider->createParts(1419)}) {
+        gui::GuiActionObject* first = frame->getFirstChild();
+        gui::GuiActionObject* second = first ? first->getNextSibling() : nullptr;
+        gui::GuiActionObject* third = second ? second->getNextSibling() : nullptr;
+        const gui::GuiPrimitiveRectangle* body = third ? gui::util::asRectangle(third->asPrimitive()) : nullptr;
+        if (!body || !body->data) return "the option frame 1419 lacks its bottom edge and its body rectangle third";
+    }
+    // The list scroll bar draws its three nine-grids together, or none.
+    const std::int32_t bar[3] = {gui::GuiMainScrollBar::kTrackPart, gui::GuiMainScrollBar::kGroovePart,
+                                 gui::GuiMainScrollBar::kThumbPart};
+    std::int32_t found = 0;
+    for (std::int32_t id : bar) found += quiet.provider->findNineGridPart(id) ? 1 : 0;
+    if (found != 0 && found != 3)
+        for (std::int32_t id : bar)
+            if (!quiet.provider->findNineGridPart(id)) return "the scroll bar lacks its nine-grid " + std::to_string(id);
     return "";
 }
 

@@ -91,6 +91,10 @@ std::string checkPadPictureParts(const std::uint8_t* data, std::size_t size);
 std::string checkAugurParts(const std::string& entry, const std::uint8_t* data, std::size_t size);
 // "gr_mainmenu"'s monster list parts: the row 878 with its label 898 and the plate 927.
 std::string checkMonsterListParts(const std::uint8_t* data, std::size_t size);
+// "gr_mainmenu"'s configuration menu parts: the option frame 1419, when there, with its bottom
+// edge second and its body rectangle (with an image) third; the scroll bar's three nine-grids
+// all or none.
+std::string checkConfigMenuParts(const std::uint8_t* data, std::size_t size);
 // "" when the block has the main menu's bar decorations 1429 and 1435.
 // "" when "gr_brast_clock" has the encounter dial's rim (1499, three arcs first), its needle
 // (1500 with a shaft and a tip) and its pieces 1501, 1507, 1511, 1514, 1596 and 1623.

@@ -125,6 +125,9 @@ public:
     virtual std::int32_t worldDayNumber() { return -1; }
     // A main menu left its environment over the field; false while no field hears it.
     virtual bool notifyMenuClosed() { return false; }
+    // The player's field equipment applied again after the menus changed it; false while no
+    // field does it.
+    virtual bool applyFieldEquipment() { return false; }
     // A title chapter viewer came (true) or went; the field has no use for it yet.
     virtual void setTitleViewer(bool present) { (void)present; }
     // The field's bookshelf of 32 places (16-byte book names, empty for an empty place).

@@ -977,6 +977,9 @@ public:
         largeFont_ = on;
     }
     bool isLargeFont() const { return largeFont_ != 0; }
+    // The configuration's option-4 word: 1 while its flag is clear (the option table sets it).
+    void setOptionFourWord(std::int32_t value) { optionFourWord_ = value; }
+    std::int32_t getOptionFourWord() const { return optionFourWord_; }
     // The navigation-circle clip of rectangles drawn with that program: +1 on, -1 off. The
     // map screens switch it; off otherwise.
     void setNaviCircleSwitch(bool on) { naviCircleSwitch_ = on; }
@@ -1212,6 +1215,7 @@ private:
     GuiProduct* debugOverlay_ = nullptr;
     float timeScale_ = 1.0f;
     std::int32_t largeFont_ = 0;
+    std::int32_t optionFourWord_ = 0;
     bool naviCircleSwitch_ = false;
     std::int32_t largeFontChanged_ = 0;
     std::int32_t restartRequested_ = 0;

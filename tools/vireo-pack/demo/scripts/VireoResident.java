@@ -315,6 +315,8 @@ public class VireoResident {
         Party.learnMemberAbility(heroine, "ab_cure");
         // The field ability menu's warp to the teleport points.
         Party.learnMemberAbility(heroine, "ti810_00");
+        // The battle pause menu's slow time.
+        Party.learnMemberAbility(heroine, "ti900_00");
     }
 
     // The loaded game's zone: the database's current zone, which the save brought (zone 100

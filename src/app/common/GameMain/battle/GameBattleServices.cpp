@@ -559,6 +559,11 @@ void GameBattleServices::endCommandMenuHold(std::int32_t slot) { gui::api::endBa
 
 void GameBattleServices::setCommandMenuPanelHidden(bool hidden) { gui::api::setBattleMenuPanelHidden(hidden); }
 
+void GameBattleServices::spendGpThroughGui(std::int32_t cost) {
+    // The battle's spending counts as spent GP of kind 3.
+    if (cost > 0) gui::api::spendGp(-cost, 3);
+}
+
 void GameBattleServices::createMotionViewer(std::int32_t mode) {
     motionviewer::MotionViewerZoneHooks zoneHooks;
     zoneHooks.findBlockIndex = [](const char* name16) -> std::int32_t {

@@ -8,9 +8,6 @@
 #include <app/common/field/FieldGlobalParams.h>
 #include <app/common/field/FieldWorldTimerManager.h>
 #include <app/common/gui/GuiApi.h>
-#include <util/lib_sys/DebugLog.h>
-
-#include <Kiva/Engine/Memory/SaidOnce.h>
 
 namespace vireo {
 
@@ -59,23 +56,31 @@ bool GameGuiBattlePort::useItem(const FixedName& item, std::int32_t slot) {
 }
 
 bool GameGuiBattlePort::canUseAbility(const FixedName& ability) {
-    if (battleRunning()) return false;
+    if (battleRunning()) {
+        battle::BattleMain* battle = battle::BattleMain::instance();
+        ThreadUtil::MutexExLock guard(&battle->lock);
+        return battle->checkAbilityUsable(ability, false);
+    }
     db::DatabasePartyManager* party = db::DatabasePartyManager::instance();
     db::DatabasePartyMember* leader = party != nullptr ? party->getMember(db::getPartyLeader()) : nullptr;
-    return leader != nullptr && leader->knowsAbility(ability) && gui::api::hasMenuUse(ability);
+    // The field's menu uses are the teleport list and the time stop; other abilities show
+    // greyed rather than offering a use the field cannot make.
+    return leader != nullptr && leader->knowsAbility(ability) && gui::api::hasMenuUse(ability) &&
+           (gui::api::isTeleportAbility(ability) || gui::api::isUseClass3Ability(ability));
 }
 
 bool GameGuiBattlePort::useAbility(const FixedName& ability) {
     if (battleRunning()) {
-        static Varn::Kiva::Engine::SaidOnce said;
-        if (said.First()) debugPrintf("[GameGuiBattlePort] useAbility %s: the battle has no menu ability use yet\n", ability.c_str());
-        return false;
+        // Tested again under the same lock: the battle may have moved on since the menu asked.
+        battle::BattleMain* battle = battle::BattleMain::instance();
+        ThreadUtil::MutexExLock guard(&battle->lock);
+        if (!battle->checkAbilityUsable(ability, false)) return false;
+        battle->useGodAbility(ability);
+        return true;
     }
     if (!canUseAbility(ability)) return false;
-    if (gui::api::isUseClass3Ability(ability)) return true;
-    static Varn::Kiva::Engine::SaidOnce said;
-    if (said.First()) debugPrintf("[GameGuiBattlePort] useAbility %s: the field has no menu use of it yet\n", ability.c_str());
-    return false;
+    // The teleport list moves the player itself; the time stop is the clock stop the menu starts.
+    return gui::api::isUseClass3Ability(ability);
 }
 
 bool GameGuiBattlePort::isClockStopped() { return field::FieldWorldTimerManager::instance().isStopped(); }

@@ -1,6 +1,6 @@
 // The GUI's battle port as the running game answers it: whether a battle runs, the battle
-// item bag's items usable while it fights, the abilities the field ability menu may use, the
-// world clock's stop, and the pause menu's answers (resume, leave),
+// item bag's items and the GP abilities usable while it fights, the abilities the field
+// ability menu may use, the world clock's stop, and the pause menu's answers (resume, leave),
 // which the battle takes on its own next frame, never from inside the GUI's update. Main
 // thread (the GUI's update and the battle's frame).
 #pragma once
@@ -19,10 +19,10 @@ public:
     bool isBattle9900() override;
     bool canUseItem(const FixedName& item) override;
     bool useItem(const FixedName& item, std::int32_t slot) override;
-    // The battle has no ability use from a menu yet: refused, said once.
-    // Outside a battle (the field ability menu): an ability with a menu use that the party
-    // leader has learned. A time-stop ability's use is the clock stop the menu then starts;
-    // the field has no other menu use of abilities yet (refused, said once).
+    // While the battle fights: its own test of the ability, and its use as a GP ability.
+    // Outside a battle (the field ability menu): a teleport or time-stop ability that the
+    // party leader has learned. A time-stop ability's use is the clock stop the menu then
+    // starts; the teleport list moves the player itself (no use here).
     bool canUseAbility(const FixedName& ability) override;
     bool useAbility(const FixedName& ability) override;
     // The world clock's GP time stop: the field's "GPTimeStop" minutes.

@@ -195,6 +195,12 @@ public:
         return day >= 2 && std::int32_t(Gf::WorldTime::getHour(now)) < dayStartHour ? day - 1 : day;
     }
 
+    // The field's equipment record of the party, kept by its play log.
+    bool applyFieldEquipment() override {
+        field::api::LogPartyEquipment();
+        return true;
+    }
+
     // The field root counts the menus closed over it; nothing while no root exists.
     bool notifyMenuClosed() override {
         field::FieldInterface* root = field::FieldInterface::getInstance();

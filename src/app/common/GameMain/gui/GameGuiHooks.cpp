@@ -9,6 +9,7 @@
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/filter/GuiFadeFilter.h>
 #include <app/common/gui/product/GuiCreditRoll.h>
+#include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiTitleMovieViewMenu.h>
 #include <app/common/gui/product/tarka/field/InstallMenu.h>
 #include <app/common/loader/FieldDataLoader.h>
@@ -96,6 +97,16 @@ void installGameGuiHooks() {
         return true;
     };
     gui::tarka::field::InstallMenu::setServices(install);
+    // The main menu's closing hand-over reloads the current character set on the first loader
+    // (command 8) and waits for its task.
+    static gui::GuiMainMenu::Switches menuSwitches = gui::GuiMainMenu::defaultSwitches();
+    menuSwitches.pushBattleCommand = []() -> std::uint32_t {
+        AppGame* game = getAppGame();
+        loader::AsyncLoaderManager* loaders = game ? game->GetAsyncLoaderManager() : nullptr;
+        loader::AsyncLoader* first = loaders ? loaders->loader(0) : nullptr;
+        return first ? first->requestCharasetReload(nullptr) : 0;
+    };
+    gui::GuiMainMenu::setSwitches(&menuSwitches);
     // A credit roll keeps the prototype menus off the first pad while it lives.
     gui::GuiCreditRoll::setPrototypeMenuFlagHook([](bool on) { PrototypeMenu::setPadZeroInputBlocked(on ? 1 : 0); });
     // The prototype menus' texts: "$" ids from the GUI's text tables, and the game's text

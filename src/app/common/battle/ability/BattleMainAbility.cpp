@@ -191,8 +191,10 @@ void BattleMain::useGodAbility(const FixedName& ability) {
         }
         if (player != nullptr) refund = refundOf(*player, cost);
         {
-            static ::Varn::Kiva::Engine::SaidOnce said;
-            sayAbsent(said, "the leader's use of a GP ability");
+            LeaderAbilityRequest request;
+            request.name = ability;
+            request.style = currentStyle;
+            if (leaderUseAbility(request)) leaderConfirm();
         }
         break;
     default:

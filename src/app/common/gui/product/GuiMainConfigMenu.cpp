@@ -14,6 +14,7 @@
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/util/CommonParts.h>
+#include <app/common/gui/util/GuiBuiltinActions.h>
 #include <app/common/gui/util/GuiConfigText.h>
 #include <app/common/gui/util/GuiListUtil.h>
 #include <app/common/gui/util/GuiOptionUtil.h>
@@ -34,6 +35,9 @@ constexpr std::int32_t kMainMenuResource = 26;
 constexpr std::int32_t kCaptionSheetSlot = 9;
 constexpr std::uint32_t kActionIn = 1, kActionLoop = 2, kActionOut = 3;
 constexpr float kLabelWidth = 468.0f;
+constexpr std::uint32_t kScaledText = 0x20u;
+constexpr std::uint32_t kAlphaKey = 12;
+constexpr std::uint32_t kCursorNameColour = 0xFFE080FF;
 constexpr std::int32_t kTermsAccepted = 20;
 
 // Name numbers by option id 0..28.
@@ -50,6 +54,12 @@ void setLabelColour(GuiTextLabel* label, std::uint32_t rgba) {
     // The labels keep ARGB colours.
     const std::uint32_t argb = (rgba & 0xFFu) << 24 | rgba >> 8;
     for (int i = 0; i < 2; ++i) argbToRgba(argb, label->colors[i]);
+    label->flags |= kObjectDirty;
+}
+
+void setLabelFlag(GuiTextLabel* label, bool on) {
+    if (!label) return;
+    label->textOptions = on ? (label->textOptions | kScaledText) : (label->textOptions & ~kScaledText);
     label->flags |= kObjectDirty;
 }
 
@@ -178,6 +188,7 @@ GuiMainConfigListCell::GuiMainConfigListCell() {
         rowBar = provider->createParts(878);
         if (rowBar) {
             appendChild(rowBar);
+            util::resizeCommonBar(rowBar, 1280);
             nameLabel = dynamic_cast<GuiTextLabel*>(GuiActionObject::findById(rowBar, 898));
         }
     }
@@ -192,7 +203,9 @@ GuiMainConfigListCell::GuiMainConfigListCell() {
     valueLabel->scalePivotX = 234.0f;
     valueLabel->scalePivotY = 14.0f;
     appendChild(valueLabel);
-    scaledText = big;
+    // Both labels animate together.
+    if (nameLabel) GuiActionObject::copyActions(valueLabel, nameLabel);
+    setScaledTextFlag(big);
 }
 
 void GuiMainConfigListCell::setName(const char* textId) {
@@ -208,15 +221,18 @@ void GuiMainConfigListCell::setValueText(const char* text, bool literal) {
     else
         value_.set(text);
     valueLabel->textId = value_.text();
-    const float width = float(getGuiManager()->measureTextWidth(valueLabel->textId));
+    GuiManager* manager = getGuiManager();
+    const float width = float(manager->measureTextWidth(valueLabel->textId));
     if (width <= kLabelWidth) {
         valueLabel->scaleX = valueLabel->scaleY = 1.0f;
+        setLabelFlag(valueLabel, manager->isLargeFont());
     } else {
         valueLabel->scaleX = kLabelWidth / width;
         valueLabel->scaleY = 1.0f;
-        scaledText = true;
+        setLabelFlag(valueLabel, true);
     }
     valueLabel->flags |= kObjectDirty;
+    if (popupScale != 1.0f) setPopupScale(popupScale);
 }
 
 void GuiMainConfigListCell::setEnabled(bool on) {
@@ -245,14 +261,79 @@ void GuiMainConfigListCell::setOpenMark(bool on) {
     }
 }
 
-void GuiMainConfigListCell::setScaledTextFlag(bool on) { scaledText = on; }
+void GuiMainConfigListCell::setScaledTextFlag(bool on) {
+    scaledText = on;
+    setLabelFlag(nameLabel, on);
+    setLabelFlag(valueLabel, on);
+}
+
+void GuiMainConfigListCell::setPopupScale(float s) {
+    popupScale = s;
+    if (rowBar) {
+        rowBar->scaleX = 1.0f;
+        rowBar->scaleY = s;
+        rowBar->flags |= kObjectDirty;
+    }
+    if (nameLabel && nameLabel != rowBar) {
+        nameLabel->scaleX = s;
+        nameLabel->scaleY = 1.0f;
+        nameLabel->flags |= kObjectDirty;
+    }
+    const float width = float(getGuiManager()->measureTextWidth(valueLabel->textId));
+    valueLabel->scaleX = width * s >= kLabelWidth && width > 0.0f ? kLabelWidth / width : s;
+    valueLabel->scaleY = s;
+    valueLabel->flags |= kObjectDirty;
+}
+
+void GuiMainConfigListCell::setPopupPivot(std::int32_t rowClass) {
+    const float y = rowClass < 0 ? 0.0f : rowClass == 0 ? 14.0f : 28.0f;
+    for (GuiActionObject* o : {rowBar, static_cast<GuiActionObject*>(nameLabel)})
+        if (o) {
+            o->scalePivotX = 0.0f;
+            o->scalePivotY = y;
+            o->flags |= kObjectDirty;
+        }
+    valueLabel->scalePivotX = 234.0f;
+    valueLabel->scalePivotY = y;
+    valueLabel->flags |= kObjectDirty;
+}
 
 void GuiMainConfigListCell::playFade(bool in) {
     stopAction(0);
     GuiActionObject::removeActions(this, 0);
-    // Alpha 1.0 to 0.25 over 10 frames (out) or back (in).
-    const std::uint8_t alpha = in ? 255 : 64;
-    setColor(255, 255, 255, alpha);
+    // Alpha 1.0 to 0.25 over 10 frames (out) or back (in), linear.
+    const GuiKey keys[2] = {{0, in ? 0.25f : 1.0f}, {10, in ? 1.0f : 0.25f}};
+    addAction(util::makeKeyAction(0, kAlphaKey, keys, 2, 0));
+    playAction(0);
+}
+
+// ---- the list box's side ----
+
+GuiComponent* GuiMainConfigListImpl::createCell(std::uint32_t) { return new GuiMainConfigListCell(); }
+
+void GuiMainConfigListImpl::refreshCell(GuiComponent* component, std::uint32_t row) {
+    auto* cell = static_cast<GuiMainConfigListCell*>(component);
+    if (row >= count) {
+        cell->setHidden(true);
+        return;
+    }
+    cell->setHidden(false);
+    char name[24];
+    std::snprintf(name, sizeof name, "$f_con_%02d", nameNumber(ids[row]));
+    cell->setName(name);
+    const ValueText text = valueText(std::int32_t(row));
+    cell->setValueText(text.text, text.literal);
+    const bool enabled = isEnabled(std::int32_t(row));
+    cell->setEnabled(enabled);
+    if (std::int32_t(row) == markedRow && enabled) setLabelColour(cell->nameLabel, kCursorNameColour);
+}
+
+void GuiMainConfigListImpl::setRowScale(GuiComponent* cell, float scale) {
+    static_cast<GuiMainConfigListCell*>(cell)->setPopupScale(scale);
+}
+
+void GuiMainConfigListImpl::setScaleOrigin(GuiComponent* cell, std::int32_t kind) {
+    static_cast<GuiMainConfigListCell*>(cell)->setPopupPivot(kind);
 }
 
 // ---- menu ----
@@ -297,27 +378,28 @@ GuiMainConfigMenu::GuiMainConfigMenu(GuiMainMenu* parent) : GuiProduct("#MainCon
         body->appendChild(caption);
         captions_[i] = caption;
     }
-    listBox_ = new GuiFrame();
-    listBox_->position = Vector{0.0f, 138.0f, 0.0f, 1.0f};
-    root->appendChild(listBox_);
-    cellContainer_ = new GuiFrame();
-    listBox_->appendChild(cellContainer_);
-    for (std::int32_t i = 0; i < kCells; ++i) {
-        cells_[i] = new GuiMainConfigListCell();
-        cellContainer_->appendChild(cells_[i]);
-    }
-    if (list_.count > std::uint32_t(kVisibleRows)) {
-        scrollBar_ = new GuiFrame();
+    list_ = new ListBox();
+    list_->position = Vector{0.0f, 138.0f, 0.0f, 1.0f};
+    list_->flags |= kObjectDirty;
+    list_->popupEnabled = manager->isLargeFont();
+    root->appendChild(list_);
+    if (list_->impl.count > std::uint32_t(kVisibleRows)) {
+        scrollBar_ = new GuiMainScrollBar(416, kVisibleRows);
         scrollBar_->position = Vector{1172.0f, 2.0f, 0.0f, 1.0f};
+        scrollBar_->flags |= kObjectDirty;
+        scrollBar_->setItemCount(std::int32_t(list_->impl.count));
+        scrollBar_->setPosition(0);
         scrollBar_->addAction(GuiAction::createDefaultIn(kActionIn));
         scrollBar_->addAction(GuiAction::createDefaultOut(kActionOut));
-        listBox_->appendChild(scrollBar_);
+        list_->appendChild(scrollBar_);
+        // The list moves it with every scroll step.
+        list_->scrollBar = scrollBar_;
     }
     if (parent_) parent_->showStatusLabels(false);
     setRoot(root);
     adoptRootTree();
+    list_->impl.markedRow = 0;
     refreshAll();
-    placeCells();
     close(true);
     update(0.0f);
     root->setOwnerProduct(this);
@@ -335,95 +417,54 @@ GuiMainConfigMenu::~GuiMainConfigMenu() {
 }
 
 GuiMainConfigListCell* GuiMainConfigMenu::cellOfRow(std::int32_t row) const {
-    if (row < top_ || row >= top_ + kCells || row >= std::int32_t(list_.count)) return nullptr;
-    return cells_[row - top_];
-}
-
-void GuiMainConfigMenu::placeCells() {
-    for (std::int32_t i = 0; i < kCells; ++i) {
-        GuiMainConfigListCell* cell = cells_[i];
-        cell->position = Vector{0.0f, kRowHeight * float(i), 0.0f, 1.0f};
-        // The 16th cell only shows while a scroll slides it in.
-        cell->setHidden(top_ + i >= std::int32_t(list_.count) || (i == kCells - 1 && !isScrolling()));
-    }
+    const std::int32_t top = topRow();
+    if (row < top || row >= top + kCells || row >= std::int32_t(list_->impl.count)) return nullptr;
+    return static_cast<GuiMainConfigListCell*>(list_->cells[row - top]);
 }
 
 void GuiMainConfigMenu::refreshRow(std::int32_t row) {
-    GuiMainConfigListCell* cell = cellOfRow(row);
-    if (!cell) return;
-    char name[24];
-    std::snprintf(name, sizeof name, "$f_con_%02d", GuiMainConfigListImpl::nameNumber(list_.ids[row]));
-    cell->setName(name);
-    const GuiMainConfigListImpl::ValueText text = list_.valueText(row);
-    cell->setValueText(text.text, text.literal);
-    cell->setEnabled(list_.isEnabled(row));
-    if (row == cursor_) setLabelColour(cell->nameLabel, list_.isEnabled(row) ? 0xFFE080FF : cell->nameColour);
+    if (GuiMainConfigListCell* cell = cellOfRow(row)) list_->impl.refreshCell(cell, std::uint32_t(row));
 }
 
 void GuiMainConfigMenu::refreshAll() {
-    for (std::int32_t row = top_; row < top_ + kCells && row < std::int32_t(list_.count); ++row) refreshRow(row);
+    for (std::int32_t i = 0; i < kCells; ++i) list_->impl.refreshCell(list_->cells[i], list_->top + std::uint32_t(i));
 }
 
-void GuiMainConfigMenu::scrollTo(std::int32_t top, bool animate) {
-    const std::int32_t last = std::max(0, std::int32_t(list_.count) - kVisibleRows);
-    top = std::clamp(top, 0, last);
-    if (top == top_) return;
-    top_ = top;
-    scrollLeft_ = animate ? kScrollMs : 0.0f;
-    placeCells();
-    refreshAll();
+void GuiMainConfigMenu::cursorMoved(std::int32_t old, std::int32_t sound) {
+    list_->impl.markedRow = cursorRow();
+    refreshRow(old);
+    refreshRow(cursorRow());
+    updateHelp();
+    getGuiManager()->updateFingerCursor();
+    if (sound >= 0) getGuiManager()->playSE(sound);
 }
 
 void GuiMainConfigMenu::moveCursor(std::int32_t step, bool wrap) {
-    const std::int32_t next = util::stepListIndex(cursor_, step, std::int32_t(list_.count), wrap);
-    if (next == cursor_) return;
-    const std::int32_t old = cursor_;
-    cursor_ = next;
-    if (cursor_ < top_) scrollTo(cursor_, true);
-    if (cursor_ >= top_ + kVisibleRows) scrollTo(cursor_ - kVisibleRows + 1, true);
-    refreshRow(old);
-    refreshRow(cursor_);
-    updateHelp();
-    getGuiManager()->updateFingerCursor();
-    getGuiManager()->playSE(kSoundCursor);
+    const std::int32_t old = cursorRow();
+    if (step < 0 ? list_->moveCursorUp(!wrap) : list_->moveCursorDown(!wrap)) cursorMoved(old, kSoundCursor);
 }
 
 void GuiMainConfigMenu::page(std::int32_t direction) {
-    const std::int32_t n = std::int32_t(list_.count);
-    if (n <= kVisibleRows) return;
-    const std::int32_t oldTop = top_;
-    scrollTo(top_ + direction * kVisibleRows, true);
-    if (top_ == oldTop) return;
-    const std::int32_t old = cursor_;
-    cursor_ = std::clamp(cursor_ + (top_ - oldTop), 0, n - 1);
-    refreshRow(old);
-    refreshRow(cursor_);
-    updateHelp();
-    getGuiManager()->updateFingerCursor();
-    getGuiManager()->playSE(kSoundPage);
+    const std::int32_t old = cursorRow();
+    if (direction < 0 ? list_->pageUp() : list_->pageDown()) cursorMoved(old, kSoundPage);
 }
 
 void GuiMainConfigMenu::setCursorRow(std::int32_t row) {
-    const std::int32_t n = std::int32_t(list_.count);
+    const std::int32_t n = std::int32_t(list_->impl.count);
     if (n <= 0) return;
-    const std::int32_t old = cursor_;
-    cursor_ = std::clamp(row, 0, n - 1);
-    if (cursor_ < top_) scrollTo(cursor_, false);
-    if (cursor_ >= top_ + kVisibleRows) scrollTo(cursor_ - kVisibleRows + 1, false);
-    scrollLeft_ = 0.0f;
-    placeCells();
-    refreshRow(old);
-    refreshRow(cursor_);
-    updateHelp();
-    getGuiManager()->updateFingerCursor();
+    const std::int32_t old = cursorRow();
+    list_->setCursor(std::uint32_t(std::clamp(row, 0, n - 1)), list_->scrolling ? list_->targetTop : list_->top);
+    // No animation: a scroll this started ends at once (and takes the bar along).
+    list_->finishScroll();
+    cursorMoved(old, -1);
 }
 
 void GuiMainConfigMenu::updateHelp() {
-    if (list_.count == 0) {
+    if (list_->impl.count == 0) {
         help_.set("");
     } else {
         char id[24];
-        std::snprintf(id, sizeof id, "$f_con_%02dh", GuiMainConfigListImpl::nameNumber(list_.ids[cursor_]));
+        std::snprintf(id, sizeof id, "$f_con_%02dh", GuiMainConfigListImpl::nameNumber(list_->impl.ids[cursorRow()]));
         help_.set(id);
     }
     getGuiManager()->setHelpText(help_.text(), nullptr, false);
@@ -434,23 +475,24 @@ void GuiMainConfigMenu::updateHeader() {
 }
 
 void GuiMainConfigMenu::activate() {
+    list_->highlight = true;
     updateHelp();
     updateHeader();
     GuiProduct::activate();
 }
 
 void GuiMainConfigMenu::deactivate() {
+    list_->highlight = false;
     if (GuiMainMenu* menu = mainMenu()) menu->setHeaderText("");
     GuiProduct::deactivate();
 }
 
 void GuiMainConfigMenu::getCursorRect(Vector* out) {
-    if (list_.count == 0) {
+    if (list_->impl.count == 0) {
         *out = Vector{0.0f, 0.0f, 0.0f, 0.0f};
         return;
     }
-    const std::int32_t visible = std::clamp(cursor_ - top_, 0, kVisibleRows - 1);
-    *out = Vector{listBox_->position.x + 116.0f, listBox_->position.y + 16.0f + kRowHeight * float(visible), 0.0f, 1.0f};
+    list_->getCursorPosition(*out);
 }
 
 void GuiMainConfigMenu::closeByCancel() {
@@ -533,15 +575,17 @@ void GuiMainConfigMenu::openCursorOption() {
         return;
     }
     destroyOptionScreen();
-    if (list_.count == 0) return;
-    const std::int32_t id = list_.ids[cursor_];
-    const bool refused = (id == 2 && list_.findRow(1) >= 0 && list_.listedValue(1) == 1) ||
-                         (id >= 12 && id <= 15 && list_.findRow(10) >= 0 && list_.listedValue(10) == 1) ||
+    const GuiMainConfigListImpl& list = list_->impl;
+    if (list.count == 0) return;
+    const std::int32_t cursor = cursorRow(), top = topRow();
+    const std::int32_t id = list.ids[cursor];
+    const bool refused = (id == 2 && list.findRow(1) >= 0 && list.listedValue(1) == 1) ||
+                         (id >= 12 && id <= 15 && list.findRow(10) >= 0 && list.listedValue(10) == 1) ||
                          (id == 17 && configAvailabilityWord() == 0);
     if (refused) {
         manager->playSE(kSoundBeep);
     } else {
-        const std::int32_t v = list_.values[cursor_];
+        const std::int32_t v = list.values[cursor];
         GuiMainConfigOptionList* screen = nullptr;
         switch (id) {
             case 5:
@@ -556,14 +600,14 @@ void GuiMainConfigMenu::openCursorOption() {
         }
         optionScreen_ = screen;
         GuiComponent* root = screen->getRoot();
-        const float dy = id == 23 ? -14.0f : kRowHeight * float(cursor_ - top_ + 1);
-        root->position = Vector{listBox_->position.x, listBox_->position.y + dy, 0.0f, 1.0f};
+        const float dy = id == 23 ? -14.0f : kRowHeight * float(cursor - top + 1);
+        root->position = Vector{list_->position.x, list_->position.y + dy, 0.0f, 1.0f};
         root->flags |= kObjectDirty;
         screen->open(false, true);
-        for (std::int32_t row = top_; row < top_ + kVisibleRows; ++row) {
+        for (std::int32_t row = top; row < top + kVisibleRows; ++row) {
             GuiMainConfigListCell* cell = cellOfRow(row);
             if (!cell) continue;
-            if (row == cursor_) {
+            if (row == cursor) {
                 cell->setOpenMark(true);
                 cell->setValueColour(false);
             } else {
@@ -580,9 +624,9 @@ void GuiMainConfigMenu::openCursorOption() {
 
 void GuiMainConfigMenu::setRowsEnabled12to15(bool enabled) {
     for (std::int32_t id = 12; id <= 15; ++id)
-        if (GuiMainConfigListCell* cell = cellOfRow(list_.findRow(id))) {
+        if (GuiMainConfigListCell* cell = cellOfRow(list_->impl.findRow(id))) {
             cell->setEnabled(enabled);
-            refreshRow(list_.findRow(id));
+            refreshRow(list_->impl.findRow(id));
         }
 }
 
@@ -606,8 +650,8 @@ void GuiMainConfigMenu::openConfirm() {
 void GuiMainConfigMenu::snsOff() {
     util::setOptionValue(10, 1);
     util::applyOption(10);
-    if (const std::int32_t row = list_.findRow(10); row >= 0) {
-        list_.setValue(row, 1);
+    if (const std::int32_t row = list_->impl.findRow(10); row >= 0) {
+        list_->impl.setValue(row, 1);
         refreshRow(row);
     }
     setRowsEnabled12to15(false);
@@ -619,8 +663,8 @@ void GuiMainConfigMenu::TwitterListener::onFinished(bool succeeded) {
     menu->postingId_ = -1;
     util::setOptionValue(14, 1);
     util::applyOption(14);
-    if (const std::int32_t row = menu->list_.findRow(14); row >= 0) {
-        menu->list_.setValue(row, 1);
+    if (const std::int32_t row = menu->list_->impl.findRow(14); row >= 0) {
+        menu->list_->impl.setValue(row, 1);
         menu->refreshRow(row);
     }
     if (!succeeded) menu->snsOff();
@@ -671,28 +715,28 @@ void GuiMainConfigMenu::optionChanged(std::int32_t id, std::int32_t v) {
 void GuiMainConfigMenu::takeOptionResult() {
     const std::int32_t id = optionScreen_->optionId;
     std::int32_t v = optionScreen_->getResult();
-    const std::int32_t row = list_.findRow(id);
-    const std::int32_t old = row >= 0 ? list_.values[row] : 0;
+    const std::int32_t row = list_->impl.findRow(id);
+    const std::int32_t old = row >= 0 ? list_->impl.values[row] : 0;
     if (v == -1) v = old;
     if (v != old) optionChanged(id, v);
     util::setOptionValue(id, v);
     util::applyOption(id);
     if (row >= 0) {
-        list_.setValue(row, v);
+        list_->impl.setValue(row, v);
         if (GuiMainConfigListCell* cell = cellOfRow(row)) cell->setOpenMark(false);
         if (v != old) refreshRow(row);
     }
     if (id == 1)
-        if (GuiMainConfigListCell* cell = cellOfRow(list_.findRow(2))) {
+        if (GuiMainConfigListCell* cell = cellOfRow(list_->impl.findRow(2))) {
             cell->setEnabled(v == 0);
-            refreshRow(list_.findRow(2));
+            refreshRow(list_->impl.findRow(2));
         }
     if (id == 10) setRowsEnabled12to15(v == 0);
-    for (std::int32_t r = top_; r < top_ + kVisibleRows; ++r) {
+    for (std::int32_t r = topRow(); r < topRow() + kVisibleRows; ++r) {
         GuiMainConfigListCell* cell = cellOfRow(r);
         if (!cell) continue;
         if (r == row)
-            cell->setValueColour(list_.isEnabled(r));
+            cell->setValueColour(list_->impl.isEnabled(r));
         else
             cell->playFadeIn();
     }
@@ -701,12 +745,12 @@ void GuiMainConfigMenu::takeOptionResult() {
 
 void GuiMainConfigMenu::resetAll() {
     bool voiceChanged = false, contentChanged = false;
-    for (std::uint32_t row = 0; row < list_.count; ++row) {
-        const std::int32_t id = list_.ids[row];
+    for (std::uint32_t row = 0; row < list_->impl.count; ++row) {
+        const std::int32_t id = list_->impl.ids[row];
         const std::int32_t d = util::getOptionDefault(id);
-        if (id == 18) voiceChanged = list_.values[row] != d;
-        if (id == 28) contentChanged = list_.values[row] != d;
-        list_.setValue(std::int32_t(row), d);
+        if (id == 18) voiceChanged = list_->impl.values[row] != d;
+        if (id == 28) contentChanged = list_->impl.values[row] != d;
+        list_->impl.setValue(std::int32_t(row), d);
         util::setOptionValue(id, d);
         util::applyOption(id);
     }
@@ -777,11 +821,7 @@ void GuiMainConfigMenu::update(float ms) {
         if (child && (child->stateByte() == kOpening || child->stateByte() == kActive) &&
             manager->getFocusProduct() != child && manager->getFocusProduct() == this)
             manager->setFocusProduct(child, false);
-    // 6.
-    if (scrollLeft_ > 0.0f) {
-        scrollLeft_ = std::max(0.0f, scrollLeft_ - ms);
-        if (scrollLeft_ == 0.0f) placeCells();
-    }
+    // 6. The list's scroll steps move the bar with them.
     GuiProduct::update(ms);
     // 7.
     onStateChanged(&seenState_, &gMenuListener);
@@ -790,7 +830,16 @@ void GuiMainConfigMenu::update(float ms) {
 
 void GuiMainConfigMenu::onManagerNotify(std::int32_t kind, std::int32_t value, std::int32_t) {
     if (kind == 0) {
-        for (GuiMainConfigListCell* cell : cells_) cell->setScaledTextFlag(value != 0);
+        for (std::uint32_t i = 0; i < ListBox::C; ++i) {
+            auto* cell = static_cast<GuiMainConfigListCell*>(list_->cells[i]);
+            if (cell->flags & kObjectHidden) continue;
+            cell->setScaledTextFlag(value != 0);
+            if (value == 0) {
+                cell->setPopupScale(1.0f);
+                list_->rowScale[i] = 1.0f;
+            }
+        }
+        list_->popupEnabled = value != 0;
         return;
     }
     if (kind == 2 && parent_) {

@@ -10,6 +10,7 @@
 #include <app/common/gui/GuiProduct.h>
 #include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/component/GuiVirtualListBox.h>
 #include <app/common/gui/product/GuiMainConfigCredits.h>
 #include <app/common/gui/product/tarka/common/SnsRequestScreens.h>
 
@@ -22,9 +23,13 @@ class GuiMainConfigOptionList;
 class GuiTextLabel;
 class GuiFontLabel;
 
-// The listed options in display order and their values.
+// The listed options in display order and their values, and the rows of the popup list box
+// that shows them (15 rows of 28 pixels at once).
 class GuiMainConfigListImpl {
 public:
+    static constexpr std::uint32_t kVisibleRows = 15;
+    static constexpr std::int32_t kRowHeight = 28;
+    static constexpr float kListWidth = 1280.0f;
     static constexpr std::int32_t kMaxRows = 29;
     static constexpr std::int32_t kCandidates[26] = {18, 19, 28, 0,  9,  5,  6,  1,  2,  3,  7,  8,  11,
                                                      16, 10, 12, 13, 14, 17, 20, 21, 23, 24, 25, 26, 27};
@@ -50,9 +55,20 @@ public:
     // The option's name number ("$f_con_%02d"); 0 outside 0..28.
     static std::int32_t nameNumber(std::int32_t id);
 
+    // The list box's side.
+    GuiComponent* createCell(std::uint32_t slot);
+    std::uint32_t getCount() const { return count; }
+    // Hides the cell past the last row, else fills it with the row's name, value and state.
+    void refreshCell(GuiComponent* cell, std::uint32_t row);
+    GuiActionObject::Vector getCursorOffset(std::uint32_t) const { return {116.0f, 16.0f, 0.0f, 0.0f}; }
+    static void setRowScale(GuiComponent* cell, float scale);
+    static void setScaleOrigin(GuiComponent* cell, std::int32_t kind);
+
     std::int32_t ids[kMaxRows] = {};
     std::int32_t values[kMaxRows] = {};
     std::uint32_t count = 0;
+    // The cursor row, whose name stands out; none when negative.
+    std::int32_t markedRow = -1;
 };
 
 // One row: the row bar (main-menu part 878, its label 898 the name) or a name label of its own
@@ -68,6 +84,10 @@ public:
     void setValueColour(bool on);
     void setOpenMark(bool on);
     void setScaledTextFlag(bool on);
+    // The popup magnification of the cursor row: the bar grows in height, the name in width,
+    // the value both ways (never wider than its box); the pivot by the row's place.
+    void setPopupScale(float s);
+    void setPopupPivot(std::int32_t rowClass);
     void playFadeIn() { playFade(true); }
     void playFadeOut() { playFade(false); }
 
@@ -78,6 +98,7 @@ public:
     // RGBA as last set.
     std::uint32_t nameColour = kEnabled, valueColour = kEnabled;
     bool scaledText = false;
+    float popupScale = 1.0f;
 
 private:
     void playFade(bool in);
@@ -86,8 +107,9 @@ private:
 
 class GuiMainConfigMenu : public GuiProduct {
 public:
-    static constexpr std::int32_t kCells = 16, kVisibleRows = 15;
-    static constexpr float kRowHeight = 28.0f, kScrollMs = 250.0f;
+    using ListBox = GuiVirtualPopupListBox<GuiMainConfigListImpl>;
+    static constexpr std::int32_t kCells = std::int32_t(ListBox::C), kVisibleRows = std::int32_t(ListBox::V);
+    static constexpr float kRowHeight = float(GuiMainConfigListImpl::kRowHeight);
 
     explicit GuiMainConfigMenu(GuiMainMenu* parent);
     ~GuiMainConfigMenu() override;
@@ -105,17 +127,17 @@ public:
     void updateHelp();
     void updateHeader();
 
-    const GuiMainConfigListImpl& list() const { return list_; }
-    std::int32_t cursorRow() const { return cursor_; }
-    std::int32_t topRow() const { return top_; }
-    bool isScrolling() const { return scrollLeft_ > 0.0f; }
+    const GuiMainConfigListImpl& list() const { return list_->impl; }
+    std::int32_t cursorRow() const { return std::int32_t(list_->cursor); }
+    std::int32_t topRow() const { return std::int32_t(list_->top); }
+    bool isScrolling() const { return list_->scrolling; }
     // The cell of a visible row, null outside.
     GuiMainConfigListCell* cellOfRow(std::int32_t row) const;
     GuiMainConfigOptionList* optionScreen() const { return optionScreen_; }
     std::int32_t messageWindowId() const { return messageId_; }
     bool hasScrollBar() const { return scrollBar_ != nullptr; }
-    GuiComponent* scrollBar() const { return scrollBar_; }
-    GuiComponent* listBox() const { return listBox_; }
+    GuiMainScrollBar* scrollBar() const { return scrollBar_; }
+    ListBox* listBox() const { return list_; }
     // The title (the shared header part 740) and the column captions over the list.
     GuiActionObject* title() const { return title_; }
     GuiFontLabel* optionCaption() const { return captions_[0]; }
@@ -146,8 +168,7 @@ private:
     void refreshAll();
     void moveCursor(std::int32_t step, bool wrap);
     void page(std::int32_t direction);
-    void scrollTo(std::int32_t top, bool animate);
-    void placeCells();
+    void cursorMoved(std::int32_t old, std::int32_t sound);
     void destroyOptionScreen();
     void openLogin();
     void openConfirm();
@@ -159,17 +180,11 @@ private:
     void closeByCancel();
 
     GuiMainMenu* parent_;
-    GuiMainConfigListImpl list_;
-    GuiComponent* listBox_ = nullptr;
-    GuiComponent* cellContainer_ = nullptr;
-    GuiMainConfigListCell* cells_[kCells] = {};
-    GuiComponent* scrollBar_ = nullptr;
+    ListBox* list_ = nullptr;
+    GuiMainScrollBar* scrollBar_ = nullptr;
     GuiActionObject* title_ = nullptr;
     GuiFontLabel* captions_[2] = {};
     GuiString help_;
-    std::int32_t cursor_ = 0;
-    std::int32_t top_ = 0;
-    float scrollLeft_ = 0.0f;
     GuiMainConfigOptionList* optionScreen_ = nullptr;
     std::uint32_t stateFlags_ = 0;
     std::int32_t messageId_ = -1;

@@ -155,8 +155,11 @@ GuiMainConfigOptionListNormal::GuiMainConfigOptionListNormal(std::int32_t option
         label->textId = rowTexts_[i].text();
         label->scalePivotX = 234.0f;
         const float width = float(manager->measureTextWidth(label->textId));
-        label->scaleX = width * scale < kLabelWidth ? scale : kLabelWidth / width;
+        const bool fits = width * scale < kLabelWidth;
+        label->scaleX = fits ? scale : kLabelWidth / width;
         label->scaleY = scale;
+        // Squeezed or big-font text draws scaled.
+        if (!fits || manager->isLargeFont()) label->textOptions |= 0x20u;
         root->appendChild(label);
         rowLabels_[i] = label;
     }

@@ -5,6 +5,7 @@
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/battle/DatabaseFieldBattle.h>
 #include <app/common/db/menu/DatabaseMenu.h>
+#include <app/common/db/party/DatabasePartyLookup.h>
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiFieldInterface.h>
@@ -61,6 +62,7 @@ void notifyFieldMenuClosed() {
     static SaidOnce said;
     sayAbsent(said, "the field's notifyMenuClosed");
 }
+// The game hands in the loader's command; without a loader, said once.
 std::uint32_t absentBattleCommand() {
     static SaidOnce said;
     sayAbsent(said, "the loader's battle command of kind 8");
@@ -176,14 +178,22 @@ void GuiMainMenu::markMenusVisitedOnLeave() {
     for (std::int32_t bit = kMenuVisitedFirst; bit <= kMenuVisitedLast; ++bit) db::setUnlockBitA(bit, true);
 }
 
+// The field's player takes the current style's garb as its model (nothing without a player;
+// an empty garb would leave the model nameless, so it is not applied).
 void GuiMainMenu::applyStyleEquipment() {
-    static SaidOnce said;
-    if (said.First()) debugPrintf("[GUI] main menu: the player's layout instance and ChangeInstanceEquipment: absent\n");
+    GuiInterface* frame = getGuiInterface();
+    const std::int32_t player = frame && frame->fieldInterfaceB ? frame->fieldInterfaceB->playerHandle() : -1;
+    if (player < 0) return;
+    FixedName garb{};
+    db::getStyleEquipmentName(db::getCurrentStyleIndex(), 0, &garb);
+    if (!garb.isEmpty()) scene::api::SetActorModelName(player, garb, 0);
 }
 
 void GuiMainMenu::applyFieldEquipmentAgain() {
+    GuiInterface* frame = getGuiInterface();
+    if (frame && frame->fieldInterfaceB && frame->fieldInterfaceB->applyFieldEquipment()) return;
     static SaidOnce said;
-    if (said.First()) debugPrintf("[GUI] main menu: the field's applyFieldEquipment: absent\n");
+    sayAbsent(said, "the field's applyFieldEquipment");
 }
 
 void GuiMainMenu::setNaviMapVisible(bool on) {

@@ -4,7 +4,6 @@
 #include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
-#include <util/lib_sys/DebugLog.h>
 
 #include <algorithm>
 
@@ -65,13 +64,6 @@ std::int32_t platformValue(std::int32_t option) {
 
 bool isPlatformOption(std::int32_t option) { return option == 18 || (option >= 20 && option <= 22) || option == 28; }
 
-// Said once per option.
-void notWired(std::int32_t option, const char* what) {
-    static bool said[kOptionCount] = {};
-    if (said[option]) return;
-    said[option] = true;
-    debugPrintf("[GUI] option %d: %s: absent, nothing applied\n", option, what);
-}
 
 }  // namespace
 
@@ -127,7 +119,7 @@ void applyOption(std::int32_t option) {
     switch (option) {
         case 1: manager->setCinemaMessageShown(config->testFlag(4)); break;
         case 2: manager->setShowCinemaActor(config->testFlag(5)); break;
-        case 4: notWired(4, "the manager's option-4 switch"); break;
+        case 4: manager->setOptionFourWord(config->testFlag(9) ? 0 : 1); break;
         case 5: applyBrightness(); break;
         case 6: manager->setLargeFont(config->testFlag(11)); break;
         case 16:

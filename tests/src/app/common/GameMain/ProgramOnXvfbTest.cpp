@@ -335,6 +335,8 @@ protected:
         // own screen draws over the list. The list stands a row higher while the abilities tab
         // is locked, as in the demo's new game.
         int itemRows = 0;
+        // The same rows a row lower, where they stand under the open abilities tab's strip.
+        int itemRowsUnderTabs = 0;
         bool world() const { return black < 0.01 && sky > 0.2 && ground > 0.2; }
         std::string said() const {
             char line[128];
@@ -427,18 +429,25 @@ protected:
                         ++look->rimMarker;
                 }
         }
-        for (int row = 0; row < 13; ++row) {
-            const std::size_t y = image.height * std::size_t(172 + 28 * row + 13) / 720;
-            std::size_t band = 0, seen = 0;
-            for (std::size_t x = image.width * 264 / 1280; x < image.width * 330 / 1280 && y < image.height; x += 2) {
-                const unsigned char* p = &pixels[3 * (y * image.width + x)];
-                ++seen;
-                // Bluer than the battle's grey sky behind it.
-                if (std::abs(p[1] - 65) <= 12 && p[2] >= 78 && p[2] <= 104 && p[2] - p[0] >= 35) ++band;
+        auto countRows = [&](int top) {
+            int rows = 0;
+            for (int row = 0; row < 13; ++row) {
+                const std::size_t y = image.height * std::size_t(top + 28 * row + 13) / 720;
+                std::size_t band = 0, seen = 0;
+                for (std::size_t x = image.width * 264 / 1280; x < image.width * 330 / 1280 && y < image.height;
+                     x += 2) {
+                    const unsigned char* p = &pixels[3 * (y * image.width + x)];
+                    ++seen;
+                    // Bluer than the battle's grey sky behind it.
+                    if (std::abs(p[1] - 65) <= 12 && p[2] >= 78 && p[2] <= 104 && p[2] - p[0] >= 35) ++band;
+                }
+                if (seen == 0 || band * 10 < seen * 8) break;
+                rows = row + 1;
             }
-            if (seen == 0 || band * 10 < seen * 8) break;
-            look->itemRows = row + 1;
-        }
+            return rows;
+        };
+        look->itemRows = countRows(172);
+        look->itemRowsUnderTabs = countRows(200);
         look->sky = double(sky) / double(count);
         look->ground = double(ground) / double(count);
         look->standing = double(standing) / double(count);
@@ -1173,6 +1182,91 @@ TEST_F(ProgramBattleOnXvfb, XInTheBattleOpensTheWispsEnemyInformationAndBackspac
     ASSERT_TRUE(pressUntil(window, "BackSpace", "destroyProduct: #Augur", second)) << output().substr(second);
     const std::string text = output().substr(fight);
     EXPECT_EQ(text.find("オーガーポーズ(1)を無視しました。"), std::string::npos) << text;
+    // Still the battle: the encounter's way back has not begun.
+    EXPECT_EQ(text.find("[STATE_BATTLE_IDLE] -> [STATE_BATTLE_UNINIT]"), std::string::npos) << text;
+}
+
+// With every menu listed the battle pause menu has its abilities tab. The items tutorial holds
+// the first pause until its potion is used; Escape then opens the pause again on the items tab,
+// U turns to the abilities tab, where her slow time stands under the greyed warp: Down, confirm
+// asks, and confirm (yes) has the battle start its slow time, which ends the pause.
+class ProgramBattleAbilityOnXvfb : public ProgramBattleOnXvfb {
+protected:
+    std::vector<std::string> arguments() const override {
+        std::vector<std::string> args = ProgramBattleOnXvfb::arguments();
+        args.push_back("--setting");
+        args.push_back("menu_full_open=yes");
+        return args;
+    }
+    // Escape until the pause menu's item rows show under the tab strip.
+    bool pauseUntilListed(unsigned long window) {
+        for (int tries = 0; tries < 6; ++tries) {
+            press(window, "Escape");
+            if (pollFrames(std::chrono::seconds(15), [&] { return looks.back().itemRowsUnderTabs >= 6; })) return true;
+        }
+        return false;
+    }
+    // Presses key until the pause menu has gone after from.
+    bool pressUntilResumed(unsigned long window, const char* key, std::size_t from) {
+        for (int tries = 0; tries < 12; ++tries) {
+            press(window, key);
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3 * kSlowdown);
+            while (std::chrono::steady_clock::now() < until) {
+                if (output().find("destroyProduct: #BtlPauseMenu", from) != std::string::npos) return true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        }
+        return false;
+    }
+};
+
+TEST_F(ProgramBattleAbilityOnXvfb, TheAbilitiesTabUsesHerSlowTimeAndEndsThePause) {
+    Geometry shown;
+    const unsigned long window = settledWindow(&shown);
+    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
+    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
+        << output();
+    ASSERT_TRUE(waitForOutput("[Encount] the symbol <bt_demo> (e001) stands at (2.50, 0.00, 6.00)\n")) << output();
+    ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
+        << "the field did not come to rest:\n"
+        << seen << output();
+    xvfb::run(server.display(), {"xdotool", "windowfocus", "--sync", std::to_string(window)});
+    const xvfb::RunResult down = xvfb::run(server.display(), {"xdotool", "keydown", "d"});
+    ASSERT_EQ(down.exitCode, 0) << down.output;
+    const bool encounter = waitForOutput("[ZoneState] zone state change [STATE_FIELD_IDLE] -> [STATE_ENCOUNT]\n");
+    xvfb::run(server.display(), {"xdotool", "keyup", "d"});
+    ASSERT_TRUE(encounter) << output();
+    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_BATTLE_INIT] -> [STATE_BATTLE_IDLE]\n"))
+        << output();
+
+    // The items tutorial's potion first: its message, the potion, yes.
+    ASSERT_TRUE(pauseUntilListed(window)) << "item rows " << looks.back().itemRowsUnderTabs << "\n" << seen << output();
+    const std::size_t first = output().size();
+    ASSERT_TRUE(pressUntilResumed(window, "Return", first)) << output().substr(first);
+    const std::size_t resumed = output().find("destroyProduct: #BtlPauseMenu", first);
+
+    ASSERT_TRUE(pauseUntilListed(window)) << "item rows " << looks.back().itemRowsUnderTabs << "\n" << seen << output();
+    const std::size_t second = output().size();
+    // The abilities tab shows only its own list: the item rows go.
+    bool turned = false;
+    for (int tries = 0; tries < 6 && !turned; ++tries) {
+        press(window, "u");
+        turned = pollFrames(std::chrono::seconds(10), [&] { return looks.back().itemRowsUnderTabs == 0; });
+    }
+    ASSERT_TRUE(turned) << seen;
+    press(window, "Down");
+    std::this_thread::sleep_for(std::chrono::seconds(kSlowdown));
+    const char* const kUsed = "アビリティを使いました: ti900_00";
+    ASSERT_TRUE(pressUntil(window, "Return", kUsed, second)) << output().substr(second);
+    const std::size_t used = output().find(kUsed, second);
+    EXPECT_TRUE(waitForOutput("destroyProduct: #BtlPauseMenu", used)) << output().substr(used);
+    const std::string text = output().substr(resumed);
+    // The battle took it as its slow time (said once: the effects cannot slow down yet), and
+    // the warp, which has no battle use, was never used.
+    EXPECT_NE(text.find("[battle] the effects, sound driver and field objects cannot take slow time yet"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("アビリティを使いました: ti810_00"), std::string::npos) << text;
     // Still the battle: the encounter's way back has not begun.
     EXPECT_EQ(text.find("[STATE_BATTLE_IDLE] -> [STATE_BATTLE_UNINIT]"), std::string::npos) << text;
 }
@@ -2433,8 +2527,8 @@ TEST_F(ProgramWarpingOnXvfb, TheWarpFromTheAbilityMenuPutsHerAtThePointOnceTheMe
     ASSERT_TRUE(fingerAt(32, 116, std::chrono::seconds(60))) << "the top page did not open:\n" << seen << output().substr(field);
     ASSERT_TRUE(moveFinger(window, 32, 160, "Down")) << "the top page's cursor did not reach Abilities:\n" << seen;
     tap(window, "Return");
-    // Warp is the page's only row: confirm opens the teleport list, whose finger goes to Old
-    // well, the second point.
+    // Warp is the page's first row (her slow time, greyed, the second): confirm opens the
+    // teleport list, whose finger goes to Old well, the second point.
     ASSERT_TRUE(fingerAt(225, 224, std::chrono::seconds(30))) << "no ability list cursor on Warp:\n" << seen;
     ASSERT_TRUE(pressUntil(window, "Return", "TelepoMenu: the ring effects by name", field)) << output().substr(field);
     ASSERT_TRUE(moveFinger(window, 252, 307, "Down")) << "the teleport list's cursor did not reach Old well:\n" << seen;
@@ -2656,5 +2750,87 @@ TEST_F(ProgramTabCaptionsOnXvfb, TheAbilityListsTabStripShowsItsCaptionsWholeAnd
     };
     EXPECT_TRUE(pollFrames(std::chrono::seconds(30), whole))
         << said << (looks.empty() ? std::string() : " in " + looks.back().path) << "\n" << seen;
+    EXPECT_EQ(output().find("fatal", field), std::string::npos) << output().substr(field);
+}
+
+// The settings from the main menu: "." opens the menu, Up from its first entry reaches
+// Settings, confirm opens the settings list (the finger on its first row); confirm on the
+// second row (the camera) opens its choice list in the option frame, whose dark blue body
+// stretches over the screen's width below the row; Backspace puts it away, and Backspace again
+// closes the settings with the whole menu, giving the field back.
+class ProgramSettingsOnXvfb : public ProgramTabCaptionsOnXvfb {
+protected:
+    // The share of a box (frame coordinates) whose blue stands at least 30 above its red.
+    static double bluish(const std::string& path, int x, int y, int w, int h) {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_file(&image, path.c_str())) return -1;
+        image.format = PNG_FORMAT_RGB;
+        std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+        if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return png_image_free(&image), -1;
+        if (image.width != 1280 || image.height != 720) return -1;
+        std::size_t n = 0, blue = 0;
+        for (int yy = y; yy < y + h; ++yy)
+            for (int xx = x; xx < x + w; ++xx, ++n) {
+                const unsigned char* p = &pixels[3 * (std::size_t(yy) * image.width + std::size_t(xx))];
+                if (p[2] >= p[0] + 30) ++blue;
+            }
+        return n ? double(blue) / double(n) : -1;
+    }
+    // Whether a picture shows the option frame's body right of the values, within bound.
+    bool frameShown(bool shown, std::chrono::seconds bound) {
+        return pollFrames(bound, [&] {
+            if (looks.empty()) return false;
+            const double share = bluish(looks.back().path, 1100, 235, 120, 60);
+            char line[120];
+            std::snprintf(line, sizeof line, "  option frame box of frame %ld: blue %.2f\n", looks.back().number, share);
+            seen += line;
+            return share >= 0 && (shown ? share > 0.8 : share < 0.1);
+        });
+    }
+};
+
+TEST_F(ProgramSettingsOnXvfb, UpFromTheMenusFirstEntryOpensTheSettingsWhoseChoiceListStandsInItsFrame) {
+    Geometry shown;
+    const unsigned long window = settledWindow(&shown);
+    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
+    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
+        << output();
+    ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
+        << "the field did not come to rest:\n"
+        << seen << output();
+    const std::size_t field = output().size();
+    ASSERT_TRUE(pressUntil(window, "period", "-> [STATE_MAIN_MENU_IDLE]\n", field)) << output().substr(field);
+    ASSERT_TRUE(fingerAt(32, 116, std::chrono::seconds(60))) << "the top page did not open:\n" << seen;
+    // Settings is the top page's last entry: up from the first wraps to it (a lost or doubled
+    // tap is mended by the walk after it).
+    tap(window, "Up");
+    ASSERT_TRUE(fingerToRow(window, 32, 116, 44, 10, 9)) << "the top page's cursor did not reach Settings:\n" << seen;
+    const auto confirmUntil = [&](int x, int y) {
+        for (int tries = 0; tries < 6; ++tries) {
+            tap(window, "Return");
+            if (fingerAt(x, y, std::chrono::seconds(20))) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(confirmUntil(88, 141)) << "the settings list did not open:\n" << seen;
+    EXPECT_TRUE(frameShown(false, std::chrono::seconds(10))) << "a frame before any row was chosen:\n" << seen;
+    ASSERT_TRUE(fingerToRow(window, 88, 141, 28, 15, 1)) << "the settings cursor did not reach the camera:\n" << seen;
+    bool opened = false;
+    for (int tries = 0; tries < 6 && !opened; ++tries) {
+        tap(window, "Return");
+        opened = frameShown(true, std::chrono::seconds(20));
+    }
+    ASSERT_TRUE(opened) << "the camera's choice list did not open in its frame:\n" << seen;
+    bool away = false;
+    for (int tries = 0; tries < 6 && !away; ++tries) {
+        tap(window, "BackSpace");
+        away = frameShown(false, std::chrono::seconds(20));
+    }
+    ASSERT_TRUE(away) << "the choice list stayed:\n" << seen;
+    ASSERT_TRUE(fingerAt(88, 169, std::chrono::seconds(30))) << "the finger is not back on the camera row:\n" << seen;
+    const std::size_t open = output().size();
+    ASSERT_TRUE(pressUntil(window, "BackSpace", "[STATE_MAIN_MENU_UNINIT] -> [STATE_FIELD_IDLE]\n", open))
+        << output().substr(open);
     EXPECT_EQ(output().find("fatal", field), std::string::npos) << output().substr(field);
 }

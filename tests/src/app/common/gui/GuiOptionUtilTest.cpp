@@ -149,6 +149,12 @@ TEST_F(GuiOptionTest, ApplyingReachesTheManagersSwitches) {
     config->setFlag(4, false);
     util::applyOption(1);
     EXPECT_FALSE(manager.isCinemaMessageShown());
+    // Option 4's manager word is 1 exactly while its flag is clear.
+    for (const bool set : {false, true, false}) {
+        config->setFlag(9, set);
+        util::applyOption(4);
+        EXPECT_EQ(manager.getOptionFourWord(), set ? 0 : 1) << set;
+    }
     config->setFlag(4, true);
     util::applyAllOptions();
     EXPECT_TRUE(manager.isCinemaMessageShown());

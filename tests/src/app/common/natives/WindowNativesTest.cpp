@@ -1513,7 +1513,8 @@ TEST_F(DemoResidentScriptTest, NewGameAtTheTitleFormsThePartyBeforeTheZone) {
     // She learns her styles' command abilities once she leads.
     EXPECT_EQ(gPartyAndJumps,
               (std::vector<std::string>{"join 7 -1 -1", "battle 7", "leader 7", "learn 7 ab_attack", "learn 7 ab_guard",
-                                        "learn 7 ab_fire", "learn 7 ab_cure", "learn 7 ti810_00", "jump 100"}));
+                                        "learn 7 ab_fire", "learn 7 ab_cure", "learn 7 ti810_00", "learn 7 ti900_00",
+                                        "jump 100"}));
 }
 
 // With the hub's debug choice (option bit 180) the first frame jumps into zone 100 instead,
@@ -1527,7 +1528,8 @@ TEST_F(DemoResidentScriptTest, TheHubsDebugChoiceFormsThePartyAndJumpsIntoZone10
     // She learns her styles' command abilities once she leads.
     EXPECT_EQ(gPartyAndJumps,
               (std::vector<std::string>{"join 7 -1 -1", "battle 7", "leader 7", "learn 7 ab_attack", "learn 7 ab_guard",
-                                        "learn 7 ab_fire", "learn 7 ab_cure", "learn 7 ti810_00", "jump 100"}));
+                                        "learn 7 ab_fire", "learn 7 ab_cure", "learn 7 ti810_00", "learn 7 ti900_00",
+                                        "jump 100"}));
 }
 
 // The demo pack fills the resident slots of the help bar (19), the cursor (24) and the finger

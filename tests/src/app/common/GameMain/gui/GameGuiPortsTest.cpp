@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 #include <util/lib_sys/DebugLog.h>
 
+#include "../../battle/DamageSourceFixture.h"
 #include "../../db/DbSheetFixture.h"
 
 namespace vireo {
@@ -187,6 +188,7 @@ protected:
         db::test::addSheet("r_bt_ability", {{"ti810_00", {{"u4MenuCategory", "3"}, {"u1ComAbility", "1"}}},
                                             {"ab_stop", {{"u4MenuCategory", "2"}, {"u1ComAbility", "1"}}},
                                             {"ab_hit", {{"u8AbilityKind", "2"}, {"u1ComAbility", "1"}}},
+                                            {"ab_slow", {{"u4MenuCategory", "1"}, {"u4AblType", "1"}, {"u1ComAbility", "1"}}},
                                             {"ab_unknown", {{"u4MenuCategory", "2"}, {"u1ComAbility", "1"}}}});
         db::test::addSheet("r_party", {{"p_hy", {{"sCharaSpecId", "cs_hero"}}}});
         db::test::addSheetText("sheet r_field_global\nfield fValue\nfield iKind\nrow GPTimeStop 45.0 0\n",
@@ -196,7 +198,7 @@ protected:
         const std::int32_t hero = db::DatabasePartyManager::instance()->addMember(FixedName::fromText("p_hy"));
         ASSERT_EQ(1, db::joinParty(hero, -1, -1));
         ASSERT_TRUE(db::setPartyLeader(hero));
-        for (const char* a : {"ti810_00", "ab_stop", "ab_hit"})
+        for (const char* a : {"ti810_00", "ab_stop", "ab_hit", "ab_slow"})
             ASSERT_TRUE(db::DatabasePartyManager::instance()->getMember(hero)->learnAbility(FixedName::fromText(a)));
         field::FieldWorldTimerManager::instance().reset();
     }
@@ -218,6 +220,7 @@ TEST_F(GameGuiFieldAbilityTest, TheLeadersMenuAbilitiesAreUsableAndOnlyTheTimeSt
         {"ti810_00", true, false},   // the teleport list moves the player, not a use
         {"ab_stop", true, true},     // the time stop
         {"ab_hit", false, false},    // no menu use
+        {"ab_slow", false, false},   // a menu use only a battle makes
         {"ab_unknown", false, false} // not learned
     };
     for (const Case& c : cases) {
@@ -236,6 +239,76 @@ TEST_F(GameGuiFieldAbilityTest, TheLeadersMenuAbilitiesAreUsableAndOnlyTheTimeSt
     EXPECT_EQ(clock.stopLength().ticks, 45 * Gf::WorldTime::kTicksPerMinute) << "the sheet's GPTimeStop";
     clock.update(46 * Gf::WorldTime::kTicksPerMinute);
     EXPECT_FALSE(port.isClockStopped());
+}
+
+// The battle's GP: what the abilities cost and what their uses paid.
+class GpPayingScene : public battle::test::SceneDouble {
+public:
+    std::int32_t abilityCost(const char* ability) override {
+        const auto it = costs.find(ability);
+        return it != costs.end() ? it->second : 0;
+    }
+    std::int32_t currentGp() override { return gp; }
+    void spendGpThroughGui(std::int32_t cost) override {
+        spent.push_back(cost);
+        gp -= cost;
+    }
+    std::map<std::string, std::int32_t> costs;
+    std::int32_t gp = 0;
+    std::vector<std::int32_t> spent;
+};
+
+class GameGuiBattleAbilityTest : public battle::test::DamageSourceTest {
+protected:
+    void SetUp() override {
+        DamageSourceTest::SetUp();
+        battle::setBattleServices(&gp_);
+        db::test::addSheet("r_bt_ability", {{"ti900_00", {{"u4AblType", "1"}, {"u4MenuCategory", "1"}}},
+                                            {"ab_gp2", {{"u4AblType", "2"}, {"u4MenuCategory", "1"}}},
+                                            {"ti810_00", {{"u4MenuCategory", "3"}}}});
+        gp_.costs = {{"ti900_00", 100}, {"ab_gp2", 20}};
+        player_ = chara(0);
+        battle_->playerHandle = player_;
+        battle_->leaderHandle = player_;
+    }
+    GpPayingScene gp_;
+    std::int32_t player_ = -1;
+};
+
+// While the battle fights, the pause menu's abilities are the battle's GP abilities: usable by
+// the battle's own test, used and paid by the battle; the same port answers by the field's
+// rules once the battle is not fighting.
+TEST_F(GameGuiBattleAbilityTest, TheBattlesOwnTestAndUseAnswerWhileItFights) {
+    GameGuiBattlePort& port = gameGuiBattlePort();
+    const FixedName slow = FixedName::fromText("ti900_00");
+    gp_.gp = 500;
+    EXPECT_FALSE(port.canUseAbility(slow)) << "not fighting: the field's rules, and no party";
+    EXPECT_FALSE(port.useAbility(slow));
+    EXPECT_FALSE(battle_->flag(78));
+    battle_->setStep(4, false);
+    gp_.gp = 99;
+    EXPECT_FALSE(port.canUseAbility(slow)) << "GP below the cost";
+    EXPECT_FALSE(port.useAbility(slow));
+    EXPECT_FALSE(battle_->flag(78));
+    EXPECT_TRUE(gp_.spent.empty());
+    gp_.gp = 100;
+    EXPECT_TRUE(port.canUseAbility(slow));
+    EXPECT_TRUE(port.useAbility(slow));
+    EXPECT_TRUE(battle_->flag(78)) << "slow time runs";
+    EXPECT_EQ(gp_.spent, std::vector<std::int32_t>{100});
+    // Slow time running, its ability is refused again and nothing more is paid.
+    gp_.gp = 500;
+    EXPECT_FALSE(port.canUseAbility(slow));
+    EXPECT_FALSE(port.useAbility(slow));
+    EXPECT_EQ(gp_.spent, std::vector<std::int32_t>{100});
+    const FixedName other = FixedName::fromText("ab_gp2");
+    EXPECT_TRUE(port.canUseAbility(other));
+    EXPECT_TRUE(port.useAbility(other));
+    EXPECT_EQ(gp_.spent, (std::vector<std::int32_t>{100, 20}));
+    // The warp has a menu use and no battle use.
+    EXPECT_FALSE(port.canUseAbility(FixedName::fromText("ti810_00")));
+    EXPECT_FALSE(port.useAbility(FixedName::fromText("ti810_00")));
+    EXPECT_EQ(gp_.spent.size(), 2u);
 }
 
 }  // namespace

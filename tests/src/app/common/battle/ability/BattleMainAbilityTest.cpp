@@ -310,6 +310,25 @@ TEST_F(CommandSlotTest, AnItemsAbilityActsOnThePlayerOrGoesToTheLeader) {
     EXPECT_EQ(battle_->usedItemCount, 1);
 }
 
+// A kind-1 GP ability other than the two special ones goes to the leader's queue with the
+// current style, reserved at once, and is paid through the GP display.
+TEST_F(CommandSlotTest, AKindOneGpAbilityGoesToTheLeaderAndIsPaid) {
+    addSheet("r_bt_ability", {{"s0_0", {{"u8AbilityKind", "2"}}},
+                              {"g1", {{"u8AbilityKind", "22"}, {"u4AblType", "1"}}}});
+    styles_.costs = {{"g1", 30}};
+    styles_.gp = 100;
+    battle_->currentStyle = 0;
+    battle_->useGodAbility(name("g1"));
+    ASSERT_EQ(reserved(), 1);
+    EXPECT_EQ(text(get(player_)->getReservedAbilityName(0)), "g1");
+    EXPECT_EQ(styles_.spent, std::vector<std::int32_t>{30});
+    // Without a leader nothing is queued; the use is still paid, as the battle pays it.
+    battle_->leaderHandle = -1;
+    battle_->useGodAbility(name("g1"));
+    EXPECT_EQ(reserved(), 1);
+    EXPECT_EQ(styles_.spent, (std::vector<std::int32_t>{30, 30}));
+}
+
 TEST_F(AbilityTest, UsabilityByKindAndTheSpecialAbilities) {
     BattleChara* player = get(player_);
     styles_.gp = 100;

@@ -1,15 +1,21 @@
 // The ability list over the party's ability bag and the ability items' manager, with a battle
 // port double: which owned items become rows under the options, the cells' colours, the
 // scroll bar by size, the moves and the use question with its answers.
+#include "../../db/DbSheetFixture.h"
 #include "../GuiWindowResources.h"
 #include "../TextTableWriter.h"
 
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/items/DatabaseAbilityItem.h>
 #include <app/common/db/items/DatabaseItemBag.h>
+#include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/db/party/DatabaseParty.h>
 #include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/db/party/DatabasePartyMember.h>
+#include <app/common/gui/GuiApi.h>
+#include <app/common/gui/product/tarka/battle/PauseMenu.h>
 #include <app/common/gui/GuiBattlePort.h>
+#include <app/common/gui/GuiManager.h>
 #include <app/common/gui/product/GuiMainAbilityList.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/main/RegionSettings.h>
@@ -27,13 +33,35 @@ using Impl10 = GuiMainAbilityListImpl<10>;
 class AbilityPort final : public GuiBattlePort {
 public:
     bool canUseAbility(const FixedName& a) override { return usable.count(a.c_str()) != 0; }
+    bool isClockStopped() override { return clockStopped; }
     bool useAbility(const FixedName& a) override {
         used.push_back(a.c_str());
         return true;
     }
     std::set<std::string> usable;
     std::vector<std::string> used;
+    bool clockStopped = false;
 };
+
+// The names of the sounds the list played (the windows' own opening sound left out).
+class ListSounds final : public GuiSoundPort {
+public:
+    void play(bool, const FixedName& name) override {
+        if (std::string(name.c_str()) != "system_sys_opn") names.push_back(name.c_str());
+    }
+    std::vector<std::string> take() {
+        std::vector<std::string> out;
+        out.swap(names);
+        return out;
+    }
+    std::vector<std::string> names;
+};
+
+std::vector<std::string> soundsOf(std::initializer_list<std::int32_t> types) {
+    std::vector<std::string> out;
+    for (std::int32_t t : types) out.push_back(GuiManager::soundName(t));
+    return out;
+}
 
 struct Receiver final : IUseAbilityEvent {
     void onAbilityUsed(const FixedName& a) override { names.push_back(a.c_str()); }
@@ -51,7 +79,9 @@ protected:
         db::DatabaseAbilityItemManager::createInstance();
         texts = plainTable({{"$restart_04", "Yes|No"},
                                                             {"$f_sty_01", "(none)"},
-                                                            {"$f_ite_20", std::string("Use \xf4\x40?", 8)}});
+                                                            {"$f_ite_20", std::string("Use \xf4\x40?", 8)},
+                                                            {"$f_menu_mes_00", "Not now."},
+                                                            {"$btl_msg_00", std::string("Time stands: \xf4\x40?", 16)}});
         ASSERT_EQ(manager->addTextData(FixedName::fromText("msg"), texts.data(), texts.size()), 0);
         setGuiBattlePort(&port);
     }
@@ -208,6 +238,137 @@ TEST_F(GuiMainAbilityListTest, TheUseQuestionUsesOnYesOnlyAndAGoneListLeavesNoLi
         w->decide();
     }
     EXPECT_TRUE(r.names.empty());
+}
+
+// Moves sound only when the cursor moved: the cursor sound a row, the page sound a page.
+// Decide on the empty row beeps and asks nothing; on an ability the battle refuses it opens
+// the refusal notice instead of the question.
+TEST_F(GuiMainAbilityListTest, MovesSoundOnlyWhenTheyMoveAndRefusedDecidesBeepOrExplain) {
+    ListSounds sounds;
+    setGuiSoundPort(&sounds);
+    {
+        List10 empty(0, 31, 0, -1);
+        empty.options |= Impl10::kEmptyFirstRow;
+        empty.rebuild(-1);
+        sounds.take();
+        empty.confirmUse(nullptr);
+        frame();
+        EXPECT_EQ(empty.questionId(), -1);
+        EXPECT_EQ(empty.openWindowId(), -1);
+        EXPECT_EQ(sounds.take(), soundsOf({73}));
+    }
+    for (int i = 0; i < 11; ++i) own(("ab_" + std::to_string(i)).c_str());
+    {
+        List10 list(0, 31, 0, -1);
+        sounds.take();
+        EXPECT_FALSE(list.previousRow(true));
+        EXPECT_TRUE(sounds.take().empty()) << "no move on a repeat at the top";
+        EXPECT_TRUE(list.nextRow(false));
+        EXPECT_EQ(sounds.take(), soundsOf({5}));
+        EXPECT_TRUE(list.pageDown());
+        EXPECT_EQ(sounds.take(), soundsOf({29}));
+        EXPECT_FALSE(list.pageDown()) << "already on the last row";
+        EXPECT_FALSE(list.nextRow(true));
+        EXPECT_TRUE(sounds.take().empty());
+        EXPECT_TRUE(list.pageUp());
+        EXPECT_EQ(sounds.take(), soundsOf({29}));
+
+        // ab_0 under the cursor, refused by the battle.
+        list.setCursor(0);
+        port.usable.clear();
+        list.confirmUse(nullptr);
+        frame();
+        EXPECT_EQ(list.questionId(), -1);
+        const std::int32_t notice = list.openWindowId();
+        auto* w = dynamic_cast<GuiMessageWindow*>(manager->findProduct(notice, false));
+        ASSERT_NE(w, nullptr) << "the refusal notice";
+        EXPECT_EQ(std::string(w->message()), "Not now.");
+        EXPECT_TRUE(port.used.empty());
+    }
+    setGuiSoundPort(nullptr);
+}
+
+// The character set: the leader's learned abilities that have a menu use, by their sort
+// value; without it, the others after the empty row. An ability without a row is left out.
+class GuiMainAbilityListSheetTest : public GuiMainAbilityListTest {
+protected:
+    void SetUp() override {
+        GuiMainAbilityListTest::SetUp();
+        db::testing::resetResidentDatasheets();
+        ds::DatasheetManager::createInstance();
+        db::DatabaseMenu::createInstance();
+        const std::map<std::string, std::string> learnable = {{"u1ComAbility", "1"}};
+        auto with = [&](std::map<std::string, std::string> v) {
+            v.insert(learnable.begin(), learnable.end());
+            return v;
+        };
+        db::test::addSheet("r_bt_ability", {{"m_b", with({{"u4MenuCategory", "1"}, {"i12MenuSortNo", "30"}})},
+                                            {"m_a", with({{"u4MenuCategory", "2"}, {"i12MenuSortNo", "10"}})},
+                                            {"plain", with({{"u8AbilityKind", "2"}})},
+                                            {"m_c", with({{"u4MenuCategory", "3"}, {"i12MenuSortNo", "20"}})},
+                                            {"m_stop", with({{"u4MenuCategory", "1"}, {"i12MenuSortNo", "40"},
+                                                             {"u8AbilityKind", "17"}})}});
+        db::test::addSheet("r_party", {{"p_hy", {{"sCharaSpecId", "cs_hero"}}}});
+        db::DatabasePartyManager* party = db::DatabasePartyManager::instance();
+        const std::int32_t hero = party->addMember(FixedName::fromText("p_hy"));
+        ASSERT_EQ(1, db::joinParty(hero, -1, -1));
+        ASSERT_TRUE(db::setPartyLeader(hero));
+        for (const char* a : {"m_b", "plain", "m_a", "ghost", "m_c", "m_stop"})
+            party->getMember(hero)->learnAbility(FixedName::fromText(a));
+    }
+    void TearDown() override {
+        GuiMainAbilityListTest::TearDown();
+        db::DatabaseMenu::destroyInstance();
+        ds::DatasheetManager::destroyInstance();
+        db::testing::resetResidentDatasheets();
+    }
+};
+
+TEST_F(GuiMainAbilityListSheetTest, TheCharacterSetListsMenuAbilitiesBySortValue) {
+    List10 list(1, -1, 0, -1);
+    EXPECT_NE(list.options & Impl10::kCharacterSet, 0u);
+    EXPECT_EQ(rows(list), (std::vector<std::string>{"m_a", "m_c", "m_b", "m_stop"}));
+    EXPECT_EQ(list.options & Impl10::kItemKeys, 0u);
+    list.options &= ~Impl10::kCharacterSet;
+    list.collectCharacterAbilities(db::getPartyLeader());
+    EXPECT_EQ(rows(list), (std::vector<std::string>{"", "plain"}));
+}
+
+// A first-use class 2 ability asked while the battle pause stands, the world clock stopped and
+// the difficulty above easy asks the stopped-time question; otherwise the plain use question.
+TEST_F(GuiMainAbilityListSheetTest, TheStoppedTimeQuestionNeedsThePauseTheStoppedClockAndClassTwo) {
+    port.usable = {"m_stop", "m_a"};
+    struct Case {
+        const char* ability;
+        bool paused, stopped;
+        const char* question;
+    };
+    const Case cases[] = {
+        {"m_stop", true, true, "Time stands: "},
+        {"m_stop", false, true, "Use "},
+        {"m_stop", true, false, "Use "},
+        {"m_a", true, true, "Use "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.ability) + (c.paused ? " paused" : "") + (c.stopped ? " stopped" : ""));
+        port.clockStopped = c.stopped;
+        tarka::battle::PauseMenu* pause = c.paused ? api::openBattlePauseMenu() : nullptr;
+        if (c.paused) {
+            ASSERT_NE(pause, nullptr);
+        }
+        frame();
+        {
+            List10 list(1, -1, 0, -1);
+            for (std::int32_t row = 0; row < list.count(); ++row)
+                if (list.getEntry(row) == FixedName::fromText(c.ability)) list.setCursor(row);
+            list.confirmUse(nullptr);
+            auto* w = dynamic_cast<GuiMessageWindow*>(manager->findProduct(list.questionId(), false));
+            ASSERT_NE(w, nullptr);
+            EXPECT_EQ(std::string(w->message()).rfind(c.question, 0), 0u) << w->message();
+        }
+        if (pause != nullptr) manager->destroyProduct(pause->getId(), true);
+        for (int i = 0; i < 3; ++i) frame();
+    }
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include <app/common/gui/product/GuiMainConfigServices.h>
 #include <app/common/gui/product/GuiMainMenuScreens.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/product/GuiSnsRuleWindow.h>
 #include <app/common/gui/product/tarka/common/SnsRequestScreens.h>
 #include <app/common/gui/util/GuiConfigText.h>
 #include <app/common/gui/util/GuiOptionUtil.h>
@@ -92,6 +93,7 @@ std::vector<std::pair<std::string, std::string>> texts() {
         {"$f_con_116", "DLC notice"}, {"$f_con_117", "Voice notice"}, {"$f_con_118", "Both notice"},
         {"$f_con_credit", "a@rb@xc"}, {"$f_con_back", "Back"}, {"$f_con_82e_inv", "Invalid"},
         {"$f_con_82e_use", "Used|Swap|Keep"}, {"$f_con_def_00k", "Keys?"}, {"$f_con_def_01k", "Yes|No"},
+        {"$sys_sns002", "Agree?|Agree|Decline"},
     };
     for (int n = 0; n < 116; ++n) {
         char id[16];
@@ -622,6 +624,247 @@ TEST_F(GuiMainConfigMenuTest, SocialFeaturesTurnThemselvesBackOffWithoutTheServi
     press(kDecide);
     EXPECT_EQ(menu->optionScreen(), nullptr);
     manager->destroyProduct(menu->getId(), true);
+    frame();
+}
+
+// The list is the popup list box: drawn clipped to x -40, width 1360, height 420, scrolling in
+// 250 ms; in the big-font layout the cursor row grows to 4/3 while the menu is active, and a
+// font change back shrinks every row and stops the growing.
+TEST_F(GuiMainConfigMenuTest, InTheBigFontLayoutTheCursorRowGrowsWhileTheMenuIsActive) {
+    manager->setLargeFont(true);
+    frame();
+    GuiMainConfigMenu* menu = open();
+    GuiMainConfigMenu::ListBox* list = menu->listBox();
+    EXPECT_EQ(list->clipX, -40);
+    EXPECT_EQ(list->clipWidth, 1360);
+    EXPECT_EQ(list->clipHeight, 420);
+    EXPECT_FLOAT_EQ(list->scrollDuration, 250.0f);
+    EXPECT_TRUE(list->popupEnabled);
+    EXPECT_TRUE(list->highlight) << "active";
+    auto* cursor = menu->cellOfRow(0);
+    auto* other = menu->cellOfRow(1);
+    ASSERT_NE(cursor, nullptr);
+    ASSERT_NE(other, nullptr);
+    EXPECT_NEAR(cursor->popupScale, 4.0f / 3.0f, 1e-4f);
+    EXPECT_NEAR(cursor->valueLabel->scaleY, 4.0f / 3.0f, 1e-4f);
+    EXPECT_NEAR(cursor->nameLabel->scaleX, 4.0f / 3.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(cursor->valueLabel->scalePivotX, 234.0f);
+    EXPECT_FLOAT_EQ(cursor->valueLabel->scalePivotY, 0.0f) << "the first row grows downwards";
+    EXPECT_FLOAT_EQ(other->popupScale, 1.0f);
+    EXPECT_NE(cursor->valueLabel->textOptions & 0x20u, 0u) << "scaled text in the big-font layout";
+    // The grown row follows the cursor.
+    press(kDown);
+    frames(10);
+    EXPECT_FLOAT_EQ(cursor->popupScale, 1.0f);
+    EXPECT_NEAR(other->popupScale, 4.0f / 3.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(other->valueLabel->scalePivotY, 14.0f);
+    // Back to the normal font: every row shrinks at once and no row grows any more.
+    manager->setLargeFont(false);
+    frames(10);
+    EXPECT_FALSE(list->popupEnabled);
+    EXPECT_FLOAT_EQ(other->popupScale, 1.0f);
+    EXPECT_EQ(other->valueLabel->textOptions & 0x20u, 0u);
+    manager->destroyProduct(menu->getId(), true);
+    frame();
+    // In the normal layout nothing grows.
+    GuiMainConfigMenu* plain = open();
+    EXPECT_FALSE(plain->listBox()->popupEnabled);
+    EXPECT_FLOAT_EQ(plain->cellOfRow(0)->popupScale, 1.0f);
+    manager->destroyProduct(plain->getId(), true);
+    frame();
+}
+
+// While an editing screen is open the other visible rows dim to a quarter over 10 frames and
+// come back when it closes; the scroll bar follows the list's scroll.
+TEST_F(GuiMainConfigMenuTest, TheOtherRowsDimWhileARowIsEditedAndTheBarFollowsTheScroll) {
+    GuiMainConfigMenu* menu = open();
+    auto* edited = menu->cellOfRow(0);
+    auto* other = menu->cellOfRow(2);
+    ASSERT_NE(other, nullptr);
+    press(kDecide);
+    ASSERT_NE(menu->optionScreen(), nullptr);
+    frame(0.1f);  // 6 of the 10 frames
+    EXPECT_GT(other->computedColor[3], 70);
+    EXPECT_LT(other->computedColor[3], 250);
+    frames(10);
+    EXPECT_NEAR(other->computedColor[3], 64, 2) << "a quarter";
+    EXPECT_EQ(edited->computedColor[3], 255) << "the edited row stays";
+    EXPECT_EQ(edited->valueColour, GuiMainConfigListCell::kValueDisabled);
+    press(kCancel);
+    frames(10);
+    EXPECT_EQ(menu->optionScreen(), nullptr);
+    EXPECT_EQ(other->computedColor[3], 255);
+    EXPECT_EQ(edited->valueColour, GuiMainConfigListCell::kEnabled);
+    // The bar is the list's scroll bar and moves with its scroll.
+    ASSERT_TRUE(menu->hasScrollBar());
+    const std::int32_t count = std::int32_t(menu->list().count);
+    EXPECT_EQ(menu->scrollBar()->total, count);
+    EXPECT_EQ(menu->scrollBar()->visible, 15);
+    EXPECT_EQ(menu->scrollBar()->height, 416);
+    press(kUp);  // wraps to the last row
+    frames(10);
+    EXPECT_EQ(menu->topRow(), count - 15);
+    EXPECT_EQ(menu->scrollBar()->itemPosition, count - 15);
+    menu->setCursorRow(0);
+    EXPECT_FALSE(menu->isScrolling()) << "no animation";
+    EXPECT_EQ(menu->topRow(), 0);
+    EXPECT_EQ(menu->scrollBar()->itemPosition, 0);
+    manager->destroyProduct(menu->getId(), true);
+    frame();
+}
+
+// Switching the social features on for the first time shows the terms; closing them before
+// reading to the end asks nothing, counts as declined, switches the features back off and
+// greys options 12 to 15.
+TEST_F(GuiMainConfigMenuTest, TermsClosedBeforeTheEndAreDeclinedAndGreyTheSocialRows) {
+    config->setFlag(16, false);  // option 10 reads 1 (off)
+    ASSERT_FALSE(db::isMenuGlobalFlagSet(20));
+    GuiMainConfigMenu* menu = open();
+    const std::int32_t row = menu->list().findRow(10);
+    ASSERT_GE(row, 0);
+    menu->setCursorRow(row);
+    press(kDecide);
+    frames(20);
+    press(kUp);
+    press(kDecide);
+    ASSERT_GE(menu->snsConfirmId(), 0) << "the terms first";
+    EXPECT_LT(menu->snsLoginId(), 0);
+    GuiSnsRuleWindow* rules = nullptr;
+    for (int i = 0; i < 60 && !rules; ++i) {
+        frame();
+        for (std::int32_t id = 0; id < 256 && !rules; ++id)
+            if (auto* w = dynamic_cast<GuiSnsRuleWindow*>(manager->findProduct(id, false)))
+                if (w->stateByte() == GuiProduct::kActive) rules = w;
+    }
+    ASSERT_NE(rules, nullptr) << "the terms window";
+    rules->onCancel();
+    frames(40);
+    EXPECT_LT(menu->snsConfirmId(), 0);
+    EXPECT_LT(menu->snsLoginId(), 0) << "no login after a refusal";
+    EXPECT_LT(menu->messageWindowId(), 0) << "no question asked";
+    EXPECT_FALSE(db::isMenuGlobalFlagSet(20));
+    EXPECT_EQ(menu->list().values[row], 1);
+    EXPECT_EQ(util::getOptionValue(10), 1);
+    for (std::int32_t id : {12, 13, 14}) {
+        GuiMainConfigListCell* cell = menu->cellOfRow(menu->list().findRow(id));
+        ASSERT_NE(cell, nullptr) << id;
+        EXPECT_EQ(cell->valueColour, GuiMainConfigListCell::kValueDisabled) << id;
+    }
+    manager->destroyProduct(menu->getId(), true);
+    frame();
+}
+
+// Terms read to the end (the demo's pages fit at once) and accepted, then the question's first
+// answer: the terms count as accepted from then on and the login opens.
+TEST_F(GuiMainConfigMenuTest, AcceptedTermsAreRememberedAndGoOnToTheLogin) {
+    config->setFlag(16, false);  // option 10 reads 1 (off)
+    GuiMainConfigMenu* menu = open();
+    menu->setCursorRow(menu->list().findRow(10));
+    press(kDecide);
+    frames(20);
+    press(kUp);
+    press(kDecide);
+    ASSERT_GE(menu->snsConfirmId(), 0);
+    GuiSnsRuleWindow* rules = nullptr;
+    for (int i = 0; i < 60 && !rules; ++i) {
+        frame();
+        for (std::int32_t id = 0; id < 256 && !rules; ++id)
+            if (auto* w = dynamic_cast<GuiSnsRuleWindow*>(manager->findProduct(id, false)))
+                if (w->stateByte() == GuiProduct::kActive) rules = w;
+    }
+    ASSERT_NE(rules, nullptr);
+    rules->onDecide();
+    GuiMessageWindow* question = nullptr;
+    for (int i = 0; i < 60 && !question; ++i) {
+        frame();
+        for (std::int32_t id = 0; id < 256 && !question; ++id)
+            if (auto* w = window(id))
+                if (w->message() && std::string(w->message()) == "Agree?" && w->stateByte() == GuiProduct::kActive)
+                    question = w;
+    }
+    ASSERT_NE(question, nullptr) << "the question after the terms";
+    EXPECT_FALSE(db::isMenuGlobalFlagSet(20)) << "not before the answer";
+    press(kDecide);
+    frames(20);
+    EXPECT_TRUE(db::isMenuGlobalFlagSet(20));
+    EXPECT_LT(menu->snsConfirmId(), 0);
+    EXPECT_GE(menu->snsLoginId(), 0) << "straight on to the login";
+    manager->destroyProduct(menu->getId(), true);
+    frame();
+}
+
+// In the big-font layout a choice list's rows stand 38 apart (28 otherwise) and its labels
+// are drawn at 4/3 with the scaled-text flag.
+TEST_F(GuiMainConfigMenuTest, BigFontChoiceRowsStandThirtyEightApart) {
+    for (const bool big : {false, true}) {
+        SCOPED_TRACE(big);
+        manager->setLargeFont(big);
+        frame();
+        GuiMainConfigOptionListNormal list(0, 0);
+        ASSERT_EQ(list.rowCount(), 4);
+        const float pitch = big ? 38.0f : 28.0f, offset = big ? 3.0f : 2.0f;
+        for (std::int32_t row = 0; row < 4; ++row) {
+            GuiTextLabel* label = list.rowLabel(row);
+            ASSERT_NE(label, nullptr) << row;
+            EXPECT_FLOAT_EQ(label->position.y, 4.0f + pitch * float(row) + offset) << row;
+            EXPECT_FLOAT_EQ(label->scaleY, big ? 4.0f / 3.0f : 1.0f) << row;
+            EXPECT_EQ((label->textOptions & 0x20u) != 0, big) << row;
+        }
+    }
+    manager->setLargeFont(false);
+    frame();
+}
+
+struct PictureJournal {
+    std::vector<std::pair<std::int32_t, std::int32_t>> made;
+    std::int32_t draws = 0, released = 0;
+    std::uint32_t resetsBeforeDraw = 0;
+};
+PictureJournal gPictures;
+int gPicture = 0;
+
+// The controls picture of option 24 is asked of the services for the text language, drawn by
+// them between the context's flush and its state reset, and released with the screen.
+TEST_F(GuiMainConfigMenuTest, ThePadPictureIsAskedForTheLanguageAndDrawnBetweenAFlushAndAReset) {
+    gPictures = PictureJournal{};
+    ConfigMenuServices s = recorders();
+    s.createPicture = [](std::int32_t option, std::int32_t language) -> void* {
+        gPictures.made.push_back({option, language});
+        return &gPicture;
+    };
+    s.drawPicture = [](void* picture) {
+        EXPECT_EQ(picture, &gPicture);
+        ++gPictures.draws;
+        gPictures.resetsBeforeDraw = getGuiManager()->getRenderContext().getResetCount();
+    };
+    s.releasePicture = [](void*) { ++gPictures.released; };
+    setConfigMenuServices(s);
+    main::testing::resetRegionSettings();
+    main::setArea(1);
+    main::setLanguage(5);
+    main::markRegionSettingsReady();
+    const std::int32_t language = main::getLanguageIndex();
+    {
+        auto* screen = new GuiMainConfigOptionListConfigPadImage(24);
+        ASSERT_EQ(gPictures.made.size(), 1u);
+        EXPECT_EQ(gPictures.made[0].first, 24);
+        EXPECT_EQ(gPictures.made[0].second, language);
+        screen->open(false, true);
+        frames(20);
+        const std::uint32_t resets = manager->getRenderContext().getResetCount();
+        screen->picture()->drawBeforeChildren(0);
+        EXPECT_EQ(gPictures.draws, 1);
+        EXPECT_EQ(gPictures.resetsBeforeDraw, resets) << "drawn before the reset";
+        EXPECT_EQ(manager->getRenderContext().getResetCount(), resets + 1) << "and the state reset after it";
+        manager->destroyProduct(screen->getId(), true);
+        frame();
+    }
+    EXPECT_EQ(gPictures.released, 1);
+    // The second picture is the keyboard's.
+    auto* keys = new GuiMainConfigOptionListConfigPadImage(27);
+    ASSERT_EQ(gPictures.made.size(), 2u);
+    EXPECT_EQ(gPictures.made[1].first, 27);
+    manager->destroyProduct(keys->getId(), true);
     frame();
 }
 

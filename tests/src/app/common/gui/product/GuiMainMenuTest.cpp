@@ -22,6 +22,7 @@
 #include <app/common/gui/product/GuiMainItemMenu.h>
 #include <app/common/gui/product/GuiMainConfigMenu.h>
 #include <app/common/gui/product/GuiMainMenu.h>
+#include <app/common/gui/product/GuiBattleHpQvtWindow.h>
 #include <app/common/gui/product/tarka/field/FieldMenu.h>
 #include <app/common/gui/product/tarka/field/ClockMenu.h>
 #include <app/common/gui/product/tarka/common/SnsNpcMenu.h>
@@ -309,6 +310,37 @@ TEST_F(GuiMainMenuTest, PageTwoOpensTheConfigurationMenuAndItsCancelClosesBoth) 
     for (int i = 0; i < 60 && config->stateByte() != GuiProduct::kActive; ++i) frame();
     ASSERT_EQ(config->stateByte(), GuiProduct::kActive);
     // A kind-2 notification closes the whole main menu through the configuration menu.
+    config->onManagerNotify(2, 0, 0);
+    for (int i = 0; i < 125 && manager->getMainMenu() != nullptr; ++i) frame();
+    EXPECT_EQ(manager->getMainMenu(), nullptr);
+    db::DatabaseConfig::destroyInstance();
+}
+
+std::int32_t gLeaveAsks = 0;
+
+// In the zone's main-menu state the cancel leaves the closing to the zone: the menu drops its
+// listener and asks the zone to leave instead of closing the main menu itself.
+TEST_F(GuiMainMenuTest, InTheZonesMainMenuStateTheConfigurationCancelAsksTheZoneToLeave) {
+    db::DatabaseConfig::createInstance();
+    GuiMainMenu* menu = make(2);
+    ASSERT_NE(menu, nullptr);
+    menu->open(false, true);
+    untilActive(menu);
+    auto* config = dynamic_cast<GuiMainConfigMenu*>(menu->subScreen());
+    ASSERT_NE(config, nullptr);
+    for (int i = 0; i < 60 && config->stateByte() != GuiProduct::kActive; ++i) frame();
+    ASSERT_EQ(config->stateByte(), GuiProduct::kActive);
+    ASSERT_NE(config->getListener(), nullptr);
+    gLeaveAsks = 0;
+    GuiManager::setZoneStateSource([] { return std::int32_t(GuiProduct::kZoneMainMenuIdle); });
+    GuiManager::setMainMenuLeave([] { return ++gLeaveAsks > 0; });
+    config->onManagerNotify(2, 0, 0);
+    frame();
+    EXPECT_EQ(gLeaveAsks, 1);
+    EXPECT_EQ(config->getListener(), nullptr) << "no more input meanwhile";
+    EXPECT_EQ(menu->stateByte(), GuiProduct::kActive) << "the zone closes it";
+    GuiManager::setZoneStateSource(nullptr);
+    GuiManager::setMainMenuLeave(nullptr);
     config->onManagerNotify(2, 0, 0);
     for (int i = 0; i < 125 && manager->getMainMenu() != nullptr; ++i) frame();
     EXPECT_EQ(manager->getMainMenu(), nullptr);
@@ -640,6 +672,33 @@ TEST_F(GuiMainMenuTest, DestroyingTheTopPageSetsTheMenuBitsOtherPagesLeaveThem) 
     }
 }
 
+// The field HUD's HP window takes the menu's layout under the top page, and the menu's close
+// puts it away; once the menu is gone the window, open before the menu came, is back in
+// layout 3 and open.
+TEST_F(GuiMainMenuTest, AnHpWindowOpenBeforeTheMenuIsBackInItsFieldLayoutOnceTheMenuGoes) {
+    manager->createFieldMenu();
+    frame();
+    GuiBattleHpQvtWindow* hp = manager->getHpQvtWindow();
+    ASSERT_NE(hp, nullptr);
+    hp->open(false, false);
+    for (int i = 0; i < 60 && hp->stateByte() != GuiProduct::kActive; ++i) frame();
+    ASSERT_EQ(hp->stateByte(), GuiProduct::kActive);
+    hp->setLayout(3);
+    GuiMainMenu* menu = make(0);
+    menu->open(true, true);
+    untilActive(menu);
+    EXPECT_EQ(hp->getLayout(), 4) << "the menu's layout";
+    menu->close(false);
+    frame();
+    EXPECT_TRUE(hp->stateByte() == GuiProduct::kClosing || hp->stateByte() == GuiProduct::kClosed)
+        << "put away with the menu";
+    for (int i = 0; i < 120 && manager->getMainMenu(); ++i) frame();
+    ASSERT_EQ(manager->getMainMenu(), nullptr);
+    EXPECT_EQ(hp->getLayout(), 3);
+    EXPECT_TRUE(hp->stateByte() == GuiProduct::kOpening || hp->stateByte() == GuiProduct::kActive)
+        << int(hp->stateByte());
+}
+
 // ---- the top menu ----
 
 class GuiMainTopMenuTest : public GuiMainMenuTest {
@@ -734,6 +793,61 @@ TEST_F(GuiMainTopMenuTest, TheCursorWrapsBothWaysAndIsRememberedAcrossPages) {
     auto* next = dynamic_cast<GuiMainTopMenu*>(menu->subScreen());
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(next->getCursorId(), id);
+    closeAll();
+}
+
+// Abilities (17) and battle items (20) open over the top page, which stays under them with
+// their header; it takes the menu's header back once it is active again. Other entries put
+// the top page away.
+TEST_F(GuiMainTopMenuTest, TheAbilityAndBattleItemPagesKeepTheTopPageUnderTheirHeader) {
+    manager->setMenuFullOpenForTest(true);
+    struct Case {
+        std::int32_t id;
+        const char* header;
+    };
+    for (const Case& c : {Case{17, "$f_menu_61"}, Case{20, "$f_menu_64"}}) {
+        SCOPED_TRACE(c.id);
+        GuiMainTopMenu* top = openTop();
+        ASSERT_NE(top, nullptr);
+        EXPECT_STREQ(top->headerId(), "$f_mtxt_00");
+        top->setListCursor(top->rowOf(c.id));
+        GuiProduct* before = manager->getFocusProduct();
+        top->decide();
+        for (int i = 0; i < 5; ++i) frame();
+        EXPECT_EQ(menu->subScreen(), top) << "the top page stays";
+        EXPECT_NE(top->stateByte(), GuiProduct::kClosing);
+        EXPECT_TRUE(top->decidedLook());
+        EXPECT_STREQ(top->headerId(), c.header);
+        GuiProduct* page = manager->getFocusProduct();
+        ASSERT_NE(page, nullptr);
+        ASSERT_NE(page, before) << "the page took the focus";
+        const std::int32_t pageId = page->getId();
+        page->close(false);
+        for (int i = 0; i < 120 && manager->findProduct(pageId, false); ++i) frame();
+        ASSERT_EQ(manager->findProduct(pageId, false), nullptr) << "the page went";
+        for (int i = 0; i < 5; ++i) frame();
+        EXPECT_EQ(manager->getFocusProduct(), top);
+        EXPECT_FALSE(top->decidedLook());
+        EXPECT_STREQ(top->headerId(), "$f_mtxt_00");
+        closeAll();
+    }
+}
+
+// In a tutorial a grey entry only beeps: no refusal message opens.
+TEST_F(GuiMainTopMenuTest, AGreyEntryInATutorialOnlyBeeps) {
+    manager->setMenuFullOpenForTest(true);
+    db::setMenuFlag(7, true);
+    GuiMainTopMenu* top = openTop();
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->tutorialMode(), 3);
+    ASSERT_FALSE(top->entry(0).enabled);
+    top->setListCursor(0);
+    sounds.played.clear();
+    top->decide();
+    frame();
+    EXPECT_EQ(sounds.played, std::vector<std::string>{"menu_beep"});
+    EXPECT_EQ(top->keptMessageId(), -1);
+    db::setMenuFlag(7, false);
     closeAll();
 }
 

@@ -3,7 +3,9 @@
 // field's navigation record names, the same reading the world map opens on; the field hears
 // of every close.
 #include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/items/DatabaseEquipment.h>
 #include <app/common/db/menu/DatabaseMenu.h>
+#include <app/common/db/party/DatabasePartyLookup.h>
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/gui/GuiFieldInterface.h>
 #include <app/common/gui/GuiInterface.h>
@@ -11,8 +13,12 @@
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMainTopMenu.h>
 #include <app/common/gui/product/GuiNaviMap.h>
+#include <app/common/scene/api/SceneApi.h>
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "../GuiPackageFixture.h"
 
@@ -30,8 +36,15 @@ public:
         ++closed;
         return true;
     }
+    std::int32_t playerHandle() override { return player; }
+    bool applyFieldEquipment() override {
+        ++equipped;
+        return true;
+    }
     std::int32_t counter = -1;
     std::int32_t closed = 0;
+    std::int32_t player = -1;
+    std::int32_t equipped = 0;
 };
 
 void noEnvSuspend(std::int32_t, std::int32_t, std::uint32_t) {}
@@ -119,6 +132,41 @@ TEST_F(TopMenuMapTest, TheFieldHearsOfTheMenuLeavingOnceAClose) {
     for (int i = 0; i < 120 && manager->getMainMenu(); ++i) frame();
     EXPECT_EQ(manager->getMainMenu(), nullptr);
     EXPECT_EQ(field.closed, 1);
+}
+
+// A menu going away dresses the field's player in the current style's garb (a scene command
+// for its model name), and applies the field equipment again only after the menus changed it.
+TEST_F(TopMenuMapTest, TheMenuGoingAwayDressesThePlayerAndReappliesChangedEquipment) {
+    db::DatabaseEquipmentManager::createInstance();
+    const std::int32_t garb = db::DatabaseEquipmentManager::instance()->addPiece(FixedName::fromText("cos_test"));
+    ASSERT_GE(garb, 0);
+    db::setStyleEquipment(db::getCurrentStyleIndex(), 0, garb);
+    struct Case {
+        std::int32_t player;
+        bool changed;
+        std::size_t dressed;
+        std::int32_t equipped;
+    };
+    for (const Case& c : {Case{-1, false, 0, 0}, Case{9, false, 1, 0}, Case{9, true, 1, 1}}) {
+        SCOPED_TRACE(::testing::Message() << "player " << c.player << " changed " << c.changed);
+        field.player = c.player;
+        field.equipped = 0;
+        scene::testing::takeCommands();
+        GuiMainMenu* menu = dynamic_cast<GuiMainMenu*>(manager->createMainMenu(2, false, "", 0, 0));
+        ASSERT_NE(menu, nullptr);
+        menu->setMenuFlags(GuiMainMenu::kEquipmentChanged, c.changed);
+        manager->destroyProduct(menu->getId(), true);
+        frame();
+        std::vector<std::string> models;
+        for (const scene::SceneApiCall& call : scene::testing::takeCommands())
+            if (call.number == 124 && call.object == c.player) models.push_back(call.name.c_str());
+        EXPECT_EQ(models.size(), c.dressed);
+        if (!models.empty()) {
+            EXPECT_EQ(models[0], "cos_test");
+        }
+        EXPECT_EQ(field.equipped, c.equipped);
+    }
+    db::DatabaseEquipmentManager::destroyInstance();
 }
 
 }  // namespace gui_main_top_menu_map_test
