@@ -583,13 +583,13 @@ std::string checkItemScreenParts(const std::uint8_t* data, std::size_t size) {
     QuietProvider quiet(data, size);
     if (!quiet.valid()) return "the GUI resource provider refuses it";
     // The menu lists, the sort menu, the item list and the shops build their rows from these
-    // parts; the shops' quantity frame stands on 1419.
+    // parts (the shops' quantity frame is the option frame 1419, checked with the settings).
     struct Need {
         std::int32_t parts;
         std::vector<std::int32_t> inside;
     };
     const std::vector<Need> needs = {{948, {}}, {956, {}}, {1308, {1324}}, {2403, {2404}},
-                                     {1188, {1843, 1204, 1844, 2160}}, {1419, {}}};
+                                     {1188, {1843, 1204, 1844, 2160}}};
     for (const Need& need : needs) {
         std::unique_ptr<gui::GuiActionObject> part(quiet.provider->createParts(need.parts));
         if (!part) return "no item screen parts " + std::to_string(need.parts);

@@ -235,9 +235,9 @@ hud_case gr_naviicon "resource 1003 0\ncomponent 1 1 -1 0 0" "resource gr_naviic
 # The main menu's resource: its bars, and the rows the menu lists, the sort menu and the item
 # list build from; a framed row without its label or a cell without its name is named.
 BARS='resource 1003 0\ncomponent 1 1429 -1 0 0\ncomponent 1 1435 -1 0 0'
-# The new-item mark 2403 holds its label 2404; the shops' quantity frame is 1419.
+# The new-item mark 2403 holds its label 2404.
 MARK='\ncomponent 1 2403 -1 0 0\ncomponent 5 2404 2403 0 0\nlabel 20 18 0 ffffffff !'
-ROWS="\ncomponent 1 948 -1 0 0\ncomponent 1 956 -1 0 0$MARK\ncomponent 1 1419 -1 0 0"
+ROWS="\ncomponent 1 948 -1 0 0\ncomponent 1 956 -1 0 0$MARK"
 FRAMED='\ncomponent 1 1308 -1 0 0\ncomponent 5 1324 1308 0 0\nlabel 198 18 0 ffffffff row'
 CELL='\ncomponent 1 1188 -1 0 0\ncomponent 5 1843 1188 0 0\nlabel 24 18 0 ffffffff i\ncomponent 5 1844 1188 0 0\nlabel 24 18 0 ffffffff n\ncomponent 5 2160 1188 0 0\nlabel 24 18 0 ffffffff c'
 NAME='\ncomponent 5 1204 1188 0 0\nlabel 264 18 0 ffffffff name'
@@ -281,8 +281,6 @@ hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME$STATUS$WIDGETS$MONSTERS$BOARD$
 hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME$STATUS$WIDGETS$MONSTERS$BOARD" "resource gr_mainmenu: no tab strip 1829"
 TABS="$TABS\ncomponent 1 1835 1829 0 0\ncomponent 6 1847 1829 0 0\nfontlabel 60 0 1 0"
 hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME$STATUS$WIDGETS$MONSTERS$BOARD$TABS" "gui/system.dat gui-package ok"
-hud_case gr_mainmenu "$BARS${ROWS%\\ncomponent 1 1419*}$FRAMED$CELL$NAME$STATUS$WIDGETS$MONSTERS$BOARD$TABS" \
-  "resource gr_mainmenu: no item screen parts 1419"
 hud_case gr_mainmenu "$BARS${ROWS/\\ncomponent 5 2404 2403 0 0\\nlabel 20 18 0 ffffffff !/}$FRAMED$CELL$NAME$STATUS$WIDGETS$MONSTERS$BOARD$TABS" \
   "resource gr_mainmenu: parts 2403 have no label 2404"
 # A tab's caption is its plate's picture: a label in a tab is never given a text.
