@@ -605,12 +605,14 @@ std::string checkMainMenuBars(const std::uint8_t* data, std::size_t size) {
 std::string checkItemScreenParts(const std::uint8_t* data, std::size_t size) {
     QuietProvider quiet(data, size);
     if (!quiet.valid()) return "the GUI resource provider refuses it";
-    // The menu lists, the sort menu and the item list build their rows from these parts.
+    // The menu lists, the sort menu, the item list and the shops build their rows from these
+    // parts (the shops' quantity frame is the option frame 1419, checked with the settings).
     struct Need {
         std::int32_t parts;
         std::vector<std::int32_t> inside;
     };
-    const std::vector<Need> needs = {{948, {}}, {956, {}}, {1308, {1324}}, {2403, {}}, {1188, {1843, 1204, 1844, 2160}}};
+    const std::vector<Need> needs = {{948, {}}, {956, {}}, {1308, {1324}}, {2403, {2404}},
+                                     {1188, {1843, 1204, 1844, 2160}}};
     for (const Need& need : needs) {
         std::unique_ptr<gui::GuiActionObject> part(quiet.provider->createParts(need.parts));
         if (!part) return "no item screen parts " + std::to_string(need.parts);

@@ -235,7 +235,9 @@ hud_case gr_naviicon "resource 1003 0\ncomponent 1 1 -1 0 0" "resource gr_naviic
 # The main menu's resource: its bars, and the rows the menu lists, the sort menu and the item
 # list build from; a framed row without its label or a cell without its name is named.
 BARS='resource 1003 0\ncomponent 1 1429 -1 0 0\ncomponent 1 1435 -1 0 0'
-ROWS='\ncomponent 1 948 -1 0 0\ncomponent 1 956 -1 0 0\ncomponent 1 2403 -1 0 0'
+# The new-item mark 2403 holds its label 2404.
+MARK='\ncomponent 1 2403 -1 0 0\ncomponent 5 2404 2403 0 0\nlabel 20 18 0 ffffffff !'
+ROWS="\ncomponent 1 948 -1 0 0\ncomponent 1 956 -1 0 0$MARK"
 FRAMED='\ncomponent 1 1308 -1 0 0\ncomponent 5 1324 1308 0 0\nlabel 198 18 0 ffffffff row'
 CELL='\ncomponent 1 1188 -1 0 0\ncomponent 5 1843 1188 0 0\nlabel 24 18 0 ffffffff i\ncomponent 5 1844 1188 0 0\nlabel 24 18 0 ffffffff n\ncomponent 5 2160 1188 0 0\nlabel 24 18 0 ffffffff c'
 NAME='\ncomponent 5 1204 1188 0 0\nlabel 264 18 0 ffffffff name'
@@ -294,6 +296,8 @@ hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME$STATUS$WIDGETS$MONSTERS$BOARD$
   "resource gr_mainmenu: no difficulty plate 2236 with its title 2237"
 hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME$STATUS$WIDGETS$MONSTERS$BOARD$TABS$BOSSROW$PLATE$ABILITY" \
   "resource gr_mainmenu: the ability cell has no label 1842"
+hud_case gr_mainmenu "$BARS${ROWS/\\ncomponent 5 2404 2403 0 0\\nlabel 20 18 0 ffffffff !/}$FRAMED$CELL$NAME$STATUS$WIDGETS$MONSTERS$BOARD$TABS$ARCHIVE" \
+  "resource gr_mainmenu: parts 2403 have no label 2404"
 # A tab's caption is its plate's picture: a label in a tab is never given a text.
 hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME$STATUS$WIDGETS$MONSTERS$BOARD$TABS\ncomponent 5 18351 1835 6 3\nlabel 44 18 16 ffffffff I" \
   "resource gr_mainmenu: the tab 1835 holds a label, which nothing fills (its caption is a picture)"

@@ -273,6 +273,14 @@ void markCostumeColor(const FixedName* name);
 void setNewMark(const FixedName* name, std::int32_t on);
 std::int32_t hasNewMark(const FixedName* name);
 bool wasEverObtained(const FixedName* name);
+// Received from a shop: the per-kind marks above (an item without a row or a mark counts as
+// received, and so does every item without the manager).
+bool isItemReceived(const FixedName* name);
+void markItemReceived(const FixedName* name);
+// The new-item marks of the bags: this game keeps none, so no item is new and clearing a
+// kind does nothing.
+bool isItemNew(const FixedName* name);
+void clearNewItems(std::int32_t kind);
 void recordExtinction(std::int32_t species);
 void addDefeatedCount(std::int32_t species, std::int32_t count);
 void countBossTry(std::int32_t difficulty, std::int32_t battleId);

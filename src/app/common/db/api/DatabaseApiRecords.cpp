@@ -38,6 +38,10 @@ std::int32_t hasNewMark(const FixedName* name) {
     const DatabasePartyManager* m = manager();
     return m != nullptr && name != nullptr ? m->hasNewMark(*name) : 1;
 }
+bool isItemReceived(const FixedName* name) { return hasNewMark(name) != 0; }
+void markItemReceived(const FixedName* name) { setNewMark(name, 1); }
+bool isItemNew(const FixedName*) { return false; }
+void clearNewItems(std::int32_t) {}
 bool wasEverObtained(const FixedName* name) {
     const DatabasePartyManager* m = manager();
     return m != nullptr && name != nullptr && m->wasEverObtained(*name);

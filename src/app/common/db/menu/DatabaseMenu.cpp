@@ -118,6 +118,11 @@ std::uint32_t menuApplicationFlags() {
     return gEnvironment.applicationFlags != nullptr ? gEnvironment.applicationFlags() : 0;
 }
 
+bool isContentOptionOn() {
+    return gEnvironment.optionFlags != nullptr && (gEnvironment.optionFlags() & 0x100000u) != 0;
+}
+bool isApplicationFlag200Set() { return (menuApplicationFlags() & 0x200u) != 0; }
+
 void setMenuEnvironment(const MenuEnvironment& environment) {
     gEnvironment = environment;
 }

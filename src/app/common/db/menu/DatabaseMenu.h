@@ -96,6 +96,10 @@ struct MenuEnvironment {
     bool (*snsNickname)(char* out, std::size_t size) = nullptr;
 };
 void setMenuEnvironment(const MenuEnvironment& environment);
+// The application's switches the shops read through it: downloadable content in use (option
+// flag 0x100000) and flag 0x200 of its flags word; both off without the environment.
+bool isContentOptionOn();
+bool isApplicationFlag200Set();
 
 // The database's debug switch: while on, every menu unlock, clip and feature bit reads as
 // set. Set by the debug tools; any thread.

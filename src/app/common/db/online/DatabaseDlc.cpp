@@ -272,6 +272,21 @@ FixedName getDlcItemName(std::int32_t id, std::int32_t k) {
     return row != nullptr ? itemOf(row, k) : FixedName{};
 }
 
+std::int32_t collectDlcShopItems(std::int32_t kind, bool skipMarked, FixedName* out, std::int32_t max) {
+    std::int32_t count = 0;
+    if (out == nullptr) return 0;
+    forEachRow([&](const std::uint8_t* row) {
+        const std::uint32_t word = ds::readRecordWord(row, 0);
+        if (std::int32_t(word & 7u) != kind || (skipMarked && (word & (1u << 27)) != 0)) return;
+        for (std::int32_t k = 0; k < 8 && count < max; ++k) {
+            const FixedName name = D::listName(row, DI("s8TargetItemId0") + std::size_t(k));
+            if (name.isEmpty()) break;
+            out[count++] = name;
+        }
+    });
+    return count;
+}
+
 FixedName getFallbackModelName(std::int32_t kind) {
     switch (kind) {
     case 1: return FixedName::fromText("w_hyw_ea08");

@@ -73,6 +73,10 @@ bool isDlcItemUnavailable(const FixedName& name);
 // The text ids (which 0 name, 1 help) and items (0..7) of packages 0..18.
 FixedName getDlcText(std::int32_t id, std::int32_t which);
 FixedName getDlcItemName(std::int32_t id, std::int32_t k);
+// The items a shop of record kind `kind` (low 3 bits of a record's first word) sells: every
+// such "r_dlc" record in sheet order, its items 0..7 up to the first empty one; records with
+// bit 27 of that word set are left out when skipMarked. At most max names; their count.
+std::int32_t collectDlcShopItems(std::int32_t kind, bool skipMarked, FixedName* out, std::int32_t max);
 // The "r_dlc" row name of package id (any number), empty when no row has it.
 FixedName getDlcRowName(std::int32_t id);
 // The name text id of the "r_dlc" row of that name; empty when the row is missing.

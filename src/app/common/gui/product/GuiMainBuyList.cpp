@@ -3,12 +3,18 @@
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/items/DatabaseItemRef.h>
 #include <app/common/db/menu/DatabaseConfig.h>
+#include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/db/menu/DatabaseMenuApi.h>
+#include <app/common/db/menu/DatabaseRewards.h>
+#include <app/common/db/online/DatabaseDlc.h>
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/component/GuiPrimitiveNineGrid.h>
 #include <app/common/gui/util/GuiItemUtil.h>
+#include <app/common/gui/util/GuiListUtil.h>
+#include <app/common/gui/util/GuiTextCodes.h>
 #include <app/common/gui/util/GuiTextFormat.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -21,6 +27,7 @@ namespace {
 
 constexpr std::int32_t kGpShop = 4;
 constexpr std::int32_t kUnknownItemShop = 9;
+constexpr std::uint32_t kLoopAction = 2;
 bool gScaleSaid = false;
 
 std::int32_t shopType() {
@@ -115,70 +122,6 @@ void joinMessageAndChoices(char* out, std::size_t size, const char* message, con
     out[at] = 0;
 }
 
-// ---- cursor ----
-
-void GuiShopListCursor::follow() {
-    if (count <= 0) {
-        cursor = top = 0;
-        return;
-    }
-    cursor = std::clamp(cursor, 0, count - 1);
-    if (cursor < top) top = cursor;
-    if (cursor >= top + visible) top = cursor - visible + 1;
-    top = std::clamp(top, 0, std::max(0, count - visible));
-}
-
-bool GuiShopListCursor::up(bool wrap) {
-    if (count <= 0) return false;
-    if (cursor > 0)
-        --cursor;
-    else if (wrap && count > 1)
-        cursor = count - 1;
-    else
-        return false;
-    follow();
-    return true;
-}
-
-bool GuiShopListCursor::down(bool wrap) {
-    if (count <= 0) return false;
-    if (cursor < count - 1)
-        ++cursor;
-    else if (wrap && count > 1)
-        cursor = 0;
-    else
-        return false;
-    follow();
-    return true;
-}
-
-bool GuiShopListCursor::pageUp(std::int32_t rows) {
-    if (count < 2 || cursor == 0) return false;
-    cursor = std::max(0, cursor - rows);
-    top = std::max(0, top - rows);
-    follow();
-    return true;
-}
-
-bool GuiShopListCursor::pageDown(std::int32_t rows) {
-    if (count < 2 || cursor >= count - 1) return false;
-    if (count - top < 2 * rows) {
-        cursor = count - 1;
-        top = std::max(0, count - rows);
-    } else {
-        cursor += rows;
-        top += rows;
-    }
-    follow();
-    return true;
-}
-
-void GuiShopListCursor::set(std::int32_t row, std::int32_t topRow) {
-    cursor = row;
-    top = topRow;
-    follow();
-}
-
 // ---- cell ----
 
 void GuiMainBuyListCell::setColours(GuiTextLabel* label, std::uint32_t top, std::uint32_t bottom) {
@@ -218,12 +161,39 @@ void GuiMainBuyListCell::applyColours() {
 
 GuiMainBuyListCell::GuiMainBuyListCell(const char* currency) {
     currency_.set(currency);
-    icon_ = makeLabel(this, 0.0f, 0.0f, 32);
-    name_ = makeLabel(this, 36.0f, 0.0f, 300);
-    price_ = makeLabel(this, 340.0f, 0.0f, 140);
-    price_->alignmentKind = 4;
-    held_ = makeLabel(this, 488.0f, 0.0f, 40);
-    held_->alignmentKind = 4;
+    // The row of the common resource (part 1188) with its four labels; plain labels at the
+    // same places without it.
+    GuiActionObject* part = util::createCommonParts(kRowPart);
+    auto label = [part](std::int32_t id) {
+        return part ? dynamic_cast<GuiTextLabel*>(GuiActionObject::findById(part, id)) : nullptr;
+    };
+    GuiTextLabel *icon = label(kIconPart), *name = label(kNamePart), *price = label(kPricePart),
+                 *held = label(kHeldPart);
+    if (icon && name && price && held) {
+        appendChild(part);
+        icon_ = icon;
+        name_ = name;
+        price_ = price;
+        held_ = held;
+        price_->position.x += 104.0f;
+        price_->flags |= kObjectDirty;
+    } else {
+        delete part;
+        icon_ = makeLabel(this, 0.0f, 0.0f, 32);
+        name_ = makeLabel(this, 36.0f, 0.0f, 300);
+        price_ = makeLabel(this, 340.0f, 0.0f, 140);
+        price_->alignmentKind = 4;
+        held_ = makeLabel(this, 488.0f, 0.0f, 40);
+        held_->alignmentKind = 4;
+    }
+    icon_->textOptions |= 0x18u;
+    const bool big = getGuiManager() && getGuiManager()->isLargeFont();
+    for (GuiTextLabel* l : {icon_, name_, price_, held_}) {
+        if (big)
+            l->textOptions |= GuiPrimitiveText::kDrawSwitch;
+        else
+            l->textOptions &= ~std::uint32_t(GuiPrimitiveText::kDrawSwitch);
+    }
     show(ShopRowLook{});
 }
 
@@ -247,12 +217,12 @@ void GuiMainBuyListCell::show(const ShopRowLook& look) {
     heldText_[0] = 0;
     if (look_.held > 0) std::snprintf(heldText_, sizeof heldText_, "%02d", int(look_.held));
     setText(held_, heldText_);
-    icon_->textId = nullptr;
+    iconText_[0] = 0;
+    if (look_.iconKind >= 0) util::makeAbilityIconText(iconText_, look_.iconKind, look_.ability, look_.enabled);
+    setText(icon_, iconText_);
     applyColours();
     if (look_.newMark && newMark_ == nullptr) {
-        newMark_ = makeLabel(this, -24.0f, 0.0f, 18);
-        setText(newMark_, "*");
-        setColours(newMark_, 0xFFFFE080, 0xFFFFE080);
+        showNewMark();
     } else if (!look_.newMark && newMark_ != nullptr) {
         newMark_->detach();
         delete newMark_;
@@ -260,16 +230,70 @@ void GuiMainBuyListCell::show(const ShopRowLook& look) {
     }
 }
 
+void GuiMainBuyListCell::showNewMark() {
+    // The common new-item mark (part 2403), drawn over the name: added last.
+    newMark_ = util::createNewMarkTag();
+    const Vector at = icon_->position;
+    newMark_->position = Vector(at.x - 24.0f, at.y, 0.0f, 1.0f);
+    newMark_->flags |= kObjectDirty;
+    newMark_->addAction(GuiAction::createDefaultIn(1));
+    newMark_->addAction(GuiAction::createDefaultOut(3));
+    appendChild(newMark_);
+}
+
+void GuiMainBuyListCell::setRowScale(float scale) {
+    scaleX = scaleY = scale;
+    flags |= kObjectDirty;
+}
+
+void GuiMainBuyListCell::setRowPivot(float pivotY) {
+    scalePivotX = 0.0f;
+    scalePivotY = pivotY;
+    flags |= kObjectDirty;
+}
+
 void GuiMainBuyListCell::setRowMark(bool on) {
     if (on == (rowMark_ != nullptr)) return;
     if (on) {
-        rowMark_ = makeLabel(this, -6.0f, 14.0f, 12);
-        setText(rowMark_, ">");
+        // The cursor resource's art, looping, at the row's left edge.
+        rowMark_ = util::createCursorPartsOrMarker();
+        rowMark_->position = Vector(-6.0f, 14.0f, 0.0f, 1.0f);
+        rowMark_->flags |= kObjectDirty;
+        rowMark_->playAction(2);
+        appendChild(rowMark_);
     } else {
         rowMark_->detach();
         delete rowMark_;
         rowMark_ = nullptr;
     }
+}
+
+// ---- list box policy ----
+
+GuiComponent* GuiMainBuyListImpl::createCell(std::uint32_t) {
+    return new GuiMainBuyListCell(shopType() == kGpShop ? "$f_mtxt_15" : "$f_sho_def_04");
+}
+
+void GuiMainBuyListImpl::refreshCell(GuiComponent* cell, std::uint32_t index) {
+    auto* row = static_cast<GuiMainBuyListCell*>(cell);
+    if (row == nullptr) return;
+    const std::int32_t i = index < std::uint32_t(kMaxEntries) ? std::int32_t(index) : kMaxEntries;
+    row->show(rowLook(i));
+    row->setRowMark(markedRow >= 0 && i == markedRow);
+    // The rows' loop runs at the shop menu's clock, so that they move in step.
+    if (timer != nullptr) {
+        row->playAction(kLoopAction);
+        row->setActionTime(kLoopAction, *timer);
+    }
+}
+
+void GuiMainBuyListImpl::setRowScale(GuiComponent* cell, float scale) {
+    if (cell) static_cast<GuiMainBuyListCell*>(cell)->setRowScale(scale);
+}
+
+void GuiMainBuyListImpl::setScaleOrigin(GuiComponent* cell, std::int32_t kind) {
+    // The first row grows from its top edge, the last ones from their bottom edge.
+    if (cell) static_cast<GuiMainBuyListCell*>(cell)->setRowPivot(kind < 0 ? 0.0f : kind > 0 ? 28.0f : 14.0f);
 }
 
 // ---- stock ----
@@ -305,12 +329,17 @@ bool isListable(const FixedName& item) {
 }  // namespace
 
 void GuiMainBuyListImpl::fillFromShop(const FixedName& shop, std::int32_t shopType) {
-    (void)shopType;
     count_ = 0;
     shop_ = shop;
     hasShop_ = true;
-    // Download-content stock comes from records of "r_dlc" that this build's table does not
-    // carry: only the shop's own slots are listed.
+    // Download-content stock first, for the three shop types that sell it.
+    const std::int32_t dlcKind = shopType == 1 ? 2 : shopType == 7 ? 4 : shopType == 2 ? 5 : -1;
+    if (dlcKind >= 0 && db::isContentOptionOn()) {
+        FixedName items[kMaxEntries];
+        const std::int32_t n = db::collectDlcShopItems(dlcKind, db::isApplicationFlag200Set(), items, kMaxEntries);
+        for (std::int32_t i = 0; i < n; ++i)
+            if (isListable(items[i])) append(items[i], !db::wasEverObtained(&items[i]));
+    }
     const std::uint8_t* row = db::findShopRow(&shop);
     if (row == nullptr) return;
     std::int32_t allowed = 0;
@@ -323,6 +352,15 @@ void GuiMainBuyListImpl::fillFromShop(const FixedName& shop, std::int32_t shopTy
     }
 }
 
+void GuiMainBuyListImpl::fillFromRewards(std::int32_t rewardKind, std::int32_t itemKind) {
+    count_ = 0;
+    hasShop_ = false;
+    FixedName items[kMaxEntries];
+    const std::int32_t n = db::collectAvailableRewards(rewardKind, items, kMaxEntries);
+    for (std::int32_t i = 0; i < n; ++i)
+        if (db::getItemKind(&items[i]) == itemKind) append(items[i], !db::isItemReceived(&items[i]));
+}
+
 void GuiMainBuyListImpl::fillFromDlcRecord(std::int32_t index) {
     count_ = 0;
     hasShop_ = false;
@@ -331,7 +369,11 @@ void GuiMainBuyListImpl::fillFromDlcRecord(std::int32_t index) {
         debugPrintf("[GUI] shop: download-content record %d is outside 0..18\n", int(index));
         return;
     }
-    debugPrintf("[GUI] shop: download-content record stock: absent\n");
+    for (std::int32_t k = 0; k < 8; ++k) {
+        const FixedName item = db::getDlcItemName(index, k);
+        if (item.isEmpty()) break;
+        append(item, !db::isItemReceived(&item));
+    }
 }
 
 FixedName GuiMainBuyListImpl::getEntry(std::int32_t index) const {
@@ -373,7 +415,7 @@ ShopRowLook GuiMainBuyListImpl::rowLook(std::int32_t index) const {
         db::copyBoundedText(look.name, sizeof look.name, item.c_str());
     look.held = held;
     if (shopType() == kUnknownItemShop)
-        look.newMark = false;  // the received marks of that shop type are not kept yet
+        look.newMark = !db::isItemReceived(&item);
     else if (hasShop_)
         look.newMark = db::isShopItemNew(&shop_, &item);
     look.ability = ref.hasAbility();
@@ -384,6 +426,12 @@ ShopRowLook GuiMainBuyListImpl::rowLook(std::int32_t index) const {
 // ---- quantity frame ----
 
 GuiMainShopBuyFrame::GuiMainShopBuyFrame(const char* caption) {
+    // The common frame (part 1419), every stretching piece 826 wide.
+    frame_ = util::createCommonParts(kFramePart);
+    if (frame_ != nullptr) {
+        setSegmentWidths(frame_, kFrameWidth);
+        appendChild(frame_);
+    }
     inner_ = new GuiFrame();
     appendChild(inner_);
     inner_->addAction(GuiAction::createQuickFadeIn(kActionIn));
@@ -408,9 +456,23 @@ GuiMainShopBuyFrame::GuiMainShopBuyFrame(const char* caption) {
     unit_ = makeLabel(inner_, 404.0f, 4.0f, 64);
     setText(unit_, unitText_.text());
     times_ = makeLabel(inner_, 471.0f, 4.0f, 8);
-    setText(times_, "x");
+    util::makeMarkGlyph(timesText_, 5);
+    setText(times_, timesText_);
     quantity_ = makeLabel(inner_, 479.0f, 4.0f, 36);
     quantity_->alignmentKind = 4;
+    closing_ = makeLabel(inner_, 516.0f, 4.0f, 8);
+    util::makeMarkGlyph(closingText_, 4);
+    setText(closing_, closingText_);
+}
+
+void GuiMainShopBuyFrame::setSegmentWidths(GuiActionObject* object, std::int32_t width) {
+    for (GuiActionObject* child = object->getFirstChild(); child != nullptr; child = child->getNextSibling()) {
+        if (GuiPrimitiveNineGrid* grid = util::asNineGrid(child)) {
+            grid->width = width;
+            grid->flags |= kObjectDirty;
+        }
+        setSegmentWidths(child, width);
+    }
 }
 
 void GuiMainShopBuyFrame::setTotal(std::int64_t total) {
@@ -426,6 +488,7 @@ void GuiMainShopBuyFrame::setQuantity(std::int32_t quantity) {
 void GuiMainShopBuyFrame::hideQuantity() {
     times_->setHidden(true);
     quantity_->setHidden(true);
+    closing_->setHidden(true);
 }
 
 }  // namespace vireo::gui

@@ -7,6 +7,7 @@
 #pragma once
 #include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/component/GuiMainScrollBar.h>
 
 #include <Kiva/Engine/Common/FixedName.h>
 
@@ -41,25 +42,47 @@ std::int32_t openShopMessage(const char* text);
 // message is cut first, then the choices, and the text always ends inside out.
 void joinMessageAndChoices(char* out, std::size_t size, const char* message, const char* choices);
 
-// Cursor, top row and paging over a virtual list of rows shown `visible` at a time.
-struct GuiShopListCursor {
-    std::int32_t count = 0;
-    std::int32_t cursor = 0;
-    std::int32_t top = 0;
-    std::int32_t visible = 8;
+// Every cell of a shop list box again from its row (a scroll in progress keeps its place),
+// and the scroll bar's count.
+template <class Box>
+void refreshShopListRows(Box& box) {
+    for (std::uint32_t i = 0; i < Box::C; ++i) box.impl.refreshCell(box.cellAt(i), box.top + i);
+    if (box.scrollBar) {
+        const std::uint32_t n = box.count() > 0 ? box.count() : 1;
+        box.scrollBar->setHidden(n <= Box::V);
+        box.scrollBar->setItemCount(std::int32_t(n));
+    }
+}
 
-    // A press wraps at the ends, a repeat stops there; true when the cursor moved.
-    bool up(bool wrap);
-    bool down(bool wrap);
-    bool pageUp(std::int32_t rows);
-    bool pageDown(std::int32_t rows);
-    void reset() { cursor = top = 0; }
-    // Cursor and top at once, kept inside the rows.
-    void set(std::int32_t row, std::int32_t topRow);
+// Cursor and top row of a shop list box set at once, kept inside the rows, without a scroll
+// (a list rebuilt in place); the cells are refreshed.
+template <class Box>
+void placeShopListCursor(Box& box, std::uint32_t row, std::uint32_t top) {
+    box.finishScroll();
+    const std::uint32_t count = box.count();
+    if (count == 0) {
+        box.resetToTop();
+        return;
+    }
+    row = row < count ? row : count - 1;
+    const std::uint32_t maxTop = count > Box::V ? count - Box::V : 0;
+    top = top < maxTop ? top : maxTop;
+    if (row < top) top = row;
+    if (row >= top + Box::V) top = row - Box::V + 1;
+    box.setScrollPosition(float(std::int64_t(top) * Box::H), top);
+    box.cursor = row;
+    box.cursorRow = row - top;
+    box.pageJump = box.wrapJump = false;
+    refreshShopListRows(box);
+}
 
-private:
-    void follow();
-};
+// Rows other than the cursor row at a quarter alpha while a quantity frame is open.
+template <class Box>
+void dimShopListRows(Box& box, bool on) {
+    const std::int64_t cursorCell = std::int64_t(box.cursor) - std::int64_t(box.top);
+    for (std::uint32_t i = 0; i < Box::C; ++i)
+        if (GuiComponent* cell = box.cellAt(i)) cell->setColor(255, 255, 255, on && i != cursorCell ? 64 : 255);
+}
 
 // What one row shows.
 struct ShopRowLook {
@@ -76,6 +99,9 @@ struct ShopRowLook {
 
 class GuiMainBuyListCell : public GuiComponent {
 public:
+    // The common row part and its labels (icon, name, price, held count).
+    static constexpr std::int32_t kRowPart = 1188, kIconPart = 1843, kNamePart = 1204, kPricePart = 1844,
+                                  kHeldPart = 2160;
     static constexpr std::uint32_t kEnabledTop = 0xFFFFFFFF, kEnabledIconBottom = 0xFF909090;
     static constexpr std::uint32_t kDisabledIconTop = 0xFF808080, kDisabledIconBottom = 0xFF484848;
     static constexpr std::uint32_t kDisabledText = 0xFF404040;
@@ -88,15 +114,20 @@ public:
     GuiTextLabel* nameLabel() const { return name_; }
     GuiTextLabel* priceLabel() const { return price_; }
     GuiTextLabel* heldLabel() const { return held_; }
-    GuiTextLabel* newMark() const { return newMark_; }
+    GuiComponent* newMark() const { return newMark_; }
     void setRowMark(bool on);
     bool hasRowMark() const { return rowMark_ != nullptr; }
+    // The popup zoom: the whole row scaled about (0, pivotY).
+    void setRowScale(float scale);
+    void setRowPivot(float pivotY);
+    float rowScale() const { return scaleY; }
     // The texts as shown (the price with its unit, the held count).
     const char* priceText() const { return priceText_; }
     const char* heldText() const { return heldText_; }
 
 protected:
     virtual void applyColours();
+    void showNewMark();
     static void setColours(GuiTextLabel* label, std::uint32_t top, std::uint32_t bottom);
     static GuiTextLabel* makeLabel(GuiComponent* parent, float x, float y, std::int32_t width);
 
@@ -104,8 +135,8 @@ protected:
     GuiTextLabel* name_;
     GuiTextLabel* price_;
     GuiTextLabel* held_;
-    GuiTextLabel* newMark_ = nullptr;
-    GuiTextLabel* rowMark_ = nullptr;
+    GuiComponent* newMark_ = nullptr;
+    GuiComponent* rowMark_ = nullptr;
     GuiString currency_;
     ShopRowLook look_{};
 
@@ -113,16 +144,33 @@ private:
     bool shown_ = false;
     char priceText_[96] = {};
     char heldText_[16] = {};
+    char iconText_[16] = {};
 };
 
-// The stock and rows of a buy list.
+// The stock and rows of a buy list, and its list box's policy: nine cells 28 apart, eight
+// shown, the list 543 wide (to x 1171 from the list's 640, and the scroll bar).
 class GuiMainBuyListImpl {
 public:
     static constexpr std::int32_t kMaxEntries = 128;
     static constexpr std::int32_t kShopSlots = 32;
+    static constexpr std::uint32_t kVisibleRows = 8;
+    static constexpr std::int32_t kRowHeight = 28;
+    static constexpr float kListWidth = 543.0f;
+
+    GuiComponent* createCell(std::uint32_t slot);
+    std::uint32_t getCount() const { return std::uint32_t(count_); }
+    void refreshCell(GuiComponent* cell, std::uint32_t index);
+    GuiActionObject::Vector getCursorOffset(std::uint32_t) const { return {-6.0f, 14.0f, 0.0f, 0.0f}; }
+    static void setRowScale(GuiComponent* cell, float scale);
+    static void setScaleOrigin(GuiComponent* cell, std::int32_t kind);
+    // The rows' loop action runs at this clock (the shop menu's), or none.
+    const float* timer = nullptr;
 
     // The stock of the shop of the type; the name is kept for the new-stock test.
     void fillFromShop(const FixedName& shop, std::int32_t shopType);
+    // The available rewards of the kind (4: kinds 1 then 3) whose item is of the item kind;
+    // each marked new until it is received from a shop.
+    void fillFromRewards(std::int32_t rewardKind, std::int32_t itemKind);
     // The items of one download-content record: an index outside 0..18 gives an empty list
     // with one report.
     void fillFromDlcRecord(std::int32_t index);
@@ -151,6 +199,7 @@ private:
 class GuiMainShopBuyFrame : public GuiComponent {
 public:
     static constexpr std::uint32_t kActionIn = 1, kActionOut = 3;
+    static constexpr std::int32_t kFramePart = 1419, kFrameWidth = 826;
     explicit GuiMainShopBuyFrame(const char* caption = "$f_sho_def_01");
     void setTotal(std::int64_t total);
     void setQuantity(std::int32_t quantity);
@@ -158,15 +207,23 @@ public:
     const char* quantityText() const { return quantityText_; }
     // Single pieces show no quantity.
     void hideQuantity();
+    // The common frame part, null without the resource.
+    GuiActionObject* framePart() const { return frame_; }
 
 protected:
+    static void setSegmentWidths(GuiActionObject* object, std::int32_t width);
+
+    GuiActionObject* frame_ = nullptr;
     GuiComponent* inner_;
     GuiTextLabel* caption_;
     GuiTextLabel* total_;
     GuiTextLabel* unit_;
     GuiTextLabel* times_;
     GuiTextLabel* quantity_;
+    GuiTextLabel* closing_;
     GuiString captionText_, unitText_;
+    char timesText_[8] = {};
+    char closingText_[8] = {};
     char totalText_[24] = {};
     char quantityText_[16] = {};
 };

@@ -4,6 +4,8 @@
 #include <app/common/db/items/DatabaseItemBag.h>
 #include <app/common/db/items/DatabaseItemRef.h>
 #include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/gui/GuiFont.h>
+#include <app/common/gui/GuiManager.h>
 #include <app/common/gui/util/GuiItemUtil.h>
 
 namespace vireo::gui {
@@ -45,6 +47,32 @@ void GuiMainSellListCell::applyColours() {
     }
 }
 
+GuiComponent* GuiMainShopSellListImpl::createCell(std::uint32_t) { return new GuiMainSellListCell(); }
+
+void GuiMainShopSellListImpl::refreshCell(GuiComponent* cell, std::uint32_t index) {
+    if (cell == nullptr) return;
+    const std::int32_t i = index < 0x7FFFFFFFu ? std::int32_t(index) : -1;
+    static_cast<GuiMainSellListCell*>(cell)->show(rowLook(i));
+}
+
+void GuiMainShopSellListImpl::setRowScale(GuiComponent* cell, float scale) {
+    if (cell) static_cast<GuiMainSellListCell*>(cell)->setRowScale(scale);
+}
+
+void GuiMainShopSellListImpl::setScaleOrigin(GuiComponent* cell, std::int32_t kind) {
+    if (cell) static_cast<GuiMainSellListCell*>(cell)->setRowPivot(kind < 0 ? 0.0f : kind > 0 ? 28.0f : 14.0f);
+}
+
+void GuiMainSellListCell::setRowScale(float scale) {
+    GuiMainBuyListCell::setRowScale(scale);
+    GuiManager* manager = getGuiManager();
+    const char* text = name_->textId;
+    const float width = manager && text && text[0] ? float(GuiFont::textWidth(manager->getFont(name_->fontSlot + 1), 0, text, false, 0)) : 0.0f;
+    const float own = width * scale > kMaxNameWidth ? kMaxNameWidth / (width * scale) : 1.0f;
+    name_->scaleX = own;
+    name_->flags |= kObjectDirty;
+}
+
 void GuiMainShopSellListImpl::setKind(std::int32_t kind) {
     kind_ = kind;
     if (kind != 0) {
@@ -79,6 +107,7 @@ ShopRowLook GuiMainShopSellListImpl::rowLook(std::int32_t index) const {
     else
         look.held = entry.count;
     look.enabled = baseOk && !look.inUse && ref.isSellable();
+    look.newMark = db::isItemNew(&entry.name);
     return look;
 }
 

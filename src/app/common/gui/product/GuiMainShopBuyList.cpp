@@ -8,10 +8,12 @@
 #include <app/common/db/menu/DatabaseRewards.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/component/GuiMainMenuList.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMenuInput.h>
 #include <app/common/gui/product/GuiShopMessageListeners.h>
 #include <app/common/gui/product/tarka/common/BattleItemList.h>
+#include <app/common/gui/util/CommonParts.h>
 #include <app/common/gui/util/GuiItemUtil.h>
 #include <app/common/gui/util/GuiTextFormat.h>
 #include <app/common/io/Hid.h>
@@ -93,21 +95,25 @@ GuiMainShopBuyList::GuiMainShopBuyList(const ShopBuyListSetup& setup, const Fixe
     setDrawLayer(6);
     setFlags(kFlagKeepsRunning | kFlagKeepDrawOrder, true);
     auto* root = new GuiFrame();
-    title_ = new GuiTextLabel();
-    title_->fontSlot = 1;
-    title_->position = Vector(638.0f, 88.0f, 0.0f, 1.0f);
-    for (int i = 0; i < 2; ++i) argbToRgba(0xFFFFFFFF, title_->colors[i]);
-    root->appendChild(title_);
-    rowsHolder_ = new GuiFrame();
-    rowsHolder_->position = Vector(kListX, kListY, 0.0f, 1.0f);
-    root->appendChild(rowsHolder_);
-    const char* currency = shopType() == kGpShop ? "$f_mtxt_15" : "$f_sho_def_04";
-    for (std::int32_t i = 0; i < kCells; ++i) {
-        cells_[i] = new GuiMainBuyListCell(currency);
-        cells_[i]->position = Vector(0.0f, float(i) * kRowPitch, 0.0f, 1.0f);
-        rowsHolder_->appendChild(cells_[i]);
-    }
-    cursor_.visible = kVisibleRows;
+    buildDecoration(root);
+    heading_ = new GuiMainMenuList(1);
+    heading_->maxTextWidth = 318.0f;
+    heading_->position = Vector(0.0f, 215.0f, 0.0f, 1.0f);
+    heading_->addItem("$shop_61", 0);
+    heading_->setCursor(0);
+    heading_->showCursorFrame();
+    root->appendChild(heading_);
+    box_ = new ListBox();
+    box_->impl.timer = timer;
+    box_->position = Vector(kListX, kListY, 0.0f, 1.0f);
+    box_->flags |= kObjectDirty;
+    box_->clipX = -32;
+    box_->clipWidth += 32;
+    box_->listWidth = std::int32_t(GuiMainBuyListImpl::kListWidth);
+    box_->popupEnabled = getGuiManager() && getGuiManager()->isLargeFont();
+    box_->attachScrollBar();
+    box_->highlight = true;
+    root->appendChild(box_);
     if (shopType() == 0 || shopType() == kGpShop) {
         slots_ = new tarka::common::BattleItemList(4, 0);
         slots_->position = Vector(-8.0f, 203.0f, 0.0f, 1.0f);
@@ -116,15 +122,16 @@ GuiMainShopBuyList::GuiMainShopBuyList(const ShopBuyListSetup& setup, const Fixe
     root->addAction(GuiAction::createQuickFadeIn(1));
     root->addAction(GuiAction::createQuickFadeOut(3));
     if (isItemTutorial()) {
-        impl_.firstRowFree = true;
+        list().firstRowFree = true;
         mode_ = 6;
     } else if (isType3Tutorial()) {
         mode_ = 10;
     }
-    if (setup.ys05) ys05_ = impl_.ys05 = true;
+    if (setup.ys05) ys05_ = list().ys05 = true;
     setRoot(root);
     adoptRootTree();
     fillFromShop();
+    updateItemStatus();
     updateHelpText();
     setState(kCreatedClosed);
     close(true);
@@ -140,51 +147,84 @@ GuiMainShopBuyList::~GuiMainShopBuyList() {
     if (tutorialMessageId_ >= 0) manager->destroyProduct(tutorialMessageId_, true);
 }
 
+void GuiMainShopBuyList::buildDecoration(GuiComponent* root) {
+    auto placed = [root](GuiActionObject* part, float x, float y) {
+        if (part == nullptr) return part;
+        part->position = Vector(x, y, 0.0f, 1.0f);
+        part->flags |= kObjectDirty;
+        root->appendChild(part);
+        return part;
+    };
+    // The captions over the slot list and the stock. The headed bars and the column-title
+    // windows (common parts 907 and 1057) are left out: the demo's are full panels that would
+    // cover the price column.
+    if (shopType() == 0 || shopType() == kGpShop) placed(util::createCommonTextPart740("$f_ite_mtxt_11"), 420.0f, 163.0f);
+    placed(util::createCommonTextPart740("$f_sho_def_10"), 404.0f, 184.0f);
+    // The list title: common caption part 755, or a plain label without the resource.
+    if (GuiActionObject* part = placed(util::createCommonTextPart755(nullptr), 638.0f, 88.0f))
+        title_ = util::findLastChildLabel(part);
+    if (title_ == nullptr) {
+        auto* label = new GuiTextLabel();
+        label->fontSlot = 1;
+        label->position = Vector(638.0f, 88.0f, 0.0f, 1.0f);
+        for (int i = 0; i < 2; ++i) argbToRgba(0xFFFFFFFF, label->colors[i]);
+        root->appendChild(label);
+        title_ = label;
+    }
+}
+
 bool GuiMainShopBuyList::isItemTutorial() const { return itemTutorial_; }
 bool GuiMainShopBuyList::isType3Tutorial() const { return type3Tutorial_; }
+
+void GuiMainShopBuyList::resetList() {
+    box_->finishScroll();
+    box_->resetToTop();
+}
+
+void GuiMainShopBuyList::setTitle(const char* text) {
+    titleId_ = text ? text : "";
+    titleText_.set(text);
+    title_->textId = titleText_.text();
+    title_->flags |= kObjectDirty;
+}
 
 void GuiMainShopBuyList::fillFromShop() {
     GuiManager* manager = getGuiManager();
     if (manager == nullptr || manager->getCurrentShop() == nullptr) return;
-    impl_.fillFromShop(shop_, manager->getShopKind());
-    cursor_.count = impl_.count();
-    cursor_.reset();
-    titleText_.set(util::getItemKindTextId3(manager->getShopKind()));
-    title_->textId = titleText_.text();
-    title_->flags |= kObjectDirty;
-    refreshRows();
+    list().fillFromShop(shop_, manager->getShopKind());
+    resetList();
+    setTitle(util::getItemKindTextId3(manager->getShopKind()));
+}
+
+void GuiMainShopBuyList::fillFromRewards(std::int32_t rewardKind, std::int32_t itemKind) {
+    list().fillFromRewards(rewardKind, itemKind);
+    resetList();
+    setTitle(util::getItemKindTextId(itemKind));
+    subtitleId_ = util::getItemKindTextId2(itemKind);
+    updateItemStatus();
 }
 
 void GuiMainShopBuyList::fillFromDlcList(std::int32_t index) {
-    impl_.fillFromDlcRecord(index);
-    cursor_.count = impl_.count();
-    cursor_.reset();
-    titleText_.set("$f_equ_mtxt_44");
-    title_->textId = titleText_.text();
-    refreshRows();
+    list().fillFromDlcRecord(index);
+    resetList();
+    setTitle("$f_equ_mtxt_44");
+    updateItemStatus();
 }
 
-void GuiMainShopBuyList::refreshRows() {
-    // The rows' loop animation would follow the owner's clock; the cells have none yet.
-    (void)timer_;
-    for (std::int32_t i = 0; i < kCells; ++i) {
-        const std::int32_t row = cursor_.top + i;
-        cells_[i]->show(impl_.rowLook(row));
-        cells_[i]->setRowMark(row == impl_.markedRow && impl_.markedRow >= 0);
-        cells_[i]->setHidden(i >= kVisibleRows);
-    }
+void GuiMainShopBuyList::refreshRows() { refreshShopListRows(*box_); }
+
+void GuiMainShopBuyList::placeCursor(std::int32_t row, std::int32_t top) {
+    placeShopListCursor(*box_, std::uint32_t(std::max(row, 0)), std::uint32_t(std::max(top, 0)));
 }
+
+void GuiMainShopBuyList::setListActive(bool on) { box_->highlight = on; }
 
 void GuiMainShopBuyList::setRowMark(std::int32_t row) {
-    impl_.markedRow = row;
+    list().markedRow = row;
     refreshRows();
 }
 
-void GuiMainShopBuyList::dimRows(bool on) {
-    const std::int32_t cursorCell = cursor_.cursor - cursor_.top;
-    for (std::int32_t i = 0; i < kCells; ++i)
-        cells_[i]->setColor(255, 255, 255, on && i != cursorCell ? 64 : 255);
-}
+void GuiMainShopBuyList::dimRows(bool on) { dimShopListRows(*box_, on); }
 
 std::int32_t GuiMainShopBuyList::getRepeatMask() const {
     switch (mode_) {
@@ -212,8 +252,8 @@ void GuiMainShopBuyList::onUp(bool noWrap) {
     switch (mode_) {
     case 0: play(ss::kCursor); break;
     case 1:
-        if (!cursor_.up(!noWrap)) return;
-        refreshRows();
+        if (!box_->moveCursorUp(noWrap)) return;
+        updateItemStatus();
         play(ss::kCursor);
         break;
     case 2: changeQuantity(10); break;
@@ -229,8 +269,8 @@ void GuiMainShopBuyList::onDown(bool noWrap) {
     switch (mode_) {
     case 0: play(ss::kCursor); break;
     case 1:
-        if (!cursor_.down(!noWrap)) return;
-        refreshRows();
+        if (!box_->moveCursorDown(noWrap)) return;
+        updateItemStatus();
         play(ss::kCursor);
         break;
     case 2: changeQuantity(-10); break;
@@ -244,8 +284,8 @@ void GuiMainShopBuyList::onDown(bool noWrap) {
 
 void GuiMainShopBuyList::onLeft() {
     if (mode_ == 1) {
-        if (cursor_.pageUp(kVisibleRows)) {
-            refreshRows();
+        if (box_->pageUp()) {
+            updateItemStatus();
             play(ss::kPage);
         }
     } else if (mode_ == 2) {
@@ -256,8 +296,8 @@ void GuiMainShopBuyList::onLeft() {
 
 void GuiMainShopBuyList::onRight() {
     if (mode_ == 1) {
-        if (cursor_.pageDown(kVisibleRows)) {
-            refreshRows();
+        if (box_->pageDown()) {
+            updateItemStatus();
             play(ss::kPage);
         }
     } else if (mode_ == 2) {
@@ -282,12 +322,24 @@ void GuiMainShopBuyList::changeQuantity(std::int32_t step) {
 }
 
 void GuiMainShopBuyList::toggleStatusDetail() {
-    // The item status panel belongs to the menu utilities that are not built yet.
+    // The status panel keeps no detail page: nothing to turn.
     guideRefresh();
 }
 
 void GuiMainShopBuyList::previewItem() {
-    // Kinds 1, 2, 5, 8 and 9 would dress the main menu's model; that viewer has no preview yet.
+    const FixedName item = list().getEntry(cursorRow());
+    if (item.isEmpty()) return;
+    const std::int32_t kind = db::getItemKind(&item);
+    if (kind == 1 || kind == 2 || kind == 5 || kind == 8 || kind == 9) status_.show(getRoot(), kind, item, true);
+}
+
+void GuiMainShopBuyList::updateItemStatus() {
+    const FixedName item = list().getEntry(cursorRow());
+    if (item.isEmpty() || db::ItemRef(item).itemRecord() == nullptr) {
+        status_.hide();
+        return;
+    }
+    status_.show(getRoot(), db::getItemKind(&item), item, false);
 }
 
 void GuiMainShopBuyList::onDecide() {
@@ -296,6 +348,8 @@ void GuiMainShopBuyList::onDecide() {
     if (mode_ == 0) {
         mode_ = 1;
         visited_ |= 1u;
+        heading_->showCursorFrame();
+        setListActive(true);
         manager->updateFingerCursor();
         play(ss::kDecide);
         guideRefresh();
@@ -327,8 +381,8 @@ void GuiMainShopBuyList::onDecide() {
         guideRefresh();
         return;
     }
-    const std::int32_t row = cursor_.cursor;
-    const FixedName item = impl_.getEntry(row);
+    const std::int32_t row = cursorRow();
+    const FixedName item = list().getEntry(row);
     if (item.isEmpty()) {
         play(ss::kBeep);
         return;
@@ -367,7 +421,7 @@ void GuiMainShopBuyList::onDecide() {
         return;
     }
     std::int32_t price = unknown ? 0 : getShopUnitPrice(ref);
-    if (row == 0 && (impl_.firstRowFree || ys05_)) price = 0;
+    if (row == 0 && (list().firstRowFree || ys05_)) price = 0;
     if (money < price) {
         refuse(gp ? "$shop_mes_30" : "$shop_mes_03");
         return;
@@ -403,7 +457,7 @@ void GuiMainShopBuyList::beginQuantityOrConfirm() {
     }
     if (maxQuantity_ != 1 && slots_ == nullptr && (kind_ == 3 || kind_ == 7)) {
         frame_ = new GuiMainShopBuyFrame();
-        frame_->position = Vector(kListX, kListY + float(cursor_.cursor - cursor_.top + 1) * kRowPitch, 0.0f, 1.0f);
+        frame_->position = Vector(kListX, kListY + float(cursorRow() - topRow() + 1) * kRowPitch, 0.0f, 1.0f);
         getRoot()->appendChild(frame_);
         frame_->setOwnerProduct(this);
         frame_->setQuantity(1);
@@ -418,7 +472,7 @@ void GuiMainShopBuyList::beginQuantityOrConfirm() {
 
 void GuiMainShopBuyList::openBuyConfirm(std::int32_t number) {
     GuiManager* manager = getGuiManager();
-    const FixedName item = impl_.getEntry(cursor_.cursor);
+    const FixedName item = list().getEntry(cursorRow());
     const db::ItemRef ref(item);
     if (manager == nullptr || ref.itemRecord() == nullptr) return;
     char name[128];
@@ -458,7 +512,7 @@ void GuiMainShopBuyList::closeQuantityFrame() {
 
 void GuiMainShopBuyList::purchase() {
     GuiManager* manager = getGuiManager();
-    const FixedName item = impl_.getEntry(cursor_.cursor);
+    const FixedName item = list().getEntry(cursorRow());
     if (manager == nullptr || item.isEmpty()) return;
     const std::int64_t cost = shopTotal(quantity_, unitPrice_);
     if (shopType() == kGpShop) {
@@ -477,6 +531,7 @@ void GuiMainShopBuyList::purchase() {
         db::addItem(&item, quantity_, 0);
     }
     db::countCategoryBuy(&item, quantity_);
+    if (shopType() == 9) db::markItemReceived(&item);
     closeQuantityFrame();
     mode_ = 1;
     if (slots_) {
@@ -484,7 +539,7 @@ void GuiMainShopBuyList::purchase() {
         slots_->hideSelection();
     }
     if (isItemTutorial() || isType3Tutorial()) {
-        impl_.firstRowFree = false;
+        list().firstRowFree = false;
         if (isItemTutorial()) mode_ = 8;
     }
     refreshRows();
@@ -505,9 +560,13 @@ void GuiMainShopBuyList::onCancel() {
             return;
         }
         mode_ = 0;
+        heading_->hideCursorFrame();
         visited_ = 0;
         close(false);
         play(ss::kCancel);
+        status_.hide();
+        setListActive(false);
+        updateItemStatus();
         break;
     case 2:
         if (confirmId_ >= 0) return;
@@ -541,7 +600,7 @@ void GuiMainShopBuyList::updateHelpText() {
         if (slots_) slots_->refreshCursorInfo();
         return;
     } else {
-        impl_.getDescription(cursor_.cursor, help_, sizeof help_);
+        list().getDescription(cursorRow(), help_, sizeof help_);
     }
     if (GuiManager* manager = getGuiManager()) manager->setHelpText(help_, nullptr, false);
 }
@@ -553,7 +612,7 @@ void GuiMainShopBuyList::onRefreshKeyGuide() {
     if (mode_ == 0 || mode_ == 2) {
         menu->setHeaderText("");
     } else if (mode_ == 1) {
-        const FixedName item = impl_.getEntry(cursor_.cursor);
+        const FixedName item = list().getEntry(cursorRow());
         const std::int32_t kind = item.isEmpty() ? -1 : db::getItemKind(&item);
         GuiTextBuffer guide;
         if (kind == 1 || kind == 2 || kind == 8 || kind == 9) guide.append("$f_obs_but_12");
@@ -563,8 +622,8 @@ void GuiMainShopBuyList::onRefreshKeyGuide() {
 
 void GuiMainShopBuyList::getCursorRect(Vector* out) {
     *out = Vector(0.0f, 0.0f, 0.0f, 0.0f);
-    if (mode_ == 1 && impl_.count() > 0) {
-        const float y = kListY + float(cursor_.cursor - cursor_.top) * kRowPitch;
+    if (mode_ == 1 && list().count() > 0) {
+        const float y = kListY + float(cursorRow() - topRow()) * kRowPitch;
         *out = Vector(kListX, y, 531.0f, kRowPitch + 1.0f);
     } else if (mode_ == 3 && slots_) {
         slots_->getCursorPoint(out);
@@ -592,10 +651,8 @@ void GuiMainShopBuyList::close(bool immediate) {
         frame_ = nullptr;
     }
     if (stateByte() != kCreatedClosed) {
-        impl_.fillFromDlcRecord(-1);
-        cursor_.count = 0;
-        cursor_.reset();
-        refreshRows();
+        list().fillFromDlcRecord(-1);
+        resetList();
     }
     GuiProduct::close(immediate);
 }
@@ -691,7 +748,7 @@ void GuiMainShopBuyList::update(float ms) {
                     purchase();
                 } else if (slots_) {
                     slots_->hideSelection();
-                    setRowMark(cursor_.cursor);
+                    setRowMark(cursorRow());
                     mode_ = 3;
                     manager->updateFingerCursor();
                 }

@@ -7,7 +7,9 @@
 #pragma once
 #include <app/common/gui/GuiProduct.h>
 #include <app/common/gui/GuiString.h>
+#include <app/common/gui/component/GuiVirtualListBox.h>
 #include <app/common/gui/product/GuiMainBuyList.h>
+#include <app/common/gui/util/ItemStatusInfo.h>
 
 #include <Kiva/Engine/Common/FixedName.h>
 
@@ -15,6 +17,8 @@
 
 namespace vireo::gui {
 
+class GuiLabel;
+class GuiMainMenuList;
 class GuiTextLabel;
 namespace tarka::common {
 class BattleItemList;
@@ -30,8 +34,9 @@ struct ShopBuyListSetup {
 
 class GuiMainShopBuyList : public GuiProduct {
 public:
-    static constexpr std::int32_t kCells = 9;
-    static constexpr std::int32_t kVisibleRows = 8;
+    using ListBox = GuiVirtualPopupListBox<GuiMainBuyListImpl>;
+    static constexpr std::int32_t kCells = ListBox::C;
+    static constexpr std::int32_t kVisibleRows = ListBox::V;
     static constexpr float kRowPitch = 28.0f;
     static constexpr float kListX = 640.0f, kListY = 128.0f;
 
@@ -47,8 +52,14 @@ public:
     void onRight();
     void toggleStatusDetail();
     void previewItem();
+    void updateItemStatus();
     void fillFromShop();
+    // The reward shop's stock: the available rewards of the kind whose item is of itemKind,
+    // under that kind's reward title and subtitle.
+    void fillFromRewards(std::int32_t rewardKind, std::int32_t itemKind);
     void fillFromDlcList(std::int32_t index);
+    // The list box's active flag: the cursor row zooms only while it is set.
+    void setListActive(bool on);
     // Directions the listener honours in the current mode (-1 none).
     std::int32_t getRepeatMask() const;
 
@@ -59,9 +70,20 @@ public:
     std::int32_t confirmId() const { return confirmId_; }
     GuiMainShopBuyFrame* quantityFrame() const { return frame_; }
     tarka::common::BattleItemList* slotList() const { return slots_; }
-    GuiMainBuyListImpl& list() { return impl_; }
-    GuiShopListCursor& cursor() { return cursor_; }
-    GuiMainBuyListCell* cell(std::int32_t i) const { return i >= 0 && i < kCells ? cells_[i] : nullptr; }
+    GuiMainBuyListImpl& list() { return box_->impl; }
+    ListBox* listBox() const { return box_; }
+    std::int32_t cursorRow() const { return std::int32_t(box_->cursor); }
+    std::int32_t topRow() const { return std::int32_t(box_->top); }
+    // Cursor and top row at once, without a scroll.
+    void placeCursor(std::int32_t row, std::int32_t top);
+    GuiMainBuyListCell* cell(std::int32_t i) const {
+        return i >= 0 && i < kCells ? static_cast<GuiMainBuyListCell*>(box_->cellAt(std::uint32_t(i))) : nullptr;
+    }
+    const ItemStatusInfo& itemStatus() const { return status_; }
+    GuiMainMenuList* headingList() const { return heading_; }
+    // The text ids of the list title and of the reward subtitle ("" for none).
+    const char* titleId() const { return titleId_; }
+    const char* subtitleId() const { return subtitleId_; }
     const char* helpText() const { return help_; }
     std::int32_t tutorialMessageId() const { return tutorialMessageId_; }
     // The confirmation's text as it was opened.
@@ -95,12 +117,17 @@ private:
     bool type3Tutorial_ = false;
     FixedName shop_{};
     float* timer_;
-    GuiMainBuyListImpl impl_;
-    GuiShopListCursor cursor_;
-    GuiComponent* rowsHolder_ = nullptr;
-    GuiMainBuyListCell* cells_[kCells] = {};
-    GuiTextLabel* title_ = nullptr;
+    void buildDecoration(GuiComponent* root);
+    void resetList();
+    void setTitle(const char* text);
+
+    GuiMainMenuList* heading_ = nullptr;
+    ListBox* box_ = nullptr;
+    ItemStatusInfo status_;
+    GuiLabel* title_ = nullptr;
     GuiString titleText_;
+    const char* titleId_ = "";
+    const char* subtitleId_ = "";
     GuiMainShopBuyFrame* frame_ = nullptr;
     tarka::common::BattleItemList* slots_ = nullptr;
     std::int32_t confirmId_ = -1;

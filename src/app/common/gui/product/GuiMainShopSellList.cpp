@@ -61,9 +61,7 @@ public:
             list->cancel();
         } else if (pressed & 0x40u) {
         } else if (pressed & 0x4000u) {
-            // The status page belongs to the item status panel, which is not built yet.
-            list->updateHelpText();
-            list->onRefreshKeyGuide();
+            list->toggleStatusPage();
         } else if (pressed & 0x10u) {
             list->openSortMenu();
         } else if (pressed & mask & 1u) {
@@ -74,6 +72,8 @@ public:
             list->moveLeft();
         } else if (pressed & mask & 8u) {
             list->moveRight();
+        } else if (pressed & 0x1000u) {
+            list->previewItem();
         } else {
             switch (loneRepeatedMove(moves, held, mask)) {
             case 1u: list->moveUp(true); break;
@@ -110,15 +110,15 @@ GuiMainShopSellList::GuiMainShopSellList(GuiMainShopMenu* owner, const FixedName
     title_->position = Vector(638.0f, 88.0f, 0.0f, 1.0f);
     for (int i = 0; i < 2; ++i) argbToRgba(0xFFFFFFFF, title_->colors[i]);
     root->appendChild(title_);
-    rowsHolder_ = new GuiFrame();
-    rowsHolder_->position = Vector(kListX, kListY, 0.0f, 1.0f);
-    root->appendChild(rowsHolder_);
-    for (std::int32_t i = 0; i < kCells; ++i) {
-        cells_[i] = new GuiMainSellListCell();
-        cells_[i]->position = Vector(0.0f, float(i) * kRowPitch, 0.0f, 1.0f);
-        rowsHolder_->appendChild(cells_[i]);
-    }
-    cursor_.visible = kVisibleRows;
+    box_ = new ListBox();
+    box_->position = Vector(kListX, kListY, 0.0f, 1.0f);
+    box_->flags |= kObjectDirty;
+    box_->clipX = -32;
+    box_->clipWidth += 32;
+    box_->listWidth = std::int32_t(GuiMainShopSellListImpl::kListWidth);
+    box_->popupEnabled = getGuiManager() && getGuiManager()->isLargeFont();
+    box_->attachScrollBar();
+    root->appendChild(box_);
     consumables_ = new tarka::common::BattleItemList(5, tarka::common::BattleItemList::kShowValue);
     consumables_->position = Vector(kListX, kListY, 0.0f, 1.0f);
     root->appendChild(consumables_);
@@ -126,6 +126,7 @@ GuiMainShopSellList::GuiMainShopSellList(GuiMainShopMenu* owner, const FixedName
     root->addAction(GuiAction::createQuickFadeOut(3));
     setRoot(root);
     adoptRootTree();
+    markNewCategories();
     paintCategories();
     selectCategory();
     setState(kCreatedClosed);
@@ -144,6 +145,19 @@ std::uint32_t GuiMainShopSellList::categoryColour(std::int32_t row) const {
     return row >= 0 && row < kCategories ? categoryColours_[row] : 0;
 }
 
+void GuiMainShopSellList::markNewCategories() {
+    db::DatabasePartyManager* party = db::DatabasePartyManager::instance();
+    for (std::int32_t row = 0; row < kCategories; ++row) {
+        newCategories_[row] = false;
+        const std::int32_t kind = kKinds[row];
+        const std::int32_t n = party != nullptr ? party->itemBags().getSizeWithOver(kind) : 0;
+        for (std::int32_t i = 0; i < n && !newCategories_[row]; ++i) {
+            const FixedName name = party->itemBags().getEntry(kind, i).name;
+            newCategories_[row] = !name.isEmpty() && db::isItemNew(&name);
+        }
+    }
+}
+
 void GuiMainShopSellList::paintCategories() {
     for (std::int32_t row = 0; row < kCategories; ++row) {
         categoryColours_[row] = countBagItems(kKinds[row]) > 0 ? kCategoryColour : kEmptyCategoryColour;
@@ -160,37 +174,57 @@ void GuiMainShopSellList::paintCategories() {
 }
 
 std::int32_t GuiMainShopSellList::currentIndex() const {
-    return currentKind() == 0 ? consumables_->cursor() : cursor_.cursor;
+    return currentKind() == 0 ? consumables_->cursor() : cursorRow();
 }
 
 void GuiMainShopSellList::selectCategory() {
     const std::int32_t kind = currentKind();
-    impl_.setKind(kind);
-    cursor_.count = impl_.count();
+    list().setKind(kind);
     if (kind != 0) {
-        cursor_.reset();
-        refreshRows();
+        box_->finishScroll();
+        box_->resetToTop();
     } else {
         consumables_->refreshRows();
         consumables_->setCursor(0);
     }
-    rowsHolder_->setHidden(kind == 0);
+    box_->setHidden(kind == 0);
     consumables_->setHidden(kind != 0);
     titleText_.set(util::getItemKindTextId(kind));
     title_->textId = titleText_.text();
     title_->flags |= kObjectDirty;
 }
 
-void GuiMainShopSellList::refreshRows() {
-    for (std::int32_t i = 0; i < kCells; ++i) {
-        cells_[i]->show(impl_.rowLook(cursor_.top + i));
-        cells_[i]->setHidden(i >= kVisibleRows);
-    }
+void GuiMainShopSellList::refreshRows() { refreshShopListRows(*box_); }
+
+void GuiMainShopSellList::placeCursor(std::int32_t row, std::int32_t top) {
+    placeShopListCursor(*box_, std::uint32_t(std::max(row, 0)), std::uint32_t(std::max(top, 0)));
 }
 
-void GuiMainShopSellList::dimRows(bool on) {
-    const std::int32_t cursorCell = cursor_.cursor - cursor_.top;
-    for (std::int32_t i = 0; i < kCells; ++i) cells_[i]->setColor(255, 255, 255, on && i != cursorCell ? 64 : 255);
+void GuiMainShopSellList::dimRows(bool on) { dimShopListRows(*box_, on); }
+
+void GuiMainShopSellList::setListFocus(bool on) {
+    box_->highlight = on;
+    consumables_->highlight = on;
+}
+
+void GuiMainShopSellList::refreshStatus() {
+    if (state_ == 0)
+        status_.hide();
+    else
+        status_.showBagEntry(getRoot(), currentKind(), cursorRow());
+}
+
+void GuiMainShopSellList::toggleStatusPage() {
+    // The status panel keeps no detail page: nothing to turn.
+    updateHelpText();
+    onRefreshKeyGuide();
+}
+
+void GuiMainShopSellList::previewItem() {
+    const std::int32_t kind = currentKind();
+    if (!isSinglePieceKind(kind)) return;
+    const db::ItemBagEntry entry = bagEntry(kind, cursorRow());
+    if (!entry.name.isEmpty()) status_.show(getRoot(), kind, entry.name, true);
 }
 
 std::int32_t GuiMainShopSellList::getDirectionMask() const {
@@ -207,11 +241,11 @@ void GuiMainShopSellList::openSortMenu() {
 }
 
 void GuiMainShopSellList::onSortExecuted() {
-    impl_.setKind(currentKind());
-    cursor_.count = impl_.count();
+    list().setKind(currentKind());
     refreshRows();
     consumables_->refreshRows();
     updateHelpText();
+    refreshStatus();
 }
 
 void GuiMainShopSellList::moveUp(bool repeating) {
@@ -220,9 +254,9 @@ void GuiMainShopSellList::moveUp(bool repeating) {
         return;
     }
     if (state_ == 1) {
-        const bool moved = currentKind() == 0 ? consumables_->previousRow(repeating) : cursor_.up(!repeating);
+        const bool moved = currentKind() == 0 ? consumables_->previousRow(repeating) : box_->moveCursorUp(repeating);
         if (!moved) return;
-        refreshRows();
+        refreshStatus();
     } else {
         category_ = (category_ + kCategories - 1) % kCategories;
         selectCategory();
@@ -239,9 +273,9 @@ void GuiMainShopSellList::moveDown(bool repeating) {
         return;
     }
     if (state_ == 1) {
-        const bool moved = currentKind() == 0 ? consumables_->nextRow(repeating) : cursor_.down(!repeating);
+        const bool moved = currentKind() == 0 ? consumables_->nextRow(repeating) : box_->moveCursorDown(repeating);
         if (!moved) return;
-        refreshRows();
+        refreshStatus();
     } else {
         category_ = (category_ + 1) % kCategories;
         selectCategory();
@@ -256,10 +290,10 @@ void GuiMainShopSellList::moveLeft() {
     if (state_ == 2) {
         changeQuantity(-1);
     } else if (state_ == 1) {
-        const bool moved = currentKind() == 0 ? consumables_->pageUp() : cursor_.pageUp(kVisibleRows);
+        const bool moved = currentKind() == 0 ? consumables_->pageUp() : box_->pageUp();
         if (!moved) return;
-        refreshRows();
         updateHelpText();
+        refreshStatus();
         getGuiManager()->updateFingerCursor();
         play(ss::kPage);
     }
@@ -269,10 +303,10 @@ void GuiMainShopSellList::moveRight() {
     if (state_ == 2) {
         changeQuantity(1);
     } else if (state_ == 1) {
-        const bool moved = currentKind() == 0 ? consumables_->pageDown() : cursor_.pageDown(kVisibleRows);
+        const bool moved = currentKind() == 0 ? consumables_->pageDown() : box_->pageDown();
         if (!moved) return;
-        refreshRows();
         updateHelpText();
+        refreshStatus();
         getGuiManager()->updateFingerCursor();
         play(ss::kPage);
     }
@@ -306,6 +340,8 @@ void GuiMainShopSellList::decide() {
         paintCategories();
         updateHelpText();
         onRefreshKeyGuide();
+        refreshStatus();
+        setListFocus(true);
         manager->updateFingerCursor();
         play(ss::kDecide);
         return;
@@ -354,7 +390,7 @@ void GuiMainShopSellList::decide() {
         frame_ = new GuiMainShopSellFrame(kind);
         frame_->setTotal(shopTotal(1, unitPrice_));
         frame_->setQuantity(1);
-        frame_->position = Vector(kListX, kListY + float(i - cursor_.top + 1) * kRowPitch, 0.0f, 1.0f);
+        frame_->position = Vector(kListX, kListY + float(i - std::int32_t(box_->scrolling ? box_->targetTop : box_->top) + 1) * kRowPitch, 0.0f, 1.0f);
         getRoot()->appendChild(frame_);
         frame_->setOwnerProduct(this);
         frame_->playAction(GuiMainShopBuyFrame::kActionIn);
@@ -432,13 +468,12 @@ void GuiMainShopSellList::sell() {
     default: db::removeItems(&entry.name, n); break;
     }
     closeQuantityFrame();
-    impl_.setKind(kind);
-    const std::int32_t c = impl_.count();
-    cursor_.count = c;
+    list().setKind(kind);
+    const std::int32_t c = list().count();
     if (kind == 0) {
         consumables_->refreshRows();
     } else if (c > 0) {
-        std::int32_t t = cursor_.top;
+        std::int32_t t = topRow();
         if (t > 0)
             for (std::int32_t k = t; k < t + kVisibleRows; ++k)
                 if (bagEntry(kind, k).name.isEmpty()) {
@@ -447,13 +482,15 @@ void GuiMainShopSellList::sell() {
                     break;
                 }
         if (i >= c) i = c - 1;
-        cursor_.set(i, t);
+        placeCursor(i, t);
     }
     refreshRows();
     manager->updateFingerCursor();
+    setListFocus(true);
     state_ = 1;
     updateHelpText();
     onRefreshKeyGuide();
+    refreshStatus();
     if (c == 0) {
         cancel();
         paintCategories();
@@ -467,6 +504,9 @@ void GuiMainShopSellList::cancel() {
         paintCategories();
         updateHelpText();
         onRefreshKeyGuide();
+        // Clearing the panel also empties the main menu's model viewer.
+        refreshStatus();
+        setListFocus(false);
         if (manager) manager->updateFingerCursor();
         play(ss::kCancel);
     } else if (state_ == 2) {
@@ -476,9 +516,12 @@ void GuiMainShopSellList::cancel() {
         state_ = 1;
         updateHelpText();
         onRefreshKeyGuide();
+        refreshStatus();
+        setListFocus(true);
         play(ss::kCancel);
     } else {
-        // New-item marks are not kept by the database: nothing to clear for the visited kinds.
+        for (std::int32_t kind = 0; kind < 10; ++kind)
+            if (visited_ & (1u << kind)) db::clearNewItems(kind);
         visited_ = 0;
         close(false);
         play(ss::kCancel);
@@ -491,7 +534,7 @@ void GuiMainShopSellList::updateHelpText() {
     if (state_ == 2)
         std::snprintf(help_, sizeof help_, "$shop_09h");
     else if (state_ == 1)
-        impl_.getDescription(currentIndex(), help_, sizeof help_);
+        list().getDescription(currentIndex(), help_, sizeof help_);
     else if (kind >= 0 && kind < 10)
         std::snprintf(help_, sizeof help_, "%s", kHelps[kind]);
     if (GuiManager* manager = getGuiManager()) manager->setHelpText(help_, nullptr, false);
@@ -518,21 +561,25 @@ void GuiMainShopSellList::getCursorRect(Vector* out) {
     } else if (currentKind() == 0) {
         consumables_->getCursorPoint(out);
         out->x -= 40.0f;
-    } else if (impl_.count() > 0) {
-        const std::int32_t shown = std::clamp(cursor_.cursor - cursor_.top, 0, kVisibleRows - 1);
+    } else if (list().count() > 0) {
+        const std::int32_t shown = std::clamp(cursorRow() - topRow(), 0, kVisibleRows - 1);
         *out = Vector(kListX + GuiMainShopSellListImpl::kCursorOffsetX,
                       kListY + GuiMainShopSellListImpl::kCursorOffsetY + kRowPitch * float(shown), 0.0f, 1.0f);
     }
 }
 
 void GuiMainShopSellList::activate() {
-    if (state_ != 2) refreshRows();
+    if (state_ != 2) {
+        if (state_ == 1) setListFocus(true);
+        refreshRows();
+    }
     GuiProduct::activate();
     onRefreshKeyGuide();
 }
 
 void GuiMainShopSellList::deactivate() {
     if (GuiMainMenu* menu = liveMainMenu()) menu->setHeaderText("");
+    setListFocus(false);
     GuiProduct::deactivate();
 }
 
@@ -543,8 +590,9 @@ void GuiMainShopSellList::close(bool immediate) {
         frame_ = nullptr;
     }
     if (stateByte() != kCreatedClosed) {
-        cursor_.count = 0;
-        cursor_.reset();
+        list().setKind(currentKind());
+        box_->finishScroll();
+        box_->resetToTop();
     }
     GuiProduct::close(immediate);
 }
@@ -568,8 +616,8 @@ void GuiMainShopSellList::update(float ms) {
     GuiProduct::update(ms);
     onStateChanged(&seenState_, &gListener);
     seenState_ = stateByte();
-    // The blink clock, the owner and the shop name serve new-item marks the database does not
-    // keep yet: held, not read.
+    // The blink clock, the owner and the shop name serve the new-item marks, which this game
+    // never sets: held, not read.
     (void)clock_;
     (void)owner_;
     (void)shop_;

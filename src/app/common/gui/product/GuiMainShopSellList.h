@@ -7,7 +7,9 @@
 #pragma once
 #include <app/common/gui/GuiProduct.h>
 #include <app/common/gui/GuiString.h>
+#include <app/common/gui/component/GuiVirtualListBox.h>
 #include <app/common/gui/product/GuiMainSellList.h>
+#include <app/common/gui/util/ItemStatusInfo.h>
 #include <app/common/gui/util/SortMenuInfo.h>
 
 #include <Kiva/Engine/Common/FixedName.h>
@@ -26,8 +28,9 @@ class BattleItemList;
 class GuiMainShopSellList : public GuiProduct, public SortMenuInfo::IExecSortEvent {
 public:
     static constexpr std::int32_t kCategories = 6;
-    static constexpr std::int32_t kCells = 10;
-    static constexpr std::int32_t kVisibleRows = 9;
+    using ListBox = GuiVirtualPopupListBox<GuiMainShopSellListImpl>;
+    static constexpr std::int32_t kCells = ListBox::C;
+    static constexpr std::int32_t kVisibleRows = ListBox::V;
     static constexpr float kRowPitch = 28.0f;
     static constexpr float kListX = 640.0f, kListY = 128.0f;
     static constexpr std::uint32_t kCategoryColour = 0xFFFFFFFF, kEmptyCategoryColour = 0xFF404040;
@@ -61,9 +64,22 @@ public:
     const char* confirmText() const { return confirmText_; }
     GuiMainShopSellFrame* quantityFrame() const { return frame_; }
     std::uint32_t categoryColour(std::int32_t row) const;
-    GuiMainShopSellListImpl& list() { return impl_; }
-    GuiShopListCursor& cursor() { return cursor_; }
-    GuiMainSellListCell* cell(std::int32_t i) const { return i >= 0 && i < kCells ? cells_[i] : nullptr; }
+    bool isCategoryNew(std::int32_t row) const { return row >= 0 && row < kCategories && newCategories_[row]; }
+    GuiMainShopSellListImpl& list() { return box_->impl; }
+    ListBox* listBox() const { return box_; }
+    std::int32_t cursorRow() const { return std::int32_t(box_->cursor); }
+    std::int32_t topRow() const { return std::int32_t(box_->top); }
+    // Cursor and top row at once, without a scroll.
+    void placeCursor(std::int32_t row, std::int32_t top);
+    GuiMainSellListCell* cell(std::int32_t i) const {
+        return i >= 0 && i < kCells ? static_cast<GuiMainSellListCell*>(box_->cellAt(std::uint32_t(i))) : nullptr;
+    }
+    // The popup highlight of both lists: the cursor row zooms only while it is on.
+    void setListFocus(bool on);
+    void refreshStatus();
+    void toggleStatusPage();
+    void previewItem();
+    const ItemStatusInfo& itemStatus() const { return status_; }
     GuiMainMenuList* categoryList() const { return categories_; }
     tarka::common::BattleItemList* consumables() const { return consumables_; }
     const char* helpText() const { return help_; }
@@ -80,6 +96,8 @@ public:
 private:
     void selectCategory();
     void paintCategories();
+    // Which categories hold a new item, asked once at construction.
+    void markNewCategories();
     void changeQuantity(std::int32_t delta);
     void openConfirmation();
     void closeQuantityFrame();
@@ -89,12 +107,11 @@ private:
     GuiMainShopMenu* owner_;
     FixedName shop_{};
     float* clock_;
-    GuiMainShopSellListImpl impl_;
-    GuiShopListCursor cursor_;
-    GuiComponent* rowsHolder_ = nullptr;
-    GuiMainSellListCell* cells_[kCells] = {};
+    ListBox* box_ = nullptr;
+    ItemStatusInfo status_;
     GuiMainMenuList* categories_ = nullptr;
     std::uint32_t categoryColours_[kCategories] = {};
+    bool newCategories_[kCategories] = {};
     GuiTextLabel* title_ = nullptr;
     GuiString titleText_;
     tarka::common::BattleItemList* consumables_ = nullptr;

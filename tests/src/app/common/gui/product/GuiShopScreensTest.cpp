@@ -9,10 +9,14 @@
 #include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/db/menu/DatabaseMenuApi.h>
+#include <app/common/db/online/DatabaseDlc.h>
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/ds/Datasheet.h>
+#include <app/common/gui/GuiFont.h>
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/component/GuiMainMenuList.h>
+#include <app/common/gui/component/GuiPrimitiveNineGrid.h>
 #include <app/common/gui/product/GuiMainBuyList.h>
 #include <app/common/gui/product/GuiMainSellList.h>
 #include <app/common/gui/product/GuiMainShopBuyList.h>
@@ -25,6 +29,7 @@
 #include <app/common/main/RegionSettings.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -296,7 +301,7 @@ TEST_F(GuiShopScreensTest, EveryRefusalIsAMessageAndABeepWithTheModeUnchanged) {
         db::battleConstantsCache().gpUnit = 10;
         c.setUp();
         GuiMainShopBuyList* list = buyList(c.shop);
-        list->cursor().set(c.row, 0);
+        list->placeCursor(c.row, 0);
         const std::int32_t mode = list->mode();
         list->onDecide();
         EXPECT_EQ(lastMessage(), c.message);
@@ -660,15 +665,15 @@ TEST_F(GuiShopScreensTest, SellingInAScrolledListNeverLeavesAGapInView) {
     list->moveDown(false);
     list->moveDown(false);  // materials
     list->decide();
-    list->cursor().set(11, 3);
-    ASSERT_EQ(list->cursor().top, 3);
+    list->placeCursor(11, 3);
+    ASSERT_EQ(list->topRow(), 3);
     list->decide();  // one piece: straight to the confirmation
     ASSERT_GE(list->confirmId(), 0);
     answer(list->confirmId(), 0);
     bags().compact(3);
     EXPECT_EQ(list->list().count(), 11);
-    EXPECT_EQ(list->cursor().cursor, 10) << "the last row sold: the cursor moves up";
-    EXPECT_LE(list->cursor().top + GuiMainShopSellList::kVisibleRows, 12);
+    EXPECT_EQ(list->cursorRow(), 10) << "the last row sold: the cursor moves up";
+    EXPECT_LE(list->topRow() + GuiMainShopSellList::kVisibleRows, 12);
 }
 
 TEST_F(GuiShopScreensTest, SellRowsShowPricesCountsAndTheirLook) {
@@ -776,6 +781,287 @@ TEST_F(GuiShopScreensTest, TheCoinFrameStepsByTheSelectedDigitWithinItsLimits) {
     EXPECT_STREQ(coin.countText(), "025");
     EXPECT_STREQ(coin.costText(), "000000175");
     EXPECT_EQ(sounds.take(), (std::vector<std::string>{"menu_cusor2", "menu_cusor2", "menu_cusor2"}));
+}
+
+// The application's switches as the menu record reads them, for the download-content stock.
+std::uint32_t gShopOptionFlags = 0, gShopAppFlags = 0;
+
+TEST_F(GuiShopScreensTest, DownloadStockComesFirstForItsShopTypesAndSkipsMarkedRecords) {
+    items({item("it_a", 1, 10), item("w_d1", 1, 10), item("w_d2", 1, 10), item("w_d3", 1, 10), item("w_d4", 1, 10),
+           item("w_d5", 5, 10)});
+    shops({shop("s", 1, {{"it_a", 0}}), shop("t", 2, {{"it_a", 0}}), shop("u", 3, {{"it_a", 0}})});
+    db::test::addSheet("r_dlc", {{"dlc_a", {{"u3Type", "2"}, {"u24PackageIndex", "1"}, {"s8TargetItemId0", "w_d1"},
+                                            {"s8TargetItemId1", "w_d2"}, {"s8TargetItemId3", "w_d3"}}},
+                                 {"dlc_b", {{"u3Type", "2"}, {"u24PackageIndex", "2"}, {"s8TargetItemId0", "w_d4"}}},
+                                 {"dlc_c", {{"u3Type", "5"}, {"u24PackageIndex", "3"}, {"s8TargetItemId0", "w_d5"}}}});
+    // Bit 27 of the second record's first word (little-endian: byte 3, bit 3).
+    const ds::Datasheet* dlc = db::getResidentDatasheet(db::kSheetDlc);
+    ASSERT_NE(dlc, nullptr);
+    const_cast<std::uint8_t*>(dlc->body().getRowData(1))[3] |= 0x08;
+    db::MenuEnvironment environment;
+    environment.optionFlags = [] { return gShopOptionFlags; };
+    environment.applicationFlags = [] { return gShopAppFlags; };
+    db::setMenuEnvironment(environment);
+    bags().setEntry(1, 0, FixedName::fromText("w_d2"), 1);
+    db::DatabasePartyManager::instance()->recordObtained(FixedName::fromText("w_d2"), 1);
+    struct Case {
+        std::uint32_t options, app;
+        const char* shop;
+        std::vector<std::string> stock;
+    } cases[] = {
+        {0, 0, "s", {"it_a"}},
+        {0x100000, 0, "s", {"w_d1", "w_d2", "w_d4", "it_a"}},
+        {0x100000, 0x200, "s", {"w_d1", "w_d2", "it_a"}},
+        {0x100000, 0, "t", {"w_d5", "it_a"}},
+        {0x100000, 0, "u", {"it_a"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.shop << " " << c.options << " " << c.app);
+        gShopOptionFlags = c.options;
+        gShopAppFlags = c.app;
+        GuiMainShopBuyList* list = buyList(c.shop);
+        EXPECT_EQ(stock(list), c.stock);
+        if (c.stock.size() > 2) {
+            EXPECT_TRUE(list->list().isNew(0)) << "never obtained";
+            EXPECT_FALSE(list->list().isNew(1)) << "held once";
+        }
+        manager->destroyProduct(list->getId(), true);
+    }
+    // A record by its package number: its items up to the first empty one.
+    GuiMainShopBuyList* list = buyList("s");
+    list->fillFromDlcList(1);
+    EXPECT_EQ(stock(list), (std::vector<std::string>{"w_d1", "w_d2"}));
+    EXPECT_STREQ(list->titleId(), "$f_equ_mtxt_44");
+    list->fillFromDlcList(19);
+    EXPECT_EQ(list->list().count(), 0);
+    db::setMenuEnvironment(db::MenuEnvironment{});
+}
+
+TEST_F(GuiShopScreensTest, RewardStockKeepsItsItemKindAndTypeNineMarksWhatNoShopGaveYet) {
+    items({item("w_r1", 1, 10), item("it_r2", 3, 10), item("w_r3", 1, 10)});
+    shops({shop("s", 1, {{"w_r1", 0}, {"w_r3", 0}})});
+    db::test::addSheet("r_reward", {{"rw_1", {{"sItemId", "w_r1"}, {"u2Category", "3"}, {"u2SaveDataKind", "1"}}},
+                                    {"rw_2", {{"sItemId", "it_r2"}, {"u2Category", "3"}, {"u2SaveDataKind", "1"}}},
+                                    {"rw_3", {{"sItemId", "w_r3"}, {"u2Category", "3"}, {"u2SaveDataKind", "2"}}}});
+    const FixedName w1 = FixedName::fromText("w_r1"), w3 = FixedName::fromText("w_r3");
+    EXPECT_FALSE(db::isItemReceived(&w1));
+    db::markItemReceived(&w3);
+    EXPECT_TRUE(db::isItemReceived(&w3));
+    const FixedName none = FixedName::fromText("zz_none");
+    EXPECT_TRUE(db::isItemReceived(&none)) << "an item without a row counts as received";
+    GuiMainShopBuyList* list = buyList("s");
+    list->fillFromRewards(3, 1);
+    EXPECT_EQ(stock(list), (std::vector<std::string>{"w_r1", "w_r3"}));
+    EXPECT_TRUE(list->list().isNew(0));
+    EXPECT_FALSE(list->list().isNew(1));
+    EXPECT_STREQ(list->titleId(), "$f_equ_mtxt_04");
+    EXPECT_STREQ(list->subtitleId(), "$f_equ_mtxt_05");
+    list->fillFromRewards(3, 3);
+    EXPECT_EQ(stock(list), std::vector<std::string>{"it_r2"});
+    manager->destroyProduct(list->getId(), true);
+
+    // Shop type 9: the new mark until the item is bought there, and the purchase marks it.
+    list = buyList("s");
+    manager->setShopKind(9);
+    list->fillFromShop();
+    EXPECT_TRUE(list->list().rowLook(0).newMark);
+    EXPECT_FALSE(list->list().rowLook(1).newMark) << "received before";
+    EXPECT_TRUE(list->cell(0)->newMark() != nullptr);
+    list->onDecide();
+    ASSERT_GE(list->confirmId(), 0);
+    answer(list->confirmId(), 0);
+    EXPECT_TRUE(db::isItemReceived(&w1));
+    EXPECT_FALSE(list->list().rowLook(0).newMark);
+    EXPECT_EQ(list->cell(0)->newMark(), nullptr);
+}
+
+TEST_F(GuiShopScreensTest, TheBuyListScrollsItsRowsWithABarThatShowsFromNineEntries) {
+    std::vector<Row> rows;
+    std::vector<std::pair<const char*, int>> slots;
+    static const char* const kNames[] = {"it_0", "it_1", "it_2", "it_3", "it_4", "it_5", "it_6", "it_7", "it_8", "it_9"};
+    for (const char* n : kNames) {
+        rows.push_back(item(n, 3, 10));
+        slots.push_back({n, 0});
+    }
+    items(rows);
+    shops({shop("few", 1, std::vector<std::pair<const char*, int>>(slots.begin(), slots.begin() + 8)),
+           shop("many", 1, slots)});
+    GuiMainShopBuyList* few = buyList("few");
+    ASSERT_NE(few->listBox()->scrollBar, nullptr);
+    EXPECT_TRUE((few->listBox()->scrollBar->flags & kObjectHidden) != 0) << "eight rows fit";
+    manager->destroyProduct(few->getId(), true);
+
+    GuiMainShopBuyList* list = buyList("many");
+    GuiMainShopBuyList::ListBox* box = list->listBox();
+    EXPECT_FALSE((box->scrollBar->flags & kObjectHidden) != 0);
+    EXPECT_EQ(box->scrollBar->position.x, 543.0f - 12.0f);
+    for (int i = 0; i < 8; ++i) list->onDown(false);
+    EXPECT_EQ(list->cursorRow(), 8);
+    EXPECT_TRUE(box->scrolling) << "the ninth row scrolls into view";
+    EXPECT_EQ(list->topRow(), 0);
+    frame(0.3f);
+    EXPECT_FALSE(box->scrolling);
+    EXPECT_EQ(list->topRow(), 1);
+    EXPECT_STREQ(list->cell(0)->nameLabel()->textId, "$it_1") << "the cells show the rows from the top";
+    list->onUp(true);
+    EXPECT_EQ(list->cursorRow(), 7);
+    list->onDown(true);
+    list->onDown(true);
+    list->onDown(true);
+    EXPECT_EQ(list->cursorRow(), 9) << "a repeat stops at the end";
+    frame(0.3f);
+    list->onDown(false);
+    EXPECT_EQ(list->cursorRow(), 0) << "a press wraps";
+    frame(0.3f);
+    EXPECT_EQ(list->topRow(), 0);
+    // Without the enlarged text no row ever grows.
+    for (int i = 0; i < 10; ++i) frame(0.05f);
+    for (std::int32_t i = 0; i < GuiMainShopBuyList::kCells; ++i) EXPECT_EQ(list->cell(i)->rowScale(), 1.0f);
+    manager->destroyProduct(list->getId(), true);
+
+    manager->setLargeFont(true);
+    list = buyList("many");
+    list->onDown(false);
+    for (int i = 0; i < 10; ++i) frame(0.05f);
+    EXPECT_FLOAT_EQ(list->cell(1)->rowScale(), 1.3333334f) << "the cursor row grows to 4/3";
+    EXPECT_EQ(list->cell(0)->rowScale(), 1.0f);
+    list->setListActive(false);
+    for (int i = 0; i < 10; ++i) frame(0.05f);
+    EXPECT_EQ(list->cell(1)->rowScale(), 1.0f) << "an inactive list shrinks it back";
+    manager->setLargeFont(false);
+}
+
+TEST_F(GuiShopScreensTest, TheSellListScrollsNineRowsAndItsPanelFollowsTheCursor) {
+    std::vector<Row> rows;
+    static const char* const kNames[] = {"w_0", "w_1", "w_2", "w_3", "w_4", "w_5", "w_6", "w_7", "w_8", "w_9"};
+    for (const char* n : kNames) rows.push_back(item(n, 1, 10));
+    items(rows);
+    shops({shop("s", 1, {})});
+    makeCurrent("s");
+    bags().setSize(1, 20);
+    for (std::int32_t i = 0; i < 10; ++i) bags().setEntry(1, i, FixedName::fromText(kNames[i]), 1);
+    auto* list = new GuiMainShopSellList(nullptr, FixedName::fromText("s"), &timer);
+    list->open(true, true);
+    frame();
+    ASSERT_EQ(list->currentKind(), 1);
+    GuiMainShopSellList::ListBox* box = list->listBox();
+    EXPECT_FALSE((box->scrollBar->flags & kObjectHidden) != 0) << "ten weapons, nine shown";
+    EXPECT_EQ(list->itemStatus().weaponFrame(), nullptr) << "no panel over the categories";
+    list->decide();
+    ASSERT_NE(list->itemStatus().weaponFrame(), nullptr) << "the cursor weapon's panel";
+    EXPECT_TRUE(box->highlight) << "list focus on";
+    list->moveRight();
+    frame(0.3f);
+    EXPECT_EQ(list->cursorRow(), 9);
+    EXPECT_EQ(list->topRow(), 1);
+    list->cancel();
+    EXPECT_EQ(list->itemStatus().weaponFrame(), nullptr);
+    EXPECT_FALSE(box->highlight);
+}
+
+TEST_F(GuiShopScreensTest, TheBuyListsStatusPanelFollowsItsCursorAndItsHeadingHoldsTheGoods) {
+    items({item("w_a", 1, 10), item("it_mat", 3, 10)});
+    shops({shop("s", 1, {{"w_a", 0}, {"it_mat", 0}})});
+    GuiMainShopBuyList* list = buyList("s");
+    ASSERT_NE(list->headingList(), nullptr);
+    EXPECT_EQ(list->headingList()->count(), 1);
+    EXPECT_NE(list->itemStatus().weaponFrame(), nullptr) << "the weapon under the cursor";
+    list->onDown(false);
+    EXPECT_EQ(list->itemStatus().weaponFrame(), nullptr) << "a material has no frame";
+    list->onUp(false);
+    EXPECT_NE(list->itemStatus().weaponFrame(), nullptr);
+    list->onCancel();
+    EXPECT_EQ(list->itemStatus().weaponFrame(), nullptr) << "leaving the list clears the panel";
+}
+
+// "gr_mainmenu" with the shop's common parts: the row 1188 with its four labels, the new-item
+// mark 2403 with its label 2404, and the frame 1419 of three nine-grid pieces.
+std::vector<std::uint8_t> shopPartsBytes() {
+    grw::Resource r;
+    r.components.push_back(guiNode(1, 1188, -1));
+    for (const std::int32_t id : {1843, 1204, 1844, 2160}) {
+        grw::Component label = guiNode(5, id, 1188, id == 1204 ? 36.0f : id == 1844 ? 300.0f : 0.0f, 4.0f);
+        label.tail = grw::textStyle(grw::TextStyle{});
+        r.components.push_back(label);
+    }
+    r.components.push_back(guiNode(1, 2403, -1));
+    grw::Component mark = guiNode(5, 2404, 2403);
+    mark.tail = grw::textStyle(grw::TextStyle{});
+    r.components.push_back(mark);
+    r.components.push_back(guiNode(1, 1419, -1));
+    for (std::int32_t i = 0; i < 3; ++i) {
+        r.components.push_back(guiPrimitive(14190 + i, 1419, 9419 + i, 0.0f, float(i) * 10.0f));
+        r.parts.push_back(guiNineGridPart(9419 + i, 400, 10));
+    }
+    return grw::writeResource(r).bytes;
+}
+
+class GuiShopPartsTest : public GuiShopScreensTest {
+protected:
+    void SetUp() override {
+        packages()["font"] = package({{"wfnt18t", testFontMetrics()}, {"wfnt28t", testFontMetrics()}});
+        packages()["system"] = package({{"gr103", systemWindowBytes()}, {"gr_mainmenu", shopPartsBytes()}});
+        GuiShopScreensTest::SetUp();
+    }
+};
+
+TEST_F(GuiShopPartsTest, RowsAndTheQuantityFrameAreBuiltFromTheCommonParts) {
+    items({item("it_mat", 3, 30), item("it_new", 3, 30)});
+    shops({shop("s", 1, {{"it_mat", 0}, {"it_new", 0}})});
+    GuiMainShopBuyList* list = buyList("s");
+    GuiMainBuyListCell* cell = list->cell(0);
+    ASSERT_NE(cell, nullptr);
+    GuiActionObject* row = cell->getFirstChild();
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(GuiActionObject::findById(row, 1204), nullptr) << "the row is part 1188";
+    EXPECT_EQ(cell->nameLabel(), GuiActionObject::findById(row, 1204));
+    EXPECT_EQ(cell->priceLabel(), GuiActionObject::findById(row, 1844));
+    EXPECT_EQ(cell->priceLabel()->position.x, 404.0f) << "the price moved 104 to the right";
+    EXPECT_EQ(cell->heldLabel(), GuiActionObject::findById(row, 2160));
+    EXPECT_STREQ(cell->priceText(), "30 D");
+
+    // The new-item mark is part 2403, 24 left of the icon.
+    ShopRowLook look = cell->look();
+    look.newMark = true;
+    cell->show(look);
+    ASSERT_NE(cell->newMark(), nullptr);
+    EXPECT_NE(GuiActionObject::findById(cell->newMark(), 2404), nullptr);
+    EXPECT_EQ(cell->newMark()->position.x, -24.0f);
+    look.newMark = false;
+    cell->show(look);
+    EXPECT_EQ(cell->newMark(), nullptr);
+
+    // The quantity frame stands on part 1419 with every piece 826 wide.
+    list->onDecide();
+    ASSERT_EQ(list->mode(), 2);
+    GuiMainShopBuyFrame* frame = list->quantityFrame();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(frame->framePart(), nullptr);
+    std::int32_t pieces = 0;
+    for (GuiActionObject* c = frame->framePart()->getFirstChild(); c != nullptr; c = c->getNextSibling())
+        if (GuiPrimitiveNineGrid* grid = util::asNineGrid(c)) {
+            EXPECT_EQ(grid->width, 826);
+            ++pieces;
+        }
+    EXPECT_EQ(pieces, 3);
+    EXPECT_STREQ(frame->quantityText(), "01");
+    EXPECT_STREQ(frame->totalText(), "30");
+}
+
+TEST_F(GuiShopPartsTest, AGrowingSellRowHoldsItsNameToItsWidth) {
+    GuiMainSellListCell cell;
+    ShopRowLook look;
+    std::snprintf(look.name, sizeof look.name, "%s", std::string(40, 'W').c_str());
+    look.price = 5;
+    cell.show(look);
+    const float width = float(GuiFont::textWidth(manager->getFont(cell.nameLabel()->fontSlot + 1), 0, look.name, false, 0));
+    ASSERT_GT(width * 1.3333334f, GuiMainSellListCell::kMaxNameWidth) << "the name must be long enough to bite";
+    cell.setRowScale(1.3333334f);
+    EXPECT_NEAR(cell.nameLabel()->scaleX * width * 1.3333334f, GuiMainSellListCell::kMaxNameWidth, 0.01f);
+    std::snprintf(look.name, sizeof look.name, "W");
+    cell.show(look);
+    cell.setRowScale(1.3333334f);
+    EXPECT_EQ(cell.nameLabel()->scaleX, 1.0f) << "a short name grows with its row";
 }
 
 }  // namespace
