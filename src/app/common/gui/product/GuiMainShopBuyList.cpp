@@ -322,7 +322,9 @@ void GuiMainShopBuyList::changeQuantity(std::int32_t step) {
 }
 
 void GuiMainShopBuyList::toggleStatusDetail() {
-    // The status panel keeps no detail page: nothing to turn.
+    const FixedName item = list().getEntry(cursorRow());
+    const std::int32_t kind = item.isEmpty() ? -1 : db::getItemKind(&item);
+    if (mode_ == 1 && (kind == 1 || kind == 9)) status_.toggleDetail(getRoot(), kind, item);
     guideRefresh();
 }
 

@@ -215,7 +215,8 @@ void GuiMainShopSellList::refreshStatus() {
 }
 
 void GuiMainShopSellList::toggleStatusPage() {
-    // The status panel keeps no detail page: nothing to turn.
+    const std::int32_t kind = currentKind();
+    if (state_ == 1 && (kind == 1 || kind == 9)) status_.toggleDetailForBagEntry(getRoot(), kind, cursorRow());
     updateHelpText();
     onRefreshKeyGuide();
 }

@@ -15,6 +15,7 @@
 #include <app/common/ds/Datasheet.h>
 #include <app/common/gui/GuiFont.h>
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/component/EquipStatusFrame.h>
 #include <app/common/gui/component/GuiMainMenuList.h>
 #include <app/common/gui/component/GuiPrimitiveNineGrid.h>
 #include <app/common/gui/product/GuiMainBuyList.h>
@@ -972,6 +973,45 @@ TEST_F(GuiShopScreensTest, TheBuyListsStatusPanelFollowsItsCursorAndItsHeadingHo
     EXPECT_NE(list->itemStatus().weaponFrame(), nullptr);
     list->onCancel();
     EXPECT_EQ(list->itemStatus().weaponFrame(), nullptr) << "leaving the list clears the panel";
+}
+
+// The status button turns the weapon panel's upgrade page once the game is cleared, in the
+// buy list and in the sell list's item box, never for a material or before the flag.
+TEST_F(GuiShopScreensTest, TheStatusButtonTurnsTheWeaponPanelsPageOnlyOnceTheGameIsCleared) {
+    items({item("w_a", 1, 10), item("it_mat", 3, 10)});
+    shops({shop("s", 1, {{"w_a", 0}, {"it_mat", 0}})});
+    db::test::addSheetText("sheet r_eventflag\nversion " +
+                               std::to_string(ds::findResidentSchema("r_eventflag")->version) +
+                               "\nfield iFlagIndex\nrow flg_sys_fined 5\n",
+                           "r_eventflag", "r_eventflag");
+    const FixedName cleared = FixedName::fromText("flg_sys_fined");
+    db::setEventFlag(&cleared, 0);
+    GuiMainShopBuyList* list = buyList("s");
+    list->toggleStatusDetail();
+    EXPECT_FALSE(list->itemStatus().detailShown()) << "not before the game is cleared";
+    db::setEventFlag(&cleared, 1);
+    list->toggleStatusDetail();
+    EXPECT_TRUE(list->itemStatus().detailShown());
+    ASSERT_NE(list->itemStatus().weaponFrame(), nullptr);
+    EXPECT_TRUE(list->itemStatus().weaponFrame()->statusFlags & WeaponStatusFrame::kFlagUpgradeView);
+    EXPECT_EQ(sounds.take(), (std::vector<std::string>{"menu_page"}));
+    list->onDown(false);
+    list->toggleStatusDetail();
+    EXPECT_TRUE(list->itemStatus().detailShown()) << "a material's row turns nothing";
+    manager->destroyProduct(list->getId(), true);
+
+    bags().setSize(1, 4);
+    bags().setEntry(1, 0, FixedName::fromText("w_a"), 1);
+    auto* sell = new GuiMainShopSellList(nullptr, FixedName::fromText("s"), &timer);
+    sell->open(true, true);
+    frame();
+    ASSERT_EQ(sell->currentKind(), 1);
+    sell->toggleStatusPage();
+    EXPECT_FALSE(sell->itemStatus().detailShown()) << "not over the categories";
+    sell->decide();
+    sell->toggleStatusPage();
+    EXPECT_TRUE(sell->itemStatus().detailShown()) << "in the item box";
+    manager->destroyProduct(sell->getId(), true);
 }
 
 // "gr_mainmenu" with the shop's common parts: the row 1188 with its four labels, the new-item
