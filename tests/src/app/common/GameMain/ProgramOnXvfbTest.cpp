@@ -501,6 +501,25 @@ protected:
         return looks.size() - first >= 3 && last.written - looks[first].written >= span;
     }
 
+    // The demo's enemy placed and the field come to rest in the pictures.
+    ::testing::AssertionResult fieldRestsWithTheDemoEnemy() {
+        if (!waitForOutput("[Encount] the symbol <bt_demo> (e001) stands at (2.50, 0.00, 6.00)\n"))
+            return ::testing::AssertionFailure() << "no enemy placed: " << output();
+        if (!pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
+            return ::testing::AssertionFailure() << "the field did not come to rest:\n" << seen << output();
+        return ::testing::AssertionSuccess();
+    }
+    // D held (the enemy stands to her right) until the encounter starts.
+    ::testing::AssertionResult walkIntoTheEncounter(unsigned long window) {
+        xvfb::run(server.display(), {"xdotool", "windowfocus", "--sync", std::to_string(window)});
+        const xvfb::RunResult down = xvfb::run(server.display(), {"xdotool", "keydown", "d"});
+        if (down.exitCode != 0) return ::testing::AssertionFailure() << down.output;
+        const bool encounter = waitForOutput("[ZoneState] zone state change [STATE_FIELD_IDLE] -> [STATE_ENCOUNT]\n");
+        xvfb::run(server.display(), {"xdotool", "keyup", "d"});
+        if (!encounter) return ::testing::AssertionFailure() << "no encounter: " << output();
+        return ::testing::AssertionSuccess();
+    }
+
     // A new game from the title (Return) into the field; then whether a picture after the field
     // stood shows what shown looks for, within 90 s (and the window, 0 if it never showed).
     template <typename Shown>
@@ -1027,18 +1046,10 @@ TEST_F(ProgramBattleOnXvfb, WalkingIntoTheDemoEnemyStartsTheBattleAndConfirmUses
     ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
     ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
         << output();
-    ASSERT_TRUE(waitForOutput("[Encount] the symbol <bt_demo> (e001) stands at (2.50, 0.00, 6.00)\n")) << output();
-    ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
-        << "the field did not come to rest:\n"
-        << seen << output();
+    ASSERT_TRUE(fieldRestsWithTheDemoEnemy());
     const Look field = looks.back();
 
-    xvfb::run(server.display(), {"xdotool", "windowfocus", "--sync", std::to_string(window)});
-    const xvfb::RunResult down = xvfb::run(server.display(), {"xdotool", "keydown", "d"});
-    ASSERT_EQ(down.exitCode, 0) << down.output;
-    const bool encounter = waitForOutput("[ZoneState] zone state change [STATE_FIELD_IDLE] -> [STATE_ENCOUNT]\n");
-    xvfb::run(server.display(), {"xdotool", "keyup", "d"});
-    ASSERT_TRUE(encounter) << output();
+    ASSERT_TRUE(walkIntoTheEncounter(window));
     ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_BATTLE_INIT] -> [STATE_BATTLE_IDLE]\n"))
         << output();
     const std::string text = output();
@@ -1198,16 +1209,8 @@ TEST_F(ProgramBattleOnXvfb, XInTheBattleOpensTheWispsEnemyInformationAndBackspac
     ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
     ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
         << output();
-    ASSERT_TRUE(waitForOutput("[Encount] the symbol <bt_demo> (e001) stands at (2.50, 0.00, 6.00)\n")) << output();
-    ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
-        << "the field did not come to rest:\n"
-        << seen << output();
-    xvfb::run(server.display(), {"xdotool", "windowfocus", "--sync", std::to_string(window)});
-    const xvfb::RunResult down = xvfb::run(server.display(), {"xdotool", "keydown", "d"});
-    ASSERT_EQ(down.exitCode, 0) << down.output;
-    const bool encounter = waitForOutput("[ZoneState] zone state change [STATE_FIELD_IDLE] -> [STATE_ENCOUNT]\n");
-    xvfb::run(server.display(), {"xdotool", "keyup", "d"});
-    ASSERT_TRUE(encounter) << output();
+    ASSERT_TRUE(fieldRestsWithTheDemoEnemy());
+    ASSERT_TRUE(walkIntoTheEncounter(window));
     ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_BATTLE_INIT] -> [STATE_BATTLE_IDLE]\n"))
         << output();
     const std::size_t fight = output().find("[STATE_BATTLE_INIT] -> [STATE_BATTLE_IDLE]");
@@ -1266,16 +1269,8 @@ TEST_F(ProgramBattleAbilityOnXvfb, TheAbilitiesTabUsesHerSlowTimeAndEndsThePause
     ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
     ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
         << output();
-    ASSERT_TRUE(waitForOutput("[Encount] the symbol <bt_demo> (e001) stands at (2.50, 0.00, 6.00)\n")) << output();
-    ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
-        << "the field did not come to rest:\n"
-        << seen << output();
-    xvfb::run(server.display(), {"xdotool", "windowfocus", "--sync", std::to_string(window)});
-    const xvfb::RunResult down = xvfb::run(server.display(), {"xdotool", "keydown", "d"});
-    ASSERT_EQ(down.exitCode, 0) << down.output;
-    const bool encounter = waitForOutput("[ZoneState] zone state change [STATE_FIELD_IDLE] -> [STATE_ENCOUNT]\n");
-    xvfb::run(server.display(), {"xdotool", "keyup", "d"});
-    ASSERT_TRUE(encounter) << output();
+    ASSERT_TRUE(fieldRestsWithTheDemoEnemy());
+    ASSERT_TRUE(walkIntoTheEncounter(window));
     ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_BATTLE_INIT] -> [STATE_BATTLE_IDLE]\n"))
         << output();
 
@@ -1332,10 +1327,7 @@ TEST_F(ProgramLosingOnXvfb, TheWispsBiteLosesTheBattleAndTheGameOverTitlesNotice
     press(window, "Return");
     ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
         << output();
-    ASSERT_TRUE(waitForOutput("[Encount] the symbol <bt_demo> (e001) stands at (2.50, 0.00, 6.00)\n")) << output();
-    ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
-        << "the field did not come to rest:\n"
-        << seen << output();
+    ASSERT_TRUE(fieldRestsWithTheDemoEnemy());
     // The tour's first question is answered in the field, so that no script of the tour is
     // waiting on it while the battle runs.
     auto asked = [](const Look& look) {
@@ -1345,12 +1337,7 @@ TEST_F(ProgramLosingOnXvfb, TheWispsBiteLosesTheBattleAndTheGameOverTitlesNotice
     // The question is drawn before it takes confirm: confirm is pressed until it goes.
     ASSERT_TRUE(pressUntil(window, "Return", "destroyProduct: #choice", output().size())) << output();
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    xvfb::run(server.display(), {"xdotool", "windowfocus", "--sync", std::to_string(window)});
-    const xvfb::RunResult down = xvfb::run(server.display(), {"xdotool", "keydown", "d"});
-    ASSERT_EQ(down.exitCode, 0) << down.output;
-    const bool encounter = waitForOutput("[ZoneState] zone state change [STATE_FIELD_IDLE] -> [STATE_ENCOUNT]\n");
-    xvfb::run(server.display(), {"xdotool", "keyup", "d"});
-    ASSERT_TRUE(encounter) << output();
+    ASSERT_TRUE(walkIntoTheEncounter(window));
     ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_BATTLE_INIT] -> [STATE_BATTLE_IDLE]\n"))
         << output();
     const std::size_t fight = output().find("[STATE_BATTLE_INIT] -> [STATE_BATTLE_IDLE]");
