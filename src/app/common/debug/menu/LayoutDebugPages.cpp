@@ -326,12 +326,19 @@ bool LayInstanceDetails::effect(const Instance& instance, EffectState* out) {
     return true;
 }
 
-bool LayInstanceDetails::chipSpeed(const Instance& instance, float* out) {
+bool LayInstanceDetails::chip(const Instance& instance, ChipState* out) {
     LayLayout::ILayoutInstanceObject* engine = instance.getLayoutInstance();
     auto* property = engine ? dynamic_cast<LayLayout::IBGModelInstanceObjectProperty*>(engine->GetProperty()) : nullptr;
     Lay::Display::ILayoutDrawable* model = property ? property->GetDrawable() : nullptr;
     if (model == nullptr) return false;
-    *out = model->GetMotionControllerValue();
+    out->speed = model->GetMotionControllerValue();
+    out->playing = 0;
+    const std::int32_t motions = model->GetMotionHandleCount();
+    for (std::int32_t i = 0; i < motions && out->playing < kChipLayers; ++i) {
+        Lay::Display::MotionHandle* handle = model->GetMotionHandle(i);
+        if (handle == nullptr || !model->IsMotionPlaying(handle)) continue;
+        out->layers[out->playing++] = {i, model->GetMotionFrame(handle)};
+    }
     return true;
 }
 
@@ -609,8 +616,12 @@ void DebugMenuPageLayMain::drawDetails(LayDrawSink& out, Instance& instance, con
               unsigned(mapBlockOf(manager != nullptr ? manager->engineLayout : nullptr, instance)), mark(false));
     switch (instance.getBaseObjectType()) {
         case kTypeChip: {
-            float speed = 0.0f;
-            if (from.chipSpeed(instance, &speed)) printText(0xffffffffu, "speed:%.1f", double(speed));
+            LayInstanceDetails::ChipState chip;
+            if (!from.chip(instance, &chip)) break;
+            printText(0xffffffffu, "speed:%.1f", double(chip.speed));
+            // The layers by number: the model's motions carry no names the browser can reach.
+            for (std::int32_t i = 0; i < chip.playing && i < LayInstanceDetails::kChipLayers; ++i)
+                printText(0xffffffffu, "%d)playing:%.1f", int(chip.layers[i].number), double(chip.layers[i].time));
             break;
         }
         case kTypeSound: {

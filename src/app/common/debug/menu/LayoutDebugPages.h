@@ -132,8 +132,18 @@ public:
     virtual std::int32_t triggerShape(const Instance& instance);
     // An effect instance's controller; false without one.
     virtual bool effect(const Instance& instance, EffectState* out);
-    // The motion speed of a background chip's model; false without a model.
-    virtual bool chipSpeed(const Instance& instance, float* out);
+    // A background chip's model: its motion speed and its playing motion layers (number and
+    // play time, at most kChipLayers of them); false without a model.
+    static constexpr std::int32_t kChipLayers = 16;
+    struct ChipState {
+        float speed = 0.0f;
+        std::int32_t playing = 0;
+        struct Layer {
+            std::int32_t number;
+            float time;
+        } layers[kChipLayers] = {};
+    };
+    virtual bool chip(const Instance& instance, ChipState* out);
 };
 
 // "debug_menu_kiva_lay". Its items (operation 0 previous, 1 next, 2 decide, by item index):

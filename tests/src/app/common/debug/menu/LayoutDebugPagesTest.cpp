@@ -89,16 +89,16 @@ public:
         *out = found->second;
         return true;
     }
-    bool chipSpeed(const Instance& i, float* out) override {
-        const auto found = speeds.find(&i);
-        if (found == speeds.end()) return false;
+    bool chip(const Instance& i, ChipState* out) override {
+        const auto found = chips.find(&i);
+        if (found == chips.end()) return false;
         *out = found->second;
         return true;
     }
     std::map<const Instance*, SoundObject> sounds;
     std::map<const Instance*, std::int32_t> shapes;
     std::map<const Instance*, EffectState> effects;
-    std::map<const Instance*, float> speeds;
+    std::map<const Instance*, ChipState> chips;
 };
 
 class LayoutPages : public ::testing::Test {
@@ -472,9 +472,16 @@ TEST_F(LayoutPages, DetailsShowEachTypesEngineSide) {
     EXPECT_EQ(printed().find("pVfxManip==NULL"), std::string::npos) << "a controller is no error";
 
     Instance* chip = add("chip_a", 1, 0, 4.0f);
-    engine.speeds[chip] = 1.5f;
+    LayInstanceDetails::ChipState c;
+    c.speed = 1.5f;
+    engine.chips[chip] = c;
     EXPECT_EQ(linesOf("BGChip"), (std::vector<std::string>{"speed:1.5"}));
-    engine.speeds.clear();
+    c.playing = 2;
+    c.layers[0] = {0, 12.0f};
+    c.layers[1] = {2, 3.5f};
+    engine.chips[chip] = c;
+    EXPECT_EQ(linesOf("BGChip"), (std::vector<std::string>{"speed:1.5", "0)playing:12.0", "2)playing:3.5"}));
+    engine.chips.clear();
     EXPECT_TRUE(linesOf("BGChip").empty());
 }
 
@@ -484,12 +491,11 @@ TEST_F(LayoutPages, WithoutAnEngineInstanceTheEngineSideAnswersNone) {
     Instance* any = add("any", 6, 0, 0.0f);
     LayInstanceDetails::SoundObject sound;
     LayInstanceDetails::EffectState effect;
-    float speed = -1.0f;
+    LayInstanceDetails::ChipState chip;
     EXPECT_FALSE(engine.sound(*any, &sound));
     EXPECT_EQ(engine.triggerShape(*any), -1);
     EXPECT_FALSE(engine.effect(*any, &effect));
-    EXPECT_FALSE(engine.chipSpeed(*any, &speed));
-    EXPECT_EQ(speed, -1.0f);
+    EXPECT_FALSE(engine.chip(*any, &chip));
 }
 
 namespace Doubles = ::Varn::Kiva::Engine::Lay::Calyra::Layout::testdoubles;
