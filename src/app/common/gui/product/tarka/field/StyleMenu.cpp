@@ -473,8 +473,9 @@ void StyleMenu::refreshStatusFrames() {
         if (previewSlot_ >= 0) {
             work.setSlot(db::equipSlotOrder(previewSlot_), previewId_);
             if (previewSlot_ == 0 && previewId_ != db::getStyleEquipmentId(styleIndex_, 0)) work.refreshGarbAbilities();
-            work.recalculate();
         }
+        // The work computes only when asked (it recalculates on its own only when told to).
+        work.recalculate();
         work.copyValues(values);
     }
     styleFrame_->refresh(values, nullptr);
