@@ -2920,6 +2920,48 @@ TEST_F(ProgramColourCameraOnXvfb, APartOfTheGarmentUnderTheCursorTurnsTheModelsC
     EXPECT_EQ(output().find("fatal", field), std::string::npos) << output().substr(field);
 }
 
+// The first style's decoration row lists the demo's hair ribbon (kept by a stock style); the
+// list's cursor on it turns the model's camera to the ribbon's camera for the travel coat, the
+// camera row that the coat's colour-custom row names for a hair decoration.
+TEST_F(ProgramColourCameraOnXvfb, TheDecorationUnderTheListsCursorTurnsTheModelsCameraToIt) {
+    Geometry shown;
+    const unsigned long window = settledWindow(&shown);
+    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
+    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
+        << output();
+    ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
+        << "the field did not come to rest:\n"
+        << seen << output();
+    const std::size_t field = output().size();
+    ASSERT_TRUE(pressUntil(window, "period", "-> [STATE_MAIN_MENU_IDLE]\n", field)) << output().substr(field);
+    ASSERT_TRUE(fingerAt(32, 116, std::chrono::seconds(60))) << "the top page did not open:\n" << seen;
+    ASSERT_TRUE(fingerToRow(window, 32, 116, 44, 10, 2)) << "the top page's cursor did not reach Styles:\n" << seen;
+    const auto pressUntilFinger = [&](const char* key, int x, int y) {
+        for (int tries = 0; tries < 6; ++tries) {
+            tap(window, key);
+            if (fingerAt(x, y, std::chrono::seconds(20))) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(pressUntilFinger("Return", 82, 184)) << "no cursor on the first style:\n" << seen;
+    ASSERT_TRUE(pressUntilFinger("Return", 82, 137)) << "no cursor on the style's garment:\n" << seen;
+    // The decoration is the frame's sixth row; its list's first row is no decoration.
+    ASSERT_TRUE(fingerToRow(window, 82, 137, 28, 10, 5)) << "the style's cursor did not reach its decoration:\n" << seen;
+    ASSERT_TRUE(pressUntilFinger("Return", 56, 292)) << "the decoration list did not open:\n" << seen;
+    std::string said;
+    const auto brownIs = [&](bool close) {
+        return [&, close] {
+            const double share = middleBrown();
+            said = "middle brown " + std::to_string(share) + (looks.empty() ? std::string() : " in " + looks.back().path);
+            return share >= 0 && (close ? share > 0.15 : share < 0.12);
+        };
+    };
+    EXPECT_TRUE(pollFrames(std::chrono::seconds(30), brownIs(false))) << said << "\n" << seen;
+    ASSERT_TRUE(pressUntilFinger("Down", 56, 320)) << "the list's cursor did not reach the hair ribbon:\n" << seen;
+    EXPECT_TRUE(pollFrames(std::chrono::seconds(30), brownIs(true))) << said << "\n" << seen;
+    EXPECT_EQ(output().find("fatal", field), std::string::npos) << output().substr(field);
+}
+
 // The settings from the main menu: "." opens the menu, Up from its first entry reaches
 // Settings, confirm opens the settings list (the finger on its first row); confirm on the
 // second row (the camera) opens its choice list in the option frame, whose dark blue body

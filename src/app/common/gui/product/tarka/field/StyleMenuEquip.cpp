@@ -135,14 +135,18 @@ void StyleMenu::previewItem(GuiMainEquipList* list, std::int32_t id) {
             const bool item = viewer->services() && viewer->services()->isItemValid(decoration);
             viewer->setHeldMotion(item ? decorationColour(decoration) : -1, FixedName{});
             Vector eye, at;
-            const FixedName garb = db::EquipmentId::getName(db::getStyleEquipmentId(styleIndex_, 0));
+            FixedName garb{};
+            db::getStyleEquipmentName(styleIndex_, 0, &garb);
             if (decorationCameraPoints(garb, decoration, &eye, &at) && viewer->getCameraControl())
                 viewer->getCameraControl()->lookFrom(eye, at);
         }
         refreshStatusFrames();
         return;
     }
-    const FixedName name = db::EquipmentId::getName(id);
+    // The piece's item name (its model), as the viewer shows a style's pieces.
+    db::DatabaseEquipmentManager* pieces = db::DatabaseEquipmentManager::instance();
+    const db::EquipmentEntry* entry = pieces && id != -1 ? pieces->getEntry(id) : nullptr;
+    const FixedName name = entry ? entry->name : FixedName{};
     if (viewer) {
         if (row == 0 && !name.isEmpty()) {
             viewer->setLeaderModel(name);
