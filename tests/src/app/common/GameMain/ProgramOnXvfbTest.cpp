@@ -2576,7 +2576,15 @@ TEST_F(ProgramWarpingOnXvfb, TheWarpFromTheAbilityMenuPutsHerAtThePointOnceTheMe
     // Warp is the page's first row (her slow time, greyed, the second): confirm opens the
     // teleport list, whose finger goes to Old well, the second point.
     ASSERT_TRUE(fingerAt(225, 224, std::chrono::seconds(30))) << "no ability list cursor on Warp:\n" << seen;
-    ASSERT_TRUE(pressUntil(window, "Return", "TelepoMenu: the ring effects by name", field)) << output().substr(field);
+    // The list opens with its finger on its first point, West gate, a row above Old well.
+    const auto listOpened = [&] {
+        for (int tries = 0; tries < 6; ++tries) {
+            tap(window, "Return");
+            if (fingerAt(252, 279, std::chrono::seconds(20))) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(listOpened()) << "the teleport list did not open:\n" << seen << output().substr(field);
     ASSERT_TRUE(moveFinger(window, 252, 307, "Down")) << "the teleport list's cursor did not reach Old well:\n" << seen;
     const std::size_t list = output().size();
     // Confirm asks, and yes (the first choice) takes the point.
