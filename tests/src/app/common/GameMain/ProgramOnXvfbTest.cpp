@@ -2607,7 +2607,15 @@ TEST_F(ProgramWarpingOnXvfb, TheWarpFromTheAbilityMenuPutsHerAtThePointOnceTheMe
     // Warp is the page's first row (her slow time, greyed, the second): confirm opens the
     // teleport list, whose finger goes to Old well, the second point.
     ASSERT_TRUE(fingerAt(225, 224, std::chrono::seconds(30))) << "no ability list cursor on Warp:\n" << seen;
-    ASSERT_TRUE(pressUntil(window, "Return", "TelepoMenu: the ring effects by name", field)) << output().substr(field);
+    // The list opens with its finger on its first point, West gate, a row above Old well.
+    const auto listOpened = [&] {
+        for (int tries = 0; tries < 6; ++tries) {
+            tap(window, "Return");
+            if (fingerAt(252, 279, std::chrono::seconds(20))) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(listOpened()) << "the teleport list did not open:\n" << seen << output().substr(field);
     ASSERT_TRUE(moveFinger(window, 252, 307, "Down")) << "the teleport list's cursor did not reach Old well:\n" << seen;
     const std::size_t list = output().size();
     // Confirm asks, and yes (the first choice) takes the point.
@@ -2636,7 +2644,7 @@ TEST_F(ProgramWarpingOnXvfb, TheWarpFromTheAbilityMenuPutsHerAtThePointOnceTheMe
 // The main menu's 3-D background: the heroine's model stands in the middle of the top page and
 // of the styles page, in her own brown, which no other part of those pages is drawn in.
 class ProgramModelViewerOnXvfb : public ProgramWarpingOnXvfb {
-protected:
+public:
     // The share of a box (1,280 x 720 frame coordinates) in her model's brown.
     static double brownShare(const std::string& path, int x, int y, int w, int h) {
         png_image image{};
@@ -2659,6 +2667,8 @@ protected:
             }
         return n ? double(brown) / double(n) : -1;
     }
+
+protected:
     // Whether a picture written after since shows her model in the viewer's box, and nothing of
     // her brown in an empty box right of it, within bound.
     bool modelShown(std::chrono::seconds bound) {
@@ -2895,6 +2905,99 @@ TEST_F(ProgramTabCaptionsOnXvfb, TheAbilityListsTabStripShowsItsCaptionsWholeAnd
     };
     EXPECT_TRUE(pollFrames(std::chrono::seconds(30), whole))
         << said << (looks.empty() ? std::string() : " in " + looks.back().path) << "\n" << seen;
+    EXPECT_EQ(output().find("fatal", field), std::string::npos) << output().substr(field);
+}
+
+// The garment colours of the first style: in its frame M (square) opens the colour sets, down
+// and confirm on the player's first set the parts list, whose first row is every part; down
+// onto the travel coat's coat turns the model's camera to the camera row of that part, close
+// enough that her brown fills much more of the middle of the screen than before.
+class ProgramColourCameraOnXvfb : public ProgramTabCaptionsOnXvfb {
+protected:
+    double middleBrown() const {
+        return looks.empty() ? -1 : ProgramModelViewerOnXvfb::brownShare(looks.back().path, 480, 100, 320, 560);
+    }
+};
+
+TEST_F(ProgramColourCameraOnXvfb, APartOfTheGarmentUnderTheCursorTurnsTheModelsCameraToIt) {
+    Geometry shown;
+    const unsigned long window = settledWindow(&shown);
+    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
+    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
+        << output();
+    ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
+        << "the field did not come to rest:\n"
+        << seen << output();
+    const std::size_t field = output().size();
+    ASSERT_TRUE(pressUntil(window, "period", "-> [STATE_MAIN_MENU_IDLE]\n", field)) << output().substr(field);
+    ASSERT_TRUE(fingerAt(32, 116, std::chrono::seconds(60))) << "the top page did not open:\n" << seen;
+    ASSERT_TRUE(fingerToRow(window, 32, 116, 44, 10, 2)) << "the top page's cursor did not reach Styles:\n" << seen;
+    const auto pressUntilFinger = [&](const char* key, int x, int y) {
+        for (int tries = 0; tries < 6; ++tries) {
+            tap(window, key);
+            if (fingerAt(x, y, std::chrono::seconds(20))) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(pressUntilFinger("Return", 82, 184)) << "no cursor on the first style:\n" << seen;
+    ASSERT_TRUE(pressUntilFinger("Return", 82, 137)) << "no cursor on the style's garment:\n" << seen;
+    ASSERT_TRUE(pressUntilFinger("m", 82, 214)) << "the colour sets did not open:\n" << seen;
+    ASSERT_TRUE(pressUntilFinger("Down", 82, 242)) << "the cursor did not reach the player's first set:\n" << seen;
+    ASSERT_TRUE(pressUntilFinger("Return", 482, 148)) << "the parts list did not open on every part:\n" << seen;
+    // Every part: the model stands whole, at the menu's own distance.
+    std::string said;
+    const auto brownIs = [&](bool close) {
+        return [&, close] {
+            const double share = middleBrown();
+            said = "middle brown " + std::to_string(share) + (looks.empty() ? std::string() : " in " + looks.back().path);
+            return share >= 0 && (close ? share > 0.15 : share < 0.12);
+        };
+    };
+    EXPECT_TRUE(pollFrames(std::chrono::seconds(30), brownIs(false))) << said << "\n" << seen;
+    ASSERT_TRUE(pressUntilFinger("Down", 482, 176)) << "the cursor did not reach the coat:\n" << seen;
+    EXPECT_TRUE(pollFrames(std::chrono::seconds(30), brownIs(true))) << said << "\n" << seen;
+    EXPECT_EQ(output().find("fatal", field), std::string::npos) << output().substr(field);
+}
+
+// The first style's decoration row lists the demo's hair ribbon (kept by a stock style); the
+// list's cursor on it turns the model's camera to the ribbon's camera for the travel coat, the
+// camera row that the coat's colour-custom row names for a hair decoration.
+TEST_F(ProgramColourCameraOnXvfb, TheDecorationUnderTheListsCursorTurnsTheModelsCameraToIt) {
+    Geometry shown;
+    const unsigned long window = settledWindow(&shown);
+    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
+    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
+        << output();
+    ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
+        << "the field did not come to rest:\n"
+        << seen << output();
+    const std::size_t field = output().size();
+    ASSERT_TRUE(pressUntil(window, "period", "-> [STATE_MAIN_MENU_IDLE]\n", field)) << output().substr(field);
+    ASSERT_TRUE(fingerAt(32, 116, std::chrono::seconds(60))) << "the top page did not open:\n" << seen;
+    ASSERT_TRUE(fingerToRow(window, 32, 116, 44, 10, 2)) << "the top page's cursor did not reach Styles:\n" << seen;
+    const auto pressUntilFinger = [&](const char* key, int x, int y) {
+        for (int tries = 0; tries < 6; ++tries) {
+            tap(window, key);
+            if (fingerAt(x, y, std::chrono::seconds(20))) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(pressUntilFinger("Return", 82, 184)) << "no cursor on the first style:\n" << seen;
+    ASSERT_TRUE(pressUntilFinger("Return", 82, 137)) << "no cursor on the style's garment:\n" << seen;
+    // The decoration is the frame's sixth row; its list's first row is no decoration.
+    ASSERT_TRUE(fingerToRow(window, 82, 137, 28, 10, 5)) << "the style's cursor did not reach its decoration:\n" << seen;
+    ASSERT_TRUE(pressUntilFinger("Return", 56, 292)) << "the decoration list did not open:\n" << seen;
+    std::string said;
+    const auto brownIs = [&](bool close) {
+        return [&, close] {
+            const double share = middleBrown();
+            said = "middle brown " + std::to_string(share) + (looks.empty() ? std::string() : " in " + looks.back().path);
+            return share >= 0 && (close ? share > 0.15 : share < 0.12);
+        };
+    };
+    EXPECT_TRUE(pollFrames(std::chrono::seconds(30), brownIs(false))) << said << "\n" << seen;
+    ASSERT_TRUE(pressUntilFinger("Down", 56, 320)) << "the list's cursor did not reach the hair ribbon:\n" << seen;
+    EXPECT_TRUE(pollFrames(std::chrono::seconds(30), brownIs(true))) << said << "\n" << seen;
     EXPECT_EQ(output().find("fatal", field), std::string::npos) << output().substr(field);
 }
 

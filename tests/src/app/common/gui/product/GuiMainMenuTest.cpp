@@ -25,6 +25,9 @@
 #include <app/common/gui/product/GuiBattleHpQvtWindow.h>
 #include <app/common/gui/product/tarka/field/FieldMenu.h>
 #include <app/common/gui/product/tarka/field/ClockMenu.h>
+#include <app/common/gui/product/tarka/field/FieldMenuScreens.h>
+#include <app/common/gui/product/tarka/field/TelepoMenu.h>
+#include <app/common/gui/component/GuiPrimitive3D.h>
 #include <app/common/gui/product/tarka/common/SnsNpcMenu.h>
 #include <app/common/gui/product/GuiNaviMap.h>
 #include <app/common/gui/product/GuiMainMenuScreens.h>
@@ -369,6 +372,39 @@ TEST_F(GuiMainMenuTest, AMenuAskedToCloseAndGoAtEveryFrameGoes) {
 TEST_F(GuiMainMenuTest, TheShopBackgroundFollowsTheShopType) {
     const std::int32_t wanted[] = {23, 26, 26, 29, 27, 0, 0};
     for (std::int32_t type = 0; type < 7; ++type) EXPECT_EQ(GuiMainMenu::shopBackgroundType(type), wanted[type]) << type;
+}
+
+// The teleport list's ring animation drives the background's two rings: "m_rest_ring01" takes
+// scale A and "m_rest_ring02" scale B, and the list going puts both back to 1.
+TEST_F(GuiMainMenuTest, TheTeleportListScalesTheBackgroundsRingsAndPutsThemBack) {
+    GuiLoadManager::createInstance();
+    forgetAbsentMenuScreenReports();
+    GuiMainMenu* menu = make(0);
+    ASSERT_NE(menu, nullptr);
+    menu->open(true, true);
+    for (int i = 0; i < 3 && !menu->getShopBackground(); ++i) frame();
+    ShopBgProduct* background = menu->getShopBackground();
+    ASSERT_NE(background, nullptr);
+    ASSERT_NE(background->getRing(ShopBgProduct::kRingOuter), nullptr);
+    auto* telepo = static_cast<tarka::field::TelepoMenu*>(tarka::field::createTelepoMenu(nullptr));
+    ASSERT_NE(telepo, nullptr);
+    telepo->update(125.0f);
+    GuiPrimitive3D* outer = background->getRing(ShopBgProduct::kRingOuter);
+    GuiPrimitive3D* inner = background->getRing(ShopBgProduct::kRingInner);
+    EXPECT_STREQ(outer->effectName.c_str(), "m_rest_ring01");
+    EXPECT_NEAR(outer->scaleX, 1.43f, 1e-4f);
+    EXPECT_NEAR(outer->scaleY, 1.43f, 1e-4f);
+    EXPECT_NEAR(inner->scaleX, 0.83f, 1e-4f);
+    telepo->update(500.0f);
+    EXPECT_NEAR(outer->scaleX, 1.86f, 1e-4f);
+    EXPECT_NEAR(inner->scaleX, 0.66f, 1e-4f);
+    delete telepo;
+    EXPECT_FLOAT_EQ(outer->scaleX, 1.0f);
+    EXPECT_FLOAT_EQ(inner->scaleX, 1.0f);
+    manager->destroyProduct(menu->getId(), true);
+    frame();
+    if (GuiProduct* left = manager->findProductByName("#ShopBgProduct", true)) manager->destroyProduct(left->getId(), true);
+    for (int i = 0; i < 5; ++i) frame();
 }
 
 // The background each mode decorates with: the picture set it asks for (0 none) and its rings.
