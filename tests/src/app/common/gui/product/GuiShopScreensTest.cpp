@@ -1100,6 +1100,8 @@ TEST_F(GuiShopPartsTest, RowsAndTheQuantityFrameAreBuiltFromTheCommonParts) {
     EXPECT_STREQ(frame->totalText(), "30");
 }
 
+namespace gui_shop_screens_test {
+
 // The bars and windows of a screen's root in their order, with their places.
 struct Piece {
     std::int32_t id;
@@ -1118,7 +1120,10 @@ GuiActionObject* windowAt(GuiActionObject* root, float x) {
     return nullptr;
 }
 
+}  // namespace gui_shop_screens_test
+
 TEST_F(GuiShopPartsTest, TheStockStandsUnderItsHeadedBarAndTheTitlesOfItsColumns) {
+    using namespace gui_shop_screens_test;
     items({item("w_r1", 1, 10), item("it_mat", 3, 30)});
     shops({shop("s", 1, {{"w_r1", 0}, {"it_mat", 0}}), shop("i", 0, {{"it_mat", 0}})});
     db::test::addSheet("r_reward", {{"rw_1", {{"sItemId", "w_r1"}, {"u2Category", "3"}, {"u2SaveDataKind", "1"}}}});
