@@ -136,6 +136,8 @@ GuiAugur::GuiAugur(AugurCommandListener* listener, bool switching)
 }
 
 GuiAugur::~GuiAugur() {
+    // Destroyed while open (a destroy of every screen): the player gets the pad back.
+    if (holdsPlayerPad_) setPlayerControl(true);
     if (effect_ >= 0) effect::destroyEffect(effect_);
     if (ownViewer_) {
         if (viewerShown_) ownViewer_->hide();
@@ -594,7 +596,7 @@ void GuiAugur::open(bool immediate, bool withInput) {
         viewerShown_ = true;
     }
     // The pad steers this screen, not the player character, while it is open.
-    if (io::Hid* hid = io::getHid()) hid->playerControl = 0;
+    setPlayerControl(false);
     GuiProduct::open(immediate, withInput);
     // In a battle the effects behind it play at their own rate, not the battle's slowed one.
     if (effect::getEffectManagerMode() != 0) effect::setEffectNormalSpeed(true);
@@ -602,7 +604,7 @@ void GuiAugur::open(bool immediate, bool withInput) {
 
 void GuiAugur::close(bool immediate) {
     if (stateByte() != kCreatedClosed) {
-        if (io::Hid* hid = io::getHid()) hid->playerControl = 1;
+        setPlayerControl(true);
         resetModelView();
         if (effect_ >= 0) {
             effect::destroyEffect(effect_);
@@ -615,6 +617,11 @@ void GuiAugur::close(bool immediate) {
         if (effect::getEffectManagerMode() != 0) effect::setEffectNormalSpeed(false);
     }
     GuiProduct::close(immediate);
+}
+
+void GuiAugur::setPlayerControl(bool on) {
+    if (io::Hid* hid = io::getHid()) hid->playerControl = on ? 1 : 0;
+    holdsPlayerPad_ = !on;
 }
 
 void GuiAugur::update(float ms) {

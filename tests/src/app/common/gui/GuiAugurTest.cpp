@@ -434,6 +434,14 @@ TEST_F(GuiAugurTest, WhileItIsOpenThePadLeavesThePlayerCharacter) {
     screen->close(true);
     EXPECT_EQ(hub.playerControl, 1);
     EXPECT_EQ(io::playerPad(), &pad);
+    // Destroyed while open, it gives the pad back too.
+    screen->open(true, true);
+    ASSERT_EQ(hub.playerControl, 0);
+    const std::int32_t id = screen->getId();
+    frame();
+    manager->destroyAllScreens();
+    EXPECT_EQ(manager->findProduct(id, true), nullptr);
+    EXPECT_EQ(hub.playerControl, 1);
 }
 
 }  // namespace gui_augur_test
