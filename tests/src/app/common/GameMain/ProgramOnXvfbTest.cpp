@@ -2385,6 +2385,19 @@ protected:
                 for (int c = 0; c < 3; ++c) out[c] += pixels[3 * (yy * image.width + xx) + c] / double(bw * bh);
         return true;
     }
+    // The share of a picture's pixels within 8 of the colour (r, g, b); -1 when unreadable.
+    static double shareOf(const std::string& path, int r, int g, int b) {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_file(&image, path.c_str())) return -1;
+        image.format = PNG_FORMAT_RGB;
+        std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+        if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return png_image_free(&image), -1;
+        std::size_t n = 0;
+        for (std::size_t i = 0; i + 2 < pixels.size(); i += 3)
+            n += std::abs(pixels[i] - r) <= 8 && std::abs(pixels[i + 1] - g) <= 8 && std::abs(pixels[i + 2] - b) <= 8;
+        return double(n) / double(pixels.size() / 3);
+    }
     // Whether the newest picture read shows the colour (r, g, b), within 12, in the box.
     bool shows(int x, int y, int w, int h, int r, int g, int b) {
         if (looks.empty()) return false;
@@ -2451,7 +2464,10 @@ TEST_F(ProgramPrototypeMenusOnXvfb, TheDialogsOkHandsThePadToTheGridWhoseListAns
 
 // The grid's Field debug opens the field page's window at the top right (its rows in the item
 // colour where the field showed), whose FieldAiInstance row prints the field AI's counts; back
-// on the grid, Layout browser opens the browser, which then listens to the layout world.
+// on the grid, Layout browser opens the browser, which then listens to the layout world. Its
+// category three rows back from "off" is "SE"; with Details on, the crates' hum (a point sound
+// full up to 4 m and silent from 12 m) shows its two spheres over the field in the row's
+// colour, which nothing else on the screen has.
 TEST_F(ProgramPrototypeMenusOnXvfb, TheGridOpensTheFieldAndLayoutDebugPages) {
     Geometry shown;
     const unsigned long window = settledWindow(&shown);
@@ -2478,6 +2494,21 @@ TEST_F(ProgramPrototypeMenusOnXvfb, TheGridOpensTheFieldAndLayoutDebugPages) {
     tap(window, "Down");
     ASSERT_TRUE(pressUntil(window, "Return", "[DebugMenu] the layout browser listens to the layout world\n", before))
         << output().substr(before);
+
+    constexpr int kSeColour[3] = {202, 30, 131};
+    const auto spheres = [&](double least) {
+        if (looks.empty()) return false;
+        const double share = shareOf(looks.back().path, kSeColour[0], kSeColour[1], kSeColour[2]);
+        char line[120];
+        std::snprintf(line, sizeof line, "  frame %ld: %.4f in the SE colour\n", looks.back().number, share);
+        seen += line;
+        return share >= least;
+    };
+    EXPECT_FALSE(spheres(0.0005)) << seen;
+    for (int i = 0; i < 3; ++i) tap(window, "Left");
+    for (int i = 0; i < 6; ++i) tap(window, "Down");
+    tap(window, "Right");
+    EXPECT_TRUE(pollFrames(std::chrono::seconds(30), [&] { return spheres(0.003); })) << seen;
     EXPECT_EQ(output().find("fatal"), std::string::npos) << output();
 }
 

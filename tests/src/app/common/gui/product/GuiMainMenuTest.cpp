@@ -699,6 +699,72 @@ TEST_F(GuiMainMenuTest, AnHpWindowOpenBeforeTheMenuIsBackInItsFieldLayoutOnceThe
         << int(hp->stateByte());
 }
 
+// A live menu is counted by its manager, which raises the present flag at its next update and
+// lowers it once the last menu is gone; while it lives the prototype menus keep off the pad.
+TEST_F(GuiMainMenuTest, TheManagerCountsLiveMenusAndThePrototypeMenusKeepOffThePadMeanwhile) {
+    static std::vector<bool> blocks;
+    blocks.clear();
+    GuiManager::setPrototypeMenuBlock([](bool on) { blocks.push_back(on); });
+    EXPECT_EQ(manager->liveMainMenuCount(), 0);
+    GuiMainMenu* menu = make(0);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(manager->liveMainMenuCount(), 1);
+    EXPECT_EQ(blocks, std::vector<bool>{true});
+    EXPECT_FALSE(manager->isMainMenuPresent()) << "not before the update";
+    frame();
+    EXPECT_TRUE(manager->isMainMenuPresent());
+    manager->destroyProduct(menu->getId(), true);
+    frame();
+    EXPECT_EQ(manager->liveMainMenuCount(), 0);
+    EXPECT_EQ(blocks, (std::vector<bool>{true, false}));
+    frame();
+    EXPECT_FALSE(manager->isMainMenuPresent());
+    GuiManager::setPrototypeMenuBlock(nullptr);
+}
+
+// However the menu goes (closed, or destroyed while open), the HP window is back in layout 3:
+// open when it was open before the menu, else put away.
+TEST_F(GuiMainMenuTest, TheHpWindowLeavesTheMenusLayoutHoweverTheMenuGoes) {
+    manager->createFieldMenu();
+    frame();
+    GuiBattleHpQvtWindow* hp = manager->getHpQvtWindow();
+    ASSERT_NE(hp, nullptr);
+    for (const bool openBefore : {true, false}) {
+        for (const bool closeFirst : {true, false}) {
+            SCOPED_TRACE(std::string(openBefore ? "open before" : "closed before") +
+                         (closeFirst ? ", closed" : ", destroyed while open"));
+            if (openBefore) {
+                hp->open(false, false);
+                for (int i = 0; i < 60 && hp->stateByte() != GuiProduct::kActive; ++i) frame();
+                ASSERT_EQ(hp->stateByte(), GuiProduct::kActive);
+            } else {
+                hp->close(true);
+                frame();
+            }
+            hp->setLayout(3);
+            GuiMainMenu* menu = make(0);
+            menu->open(true, true);
+            untilActive(menu);
+            ASSERT_EQ(hp->getLayout(), 4);
+            if (closeFirst) {
+                menu->close(false);
+                for (int i = 0; i < 120 && manager->getMainMenu(); ++i) frame();
+                ASSERT_EQ(manager->getMainMenu(), nullptr);
+            } else {
+                manager->destroyProduct(menu->getId(), true);
+                frame();
+            }
+            for (int i = 0; i < 30; ++i) frame();
+            EXPECT_EQ(hp->getLayout(), 3);
+            const std::uint8_t state = hp->stateByte();
+            if (openBefore)
+                EXPECT_TRUE(state == GuiProduct::kOpening || state == GuiProduct::kActive) << int(state);
+            else
+                EXPECT_FALSE(state == GuiProduct::kOpening || state == GuiProduct::kActive) << int(state);
+        }
+    }
+}
+
 // ---- the top menu ----
 
 class GuiMainTopMenuTest : public GuiMainMenuTest {
