@@ -27,7 +27,8 @@ constexpr std::int32_t kWestern = 1;   // the map layout shared by languages 0-7
 
 // The two-byte characters a language's sheet holds: the code of glyph 256 (its cell is the
 // grid's first, whose map entry 0 only code 256 may use), then every code of the leads with a
-// trail in the ranges that the font has. Japanese and Western: the Shift-JIS signs, full-width
+// trail in the ranges that the font has (Japanese and Western sheets add the icon glyphs the
+// screens use, each drawn from a stand-in character). Japanese and Western: the Shift-JIS signs, full-width
 // letters, kana, Greek and Cyrillic; Korean and Simplified Chinese: the signs, full-width
 // forms and jamo or kana of rows 0xA1-0xA3 and the first two rows of syllables or hanzi;
 // Traditional Chinese: the signs, full-width forms and bopomofo of 0xA1-0xA3 and the first
@@ -163,13 +164,21 @@ bool drawFont(FT_Face face, const FontSpec& spec, Sheet& sheet, std::vector<std:
         for (const auto& [first, last] : set.trails)
             for (std::uint32_t trail = first; trail <= last; ++trail)
                 if (lead != set.firstLead || trail != set.firstTrail) codes.emplace_back(lead, std::uint8_t(trail));
+    // The icon glyphs the screens write (lead 0xF2, trail 0x40 + icon) have no character of
+    // their own: each is drawn from a stand-in character of the font.
+    const std::size_t firstIcon = codes.size();
+    const std::vector<std::pair<std::uint8_t, char16_t>> icons =
+        set.page < 0 ? std::vector<std::pair<std::uint8_t, char16_t>>{{0x40 + 36, u'\u2605'}}  // the complete mark: a star
+                     : std::vector<std::pair<std::uint8_t, char16_t>>{};
+    for (const auto& [trail, unit] : icons) codes.emplace_back(std::uint8_t(0xF2), trail);
     const std::uint32_t pitch = cell + kMargin;
     const std::uint32_t columns = (kSheetWidth - kMargin) / pitch;
     std::uint32_t gridRow = sheet.height <= kMargin ? 0 : (sheet.height - kMargin + pitch - 1) / pitch;
     std::uint32_t column = 0;
     for (std::size_t i = 0; i < codes.size(); ++i) {
         const auto [lead, trail] = codes[i];
-        const std::uint16_t unit = decodeTwoByte(set, std::uint32_t(lead) << 8 | trail);
+        const std::uint16_t unit = i >= firstIcon ? std::uint16_t(icons[i - firstIcon].second)
+                                                  : decodeTwoByte(set, std::uint32_t(lead) << 8 | trail);
         Rendered r;
         const bool drawn = render(face, unit, &r);
         if (!drawn && i != 0) continue;

@@ -156,6 +156,13 @@ TEST_F(FontSheet, GlyphsCarryTheirShapesSizesAndSpacing) {
         EXPECT_NE(GuiFont::glyphRect(*font, a, 0).x0 + 1000 * GuiFont::glyphRect(*font, a, 0).y0,
                   GuiFont::glyphRect(*font, square, 0).x0 + 1000 * GuiFont::glyphRect(*font, square, 0).y0);
         EXPECT_TRUE(GuiFont::isMissingInMap(*font, GuiFont::glyphCode(0, 0x88, 0x9F)));
+        // Icon 36 (lead 0xF2), the monster list's complete mark, is drawn from the star.
+        const std::int32_t mark = GuiFont::glyphCode(kEnglish, 0xF2, 0x40 + 36);
+        const std::int32_t star = GuiFont::glyphCode(0, 0x81, 0x9A);
+        ASSERT_FALSE(GuiFont::isMissingInMap(*font, mark));
+        EXPECT_GT(ink(GuiFont::glyphRect(*font, mark, kEnglish)), 128u);
+        EXPECT_EQ(ink(GuiFont::glyphRect(*font, mark, kEnglish)), ink(GuiFont::glyphRect(*font, star, 0)));
+        EXPECT_TRUE(GuiFont::isMissingInMap(*font, GuiFont::glyphCode(kEnglish, 0xF2, 0x40 + 35)));
     }
     // The small font is drawn at half the size of the large one.
     const std::int32_t big = inkRows(GuiFont::glyphRect(bigFont_, 'H', kEnglish));

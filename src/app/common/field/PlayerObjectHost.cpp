@@ -116,8 +116,7 @@ public:
     std::int32_t messagePages() override { return 0; }
     std::int32_t zone() override { return api::currentZoneId(); }
     bool readPad(PlayerPad* out) override {
-        io::Hid* hid = io::getHid();
-        const io::PadState* pad = hid != nullptr ? hid->pads[0] : nullptr;
+        const io::PadState* pad = io::playerPad();
         if (pad == nullptr) return false;
         out->leftX = pad->leftStick.x, out->leftY = pad->leftStick.y;
         out->rightX = pad->rightStick.x, out->rightY = pad->rightStick.y;

@@ -448,8 +448,9 @@ struct BattleValueSource {
     const db::IAugurInfo* (*combatantAugurInfo)(std::int32_t handle) = nullptr;
     // How many drop tiers the day has unlocked (0-5); null: 0.
     std::int32_t (*dropUnlockTier)() = nullptr;
-    // A monster book entry's maximum HP as the current difficulty makes it; null: unchanged.
-    std::int32_t (*scaleHpForDifficulty)(std::int32_t hp) = nullptr;
+    // A monster book entry's maximum HP as the current difficulty makes it for the spec of
+    // that name; null: unchanged.
+    std::int32_t (*scaleHpForDifficulty)(std::int32_t hp, const FixedName& spec) = nullptr;
 };
 void setBattleValueSource(const BattleValueSource* source);
 // The source handed in, or null (said once).

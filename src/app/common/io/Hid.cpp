@@ -377,4 +377,9 @@ void Hid::resetInput() {
 Hid* getHid() { return gHid; }
 void setHid(Hid* hid) { gHid = hid; }
 
+const PadState* playerPad() {
+    const Hid* hid = gHid;
+    return hid != nullptr && hid->playerControl != 0 ? hid->pads[0] : nullptr;
+}
+
 }  // namespace vireo::io

@@ -215,7 +215,13 @@ public:
     // The player's pad input floats (one 16-byte block) that effect controls read without a
     // lock; no pad device gives them yet, so they stay zero.
     alignas(16) float padInput[4] = {};
+    // While set the pad drives the player character; a screen that takes the pad for itself
+    // (the enemy information) clears it while open.
+    std::uint8_t playerControl = 1;
 };
+
+// The player's pad: pad 0 while the player-control flag is set, else null (no hub: null).
+const PadState* playerPad();
 
 // The hub the game reads, or null.
 Hid* getHid();

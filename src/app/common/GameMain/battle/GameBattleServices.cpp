@@ -187,13 +187,13 @@ const io::PadState* firstPad() {
 }  // namespace
 
 void GameBattleServices::padLeftStick(float* x, float* y) {
-    const io::PadState* pad = firstPad();
+    const io::PadState* pad = io::playerPad();
     *x = pad != nullptr ? pad->leftStick.x : 0.0f;
     *y = pad != nullptr ? pad->leftStick.y : 0.0f;
 }
 
 std::uint32_t GameBattleServices::padButtons() {
-    const io::PadState* pad = firstPad();
+    const io::PadState* pad = io::playerPad();
     return pad != nullptr ? pad->buttons : 0;
 }
 
@@ -201,7 +201,7 @@ std::uint32_t GameBattleServices::padButtons() {
 // layout the confirm-button option chose, then the left and the top button.
 void GameBattleServices::commandButtonEdges(std::uint32_t* pressed, std::uint32_t* released) {
     *pressed = *released = 0;
-    const io::PadState* pad = firstPad();
+    const io::PadState* pad = io::playerPad();
     if (pad == nullptr) return;
     const std::uint32_t buttons[4] = {io::confirmButtonMask, io::cancelButtonMask, io::pad::kRightButtonLeft,
                                       io::pad::kRightButtonUp};

@@ -207,6 +207,9 @@ gui::api::BattleValueSource withAugurQuestions(gui::api::BattleValueSource s) {
         return chara != nullptr ? &chara->augurInfo : nullptr;
     };
     s.dropUnlockTier = [] { return battle::GetDropUnlockLevel(); };
+    s.scaleHpForDifficulty = [](std::int32_t hp, const FixedName& spec) {
+        return battle::BattleChara::scaleEnemyHpBySpecName(hp, spec);
+    };
     return s;
 }
 

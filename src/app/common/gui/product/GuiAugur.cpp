@@ -114,9 +114,9 @@ std::int32_t dropUnlockTier() {
     return s && s->dropUnlockTier ? s->dropUnlockTier() : 0;
 }
 
-std::int32_t scaleBookHp(std::int32_t hp) {
+std::int32_t scaleBookHp(std::int32_t hp, const FixedName& id) {
     const api::BattleValueSource* s = api::getBattleValueSource();
-    return s && s->scaleHpForDifficulty ? s->scaleHpForDifficulty(hp) : hp;
+    return s && s->scaleHpForDifficulty ? s->scaleHpForDifficulty(hp, id) : hp;
 }
 
 }  // namespace
@@ -136,6 +136,8 @@ GuiAugur::GuiAugur(AugurCommandListener* listener, bool switching)
 }
 
 GuiAugur::~GuiAugur() {
+    // Destroyed while open (a destroy of every screen): the player gets the pad back.
+    if (holdsPlayerPad_) setPlayerControl(true);
     if (effect_ >= 0) effect::destroyEffect(effect_);
     if (ownViewer_) {
         if (viewerShown_) ownViewer_->hide();
@@ -414,7 +416,7 @@ void GuiAugur::setEntry(std::int32_t code, const FixedName& id, const db::IAugur
     } else if (code == kCodeHp) {
         if (revealed) {
             std::uint32_t maximum = info->getMaxHp();
-            if (handle == -1) maximum = std::uint32_t(scaleBookHp(std::int32_t(maximum)));
+            if (handle == -1) maximum = std::uint32_t(scaleBookHp(std::int32_t(maximum), id));
             const std::uint32_t current = listener_ ? std::uint32_t(info->getSlot10()) : maximum;
             char text[16];
             std::snprintf(text, sizeof text, "%d", int(current));
@@ -593,6 +595,8 @@ void GuiAugur::open(bool immediate, bool withInput) {
         ownViewer_->show();
         viewerShown_ = true;
     }
+    // The pad steers this screen, not the player character, while it is open.
+    setPlayerControl(false);
     GuiProduct::open(immediate, withInput);
     // In a battle the effects behind it play at their own rate, not the battle's slowed one.
     if (effect::getEffectManagerMode() != 0) effect::setEffectNormalSpeed(true);
@@ -600,6 +604,7 @@ void GuiAugur::open(bool immediate, bool withInput) {
 
 void GuiAugur::close(bool immediate) {
     if (stateByte() != kCreatedClosed) {
+        setPlayerControl(true);
         resetModelView();
         if (effect_ >= 0) {
             effect::destroyEffect(effect_);
@@ -612,6 +617,11 @@ void GuiAugur::close(bool immediate) {
         if (effect::getEffectManagerMode() != 0) effect::setEffectNormalSpeed(false);
     }
     GuiProduct::close(immediate);
+}
+
+void GuiAugur::setPlayerControl(bool on) {
+    if (io::Hid* hid = io::getHid()) hid->playerControl = on ? 1 : 0;
+    holdsPlayerPad_ = !on;
 }
 
 void GuiAugur::update(float ms) {

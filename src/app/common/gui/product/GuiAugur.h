@@ -138,6 +138,7 @@ private:
     std::int32_t findPartRow(const FixedName& id, std::int32_t index) const;
     void setText(GuiLabel* label, const char* text);
     void setColours(GuiLabel* label, const std::uint8_t main[4], const std::uint8_t second[4]);
+    void setPlayerControl(bool on);
 
     AugurCommandListener* listener_;
     bool switching_;
@@ -146,6 +147,7 @@ private:
     GuiModelViewer* ownViewer_ = nullptr;
     bool noData_ = false;
     bool viewerShown_ = false;
+    bool holdsPlayerPad_ = false;
     FixedName enemyId_{};
     std::int32_t effect_ = -1;
     bool effectStarted_ = false;

@@ -1,5 +1,6 @@
 #include <app/common/gui/product/GuiAutoSaveIcon.h>
 
+#include <app/common/effect/EffectApi.h>
 #include <app/common/effect/EffectPlay.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/component/GuiComponent.h>
@@ -45,18 +46,28 @@ void GuiAutoSaveIcon::setPosition(std::int32_t corner) {
     if (!root) return;
     root->position = at;
     root->flags |= kObjectDirty;
+    placeEffect();
+}
+
+void GuiAutoSaveIcon::placeEffect() {
+    const std::int32_t handle = handle_.load();
+    const GuiComponent* root = getRoot();
+    if (handle < 0 || !root) return;
+    effect::setEffect2DPosition(handle, root->position.x + kCellHalf, root->position.y + kCellHalf, 0.0f, 0.0f);
 }
 
 void GuiAutoSaveIcon::open(bool immediate, bool withInput) {
     if (handle_.load() < 0) {
-        // The whole resource at the identity matrix. A refused effect (-1) leaves an icon
-        // that shows nothing; the next open tries again.
+        // The whole resource, then moved onto the icon's place on the screen (at the
+        // identity matrix it would stand at the screen's middle whatever the placement). A
+        // refused effect (-1) leaves an icon that shows nothing; the next open tries again.
         effect::EffectCreateInfo info;
         info.reset();
         info.resourceName = FixedName::fromText("m_reautosave");
         info.category = kEffectKind;
         info.listener = this;
         handle_.store(effect::playEffect(info));
+        placeEffect();
     }
     GuiProduct::open(immediate, withInput);
 }

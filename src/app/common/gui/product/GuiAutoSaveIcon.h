@@ -18,6 +18,9 @@ public:
     static constexpr std::int32_t kResource = 44;  // "gr_autosave"
     static constexpr std::int32_t kEffectKind = 8;
     static constexpr float kCornerX = 116.0f, kCornerY = 72.0f;
+    // The icon's cell: the centre placement stands it 18 pixels left of and above the middle,
+    // and the effect plays at the cell's centre.
+    static constexpr float kCellHalf = 18.0f;
 
     GuiAutoSaveIcon();
     ~GuiAutoSaveIcon() override;
@@ -40,6 +43,8 @@ public:
     void onEffectFinished(IEffect*, std::int32_t) override {}
 
 private:
+    void placeEffect();
+
     std::atomic<std::int32_t> handle_{-1};
     std::int32_t centred_ = 0;
 };

@@ -68,10 +68,16 @@ GuiGauge* gaugeAt(GuiActionObject* frame, std::int32_t index) {
 
 }  // namespace
 
+GuiBattleTargetInfoWindow::HidListener& GuiBattleTargetInfoWindow::hidListener() {
+    static HidListener listener;
+    return listener;
+}
+
 GuiBattleTargetInfoWindow::GuiBattleTargetInfoWindow(std::int32_t userData, GuiResourceProvider* const resources[4])
     : GuiHudScreen("#TargetInfo"), userData_(userData) {
     for (int i = 0; i < 4; ++i) resources_[i] = resources[i];
     setProvider(resources_[0]);
+    attachListener(&hidListener(), kFirstPadHidId);
     setFlags(kFlagFocusable, false);
     setDrawLayer(kDrawLayer);
     adjust_ = isYesOption("battle_break_bar_adjust");

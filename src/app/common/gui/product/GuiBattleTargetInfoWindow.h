@@ -26,8 +26,17 @@ public:
     static constexpr std::size_t kNameSize = 64;
     static constexpr float kStatusIconY = 12.0f;  // the status icons' row under the HP bars
 
+    // The window's input listener: it takes nothing from the pad.
+    class HidListener final : public GuiProduct::HidListener {
+    public:
+        void onInput(std::uint32_t, GuiProduct*) override {}
+    };
+    static HidListener& hidListener();
+
     // Builds from resources[0] (the others are kept, unused), registered closed.
     GuiBattleTargetInfoWindow(std::int32_t userData, GuiResourceProvider* const resources[4]);
+    // While active with its listener; it is never focusable, so no key reaches it.
+    bool canTakeInput() override { return getListener() != nullptr && (flags() & kFlagActive) != 0; }
     GuiProduct* getAccessor(std::int32_t slot) override { return slot == kAccessor ? this : nullptr; }
     GuiResourceProvider* resource(std::int32_t i) const { return i >= 0 && i < 4 ? resources_[i] : nullptr; }
     std::int32_t userData() const { return userData_; }

@@ -402,5 +402,47 @@ TEST_F(GuiAugurTest, InABattleTheEffectsPlayAtTheirOwnRateWhileItShows) {
     effect::setEffectManagerMode(0, 0);
 }
 
+TEST_F(GuiAugurTest, ABookEntrysHpIsScaledForItsSpecAndABattleEntrysIsNot) {
+    static std::string gScaledSpec;
+    gScaledSpec.clear();
+    source_.scaleHpForDifficulty = [](std::int32_t hp, const FixedName& spec) {
+        gScaledSpec = spec.c_str();
+        return hp * 3 / 2;
+    };
+    GuiAugur* screen = make();
+    ASSERT_NE(screen, nullptr);
+    InfoDouble info;
+    for (std::int32_t code = 0; code < GuiAugur::kCodeCount; ++code)
+        screen->setEntry(code, FixedName::fromText("wisp"), &info, -1);
+    EXPECT_EQ(gScaledSpec, "wisp");
+    EXPECT_STREQ(screen->textOf(screen->headerLabel(GuiAugur::kMaxHp)), "60");
+    EXPECT_STREQ(screen->textOf(screen->headerLabel(GuiAugur::kHp)), "60") << "the book shows the maximum";
+    gScaledSpec.clear();
+    feed(screen, info, "other");
+    EXPECT_EQ(gScaledSpec, "") << "a live enemy's HP is the battle's own";
+    EXPECT_STREQ(screen->textOf(screen->headerLabel(GuiAugur::kMaxHp)), "40");
+    source_.scaleHpForDifficulty = nullptr;
+}
+
+TEST_F(GuiAugurTest, WhileItIsOpenThePadLeavesThePlayerCharacter) {
+    GuiAugur* screen = make();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(io::playerPad(), &pad);
+    screen->open(true, true);
+    EXPECT_EQ(hub.playerControl, 0);
+    EXPECT_EQ(io::playerPad(), nullptr);
+    screen->close(true);
+    EXPECT_EQ(hub.playerControl, 1);
+    EXPECT_EQ(io::playerPad(), &pad);
+    // Destroyed while open, it gives the pad back too.
+    screen->open(true, true);
+    ASSERT_EQ(hub.playerControl, 0);
+    const std::int32_t id = screen->getId();
+    frame();
+    manager->destroyAllScreens();
+    EXPECT_EQ(manager->findProduct(id, true), nullptr);
+    EXPECT_EQ(hub.playerControl, 1);
+}
+
 }  // namespace gui_augur_test
 }  // namespace vireo::gui

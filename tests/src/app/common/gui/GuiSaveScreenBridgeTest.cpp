@@ -10,6 +10,7 @@
 #include <plat/os/Process.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include <atomic>
@@ -424,6 +425,25 @@ TEST_F(GuiAutoSaveIconTest, ASecondShowMovesTheOneIconAndItsEffectStartsOnce) {
     manager->showAutoSaveIcon(0);
     EXPECT_FLOAT_EQ(icon()->getRoot()->position.x, 942.0f);
     EXPECT_FLOAT_EQ(icon()->getRoot()->position.y, 576.0f);
+}
+
+TEST_F(GuiAutoSaveIconTest, ItsEffectStandsOnTheIconsCellAndMovesWithIt) {
+    auto placements = [this] {
+        std::vector<std::array<std::int32_t, 3>> out;
+        for (const auto& c : effect::testing::takeStandInCalls())
+            if (std::string(c.call) == "setEffect2DPosition") out.push_back({c.handle, c.values[0], c.values[1]});
+        return out;
+    };
+    effect::testing::takeStandInCalls();
+    manager->showAutoSaveIcon(1);
+    ASSERT_NE(icon(), nullptr);
+    const std::int32_t handle = icon()->effectHandle();
+    ASSERT_GE(handle, 0);
+    // The corner (116, 72) and its 36-pixel cell's centre.
+    EXPECT_EQ(placements(), (std::vector<std::array<std::int32_t, 3>>{{handle, 134, 90}}));
+    manager->showAutoSaveIcon(0);
+    EXPECT_EQ(placements(), (std::vector<std::array<std::int32_t, 3>>{{handle, 640, 414}})) << "the centre";
+    EXPECT_EQ(effect::testing::takePlayedEffects().size(), 1u) << "moved, not started again";
 }
 
 TEST_F(GuiAutoSaveIconTest, ACentredIconGoesAtOnceACornerIconClosesFirst) {

@@ -58,6 +58,20 @@ TEST_F(GameGuiPortsTest, WithoutABattleNothingIsHeldOrRunning) {
     EXPECT_EQ(values.combatantScreenFixed, nullptr) << "the battle keeps no screen-fixed flag";
 }
 
+TEST_F(GameGuiPortsTest, ABookEntrysHpFollowsTheDifficultyWithoutABattle) {
+    const gui::api::BattleValueSource& values = gameBattleValueSource();
+    ASSERT_NE(values.scaleHpForDifficulty, nullptr);
+    db::DatabaseConfig::createInstance();
+    // The default rates: 0.8 on easy, 1.2 on hard, none on normal.
+    const std::int32_t expected[] = {800, 1000, 1200};
+    for (std::int32_t difficulty = 0; difficulty < 3; ++difficulty) {
+        db::DatabaseConfig::instance()->setValue(db::kConfigDifficultyKey, difficulty);
+        EXPECT_EQ(values.scaleHpForDifficulty(1000, FixedName::fromText("no_such_spec")), expected[difficulty])
+            << difficulty;
+    }
+    db::DatabaseConfig::destroyInstance();
+}
+
 // A gauge's delayed drop waits while the battle is suspended and the effect manager runs a
 // battle, as the game's battle values tell it.
 TEST_F(GameGuiPortsTest, AGaugesDelayHoldsWhileTheRealBattleIsSuspended) {

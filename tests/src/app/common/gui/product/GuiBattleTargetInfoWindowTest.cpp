@@ -319,5 +319,21 @@ TEST_F(GuiTargetInfoWindowTest, GaugesPositionAndCursorPoint) {
     EXPECT_FLOAT_EQ(point.y, 0.0f);
 }
 
+TEST_F(GuiTargetInfoWindowTest, ItsListenerTakesInputOnlyWhileActiveAndItIsNeverTheFocus) {
+    EXPECT_EQ(window->getListener(), &GuiBattleTargetInfoWindow::hidListener());
+    window->open(true, true);
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_NE(manager->getFocusProduct(), window) << "never focusable";
+    EXPECT_EQ(window->flags() & GuiProduct::kFlagActive, 0u);
+    EXPECT_FALSE(window->canTakeInput());
+    // Were it made the active screen, its listener would take the pad, and change nothing.
+    window->activate();
+    EXPECT_TRUE(window->canTakeInput());
+    window->getListener()->onInput(GuiProduct::kFirstPadHidId, window);
+    EXPECT_EQ(window->stateByte(), GuiProduct::kActive);
+    window->deactivate();
+    EXPECT_FALSE(window->canTakeInput());
+}
+
 }  // namespace
 }  // namespace vireo::gui::test
