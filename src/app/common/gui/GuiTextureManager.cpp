@@ -130,12 +130,6 @@ void GuiTextureManager::destroyInstance() {
     gInstance = nullptr;
 }
 
-bool GuiTextureManager::renamePart(const char* textureName, const char* partName, const char* newPartName) {
-    debugPrintf("[GUI] rename of part %s of %s to %s: the records keep no part table yet\n", partName ? partName : "",
-                textureName ? textureName : "", newPartName ? newPartName : "");
-    return false;
-}
-
 GuiTextureManager::TextureInfo* GuiTextureManager::getTexture(const char* name, const char*, bool load) {
     if (!name || !*name) return nullptr;
     for (TextureInfo* info = head_; info; info = info->next) {

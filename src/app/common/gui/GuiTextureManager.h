@@ -67,9 +67,6 @@ public:
     // The first record of that name; null for an empty name or none. Nothing is ever searched
     // for in the packages: a load request is answered as without it, with one log line.
     TextureInfo* getTexture(const char* name, const char* package = nullptr, bool load = false);
-    // Renames a part of a texture (16 characters). The records keep no part table yet, so
-    // nothing is renamed: false, one line.
-    bool renamePart(const char* textureName, const char* partName, const char* newPartName);
 
     // Registers the textures of a loaded GUI package of size bytes (relocated here); a GTEX
     // texture that keeps its levels apart takes them from file (the package's image bank of

@@ -18,6 +18,7 @@
 #include <app/common/gui/product/GuiMainUserDestPoint.h>
 #include <app/common/gui/product/GuiMainWholeMap.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/product/GuiNaviMap.h>
 #include <app/common/gui/product/tarka/common/CommonMenuScreens.h>
 #include <app/common/gui/product/tarka/field/FieldMenuScreens.h>
 #include <app/common/gui/util/GuiButtonUtil.h>
@@ -149,7 +150,11 @@ std::int32_t playerMapLayer() {
     GuiInterface* frame = getGuiInterface();
     IGuiFieldInterface* field = frame ? frame->fieldInterfaceB : nullptr;
     const std::int32_t counter = field ? field->worldMapPlayerLayerCounter() : -1;
-    return counter >= 0 ? db::getPartyCounter(counter) : -1;
+    if (counter >= 0) return db::getPartyCounter(counter);
+    // No counter named: the field's navigation map shows the layer she stands on.
+    GuiManager* manager = getGuiManager();
+    const GuiNaviMap* map = manager ? manager->getNaviMap() : nullptr;
+    return map ? map->getLayer() : -1;
 }
 
 void getDestPointName(char* out, std::size_t size, std::int32_t index, const GuiDestPoint* point) {

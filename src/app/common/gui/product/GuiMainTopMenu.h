@@ -121,7 +121,7 @@ bool isStoryProgressReached(std::int32_t flag);
 // with "menu_full_open".
 bool isMapPointOpen(std::int32_t level);
 // The map layer the player stands on: the party counter the field's navigation record names;
-// -1 while the field names none.
+// while it names none, the layer the field's navigation map shows (-1 without a map).
 std::int32_t playerMapLayer();
 // A user destination point's name into out (at most size - 1 bytes): its own when it has a
 // kind and a name, else "%s %2d" of "$m_res_fl_wmw33" and index + 1. Null point: the default.

@@ -104,19 +104,24 @@ TEST_F(TopMenuMapTest, TheMapEntryIsGreyOnTheLayerWithoutAMap) {
     struct Case {
         std::int32_t counter;  // the party counter the navigation record names, -1 none
         std::int32_t layer;    // its value
+        std::int32_t mapLayer; // the layer the field's navigation map shows
+        std::int32_t player;   // the player's layer read
         bool enabled;
     } cases[] = {
-        {-1, 27, true},  // no counter named: the player's layer is unknown, the map is open
-        {1, 26, true},
-        {1, 27, false},
-        {0, 27, true},   // another counter holds 27, not the player's
+        {-1, 27, -1, -1, true},  // nothing says where she stands: the map is open
+        {-1, 26, 27, 27, false}, // no counter named: the navigation map's layer is hers
+        {-1, 27, 1, 1, true},
+        {1, 26, 27, 26, true},   // a named counter wins over the navigation map
+        {1, 27, 1, 27, false},
+        {0, 27, 1, 0, true},     // another counter holds 27, not the player's
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "counter " << c.counter << " layer " << c.layer);
+        SCOPED_TRACE(::testing::Message() << "counter " << c.counter << " layer " << c.layer << " map " << c.mapLayer);
         db::setPartyCounter(1, c.layer);
         db::setPartyCounter(0, 0);
         field.counter = c.counter;
-        EXPECT_EQ(playerMapLayer(), c.counter == 1 ? c.layer : c.counter == 0 ? 0 : -1);
+        manager->getNaviMap()->changeLayer(c.mapLayer);
+        EXPECT_EQ(playerMapLayer(), c.player);
         EXPECT_EQ(mapEntryEnabled(), c.enabled);
     }
 }

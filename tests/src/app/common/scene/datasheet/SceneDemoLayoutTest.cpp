@@ -283,7 +283,7 @@ TEST_F(SceneDemoLayoutTest, WithTheGameFactoryInstalledPlacedInstancesGetTheClas
     EXPECT_EQ(24, area->getBaseObjectParamKind());
     EXPECT_EQ(1, area->getAreaNumber());
     ASSERT_GE(area->instanceInfo().size, 100u);
-    EXPECT_STREQ("area_village", reinterpret_cast<const char*>(area->instanceInfo().data + 36));
+    EXPECT_STREQ("$fl_village", reinterpret_cast<const char*>(area->instanceInfo().data + 36));
     EXPECT_STREQ("map_village", reinterpret_cast<const char*>(area->instanceInfo().data + 84));
     EXPECT_TRUE(area->testAreaPoint(::Varn::Kiva::Engine::Math::Vector(0, 0, 6, 1))) << "the start point";
 }

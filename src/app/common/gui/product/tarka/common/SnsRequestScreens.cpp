@@ -960,7 +960,7 @@ void SnsReadProf::updateExtraState() {
         closeNow();
     } else if (picture_->state == kLoadLoaded) {
         if (GuiTextureManager* textures = GuiTextureManager::getInstance())
-            textures->renamePart("fb000", "fb_preview", "fb_prof");
+            textures->renameTexture("fb000", "fb_preview", "fb_prof");
         closeNow();
     }
 }

@@ -12,6 +12,7 @@
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiLoadManager.h>
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/GuiTextureManager.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/product/tarka/common/SnsListeners.h>
 #include <app/common/gui/product/tarka/common/SnsRequestScreens.h>
@@ -868,6 +869,62 @@ TEST_F(SnsRequestScreensTest, AProfileReadOpensItsWaitMessageOnlyOnDemand) {
     profile->showWaitMessage();
     ASSERT_NE(profile->messageWindow(), nullptr);
     EXPECT_EQ(shown(profile), "Wait");
+}
+
+// Without a picture from the service a read post asks the GUI loader for a built-in one: the
+// image id's last three digits below 10,000, otherwise picture 0; it closes once it is had.
+TEST_F(SnsRequestScreensTest, AReadPostWithoutAServicePictureAsksForItsBuiltInOne) {
+    GuiLoadManager::createInstance();
+    const std::pair<const char*, std::int32_t> cases[] = {{"1005", 5}, {"9999", 999}, {"10000", 0}, {"-1", 0}};
+    for (const auto& [imageId, picture] : cases) {
+        useScript();
+        script.readReply = {{"image_id", imageId}};
+        auto* read = track(new SnsReadPost(1, 0));
+        ASSERT_TRUE(run(read)) << imageId;
+        ASSERT_NE(read->pictureRequest(), nullptr) << imageId;
+        EXPECT_EQ(read->pictureRequest()->argument, picture) << imageId;
+        EXPECT_TRUE(until([&] { return read->stateByte() == GuiProduct::kClosed; })) << imageId;
+        EXPECT_EQ(read->getResult(), 0) << imageId;
+        manager->destroyProduct(read->getId(), true);
+        frame();
+    }
+    GuiLoadManager::destroyInstance();
+}
+
+// A profile without a picture of its own shows built-in picture 0: once the loader has it,
+// the "fb_preview" texture of package "fb000" becomes "fb_prof", the name the profile's
+// picture draws; a "fb_preview" of another package is left alone.
+TEST_F(SnsRequestScreensTest, AProfileWithoutItsOwnPictureTakesBuiltInPictureZeroAsItsPicture) {
+    GuiLoadManager::createInstance();
+    const bool ownTextures = GuiTextureManager::getInstance() == nullptr;
+    if (ownTextures) GuiTextureManager::createInstance();
+    GuiTextureManager* textures = GuiTextureManager::getInstance();
+    ASSERT_NE(textures, nullptr);
+    std::vector<std::uint8_t> fb000, fb997;
+    std::string error;
+    const std::vector<std::uint8_t> header(64, 0);
+    ASSERT_TRUE(pack::buildTypedXkq({{"fb_preview", "txbh", header, ""}}, &fb000, &error)) << error;
+    ASSERT_TRUE(pack::buildTypedXkq({{"fb_preview", "txbh", header, ""}}, &fb997, &error)) << error;
+    textures->createTextures("fb997", fb997.data(), std::uint32_t(fb997.size()), &fb997);
+    textures->createTextures("fb000", fb000.data(), std::uint32_t(fb000.size()), &fb000);
+    useScript();
+    script.readReply = {{"image_id", "10000"}, {"name", "Mia"}};
+    auto* profile = track(new SnsReadProf("mia", nullptr));
+    ASSERT_TRUE(run(profile));
+    ASSERT_NE(profile->pictureRequest(), nullptr);
+    EXPECT_EQ(profile->pictureRequest()->argument, 0);
+    ASSERT_TRUE(until([&] { return profile->stateByte() == GuiProduct::kClosed; }));
+    EXPECT_EQ(profile->getResult(), 0);
+    ASSERT_NE(textures->getTexture("fb_prof"), nullptr);
+    EXPECT_STREQ(textures->getTexture("fb_prof")->package.c_str(), "fb000");
+    ASSERT_NE(textures->getTexture("fb_preview"), nullptr);
+    EXPECT_STREQ(textures->getTexture("fb_preview")->package.c_str(), "fb997");
+    manager->destroyProduct(profile->getId(), true);
+    frame();
+    textures->destroyTextures("fb000");
+    textures->destroyTextures("fb997");
+    if (ownTextures) GuiTextureManager::destroyInstance();
+    GuiLoadManager::destroyInstance();
 }
 
 // A read post's picture from the service: without room for it no read buffer is had (13);
