@@ -199,6 +199,7 @@ bool CinemaContext::update() {
             if (standbyScript == nullptr) {
                 plat::os::fatal("no script context for the standby of <%s>", name.c_str());
             }
+            services().linkScriptContext(standbyScript, this);
             state = 11;
         }
         break;
@@ -244,6 +245,7 @@ CinemaContextScript::~CinemaContextScript() {
 
 void CinemaContextScript::prepare() {
     script_ = services().takeScriptContext(kPoolScript);
+    if (script_ != nullptr) services().linkScriptContext(script_, this);
     startTime_ = services().elapsedMs();
     startTimeSet_ = true;
 }

@@ -18,6 +18,8 @@ class CutSceneResourceNode;
 
 namespace vireo::cinema {
 
+class CinemaContext;
+
 // A row of "r_succession": three little-endian words of bit fields, low bit first.
 struct SuccessionRow {
     std::uint32_t words[3] = {0, 0, 0};
@@ -128,6 +130,9 @@ public:
     // once the context has finished. Null: no script context to take.
     virtual void* takeScriptContext(std::int32_t /*pool*/) { return nullptr; }
     virtual void releaseScriptContext(void* /*script*/) {}
+    // The cinema context a taken script context runs for (null: none), so that what the
+    // script starts knows its owner; a released context has none.
+    virtual void linkScriptContext(void* /*script*/, const CinemaContext* /*owner*/) {}
     virtual bool runScript(void* /*script*/, const FixedName& /*cls*/, const FixedName& /*method*/,
                            const FixedName* /*argument*/) {
         return true;

@@ -50,6 +50,10 @@ bool InitializeField(FieldInterface::StartupContext* context);
 // once.
 struct FieldHostHooks {
     void (*setPause)(bool pause, std::uint32_t flags) = nullptr;
+    // The GUI's whole-screen fade (to black, or back in) over seconds; the application's
+    // mode refresh (its frame-rate mode reset to 0 and applied again).
+    void (*screenFade)(bool fadeIn, float seconds) = nullptr;
+    void (*refreshAppMode)() = nullptr;
     void (*lowerDenyCounter)() = nullptr;
     std::int32_t (*currentZone)() = nullptr;
     // The load requests: the caller's thread, the zone's pending transition (read under the

@@ -83,6 +83,19 @@ public:
     // The player-operation test in one read of the spin lock.
     bool playerOperationAllowed() const;
 
+    // ---- The scripts' field commands (FieldInterfaceCommand.cpp) ----
+    // Commands 0 to 17; any other value does nothing. Each goes to its owner where this build
+    // has it: the disable counter (a denial more or less), the flag word's bits, the
+    // application's pause through the host (on the main thread) and the GUI's screen fade;
+    // the field mode of 0/1, the field actions 39, 41 and 44, the scene words of 6/7, the
+    // save creator's mode (12/13) and the field battle switch (14/15) are not in this build
+    // and say so once each.
+    static constexpr std::int32_t kCommandCount = 18;
+    void command(std::int32_t command);
+    // The application's mode re-applied on the main thread: its frame-rate mode reset and
+    // applied again through the host; said once without one.
+    static void refreshAppMode();
+
     // The field start-up: each runStartup call runs one step of the installed sequence with
     // the context and answers whether it has finished; without a sequence it finishes at once.
     class IInitializeListener {

@@ -1,23 +1,29 @@
 #include "JavaNativeInterfaceVireo.h"
+#include "JavaNativeInterfaceVireoLocal.h"
 
 #include "JavaNativeInterfaceBattleTestMap.h"
 #include "JavaNativeInterfaceWindowLocal.h"
 
 #include <app/common/battle/main/BattleFacade.h>
+#include <app/common/battle/script/BattleApi.h>
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/battle/DatabaseBattleResult.h>
 #include <app/common/db/battle/DatabaseFieldBattle.h>
 #include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/db/menu/DatabaseSave.h>
 #include <app/common/cinema/CinemaController.h>
+#include <app/common/cinema/CinemaTalkLines.h>
 #include <app/common/natives/NativeSupport.h>
 #include <app/common/field/FieldApiFrame.h>
+#include <app/common/field/FieldApiLoad.h>
+#include <app/common/field/FieldInterface.h>
 #include <app/common/field/FieldApiPlayer.h>
 #include <app/common/field/FieldObjectManager.h>
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/loader/BgLoader.h>
 #include <app/common/main/TimerEventGenerator.h>
 #include <app/common/main/TimerScriptEvent.h>
+#include <app/common/scene/api/SceneApi.h>
 #include <app/common/zone/ZoneInterface.h>
 #include <util/lib_gf/Geometry.h>
 
@@ -47,6 +53,13 @@ cinema::CinemaController* cinemas(const char* native) {
 }
 
 constexpr const char kDefaultSuccession[] = "suc_default";
+// The main state in which the actors' action states are cleared before a cinema starts.
+constexpr std::int32_t kMainStateClearsActions = 13;
+constexpr std::int32_t kCinemaAutomatic = 3;
+constexpr std::int32_t kCinemaScript = 0;
+// An automatic cinema's one entry: a talk step (type 0) of the cinema's name with names 7
+// and 8 as its two override names.
+constexpr std::int32_t kTalkStep = 0;
 
 void playCinema(VmContext* c) {
     const FixedName name8 = popName(c);
@@ -59,10 +72,8 @@ void playCinema(VmContext* c) {
     const std::int32_t kind = popInt(c);
     const FixedName succession =
         FixedName::fromText(successSlot.value != 0 ? vmText(successSlot.value) : kDefaultSuccession);
-    // The last two names only replace an automatic cinema's entry, which the controller's
-    // request has no place for yet.
-    (void)name7;
-    (void)name8;
+    if (std::int32_t (*state)() = game::application().mainState; state && state() == kMainStateClearsActions)
+        scene::api::SetActorActionStates(0);
 
     float origin[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     if (position.value != 0 && direction.value != 0) {
@@ -80,12 +91,22 @@ void playCinema(VmContext* c) {
         pushInt(c, 0);
         return;
     }
-    // No script context here has an owning cinema, so the owner name stays empty and only an
-    // automatic cinema takes a start record.
-    const FixedName owner{};
-    const cinema::CinemaController::AutomaticRequest automatic{};
-    const std::uint32_t id = controller->createCinema(kind, &name, &succession, nullptr, origin, &exitMethod,
-                                                      &owner, nullptr, kind == 3 ? &automatic : nullptr);
+    // A script that a script cinema runs names that cinema as the new one's owner.
+    const auto* running = static_cast<const cinema::CinemaContext*>(c->cinemaOwner);
+    const FixedName owner = running && running->getKind() == kCinemaScript ? running->name : FixedName{};
+    cinema::LiveEventDescription entries;
+    cinema::CinemaController::AutomaticRequest automatic{};
+    if (kind == kCinemaAutomatic) {
+        entries.stepTypes[0] = kTalkStep;
+        entries.steps[0].setSlot(0, name);
+        entries.steps[0].setSlot(1, name7);
+        entries.steps[0].setSlot(2, name8);
+        entries.stepCount = 1;
+        automatic.description = &entries;
+    }
+    const std::uint32_t id =
+        controller->createCinema(kind, &name, &succession, nullptr, origin, &exitMethod, &owner, nullptr,
+                                 kind == kCinemaAutomatic ? &automatic : nullptr);
     if (id != 0 && isFastForward(c)) controller->skipCinema(name);
     pushInt(c, std::int32_t(id));
 }
@@ -215,9 +236,15 @@ void startBattleChecked(VmContext* c) {
         return;
     }
     if (a.bits & kRequestDirect) {
-        // The battle facade has no direct start: its own "no battle" answer.
-        sayAbsent("startBattleChecked", "the battle facade's direct start");
-        pushInt(c, -1);
+        // Straight into the battle (-1 without one), then the field's screen comes back from
+        // a battle-start fade.
+        const std::int32_t started = battle::BattleApi::startBattleWithRepeat(a.id, a.bits);
+        const ZoneNativeSources& sources = zoneNativeSources();
+        if (zone::ZoneInterface* z = sources.zone ? sources.zone() : nullptr)
+            z->restoreScreenVolume();
+        else
+            sayAbsent("startBattleChecked", "the zone's screen fade");
+        pushInt(c, started);
         return;
     }
     startBattleFromField(a.scene, a.extra, a.id, a.bits);
@@ -229,14 +256,17 @@ void requestFinishBattle(VmContext* c) { pushInt(c, battle::FinishBattle()); }
 void isBattleIdle(VmContext* c) { pushInt(c, battle::IsBattleFinished()); }
 void isBattleEnding(VmContext* c) { pushBool(c, battle::IsBattleEndReached() != 0); }
 
+// (destination, entry, b, a, event, fade colour switch): the field's load of the destination
+// at the entry, marker index a, keep flag b, after its pause for a field change; the switch
+// is kept as the load's argument.
 void changeFieldLocation(VmContext* c) {
-    popInt(c);
-    popName(c);
-    popInt(c);
-    popInt(c);
-    popName(c);
-    popName(c);
-    sayAbsent("changeFieldLocation", "the field's location change");
+    const std::int32_t fadeSwitch = popInt(c);
+    const FixedName event = popName(c);
+    const std::int32_t a = popInt(c);
+    const std::int32_t b = popInt(c);
+    const FixedName entry = popName(c);
+    const FixedName destination = popName(c);
+    field::api::RequestFieldLoad(destination, entry, a, b, event, fadeSwitch);
 }
 
 void addTimerEvent(VmContext* c) {
@@ -295,21 +325,21 @@ void saveStep(VmContext* c, const char* native, bool main) {
 void stepAutoSave(VmContext* c) { saveStep(c, "stepAutoSave", false); }
 void stepMainSave(VmContext* c) { saveStep(c, "stepMainSave", true); }
 
-void fieldAbsent(const char* native) {
-    sayAbsent(native, "the field's command and mode refresh");
-}
 void fieldCommand(VmContext* c) {
-    popInt(c);
-    fieldAbsent("fieldCommand");
+    const std::int32_t command = popInt(c);
+    if (field::FieldInterface* root = field::FieldInterface::getInstance())
+        root->command(command);
+    else
+        sayAbsent("fieldCommand", "the field");
 }
 void refreshAppMode1(VmContext* c) {
     popSlot(c);
-    fieldAbsent("refreshAppMode1");
+    field::FieldInterface::refreshAppMode();
 }
 void refreshAppMode2(VmContext* c) {
     popSlot(c);
     popSlot(c);
-    fieldAbsent("refreshAppMode2");
+    field::FieldInterface::refreshAppMode();
 }
 
 // The script's own pause: flags 2, with the deny counter raised while it holds.

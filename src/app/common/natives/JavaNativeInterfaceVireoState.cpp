@@ -280,6 +280,8 @@ void getPartyRecordName(VmContext* c) { pushName(c, db::getPartyRecordName()); }
 void getPartySecondName(VmContext* c) { pushName(c, db::getPartySecondName()); }
 void getPartyThirdName(VmContext* c) { pushName(c, db::getPartyThirdName()); }
 void setPartyThirdName(VmContext* c) { db::setPartyThirdName(popName(c)); }
+// The party manager's step counter, which it caps at 10,000 itself.
+void getCappedPartyCounter(VmContext* c) { pushInt(c, std::int32_t(db::getStepCounter())); }
 
 // --- the downloadable-content list, through the GUI facade ---
 
@@ -451,7 +453,6 @@ VIREO_ABSENT_NAME(clearMenuStateB);
 VIREO_ABSENT_NAME(snapshotMenuProgress);
 VIREO_ABSENT_NAME(resetMenuForNewCycle);
 VIREO_ABSENT_NAME(resetPartyForNewCycle);
-VIREO_ABSENT_NAME(getCappedPartyCounter);
 VIREO_ABSENT_NAME(countVisitedMenuRecords);
 VIREO_ABSENT_NAME(countMenuRecords);
 VIREO_ABSENT_NAME(isListedId);
@@ -507,7 +508,7 @@ const NativeRow kRows[] = {
     {"Game", "resetPartyForNewCycle", &absentNothing<k_resetPartyForNewCycle, 0>},
     {"Game", "unlockTrophy", &unlockTrophy},
     {"Game", "queryTrophy", &queryTrophy},
-    {"Game", "getCappedPartyCounter", &absentAnswering<k_getCappedPartyCounter, 0, 0>},
+    {"Game", "getCappedPartyCounter", &getCappedPartyCounter},
     {"Game", "startSaveDataCreator", &startSaveDataCreator},
     {"Game", "isSaveDataCreatorIdle", &isSaveDataCreatorIdle},
     {"Game", "getSaveDataCreatorResult", &getSaveDataCreatorResult},

@@ -97,7 +97,12 @@ void* GameCinemaServices::takeScriptContext(std::int32_t pool) {
 }
 
 void GameCinemaServices::releaseScriptContext(void* script) {
+    if (script != nullptr) static_cast<lang::java::VmContext*>(script)->cinemaOwner = nullptr;
     lang::java::JavaVm::releaseContext(static_cast<lang::java::VmContext*>(script));
+}
+
+void GameCinemaServices::linkScriptContext(void* script, const cinema::CinemaContext* owner) {
+    static_cast<lang::java::VmContext*>(script)->cinemaOwner = owner;
 }
 
 bool GameCinemaServices::runScript(void* script, const FixedName& cls, const FixedName& method,

@@ -24,6 +24,7 @@ public:
     void zoneCinemaEnd(std::uint32_t* flags) override;
     void* takeScriptContext(std::int32_t pool) override;
     void releaseScriptContext(void* script) override;
+    void linkScriptContext(void* script, const cinema::CinemaContext* owner) override;
     // Script methods run to their end inside the call, so a call that returns has finished.
     bool runScript(void* script, const FixedName& cls, const FixedName& method, const FixedName* argument) override;
     void callStatic(const FixedName& cls, const FixedName& method) override;

@@ -77,6 +77,12 @@ void installGameFieldHostHooks() {
     fieldHost.setPause = [](bool pause, std::uint32_t flags) {
         if (AppGame* game = getAppGame()) game->SetPause(pause, flags);
     };
+    fieldHost.screenFade = [](bool fadeIn, float seconds) {
+        gui::api::startScreenFade(fadeIn, 0, 0, 0, seconds * 1000.0f);  // the GUI counts milliseconds
+    };
+    fieldHost.refreshAppMode = [] {
+        if (AppGame* game = getAppGame()) game->RefreshFrameRateMode();
+    };
     fieldHost.lowerDenyCounter = [] {
         AppGame* game = getAppGame();
         if (main::MainStateMachine* machine = game ? game->GetMainStateMachine() : nullptr)

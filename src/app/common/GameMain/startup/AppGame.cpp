@@ -429,6 +429,11 @@ void AppGame::PopFrameRateMode() {
     applyFrameRate();
 }
 
+void AppGame::RefreshFrameRateMode() {
+    frameRateMode_ = 0;
+    applyFrameRate();
+}
+
 void AppGame::SetFrameInterval(std::int32_t ticks) {
     // The sound time scale follows the interval only under an option this build never sets.
     frameInterval_ = ticks;

@@ -358,6 +358,9 @@ public:
     // push, or a pop of an empty stack, stops the program.
     void PushFrameRateMode(std::int32_t mode);
     void PopFrameRateMode();
+    // The mode reset to 0 and applied again, as a push of it and its pop would; the stack is
+    // untouched. Main thread.
+    void RefreshFrameRateMode();
     std::int32_t GetFrameRateMode() const { return frameRateMode_; }
     std::int32_t GetFrameRateDepth() const { return frameRateDepth_; }
     void SetFrameInterval(std::int32_t ticks);

@@ -665,6 +665,9 @@ void PushActorActionPair(std::int32_t object, std::int32_t a, std::int32_t b);
 void ResetActorActionPairs(std::int32_t object);
 void PassActorPartsValue(std::int32_t object, std::int32_t value);
 void PassAllActorsPartsValue(std::int32_t value);
+// The action state of every actor not marked inactive: its action controller's state code
+// (-1 reads 0), as a state change request sets it; under the object-table lock.
+void SetActorActionStates(std::int32_t state);
 void PassActorPartsValue2(std::int32_t object, std::int32_t value);
 void RefreshActorActiveParts(std::int32_t object);
 void SetActorPart0RecordValue(std::int32_t object, std::int32_t value);

@@ -694,6 +694,16 @@ void PassAllActorsPartsValue(std::int32_t) {
     for (SceneObject* o = scene->getTypeList(kSceneObjectActor).first; o; o = o->listNext())
         controllerAbsent(o->handle(), "the per-part value passes");
 }
+void SetActorActionStates(std::int32_t state) {
+    Scene* scene = sceneFor("SetActorActionStates");
+    if (!scene) return;
+    scene->lock(Scene::kObjectTableLock);
+    for (SceneObject* o = scene->getTypeList(kSceneObjectActor).first; o; o = o->listNext()) {
+        if ((o->flags() & SceneObject::kFlagActive) == 0) continue;
+        if (SceneActor* a = o->asActor(); a && a->actionController) a->actionController->setStateCode(state);
+    }
+    scene->unlock(Scene::kObjectTableLock);
+}
 void PassActorPartsValue2(std::int32_t object, std::int32_t) {
     controllerAbsent(object, "the per-part value passes");
 }

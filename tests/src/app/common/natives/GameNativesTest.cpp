@@ -1056,6 +1056,19 @@ TEST_F(GameScriptTest, MenuUnlockBitsAndMenuFlagsAreTheDatabasesOwn) {
     db::DatabaseMenu::instance()->reset();
 }
 
+// The capped counter is the party manager's step counter, which stops at 10,000; 0 without
+// a party manager.
+TEST_F(GameScriptTest, TheCappedPartyCounterIsThePartysStepCounter) {
+    EXPECT_EQ(script("partyCounter", {}), 0);
+    db::DatabasePartyManager::createInstance();
+    db::DatabasePartyManager* party = db::DatabasePartyManager::instance();
+    party->addStepCounter(1234);
+    EXPECT_EQ(script("partyCounter", {}), 2 * 1234);
+    for (int i = 0; i < 3; ++i) party->addStepCounter(4000);
+    EXPECT_EQ(script("partyCounter", {}), 2 * 10000);
+    db::DatabasePartyManager::destroyInstance();
+}
+
 TEST_F(GameScriptTest, AScriptBuildsComparesAndParsesStrings) {
     EXPECT_EQ(script("strings", {}), 11111111);
 }

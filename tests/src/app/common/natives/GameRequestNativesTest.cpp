@@ -2,6 +2,7 @@
 // natives of zones, called as the machine calls them: arguments pushed in declared order on
 // a pooled context's operand stack, the answer read from its top; and a script that calls
 // them through the classes the game ships.
+#include <app/common/cinema/CinemaContextAutomatic.h>
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/cinema/CinemaServices.h>
 #include <app/common/db/battle/DatabaseBattleResult.h>
@@ -10,12 +11,16 @@
 #include <app/common/db/menu/DatabaseSave.h>
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/ds/Datasheet.h>
+#include <app/common/field/FieldApiFrame.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/MessageManager.h>
 #include <app/common/field/PlayerFieldServices.h>
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/natives/NativeSupport.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/core/SceneTaskIdServer.h>
+#include <app/common/scene/object/SceneObjects.h>
 #include <app/common/natives/JavaNativeInterfaceBattleTestMap.h>
 #include <app/common/natives/JavaNativeInterfaceVireo.h>
 #include <app/common/lang/java/vm/ClassTable.h>
@@ -35,6 +40,7 @@
 #include "KvqWriter.h"
 #include "../db/DbSheetFixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -267,15 +273,15 @@ protected:
         GameRequestNativesTest::TearDown();
     }
     std::int32_t play(std::int32_t kind, const char* name, const char* succession, const float* position,
-                      const float* direction) {
+                      const float* direction, const char* name7 = nullptr, const char* name8 = nullptr) {
         pushSlot(context_, VmSlot{kSlotPrimitive, 0, std::uint32_t(kind)});
         pushText(name);
         pushText(succession);
         pushText("onExit");
         pushVector(position);
         pushVector(direction);
-        pushText(nullptr);
-        pushText(nullptr);
+        pushText(name7);
+        pushText(name8);
         call("Game", "playCinema");
         EXPECT_EQ(depth(), 1);
         return popResult();
@@ -344,6 +350,96 @@ TEST_F(GameCinemaNativesTest, AFastForwardingScriptSkipsTheCinemaItStarts) {
     ASSERT_NE(c, nullptr);
     EXPECT_TRUE(c->isSkipRequested());
     context_->flags &= ~std::uint32_t(kFlagCutscene);
+}
+
+// An automatic cinema gets one talk entry: its own name with names 7 and 8 for the speakers.
+// A cinema started by the script a script cinema runs names that cinema as its owner (its
+// control class); from any other script, or under another kind of cinema, it has none.
+TEST_F(GameCinemaNativesTest, AnAutomaticCinemaTakesItsTalkEntryAndAScriptCinemaOwnsWhatItsScriptStarts) {
+    ASSERT_NE(play(3, "ev_live", nullptr, nullptr, nullptr, "spk_a", "spk_b"), 0);
+    const cinema::CinemaContext* live = controller->findContext(N("ev_live"));
+    ASSERT_NE(live, nullptr);
+    ASSERT_EQ(live->getKind(), 3);
+    const cinema::LiveEventDescription& d = static_cast<const cinema::CinemaContextAutomatic*>(live)->description;
+    EXPECT_EQ(d.stepCount, 1);
+    EXPECT_EQ(d.stepTypes[0], 0);
+    EXPECT_EQ(d.stepTypes[1], -1);
+    EXPECT_EQ(d.steps[0].slot(0), N("ev_live"));
+    EXPECT_EQ(d.steps[0].slot(1), N("spk_a"));
+    EXPECT_EQ(d.steps[0].slot(2), N("spk_b"));
+    EXPECT_EQ(d.steps[0].slot(3), FixedName{});
+
+    // Names 7 and 8 belong to the automatic cinema only.
+    ASSERT_NE(play(0, "ev_a", nullptr, nullptr, nullptr, "spk_a", "spk_b"), 0);
+    const cinema::CinemaContext* a = controller->findContext(N("ev_a"));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->controlClass, N("cinema_ctrl"));
+    struct Case {
+        const cinema::CinemaContext* owner;
+        const char* name;
+        const char* controlClass;
+    };
+    for (const Case& k : {Case{a, "ev_child", "ev_a"}, Case{live, "ev_other", "cinema_ctrl"},
+                          Case{nullptr, "ev_free", "cinema_ctrl"}}) {
+        SCOPED_TRACE(k.name);
+        context_->cinemaOwner = k.owner;
+        ASSERT_NE(play(0, k.name, nullptr, nullptr, nullptr), 0);
+        const cinema::CinemaContext* child = controller->findContext(N(k.name));
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(child->controlClass, N(k.controlClass));
+    }
+    context_->cinemaOwner = nullptr;
+}
+
+TEST_F(GameCinemaNativesTest, AScriptStartsAnAutomaticCinemaWithItsSpeakers) {
+    test::loadFixture("game", "Game");
+    test::loadFixture("game", "GameRequestDemo");
+    int code = -1;
+    const std::int32_t id = test::callInt(context_, "GameRequestDemo", "automaticCinema", &code);
+    EXPECT_EQ(code, 0);
+    EXPECT_NE(id, 0);
+    const cinema::CinemaContext* c = controller->findContext(N("ev_talk"));
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->getKind(), 3);
+    EXPECT_EQ(c->taskId, std::uint32_t(id));
+    const cinema::LiveEventDescription& d = static_cast<const cinema::CinemaContextAutomatic*>(c)->description;
+    EXPECT_EQ(d.steps[0].slot(1), N("spk_a"));
+    EXPECT_EQ(d.steps[0].slot(2), N("spk_b"));
+}
+
+std::int32_t gMainState = 0;
+std::int32_t mainStateNow() { return gMainState; }
+
+// Scene task ids counted up; none is ever waited for here.
+struct SceneIds : scene::SceneTaskIdServer {
+    std::uint32_t issueId() override { return ++next; }
+    void releaseId(std::uint32_t) override {}
+    bool isKnownId(std::uint32_t id) const override { return id != 0 && id <= next; }
+    std::uint32_t next = 0;
+};
+
+// In main state 13 every active actor's action state is cleared before the cinema is made;
+// in any other state the actors are left alone.
+TEST_F(GameCinemaNativesTest, MainState13ClearsTheActionStatesFirst) {
+    GameApplication app{};
+    app.mainState = &mainStateNow;
+    setGameApplication(&app);
+    scene::setSceneTaskIdServerFactory([]() -> scene::SceneTaskIdServer* { return new SceneIds; });
+    auto* sceneRoot = new scene::Scene;
+    scene::SceneActor* actor = sceneRoot->findActor(sceneRoot->createObject(scene::kSceneObjectActor));
+    ASSERT_NE(actor, nullptr);
+    ASSERT_NE(actor->actionController, nullptr);
+    actor->setFlagBits(scene::SceneObject::kFlagActive, true);
+    actor->actionController->actionCode = 9;
+    gMainState = 12;
+    ASSERT_NE(play(0, "ev_a", nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(actor->actionController->actionCode, 9);
+    gMainState = 13;
+    ASSERT_NE(play(0, "ev_b", nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(actor->actionController->actionCode, 0);
+    delete sceneRoot;
+    scene::setSceneTaskIdServerFactory(nullptr);
+    setGameApplication(nullptr);
 }
 
 TEST_F(GameCinemaNativesTest, NoBattleStartsWhileTheCinemasSkip) {
@@ -647,6 +743,186 @@ TEST_F(ZoneNativesTest, AFieldBattleFillsTheRecordByItsRequestBits) {
     db::FieldBattleApi::destroyInstance();
 }
 
+// Request bit 0 starts the battle straight through the battle facade (-1 without a battle
+// main object, no field record), then a pending battle-start fade of the zone comes back.
+struct ScreenFades : zone::ZoneServices {
+    void endScreenFades(float value) override { ends.push_back(value); }
+    std::vector<float> ends;
+};
+
+TEST_F(GameRequestNativesTest, ADirectBattleStartGoesToTheBattleAndBringsTheScreenBack) {
+    ScreenFades fades;
+    static zone::ZoneInterface* gZone = nullptr;
+    zone::ZoneInterface z(nullptr, nullptr, &fades);
+    gZone = &z;
+    ZoneNativeSources sources;
+    sources.zone = [] { return gZone; };
+    setZoneNativeSources(sources);
+    db::FieldBattleApi::createInstance();
+    const std::int32_t sceneBefore = db::FieldBattleApi::instance()->getEncounter().sceneId;
+    auto start = [&] {
+        pushSlot(context_, VmSlot{kSlotPrimitive, 0, 9900});
+        pushSlot(context_, VmSlot{kSlotPrimitive, 0, 1 | 32});
+        pushText(nullptr);
+        pushText("btsc_001");
+        call("Game", "startBattleChecked");
+        EXPECT_EQ(depth(), 1);
+        return popResult();
+    };
+    reports();
+    EXPECT_EQ(start(), -1);
+    EXPECT_TRUE(fades.ends.empty()) << "no fade was pending";
+    z.setSoundRestore(0.25f);
+    EXPECT_EQ(start(), -1);
+    EXPECT_EQ(fades.ends, std::vector<float>{0.25f});
+    EXPECT_EQ(start(), -1);
+    EXPECT_EQ(fades.ends.size(), 1u) << "the pending mark was cleared";
+    const std::string log = reports();
+    EXPECT_EQ(log.find("[Encount]"), std::string::npos);
+    EXPECT_EQ(log.find("absent"), std::string::npos);
+    EXPECT_EQ(db::FieldBattleApi::instance()->getEncounter().sceneId, sceneBefore);
+    db::FieldBattleApi::destroyInstance();
+    gZone = nullptr;
+}
+
+// What the field's commands, its location change and the mode refresh ask of the program
+// above the field, in order.
+std::vector<std::string> gFieldHost;
+void hostPause(bool on, std::uint32_t flags) { gFieldHost.push_back((on ? "pause " : "resume ") + std::to_string(flags)); }
+void hostFade(bool fadeIn, float seconds) {
+    gFieldHost.push_back((fadeIn ? "fade in " : "fade out ") + std::to_string(int(seconds * 1000)));
+}
+void hostRefresh() { gFieldHost.push_back("refresh"); }
+void hostLoadArgument(std::int32_t value) { gFieldHost.push_back("argument " + std::to_string(value)); }
+void hostDeny() { gFieldHost.push_back("deny+"); }
+bool hostMainThread() { return true; }
+
+class FieldRequestNativesTest : public GameRequestNativesTest {
+protected:
+    void SetUp() override {
+        GameRequestNativesTest::SetUp();
+        gFieldHost.clear();
+        field::api::FieldHostHooks hooks;
+        hooks.setPause = &hostPause;
+        hooks.screenFade = &hostFade;
+        hooks.refreshAppMode = &hostRefresh;
+        hooks.setLoadArgument = &hostLoadArgument;
+        hooks.raiseDenyCounter = &hostDeny;
+        hooks.isMainThread = &hostMainThread;
+        field::api::setFieldHostHooks(hooks);
+        field::api::testing::forgetOnceNotes();
+        root = field::FieldInterface::create();
+    }
+    void TearDown() override {
+        field::FieldInterface::destroy();
+        field::api::setFieldHostHooks(field::api::FieldHostHooks{});
+        GameRequestNativesTest::TearDown();
+    }
+    field::FieldInterface* root = nullptr;
+};
+
+// (destination, entry, b, a, event, fade switch): the field loads the destination at the
+// entry with marker index a and keep flag b, the switch as the load's argument, after the
+// pause for a field change (256).
+TEST_F(FieldRequestNativesTest, ALocationChangeIsTheFieldsLoadRequest) {
+    pushText("suc_town");
+    pushText("pm_gate");
+    pushSlot(context_, VmSlot{kSlotPrimitive, 0, 1});
+    pushSlot(context_, VmSlot{kSlotPrimitive, 0, 4});
+    pushText("ev_in");
+    pushSlot(context_, VmSlot{kSlotPrimitive, 0, 1});
+    call("Game", "changeFieldLocation");
+    EXPECT_EQ(depth(), 0);
+    EXPECT_EQ(gFieldHost, (std::vector<std::string>{"deny+", "pause 256", "argument 1"}));
+    EXPECT_TRUE(root->getFlag(field::FieldInterface::kFlagLoadPending));
+    const field::FieldInterface::LoadRequest r = root->loadRequest();
+    EXPECT_STREQ(r.destination.c_str(), "suc_town");
+    EXPECT_STREQ(r.marker.c_str(), "pm_gate");
+    EXPECT_STREQ(r.event.c_str(), "ev_in");
+    EXPECT_TRUE(r.keep);
+    EXPECT_EQ(root->partyHolder().markerIndex(), 4);
+}
+
+// Each command to its owner: the disable counter, the flag word, the pause (no flags) and the
+// half-second screen fade; values outside 0-17 do nothing.
+TEST_F(FieldRequestNativesTest, FieldCommandsReachTheirOwners) {
+    struct Case {
+        std::int32_t command;
+        std::int32_t disable;  // the disable counter afterwards, from 1
+        std::vector<std::int32_t> set, cleared;  // flag bits, all set (or all clear) before
+        std::vector<std::string> host;
+    };
+    const Case cases[] = {
+        {0, 2, {}, {}, {}},
+        {1, 0, {}, {}, {}},
+        {2, 2, {}, {}, {}},
+        {3, 0, {}, {7}, {}},
+        {4, 1, {}, {}, {"pause 0"}},
+        {5, 1, {}, {}, {"resume 0"}},
+        {6, 1, {}, {}, {}},
+        {7, 1, {}, {9}, {}},
+        {8, 1, {1, 2, 3}, {}, {}},
+        {9, 1, {}, {1, 2, 3}, {}},
+        {10, 1, {}, {}, {"fade out 500", "pause 0"}},
+        {11, 1, {}, {}, {"fade in 500", "resume 0"}},
+        {12, 1, {}, {}, {}},
+        {14, 1, {}, {}, {}},
+        {16, 1, {}, {}, {}},
+        {17, 1, {}, {12}, {}},
+        {18, 1, {}, {}, {}},
+        {-1, 1, {}, {}, {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.command);
+        root->addDisableCounter(1 - root->getDisableCounter());
+        for (std::int32_t bit = 0; bit < 16; ++bit) root->setFlag(bit, !k.set.empty() ? false : true);
+        gFieldHost.clear();
+        pushSlot(context_, VmSlot{kSlotPrimitive, 0, std::uint32_t(k.command)});
+        call("Game", "fieldCommand");
+        EXPECT_EQ(depth(), 0);
+        EXPECT_EQ(root->getDisableCounter(), k.disable);
+        EXPECT_EQ(gFieldHost, k.host);
+        for (std::int32_t bit = 0; bit < 16; ++bit) {
+            const bool named = std::find(k.set.begin(), k.set.end(), bit) != k.set.end() ||
+                               std::find(k.cleared.begin(), k.cleared.end(), bit) != k.cleared.end();
+            const bool before = k.set.empty();
+            EXPECT_EQ(root->getFlag(bit), named ? !before : before) << bit;
+        }
+    }
+    // The commands whose owners this build lacks say so once each.
+    const std::string log = reports();
+    for (const char* what : {"field action 39", "field action 44", "the field mode of commands 0 and 1",
+                             "the save creator's mode of commands 12 and 13"})
+        EXPECT_NE(log.find(what), std::string::npos) << what;
+}
+
+TEST_F(FieldRequestNativesTest, AScriptChangesTheLocationCommandsTheFieldAndRefreshesTheMode) {
+    test::loadFixture("game", "Game");
+    test::loadFixture("game", "GameRequestDemo");
+    int code = -1;
+    EXPECT_EQ(test::callInt(context_, "GameRequestDemo", "fieldRequests", &code), 1);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(gFieldHost, (std::vector<std::string>{"deny+", "pause 256", "argument 0", "refresh", "refresh"}));
+    EXPECT_STREQ(root->loadRequest().destination.c_str(), "suc_cave");
+    EXPECT_STREQ(root->loadRequest().marker.c_str(), "pm_in");
+    EXPECT_FALSE(root->loadRequest().keep);
+    EXPECT_EQ(root->partyHolder().markerIndex(), 2);
+    EXPECT_EQ(root->getDisableCounter(), 1);
+    for (std::int32_t bit = 1; bit <= 3; ++bit) EXPECT_TRUE(root->getFlag(bit)) << bit;
+    EXPECT_EQ(test::callInt(context_, "GameRequestDemo", "directBattle", &code), -1);  // no battle
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(FieldRequestNativesTest, BothModeRefreshesReapplyTheApplicationsMode) {
+    pushText(nullptr);
+    call("Game", "refreshAppMode1");
+    pushText(nullptr);
+    pushText(nullptr);
+    call("Game", "refreshAppMode2");
+    EXPECT_EQ(depth(), 0);
+    EXPECT_EQ(gFieldHost, (std::vector<std::string>{"refresh", "refresh"}));
+}
+
 // The third jump name goes to the zone with the first two; the test map's two zone words are
 // the zone's own.
 TEST_F(ZoneNativesTest, TheThirdJumpNameAndTheZoneWordsAreTheZones) {
@@ -661,6 +937,38 @@ TEST_F(ZoneNativesTest, TheThirdJumpNameAndTheZoneWordsAreTheZones) {
     call("BattleTestMap", "setZoneFakeIconSkip");
     EXPECT_EQ(zones->fakeIconSkip(), 3);
     EXPECT_EQ(depth(), 0);
+}
+
+// The test map's background set is asked for only on the call that completes the zone's
+// creation: while the file controller is busy the creation waits and no loader is looked for
+// (none is there here, which the row says once it looks).
+struct BusyFiles : zone::ZoneServices {
+    bool fileControllerBusy() override { return busy; }
+    bool busy = true;
+};
+
+TEST_F(GameRequestNativesTest, ATestMapAsksForItsBackgroundOnlyOnTheCallThatCompletesItsZone) {
+    BusyFiles files;
+    static zone::ZoneInterface* gZone = nullptr;
+    zone::ZoneInterface z(nullptr, nullptr, &files);
+    gZone = &z;
+    ZoneNativeSources sources;
+    sources.zone = [] { return gZone; };
+    setZoneNativeSources(sources);
+    auto prepare = [&](std::int32_t zone) {
+        pushSlot(context_, VmSlot{kSlotPrimitive, 0, std::uint32_t(zone)});
+        call("BattleTestMap", "prepareBattleTestMap");
+        EXPECT_EQ(depth(), 1);
+        return popResult();
+    };
+    reports();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(prepare(911), 0);
+    EXPECT_EQ(reports().find("background loader"), std::string::npos);
+    files.busy = false;
+    EXPECT_EQ(prepare(-1), 1);  // a zone of none is made at once
+    EXPECT_NE(reports().find("[BattleTestMap] prepareBattleTestMap: the test map's background loader is absent"),
+              std::string::npos);
+    gZone = nullptr;
 }
 
 // The script's game pause goes to the zone's: raising the deny counter before the pause

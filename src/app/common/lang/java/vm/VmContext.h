@@ -145,6 +145,9 @@ struct VmContext {
     // (held by the waiting native until the child ends).
     char childScript[16] = {};
     VmContext* childContext = nullptr;
+    // The cinema context this context runs a script for (a cinema::CinemaContext, opaque to
+    // the machine); null for every other script. Set and cleared by the cinema's owner.
+    const void* cinemaOwner = nullptr;
     // Which object-table entry last held an address, by its 16-byte granule: scripts read
     // the same few rows and objects over and over, and blocks never overlap, so an entry
     // still holding the address is the one a scan would find. Blocks are 16-byte aligned

@@ -125,6 +125,18 @@ TEST_F(GameFieldTest, ThePlayersHeldEffectIsFinishedThroughTheEffectApi) {
     field::setFieldCameraServices({});
 }
 
+// The field's commands fade the screen through the GUI and refresh the application's mode
+// through the game; without either they do nothing.
+TEST_F(GameFieldTest, TheFieldsScreenFadeAndModeRefreshReachTheGame) {
+    installGameFieldHostHooks();
+    const field::api::FieldHostHooks hooks = field::api::fieldHostHooks();
+    ASSERT_NE(hooks.screenFade, nullptr);
+    ASSERT_NE(hooks.refreshAppMode, nullptr);
+    hooks.screenFade(false, 0.5f);
+    hooks.refreshAppMode();
+    field::setFieldCameraServices({});
+}
+
 TEST_F(GameFieldTest, StartUpMakesTheRootAndShutdownTakesItAway) {
     zone::ZoneInterface zones(nullptr, &state_, &services_);
     ASSERT_EQ(nullptr, field::FieldInterface::getInstance());

@@ -1513,6 +1513,24 @@ TEST_F(AppGameTest, TheFrameRateStackRestoresModesAndSetsTheRate) {
     EXPECT_DEATH(game->PopFrameRateMode(), "underflow");
 }
 
+// A refresh puts the mode back to 0 and applies it, the stack as it was, even a full one.
+TEST_F(AppGameTest, AModeRefreshResetsTheRateModeAndLeavesTheStack) {
+    if (elsewhere) return;
+    Start();
+    const float full = 60000.0f / 1001.0f, half = 30000.0f / 1001.0f;
+    game->Frame();
+    for (std::int32_t mode : {2, 3, 2, 2}) game->PushFrameRateMode(mode);
+    EXPECT_FLOAT_EQ(game->GetConfiguration()->GetFrameRate(), half);
+    game->RefreshFrameRateMode();
+    EXPECT_EQ(game->GetFrameRateMode(), 0);
+    EXPECT_EQ(game->GetFrameRateDepth(), 4);
+    EXPECT_FLOAT_EQ(game->GetConfiguration()->GetFrameRate(), full);
+    game->PopFrameRateMode();
+    EXPECT_EQ(game->GetFrameRateMode(), 2);  // what was under it
+    EXPECT_FLOAT_EQ(game->GetConfiguration()->GetFrameRate(), half);
+    for (int i = 0; i < 3; ++i) game->PopFrameRateMode();
+}
+
 TEST_F(AppGameTest, ThePhysicsRowsTakeAndGiveBackThePhysicsLock) {
     if (elsewhere) return;
     Start();

@@ -626,5 +626,28 @@ TEST_F(SceneApiActorQueryTest, OperationsTheActorLayerLacksSayItOnceAndAnswerThe
     EXPECT_EQ(count(printed(), "is not built yet"), 0u);
 }
 
+// Every actor that is active takes the state as its action code (a stop reads 0); an actor
+// marked inactive keeps its own.
+TEST_F(SceneApiActorQueryTest, ActionStatesReachEveryActiveActorOnly) {
+    const std::int32_t second = api::CreateObject(kSceneObjectActor);
+    const std::int32_t asleep = api::CreateObject(kSceneObjectActor);
+    for (std::int32_t handle : {actor_, second, asleep}) {
+        SceneActor* a = scene_->findActor(handle);
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(a->actionController, nullptr);
+        a->setFlagBits(SceneObject::kFlagActive, handle != asleep);
+        a->actionController->actionCode = 9;
+    }
+    api::SetActorActionStates(0);
+    EXPECT_EQ(actor()->actionController->actionCode, 0);
+    EXPECT_EQ(scene_->findActor(second)->actionController->actionCode, 0);
+    EXPECT_EQ(scene_->findActor(asleep)->actionController->actionCode, 9);
+    api::SetActorActionStates(-1);
+    EXPECT_EQ(actor()->actionController->actionCode, 0);
+    api::SetActorActionStates(4);
+    EXPECT_EQ(scene_->findActor(second)->actionController->actionCode, 4);
+    EXPECT_EQ(scene_->findActor(asleep)->actionController->actionCode, 9);
+}
+
 }  // namespace
 }  // namespace vireo::scene::test
