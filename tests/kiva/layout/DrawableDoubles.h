@@ -67,6 +67,7 @@ public:
     CD::MotionHandle* GetMotionHandle(std::int32_t index) override {
         return Handle(handles[std::size_t(index)].get());
     }
+    std::int32_t GetMotionHandleCount() override { return std::int32_t(handles.size()); }
     CD::MotionHandle* FindMotionHandle(std::uint32_t type, const char* name) override {
         for (auto& h : handles)
             if (h->resource->GetResourceType() == type && std::strcmp(h->resource->GetName(), name) == 0)

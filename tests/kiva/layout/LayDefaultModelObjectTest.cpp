@@ -516,12 +516,14 @@ TEST_F(ModelObjectTest, BcmMotionsAreObjectsOfTheSpecialController) {
     special.refuse = true;
     EXPECT_EQ(d->CreateMotionHandle(&cut), nullptr);
     EXPECT_EQ(d->GetMotionHandle(1), w);
+    EXPECT_EQ(d->GetMotionHandleCount(), 2);
     special.refuse = false;
 
     special.calls.clear();
     EXPECT_TRUE(d->DestroyMotionHandle(h));
     EXPECT_FALSE(d->DestroyMotionHandle(h));
     EXPECT_EQ(d->GetMotionHandle(0), w) << "order kept";
+    EXPECT_EQ(d->GetMotionHandleCount(), 1);
     EXPECT_EQ(special.calls, std::vector<std::string>{"release #0"});
     EXPECT_TRUE(actor->motions.calls == std::vector<std::string>{"stop all"}) << "no layer removed for it";
 

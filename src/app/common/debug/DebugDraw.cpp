@@ -70,6 +70,10 @@ std::vector<DebugTextEntry>& screenList() {
     static std::vector<DebugTextEntry> list;
     return list;
 }
+std::vector<DebugDraw::ScreenLine>& lineList() {
+    static std::vector<DebugDraw::ScreenLine> list;
+    return list;
+}
 std::int32_t gPrintY = DebugDraw::kPrintTop;
 bool gOverflowSaid = false;
 
@@ -180,6 +184,18 @@ void DebugDraw::drawText(float x, float y, std::uint32_t colour, const char* tex
 std::vector<DebugTextEntry> DebugDraw::screenTexts() {
     TextListHold hold;
     return screenList();
+}
+
+void DebugDraw::addScreenLine(float x0, float y0, float x1, float y1, const float colour[4]) {
+    if (!collecting()) return;
+    ScreenLine line{x0, y0, x1, y1, {colour[0], colour[1], colour[2], colour[3]}};
+    TextListHold hold;
+    if (lineList().size() < kFrameLineLimit) lineList().push_back(line);
+}
+
+std::vector<DebugDraw::ScreenLine> DebugDraw::screenLines() {
+    TextListHold hold;
+    return lineList();
 }
 
 std::int32_t DebugDraw::layoutText(const char* text, float x0, float y0, float x1, float y1, std::int32_t alignment,
@@ -307,10 +323,23 @@ void DebugDraw::drawPrintedText(const char* heading) {
     namespace RI = Varn::Kiva::Engine::Dw::RenderInterface;
     namespace Text = RI::Util::DebugText;
     std::vector<DebugTextEntry> drawn;
+    std::vector<ScreenLine> lines;
     {
         TextListHold hold;
         drawn.swap(screenList());
+        lines.swap(lineList());
         gOverflowSaid = false;
+    }
+    if (RI::Util::Utility* u = RI::Util::Utility::Get(); u != nullptr && !lines.empty()) {
+        const bool inScene = RI::InScene();
+        if (!inScene) {
+            RI::SetBackBufferAsTarget();
+            RI::BeginScene();
+        }
+        selectLayerMode(1);
+        for (const ScreenLine& l : lines) u->DrawLine2D(l.x0, l.y0, l.x1, l.y1, l.colour);
+        selectLayerMode(0);
+        if (!inScene) RI::EndScene();
     }
     Text::DebugTextManager* manager = Text::DebugTextManager::Get();
     // The on-screen messages the reports listed, while they last and the reports are on.
@@ -389,6 +418,7 @@ std::vector<std::string> takeDrawnTexts() {
     std::vector<std::string> taken;
     taken.swap(texts());
     screenList().clear();
+    lineList().clear();
     gOverflowSaid = false;
     return taken;
 }

@@ -60,6 +60,17 @@ public:
     static void drawText(float x, float y, std::uint32_t colour, const char* text);
     // The frame's list as it stands (a copy), for the tests and the debug pass.
     static std::vector<DebugTextEntry> screenTexts();
+    // A line in screen pixels for the frame's line list, collected like the screen texts
+    // while debug drawing is on and drawn with them by drawPrintedText: for drawing that runs
+    // outside the frame's scene (the layout world's notifications run in the update step).
+    // A frame's list holds at most kFrameLineLimit lines; the rest are dropped.
+    struct ScreenLine {
+        float x0, y0, x1, y1;
+        float colour[4];
+    };
+    static constexpr std::size_t kFrameLineLimit = 4096;
+    static void addScreenLine(float x0, float y0, float x1, float y1, const float colour[4]);
+    static std::vector<ScreenLine> screenLines();
     // The text laid out in the rectangle and queued like drawText, piece by piece. Markup: "@_"
     // splits the text (the pieces share the free width), "@s" with digits inserts that many
     // spaces, "@t" spaces up to the next multiple of 8 columns, "@" and another character that
@@ -87,10 +98,11 @@ public:
     // Print position back to 16; the debug-menu frame task calls it every frame.
     static void resetPrintLine();
     static std::int32_t printPosition();
-    // Main thread, at the debug back-buffer draw row: draws the heading (null: none) above
-    // the printed lines, then the frame's text list and the shown on-screen messages, through
-    // the engine's debug text on the render interface's back buffer, and empties the list.
-    // Nothing is drawn without a text manager (the list is emptied all the same).
+    // Main thread, at the debug back-buffer draw row: draws the frame's line list through the
+    // engine's debug utility, then the heading (null: none) above the printed lines, the
+    // frame's text list and the shown on-screen messages, through the engine's debug text on
+    // the render interface's back buffer, and empties both lists. No lines are drawn without
+    // a utility and no text without a text manager (the lists are emptied all the same).
     static void drawPrintedText(const char* heading);
 
     // 0 none, 1 primitives, 2 text: closes the open mode and opens the new one; the mode that

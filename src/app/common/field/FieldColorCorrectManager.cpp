@@ -178,6 +178,25 @@ bool FieldColorCorrectManager::getNodeDefaults(const FixedName& outfit, std::int
     return true;
 }
 
+bool FieldColorCorrectManager::getNodeCamera(const FixedName& outfit, std::int32_t node, float eye[4], float at[4]) const {
+    const FixedName name = validNode(node) ? getColorSetName(outfit, node - kFirstNode) : FixedName{};
+    if (name.isEmpty() || eye == nullptr || at == nullptr) return false;
+    const ds::Datasheet* cameras = cameras_;
+    if (cameras == nullptr)
+        if (ds::DatasheetManager* sheets = ds::DatasheetManager::instance())
+            cameras = sheets->find(FixedName::fromText("r_decocamera"));
+    // Two points of three words each.
+    const std::uint8_t* row = cameras != nullptr && cameras->body().recordSize() >= 24 ? cameras->findRecord(name, false)
+                                                                                      : nullptr;
+    if (row == nullptr) return false;
+    for (int c = 0; c < 3; ++c) {
+        eye[c] = ds::readRecordFloat(row, std::uint32_t(c));
+        at[c] = ds::readRecordFloat(row, std::uint32_t(3 + c));
+    }
+    eye[3] = at[3] = 1.0f;
+    return true;
+}
+
 std::int32_t FieldColorCorrectManager::countColorNodes(const FixedName& outfit) const {
     const std::uint8_t* row = outfitRow(outfit);
     if (row == nullptr) return 0;

@@ -74,6 +74,10 @@ public:
     float getNodeFactor(const FixedName& outfit, std::int32_t nodeIndex) const;
     // Node 6-10: the two default colours (fourth component 1); false without a row.
     bool getNodeDefaults(const FixedName& outfit, std::int32_t node, float first[4], float second[4]) const;
+    // Node 6-10: the camera that shows the part, the row of the camera sheet "r_decocamera"
+    // named as the node (its first three values the eye, the next three the point looked at,
+    // each with w 1); false without the outfit's row, the node's name or that camera row.
+    bool getNodeCamera(const FixedName& outfit, std::int32_t node, float eye[4], float at[4]) const;
     // Leading nodes (at most five) whose first default colour has a component above 0.001.
     std::int32_t countColorNodes(const FixedName& outfit) const;
     static float toneCurve(float x);
@@ -88,9 +92,10 @@ public:
     void onNewCycle() override {}
 
     // Tables used instead of the current scene data sheet's (tests); null: the sheet's.
-    void setTables(const ds::Datasheet* colors, const ds::Datasheet* palette) {
+    void setTables(const ds::Datasheet* colors, const ds::Datasheet* palette, const ds::Datasheet* cameras = nullptr) {
         colors_ = colors;
         palette_ = palette;
+        cameras_ = cameras;
     }
 
 private:
@@ -103,6 +108,7 @@ private:
     [[maybe_unused]] std::uint32_t guardHead_ = kGuard;
     const ds::Datasheet* colors_ = nullptr;
     const ds::Datasheet* palette_ = nullptr;
+    const ds::Datasheet* cameras_ = nullptr;
     [[maybe_unused]] std::uint32_t guardTail_ = kGuard;
 };
 

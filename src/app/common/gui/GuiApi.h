@@ -1038,6 +1038,8 @@ std::int32_t openRefusalMessage(const char* textId);
 tarka::battle::PauseMenu* openBattlePauseMenu();
 void closeBattlePauseMenu();
 bool isBattlePauseMenuOpen();
+// The live pause menu's GP figure read again after the battle spent GP (nothing without one).
+void refreshBattlePauseMenuGp();
 
 // Colours as (r, g, b, a) 0-1 and HSL as (hue in degrees 0-360, saturation, lightness, 1);
 // both answers have 1 as their fourth value.

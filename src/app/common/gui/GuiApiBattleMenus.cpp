@@ -119,6 +119,14 @@ void closeBattlePauseMenu() {
     }
 }
 
+void refreshBattlePauseMenuGp() {
+    GuiManager* manager = getGuiManager();
+    if (manager == nullptr) return;
+    GuiManagerHold hold(manager);
+    if (tarka::battle::PauseMenu* menu = pauseMenu(manager))
+        if (GpStatusFrame* gp = menu->gpFrame()) gp->refresh();
+}
+
 bool isBattlePauseMenuOpen() {
     GuiManager* manager = getGuiManager();
     if (manager == nullptr) return false;

@@ -188,6 +188,15 @@ public:
         (void)part;
         name16[0] = '\0';
     }
+    // The camera that shows the part: the eye and the point looked at (w 1); false (nothing
+    // written) when the garb's part has none.
+    virtual bool garbPartCamera(const char* garb16, std::int32_t part, float eye[4], float at[4]) {
+        (void)garb16;
+        (void)part;
+        (void)eye;
+        (void)at;
+        return false;
+    }
     // Set 0 reads the part's default colour; false when the garb has no such part.
     virtual bool garbPartColour(const char* garb16, std::int32_t set, std::int32_t part, float rgba[4]) {
         (void)garb16;

@@ -198,6 +198,12 @@ public:
     bool isCaptureHidden() const { return captureHide_ != 0; }
     bool isMenuFullOpen() const { return menuFullOpen_ != 0; }
     void setMenuFullOpenForTest(bool on) { menuFullOpen_ = on ? 1 : 0; }
+    // The live main menus, counted by their constructors and destructors, and the present flag
+    // the update takes from the count once a frame.
+    void addLiveMainMenu(std::int32_t delta) { liveMainMenus_ += delta; }
+    std::int32_t liveMainMenuCount() const { return liveMainMenus_; }
+    void updateMainMenuFlag() { mainMenuPresent_ = liveMainMenus_ != 0; }
+    bool isMainMenuPresent() const { return mainMenuPresent_; }
     std::int32_t getLocalTestWord() const { return localTest_; }
     bool isInitialized() const { return initialized_ != 0; }
     void resetState();
@@ -711,6 +717,12 @@ public:
     static void setApplicationPause(ApplicationPause pause);
     // Through the handed-in pause; false (said once) without one.
     static bool pauseApplication(bool paused, std::uint32_t flags);
+    // The prototype debug menus' first pad, which the full-screen main menu and the credit
+    // roll keep from them while they are up; the game hands in the switch (null: said once,
+    // nothing changes).
+    using PrototypeMenuBlock = void (*)(bool blocked);
+    static void setPrototypeMenuBlock(PrototypeMenuBlock block);
+    static void blockPrototypeMenus(bool blocked);
     // The one listener the GUI hands with its zone-jump requests: a jump's start fades
     // "SystemFade" in from black over a second, holds the scene and pauses the application
     // with flags 3 off, on and off again.
@@ -1136,6 +1148,8 @@ private:
 
     GuiFont fonts_[kFontCount];
     std::int32_t menuFullOpen_ = 0;
+    std::int32_t liveMainMenus_ = 0;
+    bool mainMenuPresent_ = false;
     std::int32_t localTest_ = 0;
     std::uint32_t savedInputLocks_[2] = {};
     float distanceFade_[4] = {};

@@ -72,6 +72,8 @@ void dropEffect(std::int32_t handle) {
 }
 Varn::Kiva::Engine::SaidOnce gPauseAbsent;
 GuiManager::ApplicationPause gApplicationPause = nullptr;
+Varn::Kiva::Engine::SaidOnce gPrototypeMenuAbsent;
+GuiManager::PrototypeMenuBlock gPrototypeMenuBlock = nullptr;
 
 void notice(const char* format, std::int32_t a, std::int32_t b = 0) {
     Varn::Kiva::Engine::Vfx::Common::Io::Printer::GetInstance()->Print(kNoticeLevel, format, int(a), int(b));
@@ -97,6 +99,16 @@ bool GuiManager::pauseApplication(bool paused, std::uint32_t flags) {
     }
     gPauseAbsent.Log("[GUI] no application pause is handed in: the game is not paused", 3);
     return false;
+}
+
+void GuiManager::setPrototypeMenuBlock(PrototypeMenuBlock block) { gPrototypeMenuBlock = block; }
+
+void GuiManager::blockPrototypeMenus(bool blocked) {
+    if (gPrototypeMenuBlock) {
+        gPrototypeMenuBlock(blocked);
+        return;
+    }
+    gPrototypeMenuAbsent.Log("[GUI] no prototype menu manager is handed in: its pad stays as it is", 3);
 }
 
 // ---- field menu and HP window ----

@@ -120,6 +120,26 @@ void GuiModelCameraControl::buildViewMatrix(Matrix44* out) const {
     gCamera = CameraCopy{zoom, yaw, pitch, target.x, target.y, distance, baseScale, fieldOfView};
 }
 
+void GuiModelCameraControl::lookFrom(const Vector& eye, const Vector& at) {
+    const float dx = eye.x - at.x, dy = eye.y - at.y, dz = eye.z - at.z;
+    const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
+    const float e = baseScale / zoom;
+    if (!(length > 1e-6f) || !(e > 0.0f)) return;
+    target = Vector{at.x / e, at.y / e, at.z / e, 0.0f};
+    distance = length / e;
+    // The view pitches first, then yaws: the pitch lays the eye's offset into the x-z plane
+    // (kept within a quarter turn, the far side then reached by the yaw), the yaw turns it onto +z.
+    float side = std::sqrt(dy * dy + dz * dz);
+    pitch = std::atan2(dy, dz);
+    constexpr float kPi = 3.14159265f;
+    if (pitch > kPi / 2.0f || pitch < -kPi / 2.0f) {
+        pitch += pitch > 0.0f ? -kPi : kPi;
+        side = -side;
+    }
+    yaw = std::atan2(-dx, side);
+    screenX = screenY = 0.0f;
+}
+
 void GuiModelCameraControl::update(scene::SceneCamera* camera, std::int32_t, std::int32_t) {
     GuiModelCameraInput in;
     if (io::Hid* hid = io::getHid()) {

@@ -63,6 +63,9 @@ public:
     // Target translation, rotation by pitch and yaw, then the screen offset and distance,
     // all scaled by base scale / zoom; copies the camera into the family's globals.
     void buildViewMatrix(Matrix44* out) const;
+    // Stands the camera at eye looking at at (the model's space; w ignored): target, distance,
+    // yaw and pitch, with no screen offset. Two equal points change nothing.
+    void lookFrom(const Vector& eye, const Vector& at);
 
     // The scene's object-control pass: the first pad and the configuration as input, then
     // the view and the half field of view onto the camera.
@@ -285,6 +288,8 @@ public:
     // The weapon and shield (attach points 1 and 2) shown or hidden on the model; nothing
     // without one.
     void setWeaponsShown(bool shown);
+    // The decoration's motion index (the style byte of the decoration shown; -1 none).
+    std::int32_t heldMotion() const { return heldIndex_; }
     void prepareStyleSlots(std::int32_t count);
     // The model a capture of the view shows: the current style.
     void prepareForCapture() { showStyle(); }

@@ -235,10 +235,9 @@ FixedName GuiModelViewerServices::styleHeldName(std::int32_t style) {
     return name;
 }
 
-std::int32_t GuiModelViewerServices::styleMotionIndex(std::int32_t) {
-    static bool said = false;
-    sayAbsent(said, "the style's motion index");
-    return -1;
+// The style byte: the decoration's motion as the field dresses the heroine with it.
+std::int32_t GuiModelViewerServices::styleMotionIndex(std::int32_t style) {
+    return style >= 0 ? std::int32_t(db::getStyleByte(style)) : -1;
 }
 
 bool GuiModelViewerServices::isItemValid(const FixedName& name) {

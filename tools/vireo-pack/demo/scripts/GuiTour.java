@@ -27,6 +27,7 @@ public class GuiTour {
     private static int drinks = -1;
     private static int mainMenu = -1;
     private static int shop = -1;
+    private static boolean shopSeen = false;
     private static int abilityShop = -1;
     // The demo inn opens at 22:00: its hours run to 6:00 of the next morning.
     static final int INN_HOUR = 22;
@@ -193,7 +194,12 @@ public class GuiTour {
             return;
         }
         if (step == 10) {
-            if (Window.getProductIdByName("#MainShopMenu") >= 0 && frames < 1200) return;
+            // The page makes its shop menu after its own loads, some frames after it opened
+            // on a loaded machine: the shop counts as left only once it has been seen.
+            boolean open = Window.getProductIdByName("#MainShopMenu") >= 0;
+            if (open) shopSeen = true;
+            if (!shopSeen && frames < 600) return;
+            if (open && frames < 1200) return;
             if (Window.getProductIdByName("#MainMenu") >= 0) Window._hideProductWithHideDestroy(shop);
             step = 11;
             frames = 0;

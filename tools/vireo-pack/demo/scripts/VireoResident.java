@@ -21,7 +21,7 @@
 // made again and opened in any frame that finds none; its title label (parts id 101) shows
 // the "system" text pack's "$demo_title" in the game's language, wiping in from the left as
 // the screen opens, its glyph-font label (103)
-// the number "12,345"; beside it the main menu's framed window titled "OK 100" and a button
+// the number "12,345"; beside it the main menu's header bar with its title tab "OK 100" and a button
 // "Ready" ("gr_mainmenu" parts 907, 1057 and 2050). The road shows none: an open
 // screen takes the pad, which the title menu and the GUI tour need.
 //
@@ -336,7 +336,7 @@ public class VireoResident {
         Window.addProductParts(id, 0, 100);
         Window.setGeneralProductTexts(id, 101, "$demo_title");
         Window.setGeneralProductTexts(id, 103, "12,345");
-        // The main menu's shared window over its frame, and a button below it.
+        // The main menu's title tab over its header bar, and a button below it.
         Window.addProductParts(id, 26, 907);
         Window.addProductParts(id, 26, 1057);
         Window.setGeneralProductTexts(id, 1058, "OK 100");

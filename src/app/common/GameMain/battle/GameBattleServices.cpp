@@ -564,6 +564,8 @@ void GameBattleServices::spendGpThroughGui(std::int32_t cost) {
     if (cost > 0) gui::api::spendGp(-cost, 3);
 }
 
+void GameBattleServices::refreshMenuGp() { gui::api::refreshBattlePauseMenuGp(); }
+
 void GameBattleServices::createMotionViewer(std::int32_t mode) {
     motionviewer::MotionViewerZoneHooks zoneHooks;
     zoneHooks.findBlockIndex = [](const char* name16) -> std::int32_t {

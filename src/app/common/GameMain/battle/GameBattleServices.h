@@ -138,6 +138,7 @@ public:
     // A GP ability's cost taken from GP through the GUI's spending (its use counts and
     // trophy); nothing for a cost of 0 or less.
     void spendGpThroughGui(std::int32_t cost) override;
+    void refreshMenuGp() override;
     // Effects through the effect manager (GameBattleServicesEffects.cpp): a damage source's
     // effect request played at a matrix (bound to the object and its element id when one is
     // given; the last creation word 1 for an enemy's), asked to finish, placed, moved and

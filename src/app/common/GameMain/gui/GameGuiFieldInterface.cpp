@@ -268,6 +268,10 @@ public:
         if (field::FieldColorCorrectManager* c = colours())
             std::memcpy(name16, c->getColorSetName(nameOf16(garb16), part).chars, FixedName::kSize);
     }
+    bool garbPartCamera(const char* garb16, std::int32_t part, float eye[4], float at[4]) override {
+        field::FieldColorCorrectManager* c = colours();
+        return c && part >= 0 && c->getNodeCamera(nameOf16(garb16), field::FieldColorCorrectManager::kFirstNode + part, eye, at);
+    }
     bool garbPartColour(const char* garb16, std::int32_t set, std::int32_t part, float rgba[4]) override {
         for (int i = 0; i < 4; ++i) rgba[i] = 1.0f;
         field::FieldColorCorrectManager* c = colours();

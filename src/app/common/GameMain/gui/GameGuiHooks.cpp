@@ -8,7 +8,6 @@
 #include <app/common/cinema/CinemaApi.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/filter/GuiFadeFilter.h>
-#include <app/common/gui/product/GuiCreditRoll.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiTitleMovieViewMenu.h>
 #include <app/common/gui/product/tarka/field/InstallMenu.h>
@@ -107,8 +106,8 @@ void installGameGuiHooks() {
         return first ? first->requestCharasetReload(nullptr) : 0;
     };
     gui::GuiMainMenu::setSwitches(&menuSwitches);
-    // A credit roll keeps the prototype menus off the first pad while it lives.
-    gui::GuiCreditRoll::setPrototypeMenuFlagHook([](bool on) { PrototypeMenu::setPadZeroInputBlocked(on ? 1 : 0); });
+    // The main menu and a credit roll keep the prototype menus off the first pad while they live.
+    gui::GuiManager::setPrototypeMenuBlock([](bool on) { PrototypeMenu::setPadZeroInputBlocked(on ? 1 : 0); });
     // The prototype menus' texts: "$" ids from the GUI's text tables, and the game's text
     // converted for the debug font they draw with.
     PrototypeMenu::setMenuTextLookup(&gui::api::copyText);

@@ -755,8 +755,8 @@ public:
     virtual std::int32_t openSlowTimeGui() { return -1; }
     virtual void setSlowTimeGaugeMaximum(std::int32_t /*value*/) {}
     virtual void setSecondSpecialAvailable(bool /*available*/) {}
-    // A GP ability's use recorded in the database and the statistics, and the menu's GP figure
-    // refreshed (absent).
+    // A GP ability's use recorded in the database and the statistics (absent), and the menu's
+    // GP figure refreshed.
     virtual void recordGpAbilityUse(const FixedName& /*ability*/, std::int32_t /*cost*/) {}
     virtual void refreshMenuGp() {}
     // A god ability's effect on the player at a scale (absent: said once).

@@ -142,6 +142,10 @@ std::int32_t StyleParamCalc::getSlot(std::int32_t index) const {
     return index >= 0 && index < kCalcSlotCount ? slots_[index] : -1;
 }
 
+std::int32_t equipSlotOrder(std::int32_t styleSlot) {
+    return styleSlot >= 0 && styleSlot < kCalcSlotCount ? kComputationSlot[styleSlot] : -1;
+}
+
 void StyleParamCalc::loadStyle(std::int32_t style) {
     const bool autoRecalc = autoRecalc_;
     autoRecalc_ = false;

@@ -31,6 +31,10 @@ struct StyleEffect {
     bool negative1 = false;
 };
 
+// The computation slot that a style's equipment slot 0-7 fills (-1 outside): a preview puts the
+// piece it shows there.
+std::int32_t equipSlotOrder(std::int32_t styleSlot);
+
 class StyleParamCalc {
 public:
     // baseValues: the owner's 70 values, kept by reference.

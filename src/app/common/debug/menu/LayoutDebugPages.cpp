@@ -8,13 +8,24 @@
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
 #include <app/common/scene/layout/VireoLayoutManager.h>
 #include <Kiva/Engine/Lay/Calyra/API/LayoutAPI.h>
+#include <Kiva/Engine/Lay/Calyra/Display/LayoutDrawable.h>
+#include <Kiva/Engine/Lay/Calyra/External/LayExternalManagers.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/BGModelBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutBlock.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutManager.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/SEBaseObject.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/TriggerBoxBaseObject.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/VfxBaseObject.h>
+#include <Kiva/Engine/Sd/Layout/LayoutManager.h>
+#include <Kiva/Engine/Sd/Layout/PageController.h>
+#include <Kiva/Engine/Sd/SoundSystem.h>
 #include <Kiva/Engine/Memory/Space.h>
 #include <Kiva/Engine/Memory/Spaces.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -33,8 +44,10 @@ using Instance = scene::Layout::VireoLayoutInstanceObject;
 using Vector = ::Varn::Kiva::Engine::Math::Vector;
 using Matrix44 = ::Varn::Kiva::Engine::Math::Matrix44;
 
-constexpr std::int32_t kTypeMarker = 5, kTypeTrigger = 8, kTypeCollision = 9, kTypeEffect = 15,
-                       kTypeCubeMap = 17;
+constexpr std::int32_t kTypeChip = 1, kTypeMarker = 5, kTypeSound = 6, kTypeTrigger = 8, kTypeCollision = 9,
+                       kTypeEffect = 15, kTypeCubeMap = 17;
+namespace SdL = ::Varn::Kiva::Engine::Sd::Layout;
+using SoundObject = SdL::SoundLayoutObject;
 
 // The rows: "off", then each family's row of any sub-type followed by one row per sub-type.
 struct CategoryTable {
@@ -108,24 +121,30 @@ void colourOf(const char* name, float out[4]) {
     out[3] = 1.0f;
 }
 
+// The draw pass runs in the layout world's notification, outside the frame's scene: its
+// shapes go, projected, onto the frame's line list, which is drawn with the frame's texts.
 class DebugDrawSink : public LayDrawSink {
 public:
     void cross(const Vector& p, float size, const float colour[4]) override {
         const float h = size * 0.5f;
-        debug::DebugDraw::drawLine(Vector(p.x - h, p.y, p.z, 1.0f), Vector(p.x + h, p.y, p.z, 1.0f), colour);
-        debug::DebugDraw::drawLine(Vector(p.x, p.y - h, p.z, 1.0f), Vector(p.x, p.y + h, p.z, 1.0f), colour);
-        debug::DebugDraw::drawLine(Vector(p.x, p.y, p.z - h, 1.0f), Vector(p.x, p.y, p.z + h, 1.0f), colour);
+        line(Vector(p.x - h, p.y, p.z, 1.0f), Vector(p.x + h, p.y, p.z, 1.0f), colour);
+        line(Vector(p.x, p.y - h, p.z, 1.0f), Vector(p.x, p.y + h, p.z, 1.0f), colour);
+        line(Vector(p.x, p.y, p.z - h, 1.0f), Vector(p.x, p.y, p.z + h, 1.0f), colour);
     }
     void text(float x, float y, std::uint32_t colour, const char* t) override { debug::DebugDraw::drawText(x, y, colour, t); }
     void line(const Vector& p0, const Vector& p1, const float colour[4]) override {
-        debug::DebugDraw::drawLine(p0, p1, colour);
+        float a[2], b[2];
+        if (project(p0, a) && project(p1, b)) debug::DebugDraw::addScreenLine(a[0], a[1], b[0], b[1], colour);
     }
     bool project(const Vector& p, float out[2]) override {
         scene::Scene* world = scene::Scene::getInstance();
         return world != nullptr && world->projectToScreen(out, p, 0.0f, 0.0f) != 0;
     }
     void rectangle(float x0, float y0, float x1, float y1, const float colour[4]) override {
-        debug::DebugDraw::drawRectangle(x0, y0, x1, y1, colour, 0);
+        debug::DebugDraw::addScreenLine(x0, y0, x1, y0, colour);
+        debug::DebugDraw::addScreenLine(x1, y0, x1, y1, colour);
+        debug::DebugDraw::addScreenLine(x1, y1, x0, y1, colour);
+        debug::DebugDraw::addScreenLine(x0, y1, x0, y0, colour);
     }
     bool camera(Vector* out) override {
         scene::Scene* world = scene::Scene::getInstance();
@@ -137,9 +156,90 @@ public:
     }
 };
 
+// The box's unit cube -0.5..0.5 into the world; false for a box that has no inverse.
+bool boxPlacement(const Instance& instance, Matrix44* place) { return instance.getBoxMatrix().inverseGeneral(*place); }
+
+Vector placed(const Matrix44& place, float x, float y, float z) {
+    Vector out;
+    place.transformPoint(out, Vector(x, y, z, 1.0f));
+    return out;
+}
+
+Vector minus(const Vector& a, const Vector& b) { return Vector(a.x - b.x, a.y - b.y, a.z - b.z, 0.0f); }
+
+// The trigger shapes in the box: a sphere as its three great circles, a cylinder (upright) as
+// its end circles and four sides.
+void sphereInBox(LayDrawSink& out, const Matrix44& place, const float colour[4]) {
+    const Vector c = placed(place, 0, 0, 0), x = minus(placed(place, 0.5f, 0, 0), c),
+                 y = minus(placed(place, 0, 0.5f, 0), c), z = minus(placed(place, 0, 0, 0.5f), c);
+    out.circle(c, x, y, colour);
+    out.circle(c, x, z, colour);
+    out.circle(c, y, z, colour);
+}
+
+void cylinderInBox(LayDrawSink& out, const Matrix44& place, const float colour[4]) {
+    for (float end : {-0.5f, 0.5f}) {
+        const Vector c = placed(place, 0, end, 0);
+        out.circle(c, minus(placed(place, 0.5f, end, 0), c), minus(placed(place, 0, end, 0.5f), c), colour);
+    }
+    const float sides[4][2] = {{0.5f, 0}, {-0.5f, 0}, {0, 0.5f}, {0, -0.5f}};
+    for (const auto& side : sides)
+        out.line(placed(place, side[0], -0.5f, side[1]), placed(place, side[0], 0.5f, side[1]), colour);
+}
+
+// A sphere about a point as its three great circles.
+void sphereAt(LayDrawSink& out, const Vector& c, float r, const float colour[4]) {
+    const Vector x(r, 0, 0, 0), y(0, r, 0, 0), z(0, 0, r, 0);
+    out.circle(c, x, y, colour);
+    out.circle(c, x, z, colour);
+    out.circle(c, y, z, colour);
+}
+
+// A plan's outline, and the outlines raised by the height above and lowered by the one
+// below, joined at the corners.
+void planOutline(LayDrawSink& out, const SoundObject& o, const float colour[4]) {
+    const float up[3] = {0.0f, o.heights[0], -o.heights[1]};
+    for (float dy : up)
+        for (int i = 0; i < 4; ++i) {
+            const Vector& a = o.corners[i];
+            const Vector& b = o.corners[(i + 1) % 4];
+            out.line(Vector(a.x, a.y + dy, a.z, 1.0f), Vector(b.x, b.y + dy, b.z, 1.0f), colour);
+        }
+    for (const Vector& a : o.corners)
+        out.line(Vector(a.x, a.y + o.heights[0], a.z, 1.0f), Vector(a.x, a.y - o.heights[1], a.z, 1.0f), colour);
+}
+
+constexpr const char* kSoundKindNames[SoundObject::kKindCount] = {
+    "Null ", "Ambient ", "Direction ", "Point ", "PointDir ", "Line ", "PolyLine", "Surface", "BoardObstruction ",
+    "BoxObstruction", "AmbientBlend", "BoxExtController"};
+
+LayInstanceDetails gEngineDetails;
+
+class SameInstance : public LayLayout::ILayoutInstanceObjectPredicate {
+public:
+    explicit SameInstance(const LayLayout::ILayoutInstanceObject* wanted) : wanted_(wanted) {}
+    bool Test(LayLayout::ILayoutInstanceObject* instance) override { return instance == wanted_; }
+
+private:
+    const LayLayout::ILayoutInstanceObject* wanted_;
+};
+
+// The index among the layout's loaded blocks (as the block map numbers them) of the block
+// that holds the instance's engine instance; 0 when none does.
+std::uint32_t mapBlockOf(LayLayout::ILayoutManager* layout, const Instance& instance) {
+    LayLayout::ILayoutInstanceObject* engine = instance.getLayoutInstance();
+    if (layout == nullptr || engine == nullptr) return 0;
+    SameInstance same(engine);
+    const std::int32_t loaded = layout->GetLoadedBlockCount();
+    for (std::int32_t i = 0; i < loaded; ++i)
+        if (LayLayout::ILayoutBlock* b = layout->GetLoadedBlock(i); b != nullptr && b->FindInstanceObject(&same) != nullptr)
+            return std::uint32_t(i);
+    return 0;
+}
+
 void boxOutline(LayDrawSink& out, const Instance& instance, const float colour[4]) {
     Matrix44 place;
-    if (!instance.getBoxMatrix().inverseGeneral(place)) return;
+    if (!boxPlacement(instance, &place)) return;
     Vector corners[8];
     for (std::int32_t i = 0; i < 8; ++i) {
         const Vector unit((i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f, 1.0f);
@@ -185,6 +285,62 @@ void printCubeMap(const Instance& instance) {
 }
 
 }  // namespace
+
+void LayDrawSink::circle(const Vector& centre, const Vector& a, const Vector& b, const float colour[4]) {
+    constexpr int kSegments = 24;
+    Vector previous(centre.x + a.x, centre.y + a.y, centre.z + a.z, 1.0f);
+    for (int i = 1; i <= kSegments; ++i) {
+        const float t = 6.2831853f * float(i) / float(kSegments), ca = std::cos(t), sa = std::sin(t);
+        const Vector next(centre.x + a.x * ca + b.x * sa, centre.y + a.y * ca + b.y * sa, centre.z + a.z * ca + b.z * sa,
+                          1.0f);
+        line(previous, next, colour);
+        previous = next;
+    }
+}
+
+bool LayInstanceDetails::sound(const Instance& instance, SoundObject* out) {
+    LayLayout::ILayoutInstanceObject* engine = instance.getLayoutInstance();
+    auto* property = engine ? dynamic_cast<LayLayout::ISEInstanceObjectProperty*>(engine->GetProperty()) : nullptr;
+    SdL::LayoutManager* manager = ::Varn::Kiva::Engine::Sd::SoundSystem::GetLayoutManager();
+    if (property == nullptr || manager == nullptr || property->GetSoundPageId() < 0) return false;
+    return SdL::PageController(property->GetSoundPageId(), manager).ReadLayoutObject(property->GetSoundObjectId(), out);
+}
+
+std::int32_t LayInstanceDetails::triggerShape(const Instance& instance) {
+    LayLayout::ILayoutInstanceObject* engine = instance.getLayoutInstance();
+    auto* box = engine ? dynamic_cast<LayLayout::ITriggerBoxBaseObject*>(engine->GetBaseObject()) : nullptr;
+    return box ? std::int32_t(box->GetShapeKind()) : -1;
+}
+
+bool LayInstanceDetails::effect(const Instance& instance, EffectState* out) {
+    LayLayout::ILayoutInstanceObject* engine = instance.getLayoutInstance();
+    auto* property = engine ? dynamic_cast<LayLayout::IVfxInstanceObjectProperty*>(engine->GetProperty()) : nullptr;
+    Lay::External::ILayEffectManipulator* controller = property ? property->GetEffectManipulator() : nullptr;
+    if (controller == nullptr) return false;
+    // The manipulator answers its effect's visibility by IsFinished, its playing, start delay
+    // and end by its queries 9, 10 and 11.
+    out->shown = controller->IsFinished();
+    out->playing = controller->Query9();
+    out->waiting = controller->Query10();
+    out->ended = controller->Query11();
+    return true;
+}
+
+bool LayInstanceDetails::chip(const Instance& instance, ChipState* out) {
+    LayLayout::ILayoutInstanceObject* engine = instance.getLayoutInstance();
+    auto* property = engine ? dynamic_cast<LayLayout::IBGModelInstanceObjectProperty*>(engine->GetProperty()) : nullptr;
+    Lay::Display::ILayoutDrawable* model = property ? property->GetDrawable() : nullptr;
+    if (model == nullptr) return false;
+    out->speed = model->GetMotionControllerValue();
+    out->playing = 0;
+    const std::int32_t motions = model->GetMotionHandleCount();
+    for (std::int32_t i = 0; i < motions && out->playing < kChipLayers; ++i) {
+        Lay::Display::MotionHandle* handle = model->GetMotionHandle(i);
+        if (handle == nullptr || !model->IsMotionPlaying(handle)) continue;
+        out->layers[out->playing++] = {i, model->GetMotionFrame(handle)};
+    }
+    return true;
+}
 
 const char* layDrawEnvName(std::int32_t value) {
     return value >= 0 && value < kLayDrawEnvCount ? kDrawEnvNames[value] : "";
@@ -441,27 +597,86 @@ void DebugMenuPageLayMain::drawPass() {
             textX = screen[0];
             textY = screen[1];
             printText(0xffffffffu, "%s", nameOf(instance));
-            if ((state.requests & LayMainState::kRequestDetails) == 0) continue;
-            auto mark = [](bool on) { return on ? 'O' : 'X'; };
-            // The game's instances keep no one-shot flag or block number yet: 'X' and 0.
-            printText(0xffffffffu, "[%c]vis/[%c]enab/[%c]user/[%c]rig/[%c]tch/[%u]mpblk/[%c]one", mark(instance->isVisible()),
-                      mark(instance->isEnabled()), mark(instance->hasUserData()),
-                      mark(instance->getCollisionObject() != nullptr),
-                      mark((instance->touchWord & Instance::kTouchable) != 0), 0u, mark(false));
-            switch (instance->getBaseObjectType()) {
-                case kTypeEffect:
-                    printText(0xffffffffu, "%s", instance->isVisible() ? "inst show" : "inst hide");
-                    // The game's effect instances hold no effect controller in this build.
-                    reportDebugError(nullptr, __FILE__, __LINE__, 0, "pVfxManip==NULL <%.255s>", nameOf(instance));
-                    break;
-                case kTypeCubeMap: boxOutline(out, *instance, colour); break;
-                default: break;
-            }
+            if ((state.requests & LayMainState::kRequestDetails) != 0) drawDetails(out, *instance, colour);
         }
         space->Free(list);
     }
     if (state.blockMap != 0 && manager != nullptr) drawBlockMap(out, manager->engineLayout);
     sink = own;
+}
+
+void DebugMenuPageLayMain::drawDetails(LayDrawSink& out, Instance& instance, const float colour[4]) {
+    LayInstanceDetails& from = details != nullptr ? *details : gEngineDetails;
+    auto mark = [](bool on) { return on ? 'O' : 'X'; };
+    scene::Layout::VireoLayoutManager* manager = scene::Layout::VireoLayoutManager::getInstance();
+    // No instance keeps a one-shot flag: 'X'.
+    printText(0xffffffffu, "[%c]vis/[%c]enab/[%c]user/[%c]rig/[%c]tch/[%u]mpblk/[%c]one", mark(instance.isVisible()),
+              mark(instance.isEnabled()), mark(instance.hasUserData()), mark(instance.getCollisionObject() != nullptr),
+              mark((instance.touchWord & Instance::kTouchable) != 0),
+              unsigned(mapBlockOf(manager != nullptr ? manager->engineLayout : nullptr, instance)), mark(false));
+    switch (instance.getBaseObjectType()) {
+        case kTypeChip: {
+            LayInstanceDetails::ChipState chip;
+            if (!from.chip(instance, &chip)) break;
+            printText(0xffffffffu, "speed:%.1f", double(chip.speed));
+            // The layers by number: the model's motions carry no names the browser can reach.
+            for (std::int32_t i = 0; i < chip.playing && i < LayInstanceDetails::kChipLayers; ++i)
+                printText(0xffffffffu, "%d)playing:%.1f", int(chip.layers[i].number), double(chip.layers[i].time));
+            break;
+        }
+        case kTypeSound: {
+            SoundObject o;
+            if (!from.sound(instance, &o)) break;
+            if (o.kind >= 0 && o.kind < SoundObject::kKindCount)
+                printText(0xffffffffu, "%s", kSoundKindNames[o.kind]);
+            else
+                printText(0xffffffffu, "type %u ", unsigned(o.recordType));
+            printText(0xffffffffu, "group %02x", unsigned(o.group));
+            if (o.hasDistances) {
+                sphereAt(out, o.position, o.inner, colour);
+                sphereAt(out, o.position, o.outer, colour);
+            }
+            if (o.hasPlan) {
+                printText(0xffffffffu, "h0 %.2f, h1 %.2f", double(o.heights[0]), double(o.heights[1]));
+                for (int i = 0; i < 4; ++i)
+                    printText(0xffffffffu, "p%d) %.2f, %.2f, %.2f", i, double(o.corners[i].x), double(o.corners[i].y),
+                              double(o.corners[i].z));
+                planOutline(out, o, colour);
+            }
+            break;
+        }
+        case kTypeTrigger: {
+            const std::int32_t shape = from.triggerShape(instance);
+            Matrix44 place;
+            if (shape < 0 || !boxPlacement(instance, &place)) break;
+            if (shape == 1 || shape == 5) {
+                sphereInBox(out, place, colour);
+                printText(0xffffffffu, "sphere");
+            } else if (shape == 4) {
+                cylinderInBox(out, place, colour);
+                printText(0xffffffffu, "cylinder");
+            } else {
+                boxOutline(out, instance, colour);
+                if (shape != 0) printText(0xffffffffu, "unknown");
+            }
+            break;
+        }
+        case kTypeEffect: {
+            printText(0xffffffffu, "%s", instance.isVisible() ? "inst show" : "inst hide");
+            LayInstanceDetails::EffectState effect;
+            if (!from.effect(instance, &effect)) {
+                reportDebugError(nullptr, __FILE__, __LINE__, 0, "pVfxManip==NULL <%.255s>", nameOf(&instance));
+                break;
+            }
+            printText(0xffffffffu, "%s", effect.shown ? "mani show" : "mani hide");
+            if (effect.playing) printText(0xffffffffu, "playing");
+            if (effect.waiting) printText(0xffffffffu, "waiting");
+            if (effect.ended) printText(0xffffffffu, "end");
+            break;
+        }
+        case kTypeCubeMap: boxOutline(out, instance, colour); break;
+        default: break;
+    }
 }
 
 void DebugMenuPageLayMain::drawBlockMap(LayDrawSink& out, LayLayout::ILayoutManager* layout) {

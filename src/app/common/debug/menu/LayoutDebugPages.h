@@ -11,6 +11,7 @@
 
 #include <Kiva/Engine/Common/Math/Vector.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutWorld.h>
+#include <Kiva/Engine/Sd/Layout/SoundLayoutObject.h>
 
 #include <atomic>
 #include <cstdint>
@@ -110,6 +111,39 @@ public:
     virtual bool camera(Vector* out) = 0;
     // A frame on the screen (the block map's cells).
     virtual void rectangle(float x0, float y0, float x1, float y1, const float colour[4]) {}
+    // A circle in the plane through centre spanned by the two axes (their lengths the radii).
+    virtual void circle(const Vector& centre, const Vector& axisA, const Vector& axisB, const float colour[4]);
+};
+
+// What the draw pass reads of an instance's engine side for its details: the default reads
+// the engine's layout instance (its base object and property) and the sound layout; tests
+// give their own.
+class LayInstanceDetails {
+public:
+    using Instance = scene::Layout::VireoLayoutInstanceObject;
+    using SoundObject = ::Varn::Kiva::Engine::Sd::Layout::SoundLayoutObject;
+    struct EffectState {
+        bool shown = false, playing = false, waiting = false, ended = false;
+    };
+    virtual ~LayInstanceDetails() = default;
+    // A sound instance's object on the sound layout; false without one.
+    virtual bool sound(const Instance& instance, SoundObject* out);
+    // A trigger box's shape kind; -1 without its base object.
+    virtual std::int32_t triggerShape(const Instance& instance);
+    // An effect instance's controller; false without one.
+    virtual bool effect(const Instance& instance, EffectState* out);
+    // A background chip's model: its motion speed and its playing motion layers (number and
+    // play time, at most kChipLayers of them); false without a model.
+    static constexpr std::int32_t kChipLayers = 16;
+    struct ChipState {
+        float speed = 0.0f;
+        std::int32_t playing = 0;
+        struct Layer {
+            std::int32_t number;
+            float time;
+        } layers[kChipLayers] = {};
+    };
+    virtual bool chip(const Instance& instance, ChipState* out);
 };
 
 // "debug_menu_kiva_lay". Its items (operation 0 previous, 1 next, 2 decide, by item index):
@@ -156,6 +190,8 @@ public:
     // Takes the listener out of the world when it is in (bit 0) and clears the list globals.
     void unregister();
     void drawPass();
+    // The status line and the details of the instance's type (request bit 4).
+    void drawDetails(LayDrawSink& out, scene::Layout::VireoLayoutInstanceObject& instance, const float colour[4]);
     // The block map of step 9 over the engine layout's loaded blocks (null: nothing).
     void drawBlockMap(LayDrawSink& out, LayLayout::ILayoutManager* layout);
     // One text line at the text position, formatted with a bound and cut to 255 bytes; the
@@ -164,6 +200,7 @@ public:
 
     LayMainState state;
     LayDrawSink* sink = nullptr;  // null: the debug drawing
+    LayInstanceDetails* details = nullptr;  // null: the engine's instances
     float textX = 0.0f, textY = 0.0f;
 };
 

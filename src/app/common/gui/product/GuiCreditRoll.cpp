@@ -21,7 +21,6 @@
 namespace vireo::gui {
 namespace {
 
-GuiCreditRoll::PrototypeMenuFlag gPrototypeFlag = nullptr;
 constexpr std::int32_t kItemFontSlot = 3;   // "wfnt28"
 constexpr std::int32_t kBlockFontSlot = 1;  // "wfnt18"
 constexpr float kTitleScale = 0.8f, kNameScale = 0.9f;
@@ -257,16 +256,8 @@ void GuiCreditRollList::update(float ms) {
 
 // ---- the roll ----
 
-void GuiCreditRoll::setPrototypeMenuFlagHook(PrototypeMenuFlag hook) { gPrototypeFlag = hook; }
-
-void GuiCreditRoll::setPrototypeMenuFlag(bool on) {
-    if (gPrototypeFlag) {
-        gPrototypeFlag(on);
-        return;
-    }
-    static Varn::Kiva::Engine::SaidOnce said;
-    if (said.First()) debugPrintf("[GuiCreditRoll] no prototype menu manager: its flag stays\n");
-}
+// A roll keeps the prototype menus off the first pad while it lives.
+void GuiCreditRoll::setPrototypeMenuFlag(bool on) { GuiManager::blockPrototypeMenus(on); }
 
 std::int32_t GuiCreditRoll::packNumber(std::int32_t area, std::int32_t language) {
     switch (area) {

@@ -127,11 +127,6 @@ public:
                           float* scaleOut);
     static float pictureX(float width) { return (1088.0f - width) / 2.0f + 96.0f; }
 
-    // The prototype menu manager's flag, which a roll holds at 1 while it lives; the game sets
-    // the hook (absent: said once, nothing changes).
-    using PrototypeMenuFlag = void (*)(bool on);
-    static void setPrototypeMenuFlagHook(PrototypeMenuFlag hook);
-
     // Null: the staff file of the pack. The text stays the caller's while the roll lives.
     explicit GuiCreditRoll(const char* text = nullptr);
     ~GuiCreditRoll() override;

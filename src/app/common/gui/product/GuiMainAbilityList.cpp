@@ -217,7 +217,18 @@ void GuiMainAbilityListImpl<N>::fillCell(GuiAbilityListCell& c, std::int32_t row
         bool usable = true;
         if (options & kGreyUnusable) usable = canUseRow(row);
         const std::uint32_t valueMode = (options & kValueModeBits) >> kValueModeShift;
-        bool priceRefused = false;
+        // The shops' price column: the composition's price; a refused composition is unusable.
+        if (item != nullptr && (valueMode == kLevelUpValueMode || valueMode == kSynthesisValueMode)) {
+            UpgradeRequirement cost;
+            const std::int32_t check = util::checkAbilityComposition(item, valueMode == kLevelUpValueMode, &cost);
+            usable = check == util::kCompositionOk;
+            if (!(options & kNoValueText)) {
+                char price[64] = {};
+                util::formatMoneyLine(price, sizeof price, std::uint32_t(cost.price < 0 ? 0 : cost.price), true,
+                                      false);
+                c.valueText.copyFrom(price);
+            }
+        }
         if (options & kSpecialTest) {
             if (options & kCharacterSet)
                 usable = hasRecord && info.getUseClass() == 2;
@@ -245,19 +256,6 @@ void GuiMainAbilityListImpl<N>::fillCell(GuiAbilityListCell& c, std::int32_t row
         if (valueMode != 0) {
             c.levelValue = GuiAbilityListCell::kLevelHidden;
             c.equippedMark = equipped;
-            // The shops' price column: the composition's price, greyed when the check fails.
-            if (item != nullptr && (valueMode == kLevelUpValueMode || valueMode == kSynthesisValueMode)) {
-                UpgradeRequirement cost;
-                const std::int32_t check =
-                    util::checkAbilityComposition(item, valueMode == kLevelUpValueMode, &cost);
-                if (!(options & kNoValueText)) {
-                    char price[64] = {};
-                    util::formatMoneyLine(price, sizeof price, std::uint32_t(cost.price < 0 ? 0 : cost.price), true,
-                                          false);
-                    c.valueText.copyFrom(price);
-                }
-                priceRefused = check != util::kCompositionOk;
-            }
         } else if (item != nullptr) {
             c.levelValue = item->getLevel();
         } else {
@@ -268,7 +266,6 @@ void GuiMainAbilityListImpl<N>::fillCell(GuiAbilityListCell& c, std::int32_t row
             c.textColour = kExtraTextColour;
             c.outlineColour = kExtraOutlineColour;
         }
-        if (priceRefused) c.textColour = c.outlineColour = kUnusableColour;
     }
     if (c.levelValue > 0) {
         char level[16];

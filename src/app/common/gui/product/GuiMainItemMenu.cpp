@@ -14,6 +14,7 @@
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMenuInput.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/util/CommonParts.h>
 #include <app/common/gui/util/GuiBuiltinActions.h>
 #include <app/common/gui/util/GuiItemDetail.h>
 #include <app/common/gui/util/GuiItemUtil.h>
@@ -147,6 +148,8 @@ GuiMainItemMenu::GuiMainItemMenu(GuiProduct* parent, std::int32_t mode, std::int
     panel_->appendChild(categoryTitle_);
     auto* header = new GuiComponent();
     header->position = Vector{802.0f, 112.0f, 0.0f, 1.0f};
+    // The common bar under the column titles, when the common resource is there.
+    if (GuiActionObject* bar = util::createCommonFrame(Vector{0.0f, 0.0f, 0.0f, 1.0f})) header->appendChild(bar);
     GuiTextLabel* headerLeft = makeLabel(3.0f, 3.0f);
     setLabelText(headerLeft, headerString_, "$f_ite_mtxt_03");
     header->appendChild(headerLeft);

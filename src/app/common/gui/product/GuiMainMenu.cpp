@@ -37,7 +37,6 @@ constexpr std::int32_t kHpMenuLayout = 4;
 constexpr std::int32_t kDrawLayer = 6;
 constexpr std::int32_t kBattlePartsResource = 19;
 
-std::int32_t gLiveMenus = 0;
 
 void copyText(char* out, std::size_t size, const char* text) {
     const std::size_t length = text ? strnlen(text, size - 1) : 0;
@@ -69,7 +68,10 @@ const ModeRow* modeRow(std::int32_t mode) { return mode >= 0 && mode < GuiMainMe
 
 }  // namespace
 
-std::int32_t GuiMainMenu::liveCount() { return gLiveMenus; }
+std::int32_t GuiMainMenu::liveCount() {
+    GuiManager* manager = getGuiManager();
+    return manager ? manager->liveMainMenuCount() : 0;
+}
 
 std::int32_t GuiMainMenu::openSound(std::int32_t mode) {
     const ModeRow* row = modeRow(mode);
@@ -95,7 +97,10 @@ GuiMainMenu::GuiMainMenu(GuiResourceProvider* provider, std::int32_t mode, const
     GuiManager* manager = getGuiManager();
     if (GuiBattleHpQvtWindow* hp = manager ? manager->getHpQvtWindow() : nullptr)
         if (hp->stateByte() == kOpening || hp->stateByte() == kActive) menuFlags_ |= kHpWindowWasOpen;
-    ++gLiveMenus;
+    if (manager) {
+        manager->addLiveMainMenu(1);
+        counted_ = true;
+    }
     api::setKeyGuideMode(0);
     setMainMenuOpenFlag(true);
     setDrawLayer(kDrawLayer);
@@ -280,15 +285,20 @@ GuiMainMenu::~GuiMainMenu() {
     api::setKeyGuideMode(savedKeyGuideMode_);
     applyStyleEquipment();
     if (menuFlags_ & kEquipmentChanged) applyFieldEquipmentAgain();
-    --gLiveMenus;
+    if (manager && counted_) manager->addLiveMainMenu(-1);
 }
 
 void GuiMainMenu::restoreFieldScreens() {
     GuiManager* manager = getGuiManager();
     GuiBattleHpQvtWindow* hp = manager ? manager->getHpQvtWindow() : nullptr;
-    if (hp && (menuFlags_ & kHpWindowWasOpen) && (menuFlags_ & kHpWindowInMenuLayout)) {
+    // Back in the field's layout whether or not the menu closed first: a menu destroyed while
+    // open never put the window away, and one the menu opened itself goes with it.
+    if (hp && (menuFlags_ & kHpWindowInMenuLayout)) {
         hp->setLayout(3);
-        hp->open(false, true);
+        if (menuFlags_ & kHpWindowWasOpen)
+            hp->open(false, true);
+        else
+            hp->close(false);
     }
     menuFlags_ &= ~kHpWindowInMenuLayout;
     if (auto* field = manager ? dynamic_cast<tarka::field::FieldMenu*>(manager->getFieldMenu()) : nullptr)
@@ -490,13 +500,13 @@ void GuiMainMenu::update(float ms) {
 void GuiMainMenu::draw(std::int32_t pass) {
     if (isHiddenForDraw()) return;
     if (pass == 0) {
-        if ((menuFlags_ & kCaptureRequested) && captureReady_ == 0 && isMainMenuPresentFlag() && mode_ != 4 &&
-            api::isSnapshotReady()) {
+        GuiManager* manager = getGuiManager();
+        if ((menuFlags_ & kCaptureRequested) && captureReady_ == 0 && manager && manager->isMainMenuPresent() &&
+            mode_ != 4 && api::isSnapshotReady()) {
             debugPrintf("[DEBUG]snaped\n");
             menuFlags_ &= ~kCaptureRequested;
             captureReady_ = 1;
         }
-        GuiManager* manager = getGuiManager();
         if (manager && manager->getDrawLayerLimit() > GuiMainMenuBg3d::kDepthLimit) drawBackgroundFilter();
     }
     GuiProduct::draw(pass);
@@ -504,10 +514,10 @@ void GuiMainMenu::draw(std::int32_t pass) {
 
 void GuiMainMenu::drawBackgroundFilter() {
     if (captureReady_ != 1 || backgroundEnabled_ != 1) return;
-    filter_.w13 = isMainMenuPresentFlag() ? 1 : 0;
+    GuiManager* manager = getGuiManager();
+    filter_.w13 = manager && manager->isMainMenuPresent() ? 1 : 0;
     filter_.w12 = 1.0f;
     const float strength = filter_.w1;
-    GuiManager* manager = getGuiManager();
     if (mode_ == 5 && manager && manager->isMenuOpen()) {
         // The social-network camera: the plain record.
         filter_.w3 = 5.0f;

@@ -195,7 +195,7 @@ public:
     // The picture set the mode's shop background asks for (0: none) and whether it has rings.
     std::int32_t backgroundTypeOfMode() const;
     bool hasRingDecorations() const;
-    // How many main menus are alive.
+    // How many main menus are alive: the manager's count (0 without a manager).
     static std::int32_t liveCount();
 
 private:
@@ -266,6 +266,8 @@ private:
     std::uint8_t captureReady_ = 0;
     std::uint8_t backgroundEnabled_ = 1;
     std::uint32_t menuFlags_ = 0;
+    // Counted among the manager's live main menus (there was a manager to count it).
+    bool counted_ = false;
     std::uint32_t battleTask_ = 0;
     float waitMs_ = 0.0f;
     std::uint32_t option_ = 0;

@@ -11,7 +11,6 @@ namespace vireo::gui {
 namespace {
 
 const MainMenuFilterPasses* gPasses = nullptr;
-bool gPresent = false;
 GuiMainDecideEffect::EffectPlayer gPlay = nullptr;
 GuiMainDecideEffect::EffectQuery gPlaying = nullptr;
 
@@ -31,9 +30,6 @@ void drawMainMenuFilterPass(std::int32_t pass, const MainMenuFilterRecord& recor
     static Varn::Kiva::Engine::SaidOnce said;
     if (said.First()) debugPrintf("[GUI] main menu: the GUI background filter's passes: absent\n");
 }
-
-void updateMainMenuFlag() { gPresent = GuiMainMenu::liveCount() != 0; }
-bool isMainMenuPresentFlag() { return gPresent; }
 
 GuiMainMenuBg3d::GuiMainMenuBg3d(const std::uint8_t* captureReady, const std::uint8_t* backgroundEnabled,
                                  MainMenuFilterRecord* record)

@@ -41,10 +41,6 @@ struct MainMenuFilterPasses {
 void setMainMenuFilterPasses(const MainMenuFilterPasses* passes);
 void drawMainMenuFilterPass(std::int32_t pass, const MainMenuFilterRecord& record);
 
-// The live main menus' count makes the present flag, once a frame.
-void updateMainMenuFlag();
-bool isMainMenuPresentFlag();
-
 class GuiMainMenuBg3d : public GuiProduct {
 public:
     static constexpr std::int32_t kDepthLimit = 6;

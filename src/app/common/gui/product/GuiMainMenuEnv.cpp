@@ -121,18 +121,14 @@ const GuiMainMenu::Switches kDefaults = [] {
 }();
 const GuiMainMenu::Switches* gSwitches = &kDefaults;
 
-bool gMainMenuOpen = false;
-
 }  // namespace
 
 const GuiMainMenu::Switches& GuiMainMenu::defaultSwitches() { return kDefaults; }
 void GuiMainMenu::setSwitches(const Switches* switches) { gSwitches = switches ? switches : &kDefaults; }
 const GuiMainMenu::Switches& GuiMainMenu::switches() { return *gSwitches; }
 
-bool isMainMenuOpenForDebugMenu() { return gMainMenuOpen; }
-
-// The debug-menu kit is not in the program: the flag is kept here for it.
-void GuiMainMenu::setMainMenuOpenFlag(bool open) { gMainMenuOpen = open; }
+// The prototype debug menus keep off the first pad while the menu is up.
+void GuiMainMenu::setMainMenuOpenFlag(bool open) { GuiManager::blockPrototypeMenus(open); }
 
 void GuiMainMenu::setScreenFilterOption(bool) {}
 

@@ -155,11 +155,21 @@ void GuiMainShopBuyList::buildDecoration(GuiComponent* root) {
         root->appendChild(part);
         return part;
     };
-    // The captions over the slot list and the stock. The headed bars and the column-title
-    // windows (common parts 907 and 1057) are left out: the demo's are full panels that would
-    // cover the price column.
-    if (shopType() == 0 || shopType() == kGpShop) placed(util::createCommonTextPart740("$f_ite_mtxt_11"), 420.0f, 163.0f);
+    auto window = [root](const char* text, float x, float y) {
+        if (GuiActionObject* w = util::createCommonWindow(text, Vector(x, y, 0.0f, 1.0f), 0)) root->appendChild(w);
+    };
+    // The slot list's caption and headed bar, then the stock's: its bar with the goods' window
+    // and the column titles of the price and the held count.
+    if (shopType() == 0 || shopType() == kGpShop) {
+        placed(util::createCommonTextPart740("$f_ite_mtxt_11"), 420.0f, 163.0f);
+        util::createCommonFramedWindow(root, "$f_sho_mtxt_00", Vector(114.0f, 189.0f, 0.0f, 1.0f),
+                                       Vector(-848.0f, 187.0f, 0.0f, 1.0f), 1);
+    }
     placed(util::createCommonTextPart740("$f_sho_def_10"), 404.0f, 184.0f);
+    headingWindow_ = util::createCommonFramedWindow(root, "$f_sho_mtxt_00", Vector(641.0f, 114.0f, 0.0f, 1.0f),
+                                                    Vector(640.0f, 112.0f, 0.0f, 1.0f), 1);
+    window(util::getShopCurrencyTitle(), 1059.0f, 114.0f);
+    window("$f_sho_mtxt_02", 1170.0f, 114.0f);
     // The list title: common caption part 755, or a plain label without the resource.
     if (GuiActionObject* part = placed(util::createCommonTextPart755(nullptr), 638.0f, 88.0f))
         title_ = util::findLastChildLabel(part);
@@ -201,6 +211,7 @@ void GuiMainShopBuyList::fillFromRewards(std::int32_t rewardKind, std::int32_t i
     resetList();
     setTitle(util::getItemKindTextId(itemKind));
     subtitleId_ = util::getItemKindTextId2(itemKind);
+    if (headingWindow_ != nullptr) util::setCommonWindowText(subtitleId_, headingWindow_, 1);
     updateItemStatus();
 }
 

@@ -125,6 +125,8 @@ private:
     ListBox* box_ = nullptr;
     ItemStatusInfo status_;
     GuiLabel* title_ = nullptr;
+    // The stock's headed bar window, whose title a reward list turns to its subtitle.
+    GuiActionObject* headingWindow_ = nullptr;
     GuiString titleText_;
     const char* titleId_ = "";
     const char* subtitleId_ = "";

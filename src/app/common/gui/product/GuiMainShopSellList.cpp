@@ -11,6 +11,7 @@
 #include <app/common/gui/product/GuiMenuInput.h>
 #include <app/common/gui/product/GuiShopMessageListeners.h>
 #include <app/common/gui/product/tarka/common/BattleItemList.h>
+#include <app/common/gui/util/CommonParts.h>
 #include <app/common/gui/util/GuiItemUtil.h>
 #include <app/common/gui/util/GuiTextFormat.h>
 #include <app/common/io/Hid.h>
@@ -31,6 +32,20 @@ constexpr const char* kHelps[10] = {"$shop_61h", "$shop_05h", "$shop_06h", "$sho
                                     "$shop_42h", "",          "$shop_40h", "$shop_43h", "$shop_44h"};
 
 SellMessageWindowHidListener gConfirmListener;
+
+// The held column counts pieces of equipment and abilities, stacks of materials; consumables
+// show their slots without one.
+const char* heldColumnTitle(std::int32_t kind) {
+    switch (kind) {
+    case 0: return "";
+    case 1:
+    case 2:
+    case 5:
+    case 8:
+    case 9: return "$f_ite_mtxt_07";
+    default: return "$f_sho_mtxt_02";
+    }
+}
 
 void play(std::int32_t sound) {
     if (GuiManager* manager = getGuiManager()) manager->playSE(sound);
@@ -104,12 +119,34 @@ GuiMainShopSellList::GuiMainShopSellList(GuiMainShopMenu* owner, const FixedName
     categories_->position = Vector(-24.0f, 192.0f, 0.0f, 1.0f);
     for (std::int32_t row = 0; row < kCategories; ++row) categories_->addItem(kLabels[kKinds[row]], kKinds[row]);
     categories_->setCursor(0);
+    if (GuiActionObject* caption = util::createCommonTextPart740("$f_sho_def_10")) {
+        caption->position = Vector(420.0f, 163.0f, 0.0f, 1.0f);
+        caption->flags |= kObjectDirty;
+        root->appendChild(caption);
+    }
     root->appendChild(categories_);
-    title_ = new GuiTextLabel();
-    title_->fontSlot = 1;
-    title_->position = Vector(638.0f, 88.0f, 0.0f, 1.0f);
-    for (int i = 0; i < 2; ++i) argbToRgba(0xFFFFFFFF, title_->colors[i]);
-    root->appendChild(title_);
+    // The title above the list: common caption part 755, or a plain label without the resource.
+    if (GuiActionObject* part = util::createCommonTextPart755(nullptr)) {
+        part->position = Vector(638.0f, 88.0f, 0.0f, 1.0f);
+        part->flags |= kObjectDirty;
+        root->appendChild(part);
+        title_ = util::findLastChildLabel(part);
+    }
+    if (title_ == nullptr) {
+        auto* label = new GuiTextLabel();
+        label->fontSlot = 1;
+        label->position = Vector(638.0f, 88.0f, 0.0f, 1.0f);
+        for (int i = 0; i < 2; ++i) argbToRgba(0xFFFFFFFF, label->colors[i]);
+        root->appendChild(label);
+        title_ = label;
+    }
+    // The list's headed bar and the column titles of the price and the held count.
+    util::createCommonFramedWindow(root, "$f_sho_mtxt_00", Vector(641.0f, 114.0f, 0.0f, 1.0f),
+                                   Vector(640.0f, 112.0f, 0.0f, 1.0f), 1);
+    if (GuiActionObject* w = util::createCommonWindow(util::getShopCurrencyTitle(), Vector(1059.0f, 114.0f, 0.0f, 1.0f), 0))
+        root->appendChild(w);
+    if ((heldWindow_ = util::createCommonWindow("$f_sho_mtxt_02", Vector(1170.0f, 114.0f, 0.0f, 1.0f), 0)))
+        root->appendChild(heldWindow_);
     box_ = new ListBox();
     box_->position = Vector(kListX, kListY, 0.0f, 1.0f);
     box_->flags |= kObjectDirty;
@@ -192,6 +229,7 @@ void GuiMainShopSellList::selectCategory() {
     titleText_.set(util::getItemKindTextId(kind));
     title_->textId = titleText_.text();
     title_->flags |= kObjectDirty;
+    if (heldWindow_ != nullptr) util::setCommonWindowText(heldColumnTitle(kind), heldWindow_, 0);
 }
 
 void GuiMainShopSellList::refreshRows() { refreshShopListRows(*box_); }

@@ -20,6 +20,7 @@ namespace vireo::gui {
 
 class GuiMainMenuList;
 class GuiMainShopMenu;
+class GuiLabel;
 class GuiTextLabel;
 namespace tarka::common {
 class BattleItemList;
@@ -112,8 +113,10 @@ private:
     GuiMainMenuList* categories_ = nullptr;
     std::uint32_t categoryColours_[kCategories] = {};
     bool newCategories_[kCategories] = {};
-    GuiTextLabel* title_ = nullptr;
+    GuiLabel* title_ = nullptr;
     GuiString titleText_;
+    // The held column's window: its title follows the category.
+    GuiActionObject* heldWindow_ = nullptr;
     tarka::common::BattleItemList* consumables_ = nullptr;
     GuiMainShopSellFrame* frame_ = nullptr;
     std::int32_t confirmId_ = -1;

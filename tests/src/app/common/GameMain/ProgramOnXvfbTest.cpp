@@ -2390,6 +2390,19 @@ protected:
                 for (int c = 0; c < 3; ++c) out[c] += pixels[3 * (yy * image.width + xx) + c] / double(bw * bh);
         return true;
     }
+    // The share of a picture's pixels within 8 of the colour (r, g, b); -1 when unreadable.
+    static double shareOf(const std::string& path, int r, int g, int b) {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_file(&image, path.c_str())) return -1;
+        image.format = PNG_FORMAT_RGB;
+        std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+        if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return png_image_free(&image), -1;
+        std::size_t n = 0;
+        for (std::size_t i = 0; i + 2 < pixels.size(); i += 3)
+            n += std::abs(pixels[i] - r) <= 8 && std::abs(pixels[i + 1] - g) <= 8 && std::abs(pixels[i + 2] - b) <= 8;
+        return double(n) / double(pixels.size() / 3);
+    }
     // Whether the newest picture read shows the colour (r, g, b), within 12, in the box.
     bool shows(int x, int y, int w, int h, int r, int g, int b) {
         if (looks.empty()) return false;
@@ -2456,7 +2469,10 @@ TEST_F(ProgramPrototypeMenusOnXvfb, TheDialogsOkHandsThePadToTheGridWhoseListAns
 
 // The grid's Field debug opens the field page's window at the top right (its rows in the item
 // colour where the field showed), whose FieldAiInstance row prints the field AI's counts; back
-// on the grid, Layout browser opens the browser, which then listens to the layout world.
+// on the grid, Layout browser opens the browser, which then listens to the layout world. Its
+// category three rows back from "off" is "SE"; with Details on, the crates' hum (a point sound
+// full up to 4 m and silent from 12 m) shows its two spheres over the field in the row's
+// colour, which nothing else on the screen has.
 TEST_F(ProgramPrototypeMenusOnXvfb, TheGridOpensTheFieldAndLayoutDebugPages) {
     Geometry shown;
     const unsigned long window = settledWindow(&shown);
@@ -2483,6 +2499,21 @@ TEST_F(ProgramPrototypeMenusOnXvfb, TheGridOpensTheFieldAndLayoutDebugPages) {
     tap(window, "Down");
     ASSERT_TRUE(pressUntil(window, "Return", "[DebugMenu] the layout browser listens to the layout world\n", before))
         << output().substr(before);
+
+    constexpr int kSeColour[3] = {202, 30, 131};
+    const auto spheres = [&](double least) {
+        if (looks.empty()) return false;
+        const double share = shareOf(looks.back().path, kSeColour[0], kSeColour[1], kSeColour[2]);
+        char line[120];
+        std::snprintf(line, sizeof line, "  frame %ld: %.4f in the SE colour\n", looks.back().number, share);
+        seen += line;
+        return share >= least;
+    };
+    EXPECT_FALSE(spheres(0.0005)) << seen;
+    for (int i = 0; i < 3; ++i) tap(window, "Left");
+    for (int i = 0; i < 6; ++i) tap(window, "Down");
+    tap(window, "Right");
+    EXPECT_TRUE(pollFrames(std::chrono::seconds(30), [&] { return spheres(0.003); })) << seen;
     EXPECT_EQ(output().find("fatal"), std::string::npos) << output();
 }
 
@@ -2581,7 +2612,15 @@ TEST_F(ProgramWarpingOnXvfb, TheWarpFromTheAbilityMenuPutsHerAtThePointOnceTheMe
     // Warp is the page's first row (her slow time, greyed, the second): confirm opens the
     // teleport list, whose finger goes to Old well, the second point.
     ASSERT_TRUE(fingerAt(225, 224, std::chrono::seconds(30))) << "no ability list cursor on Warp:\n" << seen;
-    ASSERT_TRUE(pressUntil(window, "Return", "TelepoMenu: the ring effects by name", field)) << output().substr(field);
+    // The list opens with its finger on its first point, West gate, a row above Old well.
+    const auto listOpened = [&] {
+        for (int tries = 0; tries < 6; ++tries) {
+            tap(window, "Return");
+            if (fingerAt(252, 279, std::chrono::seconds(20))) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(listOpened()) << "the teleport list did not open:\n" << seen << output().substr(field);
     ASSERT_TRUE(moveFinger(window, 252, 307, "Down")) << "the teleport list's cursor did not reach Old well:\n" << seen;
     const std::size_t list = output().size();
     // Confirm asks, and yes (the first choice) takes the point.
@@ -2610,7 +2649,7 @@ TEST_F(ProgramWarpingOnXvfb, TheWarpFromTheAbilityMenuPutsHerAtThePointOnceTheMe
 // The main menu's 3-D background: the heroine's model stands in the middle of the top page and
 // of the styles page, in her own brown, which no other part of those pages is drawn in.
 class ProgramModelViewerOnXvfb : public ProgramWarpingOnXvfb {
-protected:
+public:
     // The share of a box (1,280 x 720 frame coordinates) in her model's brown.
     static double brownShare(const std::string& path, int x, int y, int w, int h) {
         png_image image{};
@@ -2633,6 +2672,8 @@ protected:
             }
         return n ? double(brown) / double(n) : -1;
     }
+
+protected:
     // Whether a picture written after since shows her model in the viewer's box, and nothing of
     // her brown in an empty box right of it, within bound.
     bool modelShown(std::chrono::seconds bound) {
@@ -2869,6 +2910,99 @@ TEST_F(ProgramTabCaptionsOnXvfb, TheAbilityListsTabStripShowsItsCaptionsWholeAnd
     };
     EXPECT_TRUE(pollFrames(std::chrono::seconds(30), whole))
         << said << (looks.empty() ? std::string() : " in " + looks.back().path) << "\n" << seen;
+    EXPECT_EQ(output().find("fatal", field), std::string::npos) << output().substr(field);
+}
+
+// The garment colours of the first style: in its frame M (square) opens the colour sets, down
+// and confirm on the player's first set the parts list, whose first row is every part; down
+// onto the travel coat's coat turns the model's camera to the camera row of that part, close
+// enough that her brown fills much more of the middle of the screen than before.
+class ProgramColourCameraOnXvfb : public ProgramTabCaptionsOnXvfb {
+protected:
+    double middleBrown() const {
+        return looks.empty() ? -1 : ProgramModelViewerOnXvfb::brownShare(looks.back().path, 480, 100, 320, 560);
+    }
+};
+
+TEST_F(ProgramColourCameraOnXvfb, APartOfTheGarmentUnderTheCursorTurnsTheModelsCameraToIt) {
+    Geometry shown;
+    const unsigned long window = settledWindow(&shown);
+    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
+    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
+        << output();
+    ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
+        << "the field did not come to rest:\n"
+        << seen << output();
+    const std::size_t field = output().size();
+    ASSERT_TRUE(pressUntil(window, "period", "-> [STATE_MAIN_MENU_IDLE]\n", field)) << output().substr(field);
+    ASSERT_TRUE(fingerAt(32, 116, std::chrono::seconds(60))) << "the top page did not open:\n" << seen;
+    ASSERT_TRUE(fingerToRow(window, 32, 116, 44, 10, 2)) << "the top page's cursor did not reach Styles:\n" << seen;
+    const auto pressUntilFinger = [&](const char* key, int x, int y) {
+        for (int tries = 0; tries < 6; ++tries) {
+            tap(window, key);
+            if (fingerAt(x, y, std::chrono::seconds(20))) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(pressUntilFinger("Return", 82, 184)) << "no cursor on the first style:\n" << seen;
+    ASSERT_TRUE(pressUntilFinger("Return", 82, 137)) << "no cursor on the style's garment:\n" << seen;
+    ASSERT_TRUE(pressUntilFinger("m", 82, 214)) << "the colour sets did not open:\n" << seen;
+    ASSERT_TRUE(pressUntilFinger("Down", 82, 242)) << "the cursor did not reach the player's first set:\n" << seen;
+    ASSERT_TRUE(pressUntilFinger("Return", 482, 148)) << "the parts list did not open on every part:\n" << seen;
+    // Every part: the model stands whole, at the menu's own distance.
+    std::string said;
+    const auto brownIs = [&](bool close) {
+        return [&, close] {
+            const double share = middleBrown();
+            said = "middle brown " + std::to_string(share) + (looks.empty() ? std::string() : " in " + looks.back().path);
+            return share >= 0 && (close ? share > 0.15 : share < 0.12);
+        };
+    };
+    EXPECT_TRUE(pollFrames(std::chrono::seconds(30), brownIs(false))) << said << "\n" << seen;
+    ASSERT_TRUE(pressUntilFinger("Down", 482, 176)) << "the cursor did not reach the coat:\n" << seen;
+    EXPECT_TRUE(pollFrames(std::chrono::seconds(30), brownIs(true))) << said << "\n" << seen;
+    EXPECT_EQ(output().find("fatal", field), std::string::npos) << output().substr(field);
+}
+
+// The first style's decoration row lists the demo's hair ribbon (kept by a stock style); the
+// list's cursor on it turns the model's camera to the ribbon's camera for the travel coat, the
+// camera row that the coat's colour-custom row names for a hair decoration.
+TEST_F(ProgramColourCameraOnXvfb, TheDecorationUnderTheListsCursorTurnsTheModelsCameraToIt) {
+    Geometry shown;
+    const unsigned long window = settledWindow(&shown);
+    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
+    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
+        << output();
+    ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
+        << "the field did not come to rest:\n"
+        << seen << output();
+    const std::size_t field = output().size();
+    ASSERT_TRUE(pressUntil(window, "period", "-> [STATE_MAIN_MENU_IDLE]\n", field)) << output().substr(field);
+    ASSERT_TRUE(fingerAt(32, 116, std::chrono::seconds(60))) << "the top page did not open:\n" << seen;
+    ASSERT_TRUE(fingerToRow(window, 32, 116, 44, 10, 2)) << "the top page's cursor did not reach Styles:\n" << seen;
+    const auto pressUntilFinger = [&](const char* key, int x, int y) {
+        for (int tries = 0; tries < 6; ++tries) {
+            tap(window, key);
+            if (fingerAt(x, y, std::chrono::seconds(20))) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(pressUntilFinger("Return", 82, 184)) << "no cursor on the first style:\n" << seen;
+    ASSERT_TRUE(pressUntilFinger("Return", 82, 137)) << "no cursor on the style's garment:\n" << seen;
+    // The decoration is the frame's sixth row; its list's first row is no decoration.
+    ASSERT_TRUE(fingerToRow(window, 82, 137, 28, 10, 5)) << "the style's cursor did not reach its decoration:\n" << seen;
+    ASSERT_TRUE(pressUntilFinger("Return", 56, 292)) << "the decoration list did not open:\n" << seen;
+    std::string said;
+    const auto brownIs = [&](bool close) {
+        return [&, close] {
+            const double share = middleBrown();
+            said = "middle brown " + std::to_string(share) + (looks.empty() ? std::string() : " in " + looks.back().path);
+            return share >= 0 && (close ? share > 0.15 : share < 0.12);
+        };
+    };
+    EXPECT_TRUE(pollFrames(std::chrono::seconds(30), brownIs(false))) << said << "\n" << seen;
+    ASSERT_TRUE(pressUntilFinger("Down", 56, 320)) << "the list's cursor did not reach the hair ribbon:\n" << seen;
+    EXPECT_TRUE(pollFrames(std::chrono::seconds(30), brownIs(true))) << said << "\n" << seen;
     EXPECT_EQ(output().find("fatal", field), std::string::npos) << output().substr(field);
 }
 

@@ -328,6 +328,35 @@ TEST_F(DebugDrawWrappers, PrintedTextIsDrawnUnderTheHeadingAndOnlyOnce) {
     EXPECT_EQ(DrawCount(), 0u);
 }
 
+// Lines given outside the frame's scene wait in the frame's line list while debug drawing
+// is on and are drawn, one line each, with the printed text; the list is empty afterwards.
+TEST_F(DebugDrawWrappers, ScreenLinesWaitForTheFrameAndAreDrawnOnce) {
+    const float c[4] = {1, 0, 0, 1};
+    DebugDraw::addScreenLine(0, 0, 10, 10, c);
+    EXPECT_TRUE(DebugDraw::screenLines().empty()) << "debug drawing is off";
+    vireo::setDebugOptionBits(vireo::kDebugDrawWord, vireo::kDebugDrawSwitch, true);
+    DebugDraw::addScreenLine(0, 0, 160, 120, c);
+    DebugDraw::addScreenLine(5, 6, 7, 8, c);
+    const std::vector<DebugDraw::ScreenLine> lines = DebugDraw::screenLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1].x0, 5.0f);
+    EXPECT_EQ(lines[1].y1, 8.0f);
+    EXPECT_EQ(DrawCount(), 0u) << "nothing is drawn before the frame's text";
+    DebugDraw::drawPrintedText(nullptr);
+    std::vector<probe::Entry> draws;
+    for (const probe::Entry& e : probe::journal())
+        if (e.op == probe::Op::DrawUser) draws.push_back(e);
+    ASSERT_EQ(draws.size(), 2u);
+    for (const probe::Entry& e : draws) {
+        EXPECT_EQ(e.value, 1u) << "one line";
+        EXPECT_EQ(e.vertices.size(), 2u * e.stride);
+    }
+    EXPECT_TRUE(DebugDraw::screenLines().empty());
+    probe::clearJournal();
+    DebugDraw::drawPrintedText(nullptr);
+    EXPECT_EQ(DrawCount(), 0u);
+}
+
 // On the performing device the printed text reaches the pixels: without a font the glyph
 // cell of "H" is drawn in the default (all-white) texture, 12 x 12 pixels above the first line.
 TEST_F(DebugDrawWrappers, PrintedTextReachesThePixelsOnVulkan) {

@@ -55,9 +55,9 @@ protected:
         PeripheryTest::SetUp();
         // The demo's outfits are sound; the table check's faults are the test's own rows.
         manager_.setTables(addSheet("r_colorcustom", -1,
-                                    "keyed cos_broken sNode0Name=broken fNode0Red=1 uColorSet=200\n"
-                                    "keyed cos_twin_a sNode0Name=twin fNode0Red=1 uColorSet=5\n"
-                                    "keyed cos_twin_b sNode0Name=twin fNode0Green=1 uColorSet=5\n"),
+                                    "keyed cos_broken sNode0Name=broken fNode0Red=1 u8ColorSet=200\n"
+                                    "keyed cos_twin_a sNode0Name=twin fNode0Red=1 u8ColorSet=5\n"
+                                    "keyed cos_twin_b sNode0Name=twin fNode0Green=1 u8ColorSet=5\n"),
                            addSheet("r_colorcorrect"));
         setFieldColorCorrectDatabase(&db_);
         savedLog_ = Varn::Kiva::Engine::engineLogCallback;
@@ -112,6 +112,29 @@ TEST_F(ColorCorrectTest, PalettePresetsAndCustomColours) {
     manager_.setPaletteColor(23, v);
     EXPECT_EQ(0.1f, db_.custom[11][0]);
     EXPECT_EQ(0.2f, db_.custom[11][3]);
+}
+
+// A part's camera is the camera row named as the part: the demo's travel coat has one for its
+// coat and its belt; a third node, a node outside 6-10 and an outfit without a row have none.
+TEST_F(ColorCorrectTest, APartsCameraIsTheCameraRowOfItsName) {
+    ds::DatasheetManager* sheets = ds::DatasheetManager::instance();
+    manager_.setTables(sheets->findNoLock(name("r_colorcustom")), sheets->findNoLock(name("r_colorcorrect")),
+                       addSheet("r_decocamera"));
+    const FixedName coat = FixedName::fromText("cos_travel");
+    float eye[4] = {}, at[4] = {};
+    ASSERT_TRUE(manager_.getNodeCamera(coat, 6, eye, at));
+    EXPECT_FLOAT_EQ(eye[0], -1.46f);
+    EXPECT_FLOAT_EQ(eye[1], -0.9f);
+    EXPECT_FLOAT_EQ(eye[2], -1.36f);
+    EXPECT_FLOAT_EQ(eye[3], 1.0f);
+    EXPECT_FLOAT_EQ(at[0], 0.0f);
+    EXPECT_FLOAT_EQ(at[1], -0.9f);
+    EXPECT_FLOAT_EQ(at[3], 1.0f);
+    ASSERT_TRUE(manager_.getNodeCamera(coat, 7, eye, at));
+    EXPECT_FLOAT_EQ(at[1], -0.75f) << "the belt's";
+    for (const std::int32_t node : {8, 5, 11})
+        EXPECT_FALSE(manager_.getNodeCamera(coat, node, eye, at)) << node;
+    EXPECT_FALSE(manager_.getNodeCamera(FixedName::fromText("cos_none"), 6, eye, at));
 }
 
 TEST_F(ColorCorrectTest, NodeColoursGoToTheOutfitsSet) {

@@ -242,6 +242,45 @@ TEST(GuiModelCamera, RecordsSetTheCameraAndTheViewLooksAtTheTarget) {
     EXPECT_FLOAT_EQ(camera.zoom, 2.0f) << "the zoom stays";
 }
 
+// A camera set from two points stands at the first: in the view the eye is the origin and the
+// point looked at lies straight ahead at the distance between them, at any zoom and scale.
+TEST(GuiModelCameraLook, TheEyeIsTheViewsOriginAndThePointLookedAtLiesAhead) {
+    const struct {
+        Vector eye, at;
+        float baseScale, zoom;
+    } cases[] = {
+        {Vector(0.0f, 1.5f, 2.0f, 1.0f), Vector(0.0f, 1.5f, 0.0f, 1.0f), 1.0f, 1.0f},
+        {Vector(1.0f, 1.6f, 0.2f, 1.0f), Vector(0.0f, 1.4f, 0.0f, 1.0f), 1.0f, 1.0f},
+        {Vector(-0.4f, 0.3f, -1.2f, 1.0f), Vector(0.1f, 1.7f, 0.05f, 1.0f), 2.0f, 1.5f},
+        {Vector(0.0f, 3.0f, 0.5f, 1.0f), Vector(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 2.0f},
+    };
+    for (const auto& c : cases) {
+        Camera camera;
+        camera.baseScale = c.baseScale;
+        camera.zoom = c.zoom;
+        camera.screenX = 0.3f;
+        camera.lookFrom(c.eye, c.at);
+        Matrix44 view;
+        camera.buildViewMatrix(&view);
+        Vector p, q;
+        view.transformPoint(p, Vector(c.eye.x, c.eye.y, c.eye.z, 1.0f));
+        view.transformPoint(q, Vector(c.at.x, c.at.y, c.at.z, 1.0f));
+        const float dx = c.eye.x - c.at.x, dy = c.eye.y - c.at.y, dz = c.eye.z - c.at.z;
+        const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
+        SCOPED_TRACE(::testing::Message() << "eye " << c.eye.x << " " << c.eye.y << " " << c.eye.z);
+        EXPECT_NEAR(p.x, 0.0f, 1e-4f);
+        EXPECT_NEAR(p.y, 0.0f, 1e-4f);
+        EXPECT_NEAR(p.z, 0.0f, 1e-4f);
+        EXPECT_NEAR(q.x, 0.0f, 1e-4f);
+        EXPECT_NEAR(q.y, 0.0f, 1e-4f);
+        EXPECT_NEAR(q.z, -length, 1e-4f);
+    }
+    Camera still;
+    const float yaw = still.yaw;
+    still.lookFrom(Vector(1.0f, 1.0f, 1.0f, 1.0f), Vector(1.0f, 1.0f, 1.0f, 1.0f));
+    EXPECT_FLOAT_EQ(still.yaw, yaw) << "two equal points give no direction";
+}
+
 TEST(GuiModelViewerNames, SomeSpecsLoadAnotherModel) {
     const struct {
         const char* spec;

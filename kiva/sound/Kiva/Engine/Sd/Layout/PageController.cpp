@@ -1,6 +1,7 @@
 #include <Kiva/Engine/Sd/Driver/DriverServices.h>
 #include <Kiva/Engine/Sd/Layout/ILayoutManager.h>
 #include <Kiva/Engine/Sd/Layout/PageController.h>
+#include <Kiva/Engine/Sd/Layout/SoundLayoutObject.h>
 #include <Kiva/Engine/Sd/Layout/SoundObject.h>
 #include <Kiva/Engine/Sd/Layout/SoundPage.h>
 
@@ -25,6 +26,15 @@ bool PageController::HasObject(std::int32_t id) const {
 
 SoundObject* PageController::GetObject(std::int32_t id) const {
     return OnPage(static_cast<SoundObject*>(nullptr), [&](SoundPage& p) { return p.FindObject(id); });
+}
+
+bool PageController::ReadLayoutObject(std::int32_t id, SoundLayoutObject* out) const {
+    return OnPage(false, [&](SoundPage& p) {
+        const SoundObject* object = p.FindObject(id);
+        if (!object || !out) return false;
+        *out = SoundLayoutObject::Of(*object);
+        return true;
+    });
 }
 
 void PageController::SetEnable(bool enable, std::int32_t group) const {

@@ -11,6 +11,7 @@ namespace Varn::Kiva::Engine::Sd::Layout {
 
 class ILayoutManager;
 class SoundObject;
+struct SoundLayoutObject;
 class SoundPage;
 
 class PageController {
@@ -23,6 +24,9 @@ public:
 
     bool HasObject(std::int32_t id) const;            // false
     SoundObject* GetObject(std::int32_t id) const;    // null
+    // A copy of what a debugging view reads of the object, taken under the locks; false
+    // (out untouched) without the object.
+    bool ReadLayoutObject(std::int32_t id, SoundLayoutObject* out) const;
     void SetEnable(bool enable, std::int32_t group) const;
     std::int32_t RegisterObject(const void* record, std::int32_t id, bool copy) const;  // 0
     void RemoveObject(std::int32_t id, std::int32_t fadeMs) const;

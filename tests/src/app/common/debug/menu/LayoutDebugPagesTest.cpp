@@ -3,6 +3,7 @@
 // the draw range, the requests, the listener's registration, the list pages and the drawers
 // of the attribute and physics pages.
 #include "../LoadViewer/ViewerFixture.h"
+#include "LayoutDoubles.h"
 
 #include <app/common/debug/menu/LayoutDebugPages.h>
 #include <app/common/prototype/Items.h>
@@ -22,6 +23,7 @@
 #include <util/lib_sys/DebugOptions.h>
 #include <util/lib_sys/ThreadUtil.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,6 +51,9 @@ public:
         ys.push_back(y);
     }
     void line(const Vector&, const Vector&, const float*) override { ++lines; }
+    void rectangle(float x0, float y0, float x1, float y1, const float*) override {
+        rectangles.push_back({x0, y0, x1, y1});
+    }
     bool project(const Vector& p, float out[2]) override {
         out[0] = p.x;
         out[1] = p.z;
@@ -61,7 +66,39 @@ public:
     std::vector<Vector> crosses;
     std::vector<float> sizes, ys;
     std::vector<std::string> texts;
+    std::vector<std::vector<float>> rectangles;
     int lines = 0;
+};
+
+// The engine side of the instances as a test sets it.
+class DetailsDouble : public LayInstanceDetails {
+public:
+    bool sound(const Instance& i, SoundObject* out) override {
+        const auto found = sounds.find(&i);
+        if (found == sounds.end()) return false;
+        *out = found->second;
+        return true;
+    }
+    std::int32_t triggerShape(const Instance& i) override {
+        const auto found = shapes.find(&i);
+        return found == shapes.end() ? -1 : found->second;
+    }
+    bool effect(const Instance& i, EffectState* out) override {
+        const auto found = effects.find(&i);
+        if (found == effects.end()) return false;
+        *out = found->second;
+        return true;
+    }
+    bool chip(const Instance& i, ChipState* out) override {
+        const auto found = chips.find(&i);
+        if (found == chips.end()) return false;
+        *out = found->second;
+        return true;
+    }
+    std::map<const Instance*, SoundObject> sounds;
+    std::map<const Instance*, std::int32_t> shapes;
+    std::map<const Instance*, EffectState> effects;
+    std::map<const Instance*, ChipState> chips;
 };
 
 class LayoutPages : public ::testing::Test {
@@ -357,6 +394,155 @@ TEST_F(LayoutPages, CollectFillsAtMostTheRoomGiven) {
     EXPECT_STREQ(out[2]->getInstanceName(), "m2");
     EXPECT_EQ(manager_->collectInstances(8, out, 8), 1);
     EXPECT_EQ(manager_->collectInstances(5, out, 0), 0);
+}
+
+// Details of the types with an engine side: a sound object's kind, group, distances and plan;
+// a trigger box's shape, drawn and named; an effect controller's states; a chip's speed.
+TEST_F(LayoutPages, DetailsShowEachTypesEngineSide) {
+    using Sound = LayInstanceDetails::SoundObject;
+    DetailsDouble engine;
+    page_->details = &engine;
+    page_->onKey(2, 6, 0);
+    auto linesOf = [&](const char* row) {
+        page_->state.category = rowNamed(row);
+        std::vector<std::string> lines = pass();
+        if (!lines.empty()) lines.erase(lines.begin(), lines.begin() + 2);  // the name and the status line
+        return lines;
+    };
+
+    Instance* point = add("se_point", 6, 0, 1.0f);
+    Sound p;
+    p.kind = Sound::kPoint;
+    p.group = 0x2a;
+    p.hasDistances = true;
+    p.inner = 4.0f;
+    p.outer = 12.0f;
+    engine.sounds[point] = p;
+    EXPECT_EQ(linesOf("SE"), (std::vector<std::string>{"Point ", "group 2a"}));
+    EXPECT_EQ(sink_.lines, 2 * 3 * 24) << "two spheres of three circles";
+
+    Sound a;
+    a.kind = Sound::kSurface;
+    a.hasPlan = true;
+    a.heights[0] = 5.0f;
+    a.heights[1] = 1.5f;
+    const float xz[4][2] = {{0, 0}, {4, 0}, {4, 3}, {0, 3}};
+    for (int i = 0; i < 4; ++i) a.corners[i] = Vector(xz[i][0], 2.0f, xz[i][1], 1.0f);
+    engine.sounds[point] = a;
+    EXPECT_EQ(linesOf("SE"), (std::vector<std::string>{"Surface", "group 00", "h0 5.00, h1 1.50", "p0) 0.00, 2.00, 0.00",
+                                                       "p1) 4.00, 2.00, 0.00", "p2) 4.00, 2.00, 3.00",
+                                                       "p3) 0.00, 2.00, 3.00"}));
+    EXPECT_EQ(sink_.lines, 3 * 4 + 4) << "the plan, raised and lowered, and its corners";
+    Sound other;
+    other.kind = Sound::kNoKind;
+    other.recordType = 10;
+    engine.sounds[point] = other;
+    EXPECT_EQ(linesOf("SE"), (std::vector<std::string>{"type 10 ", "group 00"}));
+    engine.sounds.clear();
+    EXPECT_TRUE(linesOf("SE").empty()) << "no sound object, no details";
+
+    struct Shape {
+        std::int32_t shape;
+        const char* name;
+        int lines;
+    };
+    const Shape shapes[] = {{0, nullptr, 12}, {1, "sphere", 3 * 24}, {5, "sphere", 3 * 24},
+                            {4, "cylinder", 2 * 24 + 4}, {3, "unknown", 12}, {-1, nullptr, 0}};
+    Instance* box = add("tri_box", 8, 0, 2.0f);
+    for (const Shape& sh : shapes) {
+        SCOPED_TRACE(sh.shape);
+        engine.shapes[box] = sh.shape;
+        const std::vector<std::string> lines = linesOf("TriggerBox");
+        EXPECT_EQ(lines, sh.name ? std::vector<std::string>{sh.name} : std::vector<std::string>{});
+        EXPECT_EQ(sink_.lines, sh.lines);
+    }
+
+    Instance* fx = add("fx_a", 15, 0, 3.0f);
+    LayInstanceDetails::EffectState e;
+    e.shown = true;
+    e.playing = true;
+    engine.effects[fx] = e;
+    EXPECT_EQ(linesOf("VFX"), (std::vector<std::string>{"inst show", "mani show", "playing"}));
+    e = {};
+    e.waiting = true;
+    e.ended = true;
+    engine.effects[fx] = e;
+    fx->setVisible(false);
+    EXPECT_EQ(linesOf("VFX"), (std::vector<std::string>{"inst hide", "mani hide", "waiting", "end"}));
+    EXPECT_EQ(printed().find("pVfxManip==NULL"), std::string::npos) << "a controller is no error";
+
+    Instance* chip = add("chip_a", 1, 0, 4.0f);
+    LayInstanceDetails::ChipState c;
+    c.speed = 1.5f;
+    engine.chips[chip] = c;
+    EXPECT_EQ(linesOf("BGChip"), (std::vector<std::string>{"speed:1.5"}));
+    c.playing = 2;
+    c.layers[0] = {0, 12.0f};
+    c.layers[1] = {2, 3.5f};
+    engine.chips[chip] = c;
+    EXPECT_EQ(linesOf("BGChip"), (std::vector<std::string>{"speed:1.5", "0)playing:12.0", "2)playing:3.5"}));
+    engine.chips.clear();
+    EXPECT_TRUE(linesOf("BGChip").empty());
+}
+
+// Instances made by name have no engine side: the default reader answers none for each.
+TEST_F(LayoutPages, WithoutAnEngineInstanceTheEngineSideAnswersNone) {
+    LayInstanceDetails engine;
+    Instance* any = add("any", 6, 0, 0.0f);
+    LayInstanceDetails::SoundObject sound;
+    LayInstanceDetails::EffectState effect;
+    LayInstanceDetails::ChipState chip;
+    EXPECT_FALSE(engine.sound(*any, &sound));
+    EXPECT_EQ(engine.triggerShape(*any), -1);
+    EXPECT_FALSE(engine.effect(*any, &effect));
+    EXPECT_FALSE(engine.chip(*any, &chip));
+}
+
+namespace Doubles = ::Varn::Kiva::Engine::Lay::Calyra::Layout::testdoubles;
+
+class BlockDouble : public Doubles::NullBlock {
+public:
+    BlockDouble(std::int32_t x, std::int32_t z, std::uint32_t count) : count_(count) {
+        at_.x = std::int16_t(x);
+        at_.z = std::int16_t(z);
+    }
+    const LayLayout::LayoutBlockCoordinate* GetPosition() override { return &at_; }
+    std::uint32_t GetInstanceObjectCount() override { return count_; }
+
+private:
+    LayLayout::LayoutBlockCoordinate at_{};
+    std::uint32_t count_;
+};
+
+// A grid of 4 x 3 blocks with some loaded.
+class GridDouble : public Doubles::NullLayoutManager {
+public:
+    std::int32_t GetBlockCount(std::int32_t axis) override { return axis == 0 ? 4 : axis == 2 ? 3 : 1; }
+    std::int32_t GetLoadedBlockCount() override { return std::int32_t(blocks.size()); }
+    LayLayout::ILayoutBlock* GetLoadedBlock(std::int32_t i) override { return &blocks[std::size_t(i)]; }
+    std::vector<BlockDouble> blocks;
+};
+
+// The block map: the header, one line per loaded block with its index, cell and count, the
+// grid's frame and a cell for each block inside the grid (one outside it is only listed).
+TEST_F(LayoutPages, TheBlockMapListsTheLoadedBlocksAndMarksTheirCells) {
+    GridDouble grid;
+    grid.blocks = {BlockDouble(1, 2, 5), BlockDouble(3, 0, 0), BlockDouble(7, 1, 2)};
+    manager_->engineLayout = &grid;
+    page_->state.blockMap = 1;
+    const std::vector<std::string> lines = pass();
+    EXPECT_EQ(lines, (std::vector<std::string>{"3 blocks, world size 4, tex size 12", "00 (1, 2)[5]", "01 (3, 0)[0]",
+                                                "02 (7, 1)[2]"}));
+    for (std::size_t i = 2; i < sink_.ys.size(); ++i) EXPECT_FLOAT_EQ(sink_.ys[i] - sink_.ys[i - 1], 16.0f);
+    ASSERT_EQ(sink_.rectangles.size(), 3u) << "the frame and the two blocks inside the grid";
+    const float left = DebugMenuPageLayMain::kBlockMapLeft, top = DebugMenuPageLayMain::kBlockMapTop,
+                cell = DebugMenuPageLayMain::kBlockCell;
+    EXPECT_EQ(sink_.rectangles[0], (std::vector<float>{left, top, left + 4 * cell, top + 3 * cell}));
+    EXPECT_EQ(sink_.rectangles[1],
+              (std::vector<float>{left + cell + 1, top + 2 * cell + 1, left + 2 * cell - 1, top + 3 * cell - 1}));
+    page_->state.blockMap = 0;
+    EXPECT_TRUE(pass().empty()) << "switched off";
+    manager_->engineLayout = nullptr;
 }
 
 class DrawerDouble : public LayoutDebugDrawer {

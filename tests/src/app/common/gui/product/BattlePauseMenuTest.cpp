@@ -363,6 +363,10 @@ TEST_F(BattlePauseMenuTest, TheItemsTutorialLeadsToThePotionTheBagHolds) {
     EXPECT_EQ(menu->itemList()->cursor(), 2);
     EXPECT_EQ(bag()->getEntry(0).count, 2);
     EXPECT_EQ(bag()->getEntry(2).count, 3);
+    // The tutorial's lock: only its item can be chosen.
+    ASSERT_EQ(menu->itemList()->top(), 0);
+    EXPECT_FALSE(menu->itemList()->cell(0).usable);
+    EXPECT_TRUE(menu->itemList()->cell(2).usable);
     db::setMenuFlag(PauseMenu::kItemsTutorialFlag, false);
 }
 
@@ -656,6 +660,13 @@ std::vector<std::uint8_t> itemCellBytes() {
     }
     // The tab strip, bare: the pause menu's tab page of two tabs.
     r.components.push_back(guiNode(1, 1829, -1));
+    // The status frames' row with its five column labels: the GP frame's one row.
+    r.components.push_back(guiNode(1, 1918, -1));
+    for (const std::int32_t id : {1919, 1920, 1921, 1922, 1923}) {
+        grw::Component label = guiNode(5, id, 1918, float(id - 1918) * 40.0f, 2.0f);
+        label.tail = grw::textStyle(grw::TextStyle{});
+        r.components.push_back(label);
+    }
     return grw::writeResource(r).bytes;
 }
 
@@ -667,6 +678,24 @@ protected:
     }
     static const char* text(const GuiTextLabel* label) { return label != nullptr && label->textId ? label->textId : "?"; }
 };
+
+// The GP figure the battle asks to refresh after spending is written again from the party's GP.
+TEST_F(BattleItemCellsTest, TheGpFigureIsWrittenAgainWhenTheBattleAsks) {
+    db::setMenuUnlockBit(PauseMenu::kAbilityTabMenu, true);
+    PauseMenu* menu = openMenu();
+    GpStatusFrame* gp = menu->gpFrame();
+    ASSERT_NE(gp, nullptr);
+    StatusRow* row = gp->row(0);
+    ASSERT_NE(row, nullptr);
+    char want[32];
+    GpStatusFrame::formatPoints(want, sizeof want);
+    EXPECT_EQ(row->texts[2], want);
+    row->setText(2, "stale");
+    api::refreshBattlePauseMenuGp();
+    EXPECT_EQ(row->texts[2], want);
+    closeMenu();
+    api::refreshBattlePauseMenuGp();  // nothing without a menu
+}
 
 TEST_F(BattleItemCellsTest, EachListTypeTakesItsCellStyle) {
     struct Case {

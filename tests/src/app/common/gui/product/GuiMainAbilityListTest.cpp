@@ -94,7 +94,7 @@ protected:
     }
     static db::ItemBag* bag() { return db::DatabasePartyManager::instance()->itemBags().bag(5); }
     // An owned ability item of that name in the next bag entry; its id value.
-    std::int32_t own(const char* itemName, bool equipped = false) {
+    std::int32_t own(const char* itemName, bool equipped = false, std::uint8_t level = 1) {
         db::AbilityId id;
         db::DatabaseAbilityItemManager::instance()->addAbilityItem(&id, FixedName::fromText(itemName), false);
         EXPECT_FALSE(id.isNone());
@@ -102,7 +102,7 @@ protected:
         db::AbilityItem* item = db::DatabaseAbilityItemManager::instance()->getItem(id);
         db::AbilityItem::Stored stored = item->stored();
         stored.itemName = stored.abilityName = FixedName::fromText(itemName);
-        stored.level = 1;
+        stored.level = level;
         if (equipped) stored.flags |= db::AbilityItem::kEquipped;
         item->restore(stored);
         bag()->setEntry(next_++, id.getName(), 1);
@@ -240,6 +240,48 @@ TEST_F(GuiMainAbilityListTest, TheUseQuestionUsesOnYesOnlyAndAGoneListLeavesNoLi
     EXPECT_TRUE(r.names.empty());
 }
 
+// The shops' value columns: a composition the party cannot make greys its row and disables
+// it, any value column hides the level, and 0x800000 leaves the price text empty.
+TEST_F(GuiMainAbilityListTest, AShopValueColumnDisablesARefusedCompositionAndHidesTheLevel) {
+    own("ab_a");
+    own("ab_a");
+    own("ab_b", false, 5);
+    struct Case {
+        const char* what;
+        std::uint32_t mode;
+        bool noValueText;
+        bool enabled[3];  // the two copies of ab_a, then the lone ab_b
+    };
+    const Case cases[] = {
+        {"synthesis: only what has another copy", Impl10::kSynthesisValueMode, false, {true, true, false}},
+        {"synthesis without the price text", Impl10::kSynthesisValueMode, true, {true, true, false}},
+        {"level-up: not past the last level", Impl10::kLevelUpValueMode, false, {true, true, false}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        List10 list(0, 31, 0, -1);
+        list.options = (list.options & ~Impl10::kValueModeBits) | (k.mode << Impl10::kValueModeShift) |
+                       (k.noValueText ? Impl10::kNoValueText : 0u);
+        list.refreshCells();
+        ASSERT_EQ(list.count(), 3);
+        for (std::int32_t row = 0; row < 3; ++row) {
+            SCOPED_TRACE(row);
+            const GuiAbilityListCell& c = list.cell(row);
+            EXPECT_EQ(c.enabled, k.enabled[row]);
+            EXPECT_EQ(c.textColour, k.enabled[row] ? 0xffffffffu : 0xff404040u);
+            EXPECT_EQ(c.outlineColour, c.textColour);
+            EXPECT_EQ(c.levelValue, GuiAbilityListCell::kLevelHidden);
+            EXPECT_EQ(std::string(c.valueText.text() ? c.valueText.text() : "").empty(), k.noValueText);
+        }
+    }
+    // Without a value column the level shows.
+    List10 plain(0, 31, 0, -1);
+    plain.refreshCells();
+    EXPECT_EQ(plain.cell(0).levelValue, 1);
+    EXPECT_EQ(plain.cell(2).levelValue, 5);
+    EXPECT_TRUE(plain.cell(2).enabled);
+}
+
 // Moves sound only when the cursor moved: the cursor sound a row, the page sound a page.
 // Decide on the empty row beeps and asks nothing; on an ability the battle refuses it opens
 // the refusal notice instead of the question.
@@ -307,7 +349,9 @@ protected:
                                             {"plain", with({{"u8AbilityKind", "2"}})},
                                             {"m_c", with({{"u4MenuCategory", "3"}, {"i12MenuSortNo", "20"}})},
                                             {"m_stop", with({{"u4MenuCategory", "1"}, {"i12MenuSortNo", "40"},
-                                                             {"u8AbilityKind", "17"}})}});
+                                                             {"u8AbilityKind", "17"}})},
+                                            // Learned only where a test asks for it.
+                                            {"rk_rank", with({{"u4MenuCategory", "1"}, {"i12MenuSortNo", "5"}})}});
         db::test::addSheet("r_party", {{"p_hy", {{"sCharaSpecId", "cs_hero"}}}});
         db::DatabasePartyManager* party = db::DatabasePartyManager::instance();
         const std::int32_t hero = party->addMember(FixedName::fromText("p_hy"));
@@ -369,6 +413,51 @@ TEST_F(GuiMainAbilityListSheetTest, TheStoppedTimeQuestionNeedsThePauseTheStoppe
         if (pause != nullptr) manager->destroyProduct(pause->getId(), true);
         for (int i = 0; i < 3; ++i) frame();
     }
+}
+
+// An item that holds its ability's record carries the mark: a usable one in the extra
+// colours, an unusable one grey all the same; an item without a record keeps the plain
+// colours. A rank row shows the custom label with icon 41.
+TEST_F(GuiMainAbilityListSheetTest, TheExtraAbilityColoursOnlyOnUsableRowsAndARankRowShowsTheLabel) {
+    own("m_a");
+    own("m_b");
+    own("ab_none");
+    // As a load does: each item finds its ability's record.
+    db::DatabaseAbilityItemManager::instance()->resolveRecords();
+    port.usable = {"m_a", "ab_none"};
+    {
+        List10 list(0, 31, 0, -1);
+        list.options |= Impl10::kGreyUnusable;
+        list.refreshCells();
+        ASSERT_EQ(list.count(), 3);
+        struct Row {
+            bool highlight, enabled;
+            std::uint32_t text, outline;
+        };
+        const Row want[] = {{true, true, 0xffdcffffu, 0xff60dcdcu},
+                            {true, false, 0xff404040u, 0xff404040u},
+                            {false, true, 0xffffffffu, 0xffffffffu}};
+        for (std::int32_t row = 0; row < 3; ++row) {
+            SCOPED_TRACE(row);
+            const GuiAbilityListCell& c = list.cell(row);
+            EXPECT_EQ(c.highlight, want[row].highlight);
+            EXPECT_EQ(c.enabled, want[row].enabled);
+            EXPECT_EQ(c.textColour, want[row].text);
+            EXPECT_EQ(c.outlineColour, want[row].outline);
+        }
+    }
+    db::DatabasePartyManager::instance()->getMember(db::getPartyLeader())->learnAbility(FixedName::fromText("rk_rank"));
+    List10 list(1, -1, 0, -1);
+    ASSERT_GT(list.count(), 1);
+    ASSERT_EQ(std::string(list.getEntry(0).c_str()), "rk_rank") << "first by its sort value";
+    list.customLabel = FixedName::fromText("$rank_up");
+    list.refreshCells();
+    EXPECT_EQ(list.cell(0).icon, 41);
+    EXPECT_STREQ(list.cell(0).nameText.text(), "$rank_up");
+    EXPECT_FALSE(list.cell(0).highlight);
+    GuiString name;
+    EXPECT_STREQ(list.getDisplayName(0, &name), "$rank_up");
+    EXPECT_NE(list.cell(1).icon, 41);
 }
 
 }  // namespace

@@ -25,6 +25,9 @@
 #include <app/common/gui/product/GuiBattleHpQvtWindow.h>
 #include <app/common/gui/product/tarka/field/FieldMenu.h>
 #include <app/common/gui/product/tarka/field/ClockMenu.h>
+#include <app/common/gui/product/tarka/field/FieldMenuScreens.h>
+#include <app/common/gui/product/tarka/field/TelepoMenu.h>
+#include <app/common/gui/component/GuiPrimitive3D.h>
 #include <app/common/gui/product/tarka/common/SnsNpcMenu.h>
 #include <app/common/gui/product/GuiNaviMap.h>
 #include <app/common/gui/product/GuiMainMenuScreens.h>
@@ -371,6 +374,39 @@ TEST_F(GuiMainMenuTest, TheShopBackgroundFollowsTheShopType) {
     for (std::int32_t type = 0; type < 7; ++type) EXPECT_EQ(GuiMainMenu::shopBackgroundType(type), wanted[type]) << type;
 }
 
+// The teleport list's ring animation drives the background's two rings: "m_rest_ring01" takes
+// scale A and "m_rest_ring02" scale B, and the list going puts both back to 1.
+TEST_F(GuiMainMenuTest, TheTeleportListScalesTheBackgroundsRingsAndPutsThemBack) {
+    GuiLoadManager::createInstance();
+    forgetAbsentMenuScreenReports();
+    GuiMainMenu* menu = make(0);
+    ASSERT_NE(menu, nullptr);
+    menu->open(true, true);
+    for (int i = 0; i < 3 && !menu->getShopBackground(); ++i) frame();
+    ShopBgProduct* background = menu->getShopBackground();
+    ASSERT_NE(background, nullptr);
+    ASSERT_NE(background->getRing(ShopBgProduct::kRingOuter), nullptr);
+    auto* telepo = static_cast<tarka::field::TelepoMenu*>(tarka::field::createTelepoMenu(nullptr));
+    ASSERT_NE(telepo, nullptr);
+    telepo->update(125.0f);
+    GuiPrimitive3D* outer = background->getRing(ShopBgProduct::kRingOuter);
+    GuiPrimitive3D* inner = background->getRing(ShopBgProduct::kRingInner);
+    EXPECT_STREQ(outer->effectName.c_str(), "m_rest_ring01");
+    EXPECT_NEAR(outer->scaleX, 1.43f, 1e-4f);
+    EXPECT_NEAR(outer->scaleY, 1.43f, 1e-4f);
+    EXPECT_NEAR(inner->scaleX, 0.83f, 1e-4f);
+    telepo->update(500.0f);
+    EXPECT_NEAR(outer->scaleX, 1.86f, 1e-4f);
+    EXPECT_NEAR(inner->scaleX, 0.66f, 1e-4f);
+    delete telepo;
+    EXPECT_FLOAT_EQ(outer->scaleX, 1.0f);
+    EXPECT_FLOAT_EQ(inner->scaleX, 1.0f);
+    manager->destroyProduct(menu->getId(), true);
+    frame();
+    if (GuiProduct* left = manager->findProductByName("#ShopBgProduct", true)) manager->destroyProduct(left->getId(), true);
+    for (int i = 0; i < 5; ++i) frame();
+}
+
 // The background each mode decorates with: the picture set it asks for (0 none) and its rings.
 TEST_F(GuiMainMenuTest, EachModesShopBackgroundAsksForItsPictureSetAndRings) {
     struct Row {
@@ -697,6 +733,72 @@ TEST_F(GuiMainMenuTest, AnHpWindowOpenBeforeTheMenuIsBackInItsFieldLayoutOnceThe
     EXPECT_EQ(hp->getLayout(), 3);
     EXPECT_TRUE(hp->stateByte() == GuiProduct::kOpening || hp->stateByte() == GuiProduct::kActive)
         << int(hp->stateByte());
+}
+
+// A live menu is counted by its manager, which raises the present flag at its next update and
+// lowers it once the last menu is gone; while it lives the prototype menus keep off the pad.
+TEST_F(GuiMainMenuTest, TheManagerCountsLiveMenusAndThePrototypeMenusKeepOffThePadMeanwhile) {
+    static std::vector<bool> blocks;
+    blocks.clear();
+    GuiManager::setPrototypeMenuBlock([](bool on) { blocks.push_back(on); });
+    EXPECT_EQ(manager->liveMainMenuCount(), 0);
+    GuiMainMenu* menu = make(0);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(manager->liveMainMenuCount(), 1);
+    EXPECT_EQ(blocks, std::vector<bool>{true});
+    EXPECT_FALSE(manager->isMainMenuPresent()) << "not before the update";
+    frame();
+    EXPECT_TRUE(manager->isMainMenuPresent());
+    manager->destroyProduct(menu->getId(), true);
+    frame();
+    EXPECT_EQ(manager->liveMainMenuCount(), 0);
+    EXPECT_EQ(blocks, (std::vector<bool>{true, false}));
+    frame();
+    EXPECT_FALSE(manager->isMainMenuPresent());
+    GuiManager::setPrototypeMenuBlock(nullptr);
+}
+
+// However the menu goes (closed, or destroyed while open), the HP window is back in layout 3:
+// open when it was open before the menu, else put away.
+TEST_F(GuiMainMenuTest, TheHpWindowLeavesTheMenusLayoutHoweverTheMenuGoes) {
+    manager->createFieldMenu();
+    frame();
+    GuiBattleHpQvtWindow* hp = manager->getHpQvtWindow();
+    ASSERT_NE(hp, nullptr);
+    for (const bool openBefore : {true, false}) {
+        for (const bool closeFirst : {true, false}) {
+            SCOPED_TRACE(std::string(openBefore ? "open before" : "closed before") +
+                         (closeFirst ? ", closed" : ", destroyed while open"));
+            if (openBefore) {
+                hp->open(false, false);
+                for (int i = 0; i < 60 && hp->stateByte() != GuiProduct::kActive; ++i) frame();
+                ASSERT_EQ(hp->stateByte(), GuiProduct::kActive);
+            } else {
+                hp->close(true);
+                frame();
+            }
+            hp->setLayout(3);
+            GuiMainMenu* menu = make(0);
+            menu->open(true, true);
+            untilActive(menu);
+            ASSERT_EQ(hp->getLayout(), 4);
+            if (closeFirst) {
+                menu->close(false);
+                for (int i = 0; i < 120 && manager->getMainMenu(); ++i) frame();
+                ASSERT_EQ(manager->getMainMenu(), nullptr);
+            } else {
+                manager->destroyProduct(menu->getId(), true);
+                frame();
+            }
+            for (int i = 0; i < 30; ++i) frame();
+            EXPECT_EQ(hp->getLayout(), 3);
+            const std::uint8_t state = hp->stateByte();
+            if (openBefore)
+                EXPECT_TRUE(state == GuiProduct::kOpening || state == GuiProduct::kActive) << int(state);
+            else
+                EXPECT_FALSE(state == GuiProduct::kOpening || state == GuiProduct::kActive) << int(state);
+        }
+    }
 }
 
 // ---- the top menu ----

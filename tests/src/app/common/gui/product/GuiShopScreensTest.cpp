@@ -15,6 +15,8 @@
 #include <app/common/ds/Datasheet.h>
 #include <app/common/gui/GuiFont.h>
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/GuiResourceProvider.h>
+#include <app/common/gui/component/GuiFontLabel.h>
 #include <app/common/gui/component/EquipStatusFrame.h>
 #include <app/common/gui/component/GuiMainMenuList.h>
 #include <app/common/gui/component/GuiPrimitiveNineGrid.h>
@@ -26,6 +28,7 @@
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/product/GuiShopMessageListeners.h>
 #include <app/common/gui/product/tarka/common/BattleItemList.h>
+#include <app/common/gui/util/GuiFontLabelUtil.h>
 #include <app/common/io/Hid.h>
 #include <app/common/main/RegionSettings.h>
 
@@ -99,7 +102,8 @@ protected:
         std::vector<std::pair<std::string, std::string>> texts = {
             {"$shop_05", "Buy \xf4\x40?"}, {"$shop_06", "Yes|No"}, {"$shop_03", "Sell \xf4\x40?"},
             {"$shop_04", "Yes|No"},       {"$shop_07", "Sell \xf4\x40?"}, {"$f_sho_def_04", "D"},
-            {"$f_mtxt_15", "GP"},         {"$f_sho_def_09", "Sold"}};
+            {"$f_mtxt_15", "GP"},         {"$f_sho_def_09", "Sold"},       {"$f_sho_mtxt_02", "HELD"},
+            {"$f_ite_mtxt_07", "QTY"},    {"$f_equ_mtxt_05", "SWORDS"}};
         for (const char* id : kTextIds) texts.push_back({id, id + 1});
         texts_ = plainTable(texts);
         ASSERT_EQ(manager->addTextData(FixedName::fromText("msg"), texts_.data(), texts_.size()), 0);
@@ -1015,9 +1019,17 @@ TEST_F(GuiShopScreensTest, TheStatusButtonTurnsTheWeaponPanelsPageOnlyOnceTheGam
 }
 
 // "gr_mainmenu" with the shop's common parts: the row 1188 with its four labels, the new-item
-// mark 2403 with its label 2404, and the frame 1419 of three nine-grid pieces.
+// mark 2403 with its label 2404, the frame 1419 of three nine-grid pieces, the bar 907 and the
+// window 1057 with its wide and narrow titles.
 std::vector<std::uint8_t> shopPartsBytes() {
     grw::Resource r;
+    r.components.push_back(guiNode(1, 907, -1));
+    r.components.push_back(guiNode(1, 1057, -1));
+    for (const std::int32_t id : {1058, 1828}) {
+        grw::Component title = guiNode(6, id, 1057);
+        title.tail = grw::textStyle(grw::TextStyle{});
+        r.components.push_back(title);
+    }
     r.components.push_back(guiNode(1, 1188, -1));
     for (const std::int32_t id : {1843, 1204, 1844, 2160}) {
         grw::Component label = guiNode(5, id, 1188, id == 1204 ? 36.0f : id == 1844 ? 300.0f : 0.0f, 4.0f);
@@ -1086,6 +1098,78 @@ TEST_F(GuiShopPartsTest, RowsAndTheQuantityFrameAreBuiltFromTheCommonParts) {
     EXPECT_EQ(pieces, 3);
     EXPECT_STREQ(frame->quantityText(), "01");
     EXPECT_STREQ(frame->totalText(), "30");
+}
+
+namespace gui_shop_screens_test {
+
+// The bars and windows of a screen's root in their order, with their places.
+struct Piece {
+    std::int32_t id;
+    float x, y;
+    bool operator==(const Piece&) const = default;
+};
+std::vector<Piece> headerPieces(GuiActionObject* root) {
+    std::vector<Piece> out;
+    for (GuiActionObject* c = root->getFirstChild(); c != nullptr; c = c->getNextSibling())
+        if (c->partsId == 907 || c->partsId == 1057) out.push_back({c->partsId, c->position.x, c->position.y});
+    return out;
+}
+GuiActionObject* windowAt(GuiActionObject* root, float x) {
+    for (GuiActionObject* c = root->getFirstChild(); c != nullptr; c = c->getNextSibling())
+        if (c->partsId == 1057 && c->position.x == x) return c;
+    return nullptr;
+}
+
+}  // namespace gui_shop_screens_test
+
+TEST_F(GuiShopPartsTest, TheStockStandsUnderItsHeadedBarAndTheTitlesOfItsColumns) {
+    using namespace gui_shop_screens_test;
+    items({item("w_r1", 1, 10), item("it_mat", 3, 30)});
+    shops({shop("s", 1, {{"w_r1", 0}, {"it_mat", 0}}), shop("i", 0, {{"it_mat", 0}})});
+    db::test::addSheet("r_reward", {{"rw_1", {{"sItemId", "w_r1"}, {"u2Category", "3"}, {"u2SaveDataKind", "1"}}}});
+    const std::vector<Piece> stock = {{907, 640, 112}, {1057, 641, 114}, {1057, 1059, 114}, {1057, 1170, 114}};
+    GuiMainShopBuyList* list = buyList("s");
+    EXPECT_EQ(headerPieces(list->getRoot()), stock) << "the bar first, under its window";
+    // A reward list writes its subtitle on the goods' window.
+    grw::GlyphSheet glyphs;
+    grw::Resource sheetResource;
+    sheetResource.parts = grw::glyphSheetParts(glyphs);
+    std::vector<std::uint8_t> sheetBytes = grw::writeResource(sheetResource).bytes;
+    GuiResourceProvider sheet(sheetBytes.data(), sheetBytes.size(), 0);
+    auto* goods = util::asFontLabel(GuiActionObject::findById(windowAt(list->getRoot(), 641.0f), 1058));
+    ASSERT_NE(goods, nullptr);
+    goods->setSheet(&sheet);
+    list->fillFromRewards(3, 1);
+    EXPECT_EQ(goods->glyphCount(), 6) << "SWORDS";
+    goods->setSheet(nullptr);
+    manager->destroyProduct(list->getId(), true);
+
+    // The slot list of an item shop has its own headed bar, left.
+    list = buyList("i");
+    const std::vector<Piece> slots = {{907, -848, 187}, {1057, 114, 189}};
+    std::vector<Piece> both = slots;
+    both.insert(both.end(), stock.begin(), stock.end());
+    EXPECT_EQ(headerPieces(list->getRoot()), both);
+    manager->destroyProduct(list->getId(), true);
+
+    // The sell list: the same stock header; the held column's title follows the category.
+    auto* sell = new GuiMainShopSellList(nullptr, FixedName::fromText("s"), &timer);
+    sell->open(true, true);
+    frame();
+    EXPECT_EQ(headerPieces(sell->getRoot()), stock);
+    auto* held = util::asFontLabel(GuiActionObject::findById(windowAt(sell->getRoot(), 1170.0f), 1828));
+    ASSERT_NE(held, nullptr);
+    held->setSheet(&sheet);
+    std::vector<std::pair<std::int32_t, std::int32_t>> seen;
+    for (std::int32_t row = 1; row < GuiMainShopSellList::kCategories; ++row) {
+        sell->moveDown(false);
+        seen.push_back({sell->currentKind(), held->glyphCount()});
+    }
+    // Shields and abilities count pieces (QTY), materials and other items stacks (HELD);
+    // consumables show their slots without a title.
+    EXPECT_EQ(seen, (std::vector<std::pair<std::int32_t, std::int32_t>>{{9, 3}, {5, 3}, {3, 4}, {7, 4}, {0, 0}}));
+    held->setSheet(nullptr);
+    manager->destroyProduct(sell->getId(), true);
 }
 
 TEST_F(GuiShopPartsTest, AGrowingSellRowHoldsItsNameToItsWidth) {

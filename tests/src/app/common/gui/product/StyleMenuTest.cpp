@@ -25,9 +25,12 @@
 #include <app/common/gui/product/tarka/field/StyleMenu.h>
 #include <app/common/gui/util/GuiTextCodes.h>
 #include <app/common/main/RegionSettings.h>
+#include <app/common/io/Hid.h>
+#include <app/common/scene/core/SceneCharaLoadWait.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -760,6 +763,152 @@ TEST_F(StyleMenuTest, TheAbilityListBindsAButtonAndTakesAnAbilityFromAnotherStyl
     EXPECT_EQ(db::getStyleAbilityId(0, 2), -1);
     EXPECT_EQ(sounds.take(), (std::vector<std::string>{"menu_equip_off"}));
     EXPECT_EQ(menu->abilityTab(), nullptr) << "and go with it";
+}
+
+// Triangle in the ability list opens the ability bag's sort menu for the tab's category over
+// the list, dimmed to half; sorting gives the list back sorted again, and a sort menu put away
+// without sorting gives it back as it was.
+TEST_F(StyleMenuTest, TriangleInTheAbilityListSortsUnderTheDimmedListUntilTheSortMenuSortsOrGoes) {
+    dressAllBattleStyles();
+    db::DatabasePartyManager::instance()->addAbilityItemToBag(FixedName::fromText("i_abi"), false);
+    db::DatabasePartyManager::instance()->addAbilityItemToBag(FixedName::fromText("i_abi2"), false);
+    StyleMenu* menu = openMenu();
+    menu->onDecide();
+    for (int i = 0; i < 30; ++i) frame();
+    for (int i = 0; i < 6; ++i) menu->onDown(false);
+    menu->onDecide();
+    ASSERT_EQ(menu->mode(), StyleMenu::kModeAbilityList);
+    GuiMainAbilityListDefault<11>* list = menu->abilityList();
+    ASSERT_NE(list, nullptr);
+    sounds.take();
+    menu->onTriangle();
+    ASSERT_NE(menu->sortInfo().menu(), nullptr) << "the sort menu opened";
+    EXPECT_EQ(menu->sortInfo().category(), 5) << "the ability bag's";
+    EXPECT_TRUE(menu->abilitySorting());
+    EXPECT_EQ(list->baseColor[3], 127) << "the list waits at half strength";
+    EXPECT_EQ(menu->mode(), StyleMenu::kModeAbilityList);
+    const std::vector<std::string> heard = sounds.take();
+    EXPECT_NE(std::find(heard.begin(), heard.end(), "menu_kettei2"), heard.end());
+    // Sorting: the list stands at full strength again, the menu stays in the list.
+    menu->sortInfo().onButtons(io::confirmButtonMask, 0);
+    EXPECT_FALSE(menu->abilitySorting());
+    EXPECT_EQ(list->baseColor[3], 255);
+    ASSERT_EQ(menu->abilityList(), list);
+    EXPECT_GT(list->count(), 2) << "the empty row and both abilities";
+    // Put away without sorting.
+    menu->sortInfo().onButtons(io::cancelButtonMask, 0);
+    menu->onTriangle();
+    ASSERT_TRUE(menu->abilitySorting());
+    menu->sortInfo().onButtons(io::cancelButtonMask, 0);
+    for (int i = 0; i < 5; ++i) frame();
+    EXPECT_FALSE(menu->abilitySorting());
+    EXPECT_EQ(list->baseColor[3], 255);
+    // Leaving the list takes an open sort menu with it.
+    menu->onTriangle();
+    ASSERT_NE(menu->sortInfo().menu(), nullptr);
+    menu->onCancel();
+    EXPECT_EQ(menu->abilityList(), nullptr);
+    EXPECT_EQ(menu->sortInfo().menu(), nullptr);
+}
+
+// The opening's wait for the scene's characters: the screen stays opening while they load,
+// sets the viewer up once they stand (three steps later) or opens at once when the wait ended
+// otherwise, and gives the wait back.
+TEST_F(StyleMenuTest, TheOpeningWaitsForTheCharactersUntilTheirWaitSaysLoadedOrEnded) {
+    dressAllBattleStyles();
+    for (const std::int32_t answer : {scene::SceneCharaLoadWait::kLoaded, scene::SceneCharaLoadWait::kEnded}) {
+        SCOPED_TRACE(answer);
+        auto* menu = static_cast<StyleMenu*>(tarka::field::createStyleMenu(false));
+        ASSERT_NE(menu, nullptr);
+        menu->waitForCharacters();
+        menu->open(false, true);
+        frame();
+        ASSERT_NE(menu->loadWait(), nullptr);
+        EXPECT_EQ(menu->loadState(), 1);
+        menu->loadWait()->setState(scene::SceneCharaLoadWait::kWaiting);
+        for (int i = 0; i < 10; ++i) frame();
+        EXPECT_EQ(menu->loadState(), 1) << "still loading";
+        EXPECT_EQ(menu->stateByte(), GuiProduct::kOpening);
+        menu->loadWait()->setState(answer);
+        frame();
+        if (answer == scene::SceneCharaLoadWait::kLoaded) {
+            EXPECT_EQ(menu->loadState(), 2);
+            frame();
+            EXPECT_EQ(menu->loadState(), 3);
+            frame();
+            EXPECT_EQ(menu->loadState(), 4);
+        } else {
+            EXPECT_EQ(menu->loadState(), 5) << "nothing to set up";
+            EXPECT_EQ(menu->loadWait(), nullptr) << "given back at once";
+        }
+        for (int i = 0; i < 30; ++i) frame();
+        EXPECT_EQ(menu->loadState(), 5);
+        EXPECT_EQ(menu->stateByte(), GuiProduct::kActive);
+        menu->close(false);
+        for (int i = 0; i < 30; ++i) frame();
+        EXPECT_EQ(menu->loadWait(), nullptr);
+        manager->destroyProduct(menu->getId(), true);
+        frame();
+    }
+}
+
+// A decoration's camera: the garb's colour-custom row names a camera for each decoration type
+// in its words 40-42, and that camera row gives the eye and the point looked at; the type is
+// also the decoration's motion on the viewer.
+TEST_F(StyleMenuTest, ADecorationsCameraComesFromItsGarbsRowForItsType) {
+    std::string custom = "sheet r_colorcustom\n";
+    for (int n = 0; n < 5; ++n)
+        custom += "field sNode" + std::to_string(n) + "Name\nfield fNode" + std::to_string(n) + "Factor\n" +
+                  "field fR" + std::to_string(n) + "\nfield fG" + std::to_string(n) + "\nfield fB" + std::to_string(n) +
+                  "\nfield fR2" + std::to_string(n) + "\nfield fG2" + std::to_string(n) + "\nfield fB2" +
+                  std::to_string(n) + "\n";
+    custom += "field u8ColorSet\n";
+    for (int t = 0; t < 10; ++t) custom += "field s7Camera" + std::to_string(t) + "\n";
+    custom += "keyed cos_a fR0=1 u8ColorSet=4 s7Camera1=cam_one s7Camera3=cam_hat s7Camera9=cam_nine\n"
+              "keyed cos_b fR0=1 u8ColorSet=5 s7Camera3=cam_nine\n";
+    db::test::addSheetText(custom, "r_colorcustom", "r_colorcustom");
+    db::test::addSheetText("sheet r_decoration\nfield fScale\nfield fPosX\nfield fPosY\nfield fPosZ\nfield fAngleZ\n"
+                           "field fAngleY\nfield fAngleX\nfield fOffsetY\nfield u4Type\nfield u1Hide\n"
+                           "keyed dc_hat u4Type=3 u1Hide=1\nkeyed dc_nine u4Type=9\nkeyed dc_odd u4Type=12\n"
+                           "keyed dc_two u4Type=2\n",
+                           "r_decoration", "r_decoration");
+    db::test::addSheetText("sheet r_decocamera\nfield fEyeX\nfield fEyeY\nfield fEyeZ\nfield fAtX\nfield fAtY\nfield fAtZ\n"
+                           "keyed cam_hat fEyeX=1 fEyeY=2 fEyeZ=3 fAtX=4 fAtY=5 fAtZ=6\n"
+                           "keyed cam_nine fEyeX=-1 fEyeY=-2 fEyeZ=-3 fAtY=0.5\n",
+                           "r_decocamera", "r_decocamera");
+    const struct {
+        const char* garb;
+        const char* decoration;
+        bool found;
+        float eye[3], at[3];
+    } cases[] = {
+        {"cos_a", "dc_hat", true, {1, 2, 3}, {4, 5, 6}},
+        {"cos_a", "dc_nine", true, {-1, -2, -3}, {0, 0.5f, 0}},
+        {"cos_b", "dc_hat", true, {-1, -2, -3}, {0, 0.5f, 0}},  // the same type, another garb's camera
+        {"cos_b", "dc_nine", false, {}, {}},                    // no camera for that type
+        {"cos_a", "dc_two", false, {}, {}},                     // a type without a name
+        {"cos_a", "dc_odd", false, {}, {}},                     // a type past the table
+        {"cos_c", "dc_hat", false, {}, {}},                     // a garb without a row
+        {"cos_a", "dc_none", false, {}, {}},                    // a decoration without a row
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.garb << " " << c.decoration);
+        GuiProduct::Vector eye{9, 9, 9, 9}, at{9, 9, 9, 9};
+        ASSERT_EQ(StyleMenu::decorationCameraPoints(FixedName::fromText(c.garb), FixedName::fromText(c.decoration),
+                                                    &eye, &at),
+                  c.found);
+        if (!c.found) continue;
+        EXPECT_FLOAT_EQ(eye.x, c.eye[0]);
+        EXPECT_FLOAT_EQ(eye.y, c.eye[1]);
+        EXPECT_FLOAT_EQ(eye.z, c.eye[2]);
+        EXPECT_FLOAT_EQ(eye.w, 1.0f);
+        EXPECT_FLOAT_EQ(at.x, c.at[0]);
+        EXPECT_FLOAT_EQ(at.y, c.at[1]);
+        EXPECT_FLOAT_EQ(at.z, c.at[2]);
+        EXPECT_FLOAT_EQ(at.w, 1.0f);
+    }
+    EXPECT_EQ(StyleMenu::decorationColour(FixedName::fromText("dc_hat")), 3);
+    EXPECT_EQ(StyleMenu::decorationColour(FixedName::fromText("dc_none")), -1);
 }
 
 TEST_F(StyleMenuTest, SelectHidesThePagesAndSelectAgainBringsThemBack) {

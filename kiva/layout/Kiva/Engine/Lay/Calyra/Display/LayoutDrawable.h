@@ -47,6 +47,8 @@ public:
     virtual void ReleaseMotionHandles() = 0;
     virtual void Unnamed18() = 0;
     virtual MotionHandle* GetMotionHandle(std::int32_t index) = 0;
+    // How many motions GetMotionHandle reaches (0 to count - 1).
+    virtual std::int32_t GetMotionHandleCount() = 0;
     // The first motion of that resource type and name (longer names by their last 15 characters).
     virtual MotionHandle* FindMotionHandle(std::uint32_t type, const char* name) = 0;
     virtual void PlayMotion(MotionHandle* handle, float start) = 0;

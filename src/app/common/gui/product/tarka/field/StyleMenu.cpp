@@ -27,6 +27,7 @@
 #include <app/common/gui/util/GuiMessageUtil.h>
 #include <app/common/gui/util/GuiTextCodes.h>
 #include <app/common/gui/util/GuiTreeUtil.h>
+#include <app/common/scene/core/SceneCharaLoadWait.h>
 
 #include <Kiva/Engine/Memory/SaidOnce.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
@@ -199,6 +200,7 @@ StyleMenu::~StyleMenu() {
     closeMenuWindows(&questionId_, &noticeId_);
     if (equipList())
         if (GuiManager* manager = getGuiManager()) manager->destroyProduct(equipListId_, true);
+    releaseLoadWait();
 }
 
 std::int32_t StyleMenu::styleCount() const {
@@ -270,7 +272,40 @@ void StyleMenu::close(bool immediate) {
     if (said.First()) Printer::GetInstance()->Print(3, "[GUI] StyleMenu: the field's appearance refresh: absent");
 }
 
+void StyleMenu::waitForCharacters() {
+    // Only before the opening has passed its wait.
+    if (stateByte() != kActive && loadState_ != 5) loadState_ = 0;
+}
+
+void StyleMenu::releaseLoadWait() {
+    if (loadWait_) scene::releaseCharaLoadWait(loadWait_);
+    loadWait_ = nullptr;
+}
+
 void StyleMenu::updateOpening(float ms) {
+    if (loadState_ == 0) {
+        releaseLoadWait();
+        loadWait_ = scene::createCharaLoadWait();
+        Printer::GetInstance()->Print(3, "キャラ読み込み終了待ち開始");
+        loadState_ = 1;
+        return;
+    }
+    if (loadState_ == 1) {
+        const std::int32_t waited = loadWait_ ? loadWait_->state() : scene::SceneCharaLoadWait::kEnded;
+        if (waited == scene::SceneCharaLoadWait::kEnded) {
+            releaseLoadWait();
+            loadState_ = 5;
+        } else if (waited == scene::SceneCharaLoadWait::kLoaded) {
+            loadState_ = 2;
+            return;
+        } else {
+            return;
+        }
+    } else if (loadState_ == 2 || loadState_ == 3) {
+        // One step a frame before the viewer is set up.
+        ++loadState_;
+        return;
+    }
     if (loadState_ == 4) {
         if (GuiModelViewer* viewer = util::getMainMenuModelViewer()) {
             viewer->resetView();
@@ -280,7 +315,18 @@ void StyleMenu::updateOpening(float ms) {
         }
         loadState_ = 5;
     }
-    if (loadState_ == 5) GuiProduct::updateOpening(ms);
+    if (loadState_ == 5) {
+        GuiProduct::updateOpening(ms);
+        if (stateByte() != kOpening && !loadWaitEnded_) {
+            loadWaitEnded_ = true;
+            Printer::GetInstance()->Print(3, "キャラ読み込み終了待ち終了");
+        }
+    }
+}
+
+void StyleMenu::updateClosing(float ms) {
+    GuiProduct::updateClosing(ms);
+    if (stateByte() == kClosed) releaseLoadWait();
 }
 
 void StyleMenu::updateViewer() {
@@ -314,6 +360,8 @@ void StyleMenu::update(float ms) {
     updateViewer();
     // The colour pages hide the weapons; anywhere else they stand on the model again.
     if (!(flags_ & kWeaponsShown) && !isColourMode(mode_)) setWeaponsShown(true);
+    // A sort menu put away without sorting gives the list back as it was.
+    if (abilitySorting_ && !sortInfo_.menu()) endAbilitySort();
     if (GuiMainEquipList* list = equipList()) {
         if (list->stateByte() == kClosed) {
             if (GuiManager* manager = getGuiManager()) manager->destroyProduct(equipListId_, true);
@@ -421,6 +469,13 @@ void StyleMenu::refreshStatusFrames() {
     {
         db::StyleParamCalc work(base);
         if (styleIndex_ >= 0) work.loadStyle(styleIndex_);
+        // A previewed piece in its slot; another garb brings its own abilities.
+        if (previewSlot_ >= 0) {
+            work.setSlot(db::equipSlotOrder(previewSlot_), previewId_);
+            if (previewSlot_ == 0 && previewId_ != db::getStyleEquipmentId(styleIndex_, 0)) work.refreshGarbAbilities();
+        }
+        // The work computes only when asked (it recalculates on its own only when told to).
+        work.recalculate();
         work.copyValues(values);
     }
     styleFrame_->refresh(values, nullptr);
@@ -1040,6 +1095,8 @@ void StyleMenu::onTriangle() {
         onDecide();
     else if (mode_ == kModeFrame)
         frameTriangle();
+    else if (mode_ == kModeAbilityList)
+        openAbilitySort();
 }
 
 void StyleMenu::onSelect() {

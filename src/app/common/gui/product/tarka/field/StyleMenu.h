@@ -10,6 +10,7 @@
 #include <app/common/gui/product/GuiMainAbilityList.h>
 #include <app/common/gui/product/GuiMainEquipList.h>
 #include <app/common/gui/util/GuiButtonUtil.h>
+#include <app/common/gui/util/SortMenuInfo.h>
 
 #include <cstdint>
 
@@ -22,6 +23,10 @@ class GuiMessageWindow;
 class GuiTextLabel;
 }  // namespace vireo::gui
 
+namespace vireo::scene {
+class SceneCharaLoadWait;
+}
+
 namespace vireo::gui::tarka::field {
 
 class StyleMenu;
@@ -32,7 +37,7 @@ public:
     void onInput(std::uint32_t hidId, GuiProduct* product) override;
 };
 
-class StyleMenu : public GuiProduct, public IButtonEvent {
+class StyleMenu : public GuiProduct, public IButtonEvent, public SortMenuInfo::IExecSortEvent {
 public:
     enum Mode : std::int32_t {
         kModeList = 0,
@@ -137,6 +142,12 @@ public:
     void onActivate() override;         // help text
     void onRefreshKeyGuide() override;  // button guide
     void updateOpening(float ms) override;
+    void updateClosing(float ms) override;
+    // While opening: wait for the scene's characters first (load state 0), then set the
+    // viewer up once they stand, or open without it when the wait ended otherwise.
+    void waitForCharacters();
+    std::int32_t loadState() const { return loadState_; }
+    scene::SceneCharaLoadWait* loadWait() const { return loadWait_; }
 
     // Drops every event while input is blocked (flag 0x400).
     bool onEvent(const ButtonEvent& event) override;
@@ -152,6 +163,9 @@ public:
     void onButton11() override { onL1(); }
     void onButton14() override { onR1(); }
     void onButton15() override { onR2(); }
+
+    // The ability list sorted again for its tab after the sort menu sorted the abilities.
+    void onSortExecuted() override;
 
     void onUp(bool repeated);
     void onDown(bool repeated);
@@ -175,6 +189,15 @@ public:
     // The 7-bit field of a colour-custom record's three words that a decoration type 0-9
     // selects (the camera point of the decoration); -1 for other types, reported once.
     static std::int32_t decorationCameraField(std::int32_t type, const std::uint32_t words[3]);
+    // A decoration's type, which is also its colour number on the viewer (-1 without its
+    // "r_decoration" row).
+    static std::int32_t decorationColour(const FixedName& decoration);
+    // The two points the viewer's camera looks at a decoration on the garb from: the garb's
+    // "r_colorcustom" row gives the camera name of the decoration's type, the "r_decocamera"
+    // row of that name the eye and the point looked at. False when a row or name is missing.
+    static bool decorationCameraPoints(const FixedName& garb, const FixedName& decoration, Vector* eye, Vector* at);
+    // An item list's cursor on a piece: the piece on the viewer and the status frames with it.
+    void previewItem(GuiMainEquipList* list, std::int32_t id);
     // Where the wheel's cursor stands from its centre for a hue (degrees) and saturation (0-1).
     static void wheelPosition(float hue, float saturation, float* x, float* y);
     // The wheel follows a stick (x right, y down, each -1..1) while it is open.
@@ -220,6 +243,10 @@ public:
     GuiMainAbilityListDefault<11>* abilityList() const { return abilityList_; }
     // The ability list's category tabs (page 2's while the list stands).
     TabPage* abilityTab() const { return abilityTab_; }
+    // The ability list's sort menu (Triangle in the list) and whether the list waits, dimmed,
+    // under it.
+    SortMenuInfo& sortInfo() { return sortInfo_; }
+    bool abilitySorting() const { return abilitySorting_; }
     // The open item list of the frame (null when none stands).
     GuiMainEquipList* equipList() const;
     GuiMainMenuFrameList* registerList() const { return registerList_; }
@@ -286,11 +313,14 @@ private:
     void abilityListDecide();
     void applyAbility(std::int32_t id);
     void closeAbilityList();
+    void openAbilitySort();
+    void endAbilitySort();
     void stepAbilityTab(std::int32_t step);
     void onAskOtherStyleAnswer(GuiMessageWindow* window);
     void abilityExchangeDecide();
     void abilityExchangeCancel();
     void playSE(std::int32_t type) const;
+    void releaseLoadWait();
     // The garb colours (StyleMenuColour.cpp).
     void enterColours();
     void setWeaponsShown(bool shown);
@@ -309,6 +339,7 @@ private:
     void colourSide(bool right);
     void storePreview();
     void colourDecide();
+    void turnCameraToPart();
     void colourCancel();
     void colourSquare();
     void openWheel();
@@ -326,6 +357,8 @@ private:
     std::int32_t savedMode_ = 0;
     std::uint32_t savedPageMask_ = 0;
     std::int32_t loadState_ = 4;
+    scene::SceneCharaLoadWait* loadWait_ = nullptr;
+    bool loadWaitEnded_ = false;
     std::int32_t styleIndex_;
     std::int32_t moveSource_ = -1;
     std::int32_t returnStyle_ = -1;
@@ -343,6 +376,7 @@ private:
     bool weaponDetail_ = false;
     std::int32_t equipListId_ = -1;
     std::int32_t listRow_ = -1;  // the frame row whose item list stands
+    std::int32_t previewSlot_ = -1, previewId_ = -1;  // the piece a preview puts into the work
     std::int32_t abilityMoveSource_ = -1;
     GuiMainAbilityListDefault<11>* abilityList_ = nullptr;  // page 2's while it stands
     GuiComponent* abilityPane_ = nullptr;                   // the tab and its labels, beside it
@@ -390,6 +424,8 @@ private:
     DeleteSlotCommandListener deleteListener_;
     AskOtherStyleCommandListener askOtherListener_;
     EquipSelectionListener equipListener_{this};
+    SortMenuInfo sortInfo_{this};
+    bool abilitySorting_ = false;
 };
 
 // A text label of the style pages at (x, y) in their normal colour (the pages' one form).

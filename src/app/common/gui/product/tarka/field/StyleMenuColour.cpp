@@ -311,6 +311,7 @@ void StyleMenu::colourMove(std::int32_t step) {
         const std::int32_t row = (colourPart_ + 1 + step + rows) % rows;
         colourPart_ = row - 1;
         if (partList_) partList_->setCursor(row);
+        turnCameraToPart();
         playSE(kSoundCursor);
         break;
     }
@@ -357,6 +358,20 @@ void StyleMenu::storePreview() {
     playSE(kSoundStore);
     db::tellTrophyProgress(kColourTrophy);
     Printer::GetInstance()->Print(3, "[GUI] StyleMenu: garb colour stored <%.15s>", colourGarb_);
+}
+
+// The model's camera on the highlighted part (the colour store's camera of the part), or back
+// to its start for the all-parts row.
+void StyleMenu::turnCameraToPart() {
+    GuiModelViewer* viewer = util::getMainMenuModelViewer();
+    GuiModelCameraControl* camera = viewer ? viewer->getCameraControl() : nullptr;
+    if (!camera) return;
+    float eye[4] = {}, at[4] = {};
+    IGuiFieldInterface* store = colourStore();
+    if (colourPart_ >= 0 && store && store->garbPartCamera(colourGarb_, colourPart_, eye, at))
+        camera->lookFrom(Vector{eye[0], eye[1], eye[2], 1.0f}, Vector{at[0], at[1], at[2], 1.0f});
+    else
+        camera->resetParams();
 }
 
 void StyleMenu::colourDecide() {
@@ -409,6 +424,8 @@ void StyleMenu::colourCancel() {
         break;
     case kModeColourPart:
         mode_ = kModeColourSet;
+        colourPart_ = -1;
+        turnCameraToPart();
         showPage(kPageParts, false);
         playSE(kSoundCancel);
         break;

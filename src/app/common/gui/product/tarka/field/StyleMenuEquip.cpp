@@ -16,7 +16,10 @@
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMenuInput.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/GuiModelViewer.h>
 #include <app/common/gui/util/GuiListUtil.h>
+#include <app/common/gui/util/GuiMenuUtil.h>
+#include <app/common/ds/Datasheet.h>
 #include <app/common/gui/util/GuiTextCompose.h>
 
 #include <Kiva/Engine/Memory/SaidOnce.h>
@@ -34,11 +37,15 @@ using Printer = Varn::Kiva::Engine::Vfx::Common::Io::Printer;
 constexpr std::int32_t kItemRows = 6;  // rows 0-5 choose from an item list
 constexpr std::int32_t kListFilter = 1, kListValue = 100;
 constexpr std::int32_t kDecorationRow = 5;
+// "r_decoration": the type in the low four bits of word 8. "r_colorcustom": the camera fields
+// in words 40-42 (the colour set in the low byte of word 40).
+constexpr std::uint32_t kDecorationTypeWord = 8, kCameraWords = 40;
 constexpr std::uint32_t kR2 = 0x1000;
 constexpr std::uint32_t kSelect = 0x4000;
 constexpr std::int32_t kWeaponRow = 1, kShieldRow = 2;
 constexpr std::int32_t kSoundPage = 29;
 constexpr std::int32_t kFirstAbilityRow = 6;
+constexpr std::int32_t kAbilityBag = 5;  // the sort menu's kind for abilities
 // The ability list's category tabs stand over it.
 constexpr float kAbilityTabX = 440.0f, kAbilityTabY = 92.0f;
 
@@ -77,8 +84,83 @@ std::int32_t StyleMenu::decorationCameraField(std::int32_t type, const std::uint
     return std::int32_t((words[f.word] >> f.shift) & 0x7Fu);
 }
 
-void StyleMenu::EquipSelectionListener::onCursorMoved(GuiMainEquipList*, std::int32_t) {
-    // The preview is the model viewer's and the status frames' (neither stands on this page).
+void StyleMenu::EquipSelectionListener::onCursorMoved(GuiMainEquipList* list, std::int32_t id) {
+    owner_->previewItem(list, id);
+}
+
+std::int32_t StyleMenu::decorationColour(const FixedName& decoration) {
+    ds::DatasheetManager* sheets = ds::DatasheetManager::instance();
+    const ds::Datasheet* table = sheets && !decoration.isEmpty() ? sheets->find(FixedName::fromText("r_decoration")) : nullptr;
+    const std::uint8_t* row = table && table->body().recordSize() >= 4 * (kDecorationTypeWord + 1)
+                                  ? table->findRecord(decoration, false)
+                                  : nullptr;
+    return row ? std::int32_t(ds::readRecordWord(row, kDecorationTypeWord) & 0xFu) : -1;
+}
+
+bool StyleMenu::decorationCameraPoints(const FixedName& garb, const FixedName& decoration, Vector* eye, Vector* at) {
+    ds::DatasheetManager* sheets = ds::DatasheetManager::instance();
+    if (!sheets || garb.isEmpty() || !eye || !at) return false;
+    const ds::Datasheet* custom = sheets->find(FixedName::fromText("r_colorcustom"));
+    const std::uint8_t* wearer = custom && custom->body().recordSize() >= 4 * (kCameraWords + 3)
+                                     ? custom->findRecord(garb, false)
+                                     : nullptr;
+    const std::int32_t type = decorationColour(decoration);
+    if (!wearer || type < 0) return false;
+    const std::uint32_t words[3] = {ds::readRecordWord(wearer, kCameraWords), ds::readRecordWord(wearer, kCameraWords + 1),
+                                    ds::readRecordWord(wearer, kCameraWords + 2)};
+    const std::int32_t value = decorationCameraField(type, words);
+    if (value < 0) return false;
+    // The type's field is the record's string-array column of that number; its text names the
+    // camera row.
+    const char* name = sheets->getString(wearer, type, value);
+    const ds::Datasheet* cameras = name && *name ? sheets->find(FixedName::fromText("r_decocamera")) : nullptr;
+    const std::uint8_t* row = cameras && cameras->body().recordSize() >= 24
+                                  ? cameras->findRecord(FixedName::fromText(name), false)
+                                  : nullptr;
+    if (!row) return false;
+    *eye = Vector{ds::readRecordFloat(row, 0), ds::readRecordFloat(row, 1), ds::readRecordFloat(row, 2), 1.0f};
+    *at = Vector{ds::readRecordFloat(row, 3), ds::readRecordFloat(row, 4), ds::readRecordFloat(row, 5), 1.0f};
+    return true;
+}
+
+void StyleMenu::previewItem(GuiMainEquipList* list, std::int32_t id) {
+    const std::int32_t row = listRow_ >= 0 ? listRow_ : frameRow_;
+    if (row < 0 || row > kDecorationRow) return;
+    GuiModelViewer* viewer = util::getMainMenuModelViewer();
+    if (row == kDecorationRow) {
+        const FixedName decoration = list ? list->getSelectedName() : FixedName{};
+        if (viewer) {
+            // As the style's own decoration shows: an item decoration takes its motion with no
+            // held piece; no item shows none.
+            const bool item = viewer->services() && viewer->services()->isItemValid(decoration);
+            viewer->setHeldMotion(item ? decorationColour(decoration) : -1, FixedName{});
+            Vector eye, at;
+            FixedName garb{};
+            db::getStyleEquipmentName(styleIndex_, 0, &garb);
+            if (decorationCameraPoints(garb, decoration, &eye, &at) && viewer->getCameraControl())
+                viewer->getCameraControl()->lookFrom(eye, at);
+        }
+        refreshStatusFrames();
+        return;
+    }
+    // The piece's item name (its model), as the viewer shows a style's pieces.
+    db::DatabaseEquipmentManager* pieces = db::DatabaseEquipmentManager::instance();
+    const db::EquipmentEntry* entry = pieces && id != -1 ? pieces->getEntry(id) : nullptr;
+    const FixedName name = entry ? entry->name : FixedName{};
+    if (viewer) {
+        if (row == 0 && !name.isEmpty()) {
+            viewer->setLeaderModel(name);
+            viewer->setPartName(0, FixedName{});
+            viewer->setPartName(1, FixedName{});
+            viewer->setHeldMotion(-1, FixedName{});
+        } else if (row == kWeaponRow || row == kShieldRow) {
+            viewer->setPartName(row - 1, name);
+        }
+    }
+    previewSlot_ = row;
+    previewId_ = id;
+    refreshStatusFrames();
+    previewSlot_ = -1;
 }
 
 void StyleMenu::EquipSelectionListener::onDecided(GuiMainEquipList* list, std::int32_t id) {
@@ -178,6 +260,10 @@ void StyleMenu::onItemDecided(GuiMainEquipList* list, std::int32_t id) {
     if (row == kDecorationRow) {
         const FixedName decoration = list ? list->getSelectedName() : FixedName{};
         db::setStyleId(style, &decoration);
+        // The decoration's parameter is the motion the viewer shows it with.
+        GuiModelViewer* viewer = util::getMainMenuModelViewer();
+        const std::int32_t shown = viewer ? viewer->heldMotion() : decorationColour(decoration);
+        db::setStyleByte(style, shown < 0 ? 0 : shown);
     } else if (row >= 0 && row < kDecorationRow) {
         bool nameWasGarbs = false;
         if (row == 0) {
@@ -323,6 +409,8 @@ void StyleMenu::openAbilityList() {
 }
 
 void StyleMenu::closeAbilityList() {
+    sortInfo_.close();
+    abilitySorting_ = false;
     if (frameList_ && frameRow_ >= 0) frameList_->setItemMark(frameRow_, false);
     if (abilityPane_) {
         abilityPane_->detach();
@@ -334,6 +422,37 @@ void StyleMenu::closeAbilityList() {
     abilityList_->detach();
     delete abilityList_;
     abilityList_ = nullptr;
+}
+
+// Triangle in the ability list: the sort menu of the ability bag for the tab's category, the
+// list dimmed under it.
+void StyleMenu::openAbilitySort() {
+    if ((flags_ & kTutorial) || !abilityList_ || !abilityTab_) return;
+    sortInfo_.open(kAbilityBag, abilityTab_->getCategory(abilityTab_->current), nullptr);
+    if (!sortInfo_.menu()) return;
+    const float dim[4] = {1.0f, 1.0f, 1.0f, 0.5f};
+    abilityList_->setColor(dim);
+    abilitySorting_ = true;
+    playSE(kSoundDecide);
+}
+
+void StyleMenu::endAbilitySort() {
+    abilitySorting_ = false;
+    const float normal[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    if (abilityList_) abilityList_->setColor(normal);
+}
+
+void StyleMenu::onSortExecuted() {
+    if (mode_ != kModeAbilityList || !abilityList_ || !abilityTab_) return;
+    const FixedName key = abilityList_->entryKey(abilityList_->cursor());
+    abilityList_->rebuild(abilityTab_->getCategory(abilityTab_->current));
+    std::int32_t at = 0;
+    for (std::int32_t r = 0; r < abilityList_->count(); ++r)
+        if (!key.isEmpty() && abilityList_->entryKey(r) == key) at = r;
+    abilityList_->setCursor(at);
+    abilityList_->refreshCells();
+    endAbilitySort();
+    refreshStatusFrames();
 }
 
 // L1 / R1 in the ability list: the category tab before or after, the list filled again.

@@ -12,6 +12,7 @@
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMenuInput.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/product/ShopBgProduct.h>
 #include <app/common/gui/product/tarka/field/FieldButtonInput.h>
 #include <app/common/gui/util/GuiListUtil.h>
 #include <app/common/gui/util/GuiTextFormat.h>
@@ -154,7 +155,10 @@ TelepoMenu::~TelepoMenu() {
             another = another || (p != this && dynamic_cast<TelepoMenu*>(p) != nullptr);
     if (!another)
         if (GuiProduct* top = mainTopMenu()) top->setDrawLayer(6);
-    if (ringA_ != 1.0f) ringA_ = ringB_ = 1.0f;
+    if (ringA_ != 1.0f) {
+        ringA_ = ringB_ = 1.0f;
+        applyRing();
+    }
 }
 
 void TelepoMenu::closeQuestion() {
@@ -248,9 +252,14 @@ void TelepoMenu::advanceRing(float ms) {
     ringA_ = ringFrom_[0] + (ringTo_[0] - ringFrom_[0]) * t;
     ringB_ = ringFrom_[1] + (ringTo_[1] - ringFrom_[1]) * t;
     if (ringTime_ >= ringDuration_) ringDuration_ = 0.0f;
-    // The rings are the main menu's background effects: no lookup by name reaches them yet.
-    static Varn::Kiva::Engine::SaidOnce said;
-    if (said.First()) debugPrintf("[GUI] TelepoMenu: the ring effects by name: absent\n");
+    applyRing();
+}
+
+// The rings are the main menu background's "m_rest_ring01" (A) and "m_rest_ring02" (B).
+void TelepoMenu::applyRing() const {
+    GuiManager* manager = getGuiManager();
+    auto* menu = manager ? dynamic_cast<GuiMainMenu*>(manager->getMainMenu()) : nullptr;
+    if (ShopBgProduct* background = menu ? menu->getShopBackground() : nullptr) background->setRingScales(ringA_, ringB_);
 }
 
 // ---- input -------------------------------------------------------------------------------

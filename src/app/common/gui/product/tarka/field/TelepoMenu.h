@@ -95,6 +95,7 @@ private:
     void refreshCursorEffect();
     void startRing(float toA, float toB, float durationMs);
     void advanceRing(float ms);
+    void applyRing() const;
     void pollAnswer();
     void teleport();
     void closeQuestion();

@@ -71,6 +71,7 @@ public:
     void Unnamed18() override {}
     // An index outside the handles ends the program.
     CD::MotionHandle* GetMotionHandle(std::int32_t index) override;
+    std::int32_t GetMotionHandleCount() override { return std::int32_t(handles_.GetCount()); }
     CD::MotionHandle* FindMotionHandle(std::uint32_t type, const char* name) override;
     // An invalid handle is logged and changes nothing.
     void PlayMotion(CD::MotionHandle* handle, float start) override;
