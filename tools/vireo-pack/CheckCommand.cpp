@@ -912,6 +912,10 @@ Result checkGuiPackage(Bytes bytes, std::int32_t language, std::int32_t shopSet)
                 const std::string parts = checkMemberChangeParts(block.data(), block.size());
                 return parts.empty() ? parts : "resource " + entryName + ": " + parts;
             }
+            if (entryName == "gr_live_trg") {
+                const std::string parts = checkLiveEventSelectorParts(block.data(), block.size());
+                return parts.empty() ? parts : "resource " + entryName + ": " + parts;
+            }
             if (entryName == "gr_brast_clock") {
                 const std::string parts = checkEncounterDialParts(block.data(), block.size());
                 return parts.empty() ? parts : "resource " + entryName + ": " + parts;

@@ -553,6 +553,42 @@ std::string checkEncounterDialParts(const std::uint8_t* data, std::size_t size) 
     return "";
 }
 
+std::string checkLiveEventSelectorParts(const std::uint8_t* data, std::size_t size) {
+    QuietProvider quiet(data, size);
+    if (!quiet.valid()) return "the GUI resource provider refuses it";
+    const auto last = [](gui::GuiActionObject* parent) {
+        gui::GuiActionObject* out = nullptr;
+        for (gui::GuiActionObject* c = parent ? parent->getFirstChild() : nullptr; c; c = c->getNextSibling()) out = c;
+        return out;
+    };
+    const auto glyphs = [](gui::GuiActionObject* parent) {
+        for (gui::GuiActionObject* c = parent ? parent->getFirstChild() : nullptr; c; c = c->getNextSibling())
+            if (dynamic_cast<gui::GuiFontLabel*>(c)) return true;
+        return false;
+    };
+    std::unique_ptr<gui::GuiActionObject> title(quiet.provider->createParts(357));
+    if (!title) return "no selector title parts 357";
+    if (!glyphs(last(title.get()))) return "the selector title 357 has no glyph label in its last child";
+    std::unique_ptr<gui::GuiActionObject> panel(quiet.provider->createParts(404));
+    if (!panel) return "no answers' panel parts 404";
+    std::int32_t places = 0;
+    for (gui::GuiActionObject* c = panel->getFirstChild(); c && places < 4; c = c->getNextSibling(), ++places) {
+        std::int32_t labels = 0;
+        gui::GuiActionObject* holder = last(c);
+        for (gui::GuiActionObject* l = holder ? holder->getFirstChild() : nullptr; l; l = l->getNextSibling())
+            if (l->asComponent() && l->asComponent()->asLabel()) ++labels;
+        if (labels < 3)
+            return "the answers' place " + std::to_string(places) + " holds " + std::to_string(labels) + " labels of 3";
+    }
+    if (places < 4) return "the answers' panel 404 has " + std::to_string(places) + " places of 4";
+    for (std::int32_t id : {348, 164, 387, 396}) {
+        std::unique_ptr<gui::GuiActionObject> piece(quiet.provider->createParts(id));
+        if (!piece) return "no selector parts " + std::to_string(id);
+        if (id == 396 && !glyphs(piece.get())) return "the selector caption 396 has no glyph label";
+    }
+    return "";
+}
+
 std::string checkNaviMapParts(const std::string& entryName, const std::uint8_t* data, std::size_t size) {
     QuietProvider quiet(data, size);
     if (!quiet.valid()) return "the GUI resource provider refuses it";

@@ -103,6 +103,10 @@ std::string checkConfigMenuParts(const std::uint8_t* data, std::size_t size);
 // "" when "gr_brast_clock" has the encounter dial's rim (1499, three arcs first), its needle
 // (1500 with a shaft and a tip) and its pieces 1501, 1507, 1511, 1514, 1596 and 1623.
 std::string checkEncounterDialParts(const std::uint8_t* data, std::size_t size);
+// "" when "gr_live_trg" has the live-event selector's title 357 (its last child holding a glyph
+// label), the message's actions 348, the answers' panel 404 with four places whose last
+// child holds three labels, and the pieces 164, 387 and 396 (with a glyph label).
+std::string checkLiveEventSelectorParts(const std::uint8_t* data, std::size_t size);
 // "gr_navimap" (the map's plate, compass, needle, banner and target parts, the compass's "N"
 // label 149, the field clock 177 with its hands, labels, effect point and chrono ring) or
 // "gr_naviicon" (every icon type's parts, the footprint and the banner overlay).

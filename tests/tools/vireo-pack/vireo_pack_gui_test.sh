@@ -211,6 +211,21 @@ hud_case gr_brast_clock "resource 1003 0\ncomponent 1 1499 -1 0 0\ncomponent 0 1
 hud_case gr_brast_clock "$RIM\ncomponent 1 1500 -1 0 0\ncomponent 1 15001 1500 0 0$PIECES" \
   "resource gr_brast_clock: no dial needle parts 1500 with a shaft and a tip"
 hud_case gr_brast_clock "$RIM$NEEDLE" "resource gr_brast_clock: no dial parts 1501"
+# The live-event selector: its title's glyph label, the panel's four places of three labels, and
+# the message's actions and the pieces around the panel.
+LTITLE='resource 1003 0\ncomponent 1 357 -1 0 0\ncomponent 1 3571 357 0 0\ncomponent 6 3572 3571 0 0\nfontlabel 300 0 1 5'
+LPANEL='\ncomponent 1 404 -1 0 0'
+for k in 0 1 2 3; do
+  LPANEL="$LPANEL\ncomponent 1 404$k 404 0 0\ncomponent 1 5040$k 404$k 0 0"
+  for l in 0 1 2; do LPANEL="$LPANEL\ncomponent 5 6040$k$l 5040$k 0 0\nlabel 490 28 16 ffffffff -"; done
+done
+LPIECES='\ncomponent 1 348 -1 0 0\ncomponent 1 164 -1 0 0\ncomponent 1 387 -1 0 0\ncomponent 1 396 -1 0 0\ncomponent 6 3960 396 0 0\nfontlabel 300 0 1 5'
+hud_case gr_live_trg "$LTITLE$LPANEL$LPIECES" "gui/system.dat gui-package ok"
+hud_case gr_live_trg "resource 1003 0\ncomponent 1 357 -1 0 0\ncomponent 1 3571 357 0 0$LPANEL$LPIECES" \
+  "resource gr_live_trg: the selector title 357 has no glyph label in its last child"
+hud_case gr_live_trg "$LTITLE\ncomponent 1 404 -1 0 0\ncomponent 1 4040 404 0 0\ncomponent 1 40400 4040 0 0$LPIECES" \
+  "resource gr_live_trg: the answers' place 0 holds 0 labels of 3"
+hud_case gr_live_trg "$LTITLE$LPANEL\ncomponent 1 348 -1 0 0\ncomponent 1 164 -1 0 0" "resource gr_live_trg: no selector parts 387"
 # The navigation map: its main parts with the compass's "N" label, and every icon type's parts.
 NAVI='resource 1003 0'
 for id in 0 1 22 46 138 267 270; do NAVI="$NAVI\ncomponent 1 $id -1 0 0"; done

@@ -612,7 +612,14 @@ void GuiManager::showLiveEventActionSelector(const void* data, std::int32_t valu
     liveEventSelectorMode_ = 1;
     if (GuiProduct* old = findProductByName("#livetrg", false)) destroyProduct(old->getId(), false);
     pauseApplication(true, kLiveEventPauseReason);
-    if (auto* selector = makeScreen<GuiLiveEventActionSelector>(this, data, value)) selector->open(false, true);
+    auto* selector = new GuiLiveEventActionSelector(data, value);
+    if (selector->getId() < 0) {
+        delete selector;
+        return;
+    }
+    selector->build();
+    selector->setName("#livetrg");
+    selector->open(false, true);
 }
 
 bool GuiManager::isLiveEventActionSelectorShown() { return findProductByName("#livetrg", true) != nullptr; }

@@ -9,6 +9,7 @@
 #include <app/common/gui/product/GuiFieldActionTargetCursor.h>
 #include <app/common/gui/product/GuiFieldNotices.h>
 #include <app/common/gui/product/GuiFieldPartyChange.h>
+#include <app/common/gui/product/GuiLiveEventActionSelector.h>
 #include <app/common/gui/product/GuiLiveEventSign.h>
 #include <app/common/gui/product/GuiNowLoading.h>
 #include <app/common/gui/product/GuiPadPicture.h>
@@ -32,37 +33,6 @@ class GuiStatusIconQueue;
 class GuiHudScreen : public GuiProduct {
 public:
     explicit GuiHudScreen(const char* name = nullptr);
-};
-
-// The live-event action selector "#livetrg": the GUI-wide choice word is -1 from its
-// construction until the player confirms an answer. A direction picks the answer at that
-// place of the panel (up, right, down, left: the answers of slot kinds 2, 0, 3 and 1), the
-// decide button records the picked answer's kind and closes the selector for destruction;
-// the script that showed it reads the word and ends the pause.
-class GuiLiveEventActionSelector : public GuiHudScreen {
-public:
-    static constexpr std::int32_t kAccessor = 64;
-    GuiLiveEventActionSelector(const void* data, std::int32_t value);
-    GuiProduct* getAccessor(std::int32_t slot) override { return slot == kAccessor ? this : nullptr; }
-    const void* data() const { return data_; }
-    std::int32_t getValue() const { return value_; }
-    // The entry of that value is confirmed: the choice word takes it.
-    void confirm(std::int32_t entryValue);
-    static std::int32_t choice();
-    // Panel place 0-3 (up, right, down, left); others pick nothing.
-    void pick(std::int32_t place);
-    std::int32_t picked() const { return picked_; }
-    // The slot kind of a panel place, -1 for none.
-    static std::int32_t placeKind(std::int32_t place);
-    // With an answer picked: its kind confirmed, the selector closed for destruction.
-    void decide();
-    void update(float ms) override;
-
-private:
-    const void* data_;
-    std::int32_t value_;
-    std::int32_t picked_ = -1;
-    std::uint8_t seenState_ = 0xFF;
 };
 
 // A status icon row as the battle hands it: a list, or an explicit count of entries

@@ -2236,7 +2236,7 @@ TEST_F(ProgramPhotoCameraOnXvfb, TheNetworkMenusCameraRowTakesAPhotographAndTheM
 // question takes the pad (the zone's own menu stays shut, as the tour holds the game paused
 // under its board), yes shows the completion stamp and the reward window, and once that is put
 // away the board lists the watch's and the shepherd's quests; the shepherd's notice shows the
-// progress its scripts count.
+// progress its scripts count. Once the board is left, the field announces the reward's item.
 class ProgramQuestBoardOnXvfb : public ProgramWalkingOnXvfb {
 protected:
     std::vector<std::string> environment() const override { return {"VIREO_DEBUG_LOG=1", "VIREO_FIELD=board"}; }
@@ -2304,6 +2304,11 @@ TEST_F(ProgramQuestBoardOnXvfb, AQuestAcceptedAtTheBoardIsHeardByItsScriptAndIsR
     ASSERT_NE(shepherd, std::string::npos) << output().substr(rest);
     EXPECT_LT(output().find("[BulletinBoardMenu] quest 1003 counted by script: 0 of 3 ($bbd_cmn_003_p)\n", from), shepherd)
         << output().substr(from);
+    // The field announces the reward's ether once the board is left (its notice goes by itself).
+    ASSERT_TRUE(pressUntil(window, "BackSpace", left2, shepherd)) << output().substr(shepherd);
+    const std::size_t listed = output().find(left2, shepherd);
+    ASSERT_TRUE(pressUntil(window, "BackSpace", "destroyProduct: #BulletinMenu", listed)) << output().substr(listed);
+    EXPECT_TRUE(waitForOutput("destroyProduct: #FldRMsg", answered)) << output().substr(answered);
     EXPECT_EQ(output().find("can't find class"), std::string::npos) << output();
     EXPECT_EQ(output().find("スクリプトID<"), std::string::npos) << "a quest script id missing: " << output();
     EXPECT_EQ(output().find("fatal"), std::string::npos) << output();

@@ -91,6 +91,24 @@ inline void addSheet(const char* schemaName, const std::vector<Row>& rows) {
     addSheetText(sheetText(schemaName, rows), schemaName, schemaName);
 }
 
+// An "r_select" sheet of whole words with one record: the answers' text ids in words 0-3
+// and the message's in word 6, as the live-event selector reads them ("" leaves a word empty).
+inline std::string selectSheetText(const char* sheetName, const std::string& row, const std::string (&answers)[4],
+                                   const std::string& message) {
+    const ds::ResidentSchema* schema = ds::findResidentSchema("r_select");
+    EXPECT_NE(schema, nullptr);
+    if (schema == nullptr) return {};
+    std::string text = std::string("sheet ") + sheetName + "\nversion " + std::to_string(schema->version) + "\n";
+    std::string values;
+    for (int w = 0; w < 20; ++w) {
+        const bool isText = w < 4 || w == 6;
+        text += std::string("field ") + (isText ? "sWord" : "iWord") + std::to_string(w) + "\n";
+        const std::string& v = w < 4 ? answers[w] : message;
+        values += isText ? (v.empty() ? std::string(" \"\"") : " " + v) : std::string(" 0");
+    }
+    return text + "row " + row + values + "\n";
+}
+
 inline std::size_t count(const std::string& text, const std::string& what) {
     std::size_t n = 0;
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;

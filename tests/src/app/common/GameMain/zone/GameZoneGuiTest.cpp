@@ -533,6 +533,15 @@ TEST_F(GameZoneGuiTest, TheZoneWaitsForTheGuisLoadsBeforeTheFieldStarts) {
 // A live event's quiz waits on the GUI's action selector: it shows the quiz's name, and its
 // confirmed entry is the choice; a selector gone without one gives none at once.
 TEST_F(GameZoneGuiTest, ALiveEventQuizWaitsOnTheGuisActionSelector) {
+    // The selector places its message by the current language.
+    struct EnglishRun {
+        EnglishRun() {
+            main::testing::resetRegionSettings();
+            main::setLanguage(1);
+            main::markRegionSettingsReady();
+        }
+        ~EnglishRun() { main::testing::resetRegionSettings(); }
+    } english;
     gui::GuiManager::setApplicationPause([](bool, std::uint32_t) {});
     GameCinemaServices cinema(nullptr);
     std::int32_t choice = 9;

@@ -130,6 +130,16 @@ std::vector<std::uint8_t> lockBytes() {
     return grw::writeResource(r).bytes;
 }
 
+// "gr_load360": the fake icon's pieces 12 and 2 and its captions 21 and 24.
+std::vector<std::uint8_t> loadIconBytes() {
+    grw::Resource r;
+    for (std::int32_t id : {12, 2, 21, 24}) {
+        addPiece(r, id, 9100 + id);
+        r.parts.push_back(guiImagePart(9100 + id, 16, 16));
+    }
+    return grw::writeResource(r).bytes;
+}
+
 // "gr_live": the badges 443 (two plates of a glyph label) and 395 (a glyph label first); the
 // root's "input" pulse runs 6 frames.
 std::vector<std::uint8_t> liveBytes() {
@@ -169,7 +179,8 @@ protected:
                                          {"gr_tre_open", signBytes()},
                                          {"gr_act_lock", lockBytes()},
                                          {"gr_btlparts01", noticeBytes(2011060700)},
-                                         {"gr_live", liveBytes()}});
+                                         {"gr_live", liveBytes()},
+                                         {"gr_load360", loadIconBytes()}});
         packages()["font"] = package({{"wfnt18t", testFontMetrics()}});
         main::testing::resetRegionSettings();
         main::setLanguage(1);
@@ -614,6 +625,26 @@ TEST_F(GuiFieldHudScreensTest, ARefusalOfTheLockResourceStaysItsTimeAndTheFakeIc
     manager->destroyAllScreens();
     frame();
     EXPECT_NE(api::findProduct(again), nullptr);
+}
+
+// The fake icon on "gr_load360": its pieces 12 and 2, then the caption 21, or 24 in Japanese.
+TEST_F(GuiFieldHudScreensTest, TheFakeIconShowsItsPiecesAndTheCaptionOfTheLanguage) {
+    for (std::int32_t language : {1, 0}) {
+        SCOPED_TRACE(language);
+        main::testing::resetRegionSettings();
+        main::setLanguage(language);
+        main::markRegionSettingsReady();
+        const std::int32_t id = api::showFakeIcon(0);
+        frame();
+        GuiProduct* icon = api::findProduct(id);
+        ASSERT_NE(icon, nullptr);
+        std::vector<std::int32_t> parts;
+        for (GuiActionObject* c = icon->getRoot()->getFirstChild(); c; c = c->getNextSibling()) parts.push_back(c->partsId);
+        EXPECT_EQ(parts, (std::vector<std::int32_t>{12, 2, language == 0 ? 24 : 21}));
+        api::hideFakeIcon();
+        for (std::int32_t i = 0; i < 60 && api::findProduct(id); ++i) frame();
+        EXPECT_EQ(api::findProduct(id), nullptr) << "hidden, it goes";
+    }
 }
 
 // Without "gr_act_lock" the notice is its text on the plate 1365 (three seconds less one),
