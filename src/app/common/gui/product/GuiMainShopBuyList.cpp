@@ -170,17 +170,7 @@ void GuiMainShopBuyList::buildDecoration(GuiComponent* root) {
                                                     Vector(640.0f, 112.0f, 0.0f, 1.0f), 1);
     window(util::getShopCurrencyTitle(), 1059.0f, 114.0f);
     window("$f_sho_mtxt_02", 1170.0f, 114.0f);
-    // The list title: common caption part 755, or a plain label without the resource.
-    if (GuiActionObject* part = placed(util::createCommonTextPart755(nullptr), 638.0f, 88.0f))
-        title_ = util::findLastChildLabel(part);
-    if (title_ == nullptr) {
-        auto* label = new GuiTextLabel();
-        label->fontSlot = 1;
-        label->position = Vector(638.0f, 88.0f, 0.0f, 1.0f);
-        for (int i = 0; i < 2; ++i) argbToRgba(0xFFFFFFFF, label->colors[i]);
-        root->appendChild(label);
-        title_ = label;
-    }
+    title_ = util::appendCommonTitle755(root, Vector(638.0f, 88.0f, 0.0f, 1.0f));
 }
 
 bool GuiMainShopBuyList::isItemTutorial() const { return itemTutorial_; }

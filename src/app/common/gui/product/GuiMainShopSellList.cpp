@@ -125,21 +125,7 @@ GuiMainShopSellList::GuiMainShopSellList(GuiMainShopMenu* owner, const FixedName
         root->appendChild(caption);
     }
     root->appendChild(categories_);
-    // The title above the list: common caption part 755, or a plain label without the resource.
-    if (GuiActionObject* part = util::createCommonTextPart755(nullptr)) {
-        part->position = Vector(638.0f, 88.0f, 0.0f, 1.0f);
-        part->flags |= kObjectDirty;
-        root->appendChild(part);
-        title_ = util::findLastChildLabel(part);
-    }
-    if (title_ == nullptr) {
-        auto* label = new GuiTextLabel();
-        label->fontSlot = 1;
-        label->position = Vector(638.0f, 88.0f, 0.0f, 1.0f);
-        for (int i = 0; i < 2; ++i) argbToRgba(0xFFFFFFFF, label->colors[i]);
-        root->appendChild(label);
-        title_ = label;
-    }
+    title_ = util::appendCommonTitle755(root, Vector(638.0f, 88.0f, 0.0f, 1.0f));
     // The list's headed bar and the column titles of the price and the held count.
     util::createCommonFramedWindow(root, "$f_sho_mtxt_00", Vector(641.0f, 114.0f, 0.0f, 1.0f),
                                    Vector(640.0f, 112.0f, 0.0f, 1.0f), 1);

@@ -154,6 +154,24 @@ GuiComponent* createSlideDownComponent() {
 }
 
 GuiLabel* findLastChildLabel(GuiActionObject* object) { return object ? asLabel(object->getLastChild()) : nullptr; }
+
+GuiLabel* appendCommonTitle755(GuiActionObject* parent, const Varn::Kiva::Engine::Math::Vector& position) {
+    if (parent == nullptr) return nullptr;
+    GuiLabel* title = nullptr;
+    if (GuiActionObject* part = createCommonTextPart755(nullptr)) {
+        part->position = position;
+        part->flags |= kObjectDirty;
+        parent->appendChild(part);
+        title = findLastChildLabel(part);
+    }
+    if (title != nullptr) return title;
+    auto* label = new GuiTextLabel();
+    label->fontSlot = 1;
+    label->position = position;
+    for (int i = 0; i < 2; ++i) argbToRgba(0xFFFFFFFF, label->colors[i]);
+    parent->appendChild(label);
+    return label;
+}
 GuiLabel* findLabel1262(GuiActionObject* root) { return asLabel(GuiActionObject::findById(root, 1262)); }
 GuiLabel* findLabel1263(GuiActionObject* root) { return asLabel(GuiActionObject::findById(root, 1263)); }
 

@@ -47,6 +47,9 @@ GuiComponent* createSlideUpComponent();
 GuiComponent* createSlideDownComponent();
 
 GuiLabel* findLastChildLabel(GuiActionObject* object);
+// A list's title: part 755 with the resource's text at the position, appended to parent, and
+// its last child label; without the resource a plain white label there.
+GuiLabel* appendCommonTitle755(GuiActionObject* parent, const Varn::Kiva::Engine::Math::Vector& position);
 GuiLabel* findLabel1262(GuiActionObject* root);
 GuiLabel* findLabel1263(GuiActionObject* root);
 

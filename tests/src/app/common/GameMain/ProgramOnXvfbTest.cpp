@@ -2922,30 +2922,39 @@ protected:
     double middleBrown() const {
         return looks.empty() ? -1 : ProgramModelViewerOnXvfb::brownShare(looks.back().path, 480, 100, 320, 560);
     }
-};
-
-TEST_F(ProgramColourCameraOnXvfb, APartOfTheGarmentUnderTheCursorTurnsTheModelsCameraToIt) {
-    Geometry shown;
-    const unsigned long window = settledWindow(&shown);
-    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
-    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
-        << output();
-    ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
-        << "the field did not come to rest:\n"
-        << seen << output();
-    const std::size_t field = output().size();
-    ASSERT_TRUE(pressUntil(window, "period", "-> [STATE_MAIN_MENU_IDLE]\n", field)) << output().substr(field);
-    ASSERT_TRUE(fingerAt(32, 116, std::chrono::seconds(60))) << "the top page did not open:\n" << seen;
-    ASSERT_TRUE(fingerToRow(window, 32, 116, 44, 10, 2)) << "the top page's cursor did not reach Styles:\n" << seen;
-    const auto pressUntilFinger = [&](const char* key, int x, int y) {
+    // Taps the key until the finger stands at (x, y), at most six times.
+    bool tapUntilFinger(unsigned long window, const char* key, int x, int y) {
         for (int tries = 0; tries < 6; ++tries) {
             tap(window, key);
             if (fingerAt(x, y, std::chrono::seconds(20))) return true;
         }
         return false;
-    };
-    ASSERT_TRUE(pressUntilFinger("Return", 82, 184)) << "no cursor on the first style:\n" << seen;
-    ASSERT_TRUE(pressUntilFinger("Return", 82, 137)) << "no cursor on the style's garment:\n" << seen;
+    }
+    // The field at rest, then ".", Styles, the first style and the cursor on its garment;
+    // *field is where the output stood when the field had come to rest.
+    void openFirstStylesGarment(unsigned long* window, std::size_t* field) {
+        Geometry shown;
+        *window = settledWindow(&shown);
+        ASSERT_NE(*window, 0u) << "the program's window did not show: " << output();
+        ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
+            << output();
+        ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
+            << "the field did not come to rest:\n"
+            << seen << output();
+        *field = output().size();
+        ASSERT_TRUE(pressUntil(*window, "period", "-> [STATE_MAIN_MENU_IDLE]\n", *field)) << output().substr(*field);
+        ASSERT_TRUE(fingerAt(32, 116, std::chrono::seconds(60))) << "the top page did not open:\n" << seen;
+        ASSERT_TRUE(fingerToRow(*window, 32, 116, 44, 10, 2)) << "the top page's cursor did not reach Styles:\n" << seen;
+        ASSERT_TRUE(tapUntilFinger(*window, "Return", 82, 184)) << "no cursor on the first style:\n" << seen;
+        ASSERT_TRUE(tapUntilFinger(*window, "Return", 82, 137)) << "no cursor on the style's garment:\n" << seen;
+    }
+};
+
+TEST_F(ProgramColourCameraOnXvfb, APartOfTheGarmentUnderTheCursorTurnsTheModelsCameraToIt) {
+    unsigned long window = 0;
+    std::size_t field = 0;
+    ASSERT_NO_FATAL_FAILURE(openFirstStylesGarment(&window, &field));
+    const auto pressUntilFinger = [&](const char* key, int x, int y) { return tapUntilFinger(window, key, x, y); };
     ASSERT_TRUE(pressUntilFinger("m", 82, 214)) << "the colour sets did not open:\n" << seen;
     ASSERT_TRUE(pressUntilFinger("Down", 82, 242)) << "the cursor did not reach the player's first set:\n" << seen;
     ASSERT_TRUE(pressUntilFinger("Return", 482, 148)) << "the parts list did not open on every part:\n" << seen;
@@ -2968,27 +2977,10 @@ TEST_F(ProgramColourCameraOnXvfb, APartOfTheGarmentUnderTheCursorTurnsTheModelsC
 // list's cursor on it turns the model's camera to the ribbon's camera for the travel coat, the
 // camera row that the coat's colour-custom row names for a hair decoration.
 TEST_F(ProgramColourCameraOnXvfb, TheDecorationUnderTheListsCursorTurnsTheModelsCameraToIt) {
-    Geometry shown;
-    const unsigned long window = settledWindow(&shown);
-    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
-    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
-        << output();
-    ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
-        << "the field did not come to rest:\n"
-        << seen << output();
-    const std::size_t field = output().size();
-    ASSERT_TRUE(pressUntil(window, "period", "-> [STATE_MAIN_MENU_IDLE]\n", field)) << output().substr(field);
-    ASSERT_TRUE(fingerAt(32, 116, std::chrono::seconds(60))) << "the top page did not open:\n" << seen;
-    ASSERT_TRUE(fingerToRow(window, 32, 116, 44, 10, 2)) << "the top page's cursor did not reach Styles:\n" << seen;
-    const auto pressUntilFinger = [&](const char* key, int x, int y) {
-        for (int tries = 0; tries < 6; ++tries) {
-            tap(window, key);
-            if (fingerAt(x, y, std::chrono::seconds(20))) return true;
-        }
-        return false;
-    };
-    ASSERT_TRUE(pressUntilFinger("Return", 82, 184)) << "no cursor on the first style:\n" << seen;
-    ASSERT_TRUE(pressUntilFinger("Return", 82, 137)) << "no cursor on the style's garment:\n" << seen;
+    unsigned long window = 0;
+    std::size_t field = 0;
+    ASSERT_NO_FATAL_FAILURE(openFirstStylesGarment(&window, &field));
+    const auto pressUntilFinger = [&](const char* key, int x, int y) { return tapUntilFinger(window, key, x, y); };
     // The decoration is the frame's sixth row; its list's first row is no decoration.
     ASSERT_TRUE(fingerToRow(window, 82, 137, 28, 10, 5)) << "the style's cursor did not reach its decoration:\n" << seen;
     ASSERT_TRUE(pressUntilFinger("Return", 56, 292)) << "the decoration list did not open:\n" << seen;

@@ -88,6 +88,8 @@ protected:
     void TearDown() override {
         io::confirmButtonMask = savedConfirm;
         io::setHid(nullptr);
+        // The pad is the test's own: the hub must not delete it.
+        hub.pads[0] = nullptr;
         api::resetTextTable();
         GuiSystemWindowTest::TearDown();
     }
