@@ -298,9 +298,17 @@ void LayDrawSink::circle(const Vector& centre, const Vector& a, const Vector& b,
     }
 }
 
-bool LayInstanceDetails::sound(const Instance& instance, SoundObject* out) {
+namespace {
+// The instance's engine-side property as P, or null.
+template <class P>
+P* engineProperty(const Instance& instance) {
     LayLayout::ILayoutInstanceObject* engine = instance.getLayoutInstance();
-    auto* property = engine ? dynamic_cast<LayLayout::ISEInstanceObjectProperty*>(engine->GetProperty()) : nullptr;
+    return engine ? dynamic_cast<P*>(engine->GetProperty()) : nullptr;
+}
+}  // namespace
+
+bool LayInstanceDetails::sound(const Instance& instance, SoundObject* out) {
+    auto* property = engineProperty<LayLayout::ISEInstanceObjectProperty>(instance);
     SdL::LayoutManager* manager = ::Varn::Kiva::Engine::Sd::SoundSystem::GetLayoutManager();
     if (property == nullptr || manager == nullptr || property->GetSoundPageId() < 0) return false;
     return SdL::PageController(property->GetSoundPageId(), manager).ReadLayoutObject(property->GetSoundObjectId(), out);
@@ -313,8 +321,7 @@ std::int32_t LayInstanceDetails::triggerShape(const Instance& instance) {
 }
 
 bool LayInstanceDetails::effect(const Instance& instance, EffectState* out) {
-    LayLayout::ILayoutInstanceObject* engine = instance.getLayoutInstance();
-    auto* property = engine ? dynamic_cast<LayLayout::IVfxInstanceObjectProperty*>(engine->GetProperty()) : nullptr;
+    auto* property = engineProperty<LayLayout::IVfxInstanceObjectProperty>(instance);
     Lay::External::ILayEffectManipulator* controller = property ? property->GetEffectManipulator() : nullptr;
     if (controller == nullptr) return false;
     // The manipulator answers its effect's visibility by IsFinished, its playing, start delay
@@ -327,8 +334,7 @@ bool LayInstanceDetails::effect(const Instance& instance, EffectState* out) {
 }
 
 bool LayInstanceDetails::chip(const Instance& instance, ChipState* out) {
-    LayLayout::ILayoutInstanceObject* engine = instance.getLayoutInstance();
-    auto* property = engine ? dynamic_cast<LayLayout::IBGModelInstanceObjectProperty*>(engine->GetProperty()) : nullptr;
+    auto* property = engineProperty<LayLayout::IBGModelInstanceObjectProperty>(instance);
     Lay::Display::ILayoutDrawable* model = property ? property->GetDrawable() : nullptr;
     if (model == nullptr) return false;
     out->speed = model->GetMotionControllerValue();

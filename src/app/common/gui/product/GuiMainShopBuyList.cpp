@@ -155,9 +155,6 @@ void GuiMainShopBuyList::buildDecoration(GuiComponent* root) {
         root->appendChild(part);
         return part;
     };
-    auto window = [root](const char* text, float x, float y) {
-        if (GuiActionObject* w = util::createCommonWindow(text, Vector(x, y, 0.0f, 1.0f), 0)) root->appendChild(w);
-    };
     // The slot list's caption and headed bar, then the stock's: its bar with the goods' window
     // and the column titles of the price and the held count.
     if (shopType() == 0 || shopType() == kGpShop) {
@@ -166,10 +163,7 @@ void GuiMainShopBuyList::buildDecoration(GuiComponent* root) {
                                        Vector(-848.0f, 187.0f, 0.0f, 1.0f), 1);
     }
     placed(util::createCommonTextPart740("$f_sho_def_10"), 404.0f, 184.0f);
-    headingWindow_ = util::createCommonFramedWindow(root, "$f_sho_mtxt_00", Vector(641.0f, 114.0f, 0.0f, 1.0f),
-                                                    Vector(640.0f, 112.0f, 0.0f, 1.0f), 1);
-    window(util::getShopCurrencyTitle(), 1059.0f, 114.0f);
-    window("$f_sho_mtxt_02", 1170.0f, 114.0f);
+    headingWindow_ = util::appendShopColumnTitles(root).goods;
     title_ = util::appendCommonTitle755(root, Vector(638.0f, 88.0f, 0.0f, 1.0f));
 }
 

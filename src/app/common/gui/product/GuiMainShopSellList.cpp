@@ -126,13 +126,7 @@ GuiMainShopSellList::GuiMainShopSellList(GuiMainShopMenu* owner, const FixedName
     }
     root->appendChild(categories_);
     title_ = util::appendCommonTitle755(root, Vector(638.0f, 88.0f, 0.0f, 1.0f));
-    // The list's headed bar and the column titles of the price and the held count.
-    util::createCommonFramedWindow(root, "$f_sho_mtxt_00", Vector(641.0f, 114.0f, 0.0f, 1.0f),
-                                   Vector(640.0f, 112.0f, 0.0f, 1.0f), 1);
-    if (GuiActionObject* w = util::createCommonWindow(util::getShopCurrencyTitle(), Vector(1059.0f, 114.0f, 0.0f, 1.0f), 0))
-        root->appendChild(w);
-    if ((heldWindow_ = util::createCommonWindow("$f_sho_mtxt_02", Vector(1170.0f, 114.0f, 0.0f, 1.0f), 0)))
-        root->appendChild(heldWindow_);
+    heldWindow_ = util::appendShopColumnTitles(root).held;
     box_ = new ListBox();
     box_->position = Vector(kListX, kListY, 0.0f, 1.0f);
     box_->flags |= kObjectDirty;

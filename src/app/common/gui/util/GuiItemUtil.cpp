@@ -7,6 +7,8 @@
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/GuiActionObject.h>
+#include <app/common/gui/util/CommonParts.h>
 #include <app/common/gui/util/GuiTextFormat.h>
 #include <app/common/main/RegionSettings.h>
 
@@ -136,6 +138,19 @@ void appendEquipButtonGuide(GuiTextBuffer* buffer, std::int32_t kind) {
 const char* getShopCurrencyLabel() { return isGpShop() ? "$f_mtxt_15" : "$f_sho_def_04"; }
 
 const char* getShopCurrencyTitle() { return isGpShop() ? "$f_sho_mtxt_10" : "$f_sho_mtxt_01"; }
+
+ShopColumnTitles appendShopColumnTitles(GuiActionObject* root) {
+    ShopColumnTitles titles;
+    if (root == nullptr) return titles;
+    using Vector = Varn::Kiva::Engine::Math::Vector;
+    titles.goods = createCommonFramedWindow(root, "$f_sho_mtxt_00", Vector(641.0f, 114.0f, 0.0f, 1.0f),
+                                            Vector(640.0f, 112.0f, 0.0f, 1.0f), 1);
+    if (GuiActionObject* price = createCommonWindow(getShopCurrencyTitle(), Vector(1059.0f, 114.0f, 0.0f, 1.0f), 0))
+        root->appendChild(price);
+    if ((titles.held = createCommonWindow("$f_sho_mtxt_02", Vector(1170.0f, 114.0f, 0.0f, 1.0f), 0)))
+        root->appendChild(titles.held);
+    return titles;
+}
 
 std::int32_t getShopFunds() { return isGpShop() ? api::getGpUnits() : db::getDovin(); }
 

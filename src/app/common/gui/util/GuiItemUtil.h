@@ -11,6 +11,7 @@ class AbilityItem;
 
 namespace vireo::gui {
 
+class GuiActionObject;
 class GuiTextBuffer;
 
 // One ability entry of a list: the cleared state has zero data and words and the id -1.
@@ -75,6 +76,13 @@ void appendEquipButtonGuide(GuiTextBuffer* buffer, std::int32_t kind);
 // a GuiManager the money forms.
 const char* getShopCurrencyLabel();
 const char* getShopCurrencyTitle();
+// The shop lists' headed bar with the goods' window, then the column titles of the price and
+// the held count, appended to root.
+struct ShopColumnTitles {
+    GuiActionObject* goods = nullptr;
+    GuiActionObject* held = nullptr;
+};
+ShopColumnTitles appendShopColumnTitles(GuiActionObject* root);
 std::int32_t getShopFunds();
 
 // Entries of the kind's bag (its full length) whose name is empty; 0 without the party.
