@@ -1,5 +1,7 @@
 #include <app/common/gui/product/GuiMainEquipList.h>
 
+#include <app/common/gui/util/CommonParts.h>
+
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/items/DatabaseEquipment.h>
 #include <app/common/db/items/DatabaseItemBag.h>
@@ -358,12 +360,13 @@ GuiMainEquipList::GuiMainEquipList(SelectionListener* listener, std::int32_t cur
     impl_.build(filterArgument, listTypeOf(kind), currentId, style);
     char windowId[20];
     kindTexts(kind, titleId_, windowId);
-    title_ = new GuiTextLabel();
-    title_->fontSlot = 1;
-    title_->position = Vector{420.0f, 251.0f, 0.0f, 1.0f};
-    titleString_.set(titleId_);
-    title_->textId = titleString_.text();
-    root->appendChild(title_);
+    if ((title_ = util::createCommonHeader(titleId_, 0))) {
+        title_->position = Vector{420.0f, 251.0f, 0.0f, 1.0f};
+        title_->flags |= kObjectDirty;
+        root->appendChild(title_);
+    }
+    window_ = util::createCommonFramedWindow(root, windowId, Vector{114.0f, 277.0f, 0.0f, 1.0f},
+                                             Vector{-848.0f, 275.0f, 0.0f, 1.0f}, 1);
     list_ = new GuiComponent();
     list_->position = Vector{-848.0f, 291.0f, 0.0f, 1.0f};
     for (std::int32_t i = 0; i < kCells; ++i) {

@@ -156,6 +156,8 @@ public:
     SortMenuInfo& sortMenuInfo() { return sortMenuInfo_; }
     std::int32_t questionId() const { return questionId_; }
     const char* titleText() const { return titleId_; }
+    GuiComponent* titleHeader() const { return title_; }
+    GuiActionObject* titledWindow() const { return window_; }
 
     bool cancelLocked = false;
 
@@ -174,8 +176,8 @@ private:
     GuiMainEquipListImpl impl_;
     GuiComponent* list_ = nullptr;
     GuiMainEquipListCell* cells_[kCells] = {};
-    GuiTextLabel* title_ = nullptr;
-    GuiString titleString_;
+    GuiComponent* title_ = nullptr;        // the header holding the title plate
+    GuiActionObject* window_ = nullptr;    // the titled window over its frame; null without the resource
     char titleId_[20] = {};
     std::int32_t cursor_ = 0;
     std::int32_t top_ = 0;

@@ -64,8 +64,8 @@ public:
 
 // "gr_mainmenu" with the item cell of style 1: root 1188 (with a decide action the item menu's
 // column header copies) holding its icon, name, number and count labels; the equipment list's
-// row 1308; the status frames' row 1918; the plates 740 and 755 (its label 1263), the bar 907
-// and the organise notice 2540 with its label 2541.
+// row 1308; the status frames' row 1918; the plates 740 and 755 (its label 1263), the bar 907,
+// the titled window 1057 and the organise notice 2540 with its label 2541.
 std::vector<std::uint8_t> mainMenuBytes() {
     grw::Resource r;
     r.components.push_back(guiNode(1, 1188, -1));
@@ -96,6 +96,11 @@ std::vector<std::uint8_t> mainMenuBytes() {
         r.components.push_back(label);
     }
     r.components.push_back(guiNode(1, 907, -1));
+    // The titled window 1057 with its wide title 1058 in the glyph font.
+    r.components.push_back(guiNode(1, 1057, -1));
+    grw::Component wide = guiNode(6, 1058, 1057);
+    wide.tail = grw::textStyle(grw::TextStyle{});
+    r.components.push_back(wide);
     return grw::writeResource(r).bytes;
 }
 
@@ -150,6 +155,7 @@ protected:
                             {"$f_ite_mtxt_07", "QTY"},
                             {"$f_equ_mtxt_04", "Weapons"},
                             {"$f_ite_txt_03w", "Too many weapons"},
+                            {"$f_equ_mtxt_06", "Accessories"},
                             {"$sys_no", "No"}});
         ASSERT_EQ(manager->addTextData(FixedName::fromText("msg"), texts.data(), texts.size()), 0);
         setGuiSoundPort(&sounds);
@@ -871,6 +877,32 @@ TEST_F(GuiEquipListTest, KindsRouteToTheirBagsAndTexts) {
         EXPECT_STREQ(title, c.title) << c.kind;
         EXPECT_STREQ(window, c.window) << c.kind;
     }
+}
+
+// The list's title stands on the common header and its window text on the titled window over
+// its frame, both before the rows.
+TEST_F(GuiEquipListTest, TheTitleAndTheWindowStandOnTheCommonParts) {
+    GuiMainEquipList* list = openList(3, -1);
+    GuiComponent* header = list->titleHeader();
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->position.x, 420.0f);
+    EXPECT_EQ(header->position.y, 251.0f);
+    GuiLabel* title = util::findLastChildLabel(GuiActionObject::findById(header, 740));
+    ASSERT_NE(title, nullptr);
+    EXPECT_STREQ(title->textId, "Accessories");
+    GuiActionObject* window = list->titledWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->position.x, 114.0f);
+    EXPECT_EQ(window->position.y, 277.0f);
+    GuiFontLabel* caption = util::asFontLabel(GuiActionObject::findById(window, 1058));
+    ASSERT_NE(caption, nullptr) << "the window's wide title carries the kind's window text";
+    GuiActionObject* frame = nullptr;
+    for (GuiActionObject* c = list->getRoot()->getFirstChild(); c; c = c->getNextSibling())
+        if (c->partsId == 907) frame = c;
+    ASSERT_NE(frame, nullptr) << "the frame under the window";
+    EXPECT_EQ(frame->position.x, -848.0f);
+    EXPECT_EQ(frame->position.y, 275.0f);
+    delete list;
 }
 
 TEST_F(GuiEquipListTest, AccessoryListsStartWithNoneAndFollowTheSlotRestriction) {
