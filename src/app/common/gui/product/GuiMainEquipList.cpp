@@ -10,6 +10,8 @@
 #include <app/common/gui/GuiFont.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiMemoryAllocator.h>
+#include <app/common/gui/component/GuiMainScrollBar.h>
+#include <app/common/gui/component/GuiAction.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMenuInput.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
@@ -26,6 +28,7 @@
 
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -374,6 +377,13 @@ GuiMainEquipList::GuiMainEquipList(SelectionListener* listener, std::int32_t cur
         cells_[i]->position = Vector{0.0f, kRowPitch * float(i), 0.0f, 1.0f};
         list_->appendChild(cells_[i]);
     }
+    // The scroll bar beside the rows: 12 of them over its 336-pixel track.
+    scrollBar_ = new GuiMainScrollBar(kVisible * std::int32_t(kRowPitch), kVisible);
+    scrollBar_->position = Vector{kScrollBarX, 0.0f, 0.0f, 1.0f};
+    scrollBar_->flags |= kObjectDirty;
+    scrollBar_->addAction(GuiAction::createDefaultIn(1));
+    scrollBar_->addAction(GuiAction::createDefaultOut(3));
+    list_->appendChild(scrollBar_);
     // The cursor starts on the slot's own piece (the style's decoration for that kind).
     std::int32_t start = 0;
     if (kind == 5) {
@@ -418,6 +428,12 @@ void GuiMainEquipList::refreshCells() {
     for (std::int32_t i = 0; i < kCells; ++i) {
         impl_.refreshCell(cells_[i], top_ + i);
         cells_[i]->setHidden(i >= kVisible);
+    }
+    if (scrollBar_) {
+        const std::int32_t n = impl_.getCount();
+        scrollBar_->setHidden(n <= kVisible);
+        scrollBar_->setItemCount(std::max(n, 1));
+        scrollBar_->setPosition(top_);
     }
 }
 

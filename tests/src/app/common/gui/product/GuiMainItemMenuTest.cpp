@@ -18,6 +18,7 @@
 #include <app/common/gui/GuiModelViewer.h>
 #include <app/common/gui/component/EquipStatusFrame.h>
 #include <app/common/gui/component/GuiMainMenuList.h>
+#include <app/common/gui/component/GuiMainScrollBar.h>
 #include <app/common/gui/util/GuiFontLabelUtil.h>
 #include <app/common/gui/util/GuiColorUtil.h>
 #include <app/common/gui/util/CommonParts.h>
@@ -902,6 +903,21 @@ TEST_F(GuiEquipListTest, TheTitleAndTheWindowStandOnTheCommonParts) {
     ASSERT_NE(frame, nullptr) << "the frame under the window";
     EXPECT_EQ(frame->position.x, -848.0f);
     EXPECT_EQ(frame->position.y, 275.0f);
+    // The scroll bar shows only once the rows are more than the list shows.
+    GuiMainScrollBar* bar = list->scrollBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->position.x, 1268.0f);
+    EXPECT_EQ(bar->getHeight(), 336);
+    EXPECT_TRUE(bar->flags & kObjectHidden) << "the none row alone";
+    delete list;
+    std::vector<const char*> rings(14, "acc_a");
+    add(rings);
+    list = openList(3, -1);
+    bar = list->scrollBar();
+    EXPECT_FALSE(bar->flags & kObjectHidden) << "fifteen rows";
+    for (int i = 0; i < 14; ++i) list->onButtons(io::pad::kLeftButtonDown, 0, 0);
+    EXPECT_EQ(list->top(), 3);
+    EXPECT_EQ(bar->itemPosition, 3) << "the bar follows the list's top";
     delete list;
 }
 
