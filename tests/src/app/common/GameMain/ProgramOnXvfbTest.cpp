@@ -1104,6 +1104,7 @@ TEST_F(ProgramBattleOnXvfb, WalkingIntoTheDemoEnemyStartsTheBattleAndConfirmUses
     EXPECT_LT(field.chain, 0.01) << "field chain " << field.chain;
     EXPECT_GT(named.chain, 0.04) << "battle chain " << named.chain << "\n" << named.said();
 
+    const std::size_t battleIdle = output().find("[STATE_BATTLE_INIT] -> [STATE_BATTLE_IDLE]");
     // Escape pauses the battle: the pause menu's items tab lists the battle bag's six slots,
     // each a numbered row of the item list, and nothing past them. Its items tutorial puts the
     // potion into the empty bag of the demo's new game and leads to it: confirm reads the
@@ -1117,6 +1118,14 @@ TEST_F(ProgramBattleOnXvfb, WalkingIntoTheDemoEnemyStartsTheBattleAndConfirmUses
     }
     ASSERT_TRUE(listed) << "item rows " << looks.back().itemRows << "\n" << seen << output();
     EXPECT_EQ(looks.back().itemRows, 6) << seen;
+    // The pause is the main menu's pause page: the menu asks for a capture of the battle and,
+    // once it has it, shows it blurred under the page (the world itself is not drawn under the
+    // menu: without the capture the picture would stand black).
+    EXPECT_TRUE(waitForOutput("[guifilter]RequestSnap : SortId=12 lock=0 loop=0 wait=0\n", battleIdle)) << output();
+    EXPECT_TRUE(waitForOutput("[DEBUG]snaped\n", battleIdle)) << output();
+    EXPECT_TRUE(pollFrames(std::chrono::seconds(30),
+                           [&] { return looks.back().itemRows == 6 && looks.back().black < 0.05; }))
+        << looks.back().said() << seen;
     const std::size_t paused = output().size();
     bool resumed = false;
     for (int tries = 0; tries < 12 && !resumed; ++tries) {
@@ -1128,6 +1137,8 @@ TEST_F(ProgramBattleOnXvfb, WalkingIntoTheDemoEnemyStartsTheBattleAndConfirmUses
         }
     }
     ASSERT_TRUE(resumed) << output().substr(paused);
+    // The main menu went with its page, and the battle's own picture came back.
+    EXPECT_TRUE(waitForOutput("destroyProduct: #MainMenu ", paused)) << output().substr(paused);
     EXPECT_TRUE(pollFrames(std::chrono::seconds(30), [&] { return looks.back().itemRows == 0; })) << seen;
     EXPECT_TRUE(waitForOutput("destroyProduct: #DamagePop", paused)) << output().substr(paused);
 
