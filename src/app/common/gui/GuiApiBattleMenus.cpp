@@ -109,10 +109,14 @@ tarka::battle::PauseMenu* openBattlePauseMenu() {
     if (tarka::battle::PauseMenu* live = pauseMenu(manager))
         if (live->stateByte() != GuiProduct::kClosing && live->stateByte() != GuiProduct::kClosed) return live;
     // A pause asked again while the last one's main menu still fades out: that one goes now,
-    // or the new pause would get the closing page.
+    // or the new pause would get the closing page. Its own destroy request, queued once it
+    // had closed, goes too: the id may come back to one of the new screens.
     if (GuiMainMenu* old = pausePageMenu(manager))
-        if (old->stateByte() == GuiProduct::kClosing || old->stateByte() == GuiProduct::kClosed)
-            manager->destroyProduct(old->getId(), true);
+        if (old->stateByte() == GuiProduct::kClosing || old->stateByte() == GuiProduct::kClosed) {
+            const std::int32_t id = old->getId();
+            manager->cancelDestroyRequests(id);
+            manager->destroyProduct(id, true);
+        }
     // The main menu's pause page: the menu captures the battle's picture for its background,
     // holds the effects and shows only the screens that keep running under it.
     auto* menu = dynamic_cast<GuiMainMenu*>(manager->createMainMenu(kPausePage, true, nullptr, 0, 0));
