@@ -7,6 +7,8 @@
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <util/lib_sys/DebugLog.h>
 
+#include <Kiva/Engine/Memory/SaidOnce.h>
+
 
 namespace vireo::gui {
 namespace {
@@ -40,11 +42,21 @@ filter::GuiBlurBlock blockOf(const MainMenuFilterRecord& r) {
 }
 
 // The GUI's blur renderer draws them: the horizontal blur of the capture, then the composite
-// over the frame (nothing without its programs, its targets or the capture).
+// over the frame (nothing without its programs, its targets or the capture). It has no depth
+// test: under a menu's 3-D model (the companion's draw) it would cover the model, so there the
+// background stays undrawn, said once.
+bool underModel(const MainMenuFilterRecord& record) {
+    if (record.w22[1] == 0) return false;
+    static Varn::Kiva::Engine::SaidOnce said;
+    if (said.First()) debugPrintf("[GUI] main menu: the background filter under a 3-D model (depth-tested): absent\n");
+    return true;
+}
 void blurPass1(MainMenuFilterRecord record) {
+    if (underModel(record)) return;
     if (GuiManager* manager = getGuiManager()) manager->getBlurRenderer().horizontalPass(blockOf(record));
 }
 void blurPass2(MainMenuFilterRecord record) {
+    if (underModel(record)) return;
     if (GuiManager* manager = getGuiManager()) manager->getBlurRenderer().composite(blockOf(record));
 }
 const MainMenuFilterPasses kBlurPasses{blurPass1, blurPass2};
