@@ -175,8 +175,8 @@ FixedName statusName(std::int32_t id) {
     const db::EquipmentEntry* entry = pieces->getEntry(id);
     return entry ? entry->name : FixedName{};
 }
-// Where the weapon frame stands beside the frame's rows.
-constexpr float kWeaponFrameX = 560.0f, kWeaponFrameY = 140.0f;
+// Where the weapon frame stands: its rows right of the frame's rows, its title right of them.
+constexpr float kWeaponFrameX = 900.0f, kWeaponFrameY = 140.0f;
 }  // namespace
 
 // Rows 1 and 2 show the weapon or the shield: the piece under the list's cursor against the
