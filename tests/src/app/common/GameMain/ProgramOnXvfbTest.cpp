@@ -82,6 +82,17 @@ protected:
             int status = 0;
             waitpid(pid, &status, 0);
         }
+        // The program is killed, never ends on its own: a sanitizer report it wrote (the thread
+        // sanitizer goes on after one) would set no exit status anybody reads. Its output says.
+        if (!folder.empty()) {
+            const std::string text = output();
+            for (const char* mark : {"WARNING: ThreadSanitizer:", "ERROR: AddressSanitizer:", "runtime error: "}) {
+                const std::size_t at = text.find(mark);
+                if (at != std::string::npos)
+                    ADD_FAILURE() << "the program reported under its sanitizer:\n"
+                                  << text.substr(at >= 200 ? at - 200 : 0, 8000);
+            }
+        }
         if (!folder.empty()) std::filesystem::remove_all(folder);
     }
 

@@ -1330,6 +1330,7 @@ protected:
     }
     void TearDown() override {
         io::setHid(nullptr);
+        hub.pads[0] = nullptr;  // the test's own: the hub would delete it
         GuiMonsterListTest::TearDown();
     }
     // A press as the manager hands it to the focused screen's listener.
