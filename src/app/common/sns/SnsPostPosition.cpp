@@ -21,6 +21,10 @@ Vector currentPlayerPosition() {
     return p;
 }
 
+bool currentFieldArea(std::int32_t* area) {
+    return gServices.fieldAreaNumber != nullptr && gServices.fieldAreaNumber(area);
+}
+
 void storePostPosition() {
     gPosition = currentPlayerPosition();
     gZone = currentPostZone();

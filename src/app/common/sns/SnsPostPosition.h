@@ -19,12 +19,15 @@ constexpr std::int32_t kPostZoneSpecial = 110;
 struct PostPositionServices {
     void (*playerPosition)(Vector* out) = nullptr;  // the translation of the player's world matrix
     std::int32_t (*zoneNumber)() = nullptr;
+    bool (*fieldAreaNumber)(std::int32_t* area) = nullptr;  // the field's current area; false without a field
 };
 void setPostPositionServices(const PostPositionServices& services);
 // The zone number the field reports now (-1 without it).
 std::int32_t currentPostZone();
 // The player's position as the field reports it now.
 Vector currentPlayerPosition();
+// The field's current area number; false without a field.
+bool currentFieldArea(std::int32_t* area);
 
 void storePostPosition();
 void clearPostPosition();

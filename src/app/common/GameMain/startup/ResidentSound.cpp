@@ -1,6 +1,7 @@
 #include <app/common/GameMain/startup/ResidentSound.h>
 
 #include <app/common/GameMain/sound/GamePlacedSoundWorld.h>
+#include <app/common/GameMain/startup/AppGame.h>
 #include <app/common/GameMain/startup/ResidentCharacters.h>
 
 #include <app/common/loader/AsyncLoader.h>
@@ -79,6 +80,11 @@ AppGameFrame* startResidentSound(loader::AsyncLoaderManager* loaders, loader::Ch
     FileIdProbe::buildSoundDictionary();
     if (!gQueue) gQueue = new loader::SoundLoadQueueBridge(loaders->loader(loader::SoundLoader::kSoundSystemLoader));
     sound::SoundRootHost host;
+    // The single-stream (0x40) and silent-missing (0x200) switches are the application's flags.
+    host.modeFlags = []() -> std::uint32_t {
+        const AppGame* game = getAppGame();
+        return game != nullptr ? game->GetFlags() : 0u;
+    };
     host.loadQueue = gQueue;
     host.createLoaderFrame = &makeSoundLoader;
     // The map's placed sounds, as the scene data and the sound layout hold them.

@@ -1047,6 +1047,17 @@ void raiseRecordHighs() {
     }
 }
 
+std::int32_t getRecordValue(std::int32_t index) {
+    if (index < 0 || index >= kRecordHighCount) return 0;
+    return currentRecordValue(index);
+}
+
+std::int32_t getStoredRecordHigh(std::int32_t index) {
+    MenuData* m = menu();
+    if (m == nullptr || index < 0 || index >= kRecordHighCount) return 0;
+    return m->recordHigh[index];
+}
+
 std::int32_t getRecordHigh(std::int32_t index) {
     MenuData* m = menu();
     if (m == nullptr || !inRange(index, kRecordHighCount, "record high")) return 0;

@@ -371,5 +371,10 @@ std::int32_t findMarkedName(const FixedName* name);
 // Record highs 0..6: raised from the party's table and the field's tally, never lowered.
 void raiseRecordHighs();
 std::int32_t getRecordHigh(std::int32_t index);
+// Value i now (entry 10 x i of the party's table; value 5 ten times the field's tally) and
+// the high as stored, without the current value; 0 outside 0..6 (the stored high also
+// without the record).
+std::int32_t getRecordValue(std::int32_t index);
+std::int32_t getStoredRecordHigh(std::int32_t index);
 
 }  // namespace vireo::db

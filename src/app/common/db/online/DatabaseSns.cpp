@@ -1,4 +1,6 @@
 #include <app/common/db/menu/DatabaseConfig.h>
+#include <app/common/db/menu/DatabaseMenu.h>
+#include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/db/online/DatabaseSns.h>
 #include <app/common/ds/Datasheet.h>
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 namespace vireo::db {
@@ -75,10 +78,9 @@ Request* startRequest() {
     return request;
 }
 
-// The six progress values a status request sends. The post info's status values are not
-// built yet: until they land the request sends six zeros (no request reaches the service).
 void statusValues(std::int32_t (&values)[sns::kStatusValueCount]) {
-    for (std::int32_t& v : values) v = 0;
+    static_assert(sns::kStatusValueCount == kSnsProgressValues, "a status request sends the six progress values");
+    snsStatusValues(values);
 }
 
 void closeWaitIfShown() {
@@ -657,6 +659,72 @@ bool snsInfoFetchRunning() {
     return gFeed.info != nullptr;
 }
 
+void snsAreaProgress(std::int32_t out[kSnsProgressValues]) {
+    for (std::int32_t i = 0; i < kSnsProgressValues; ++i) out[i] = getRecordValue(i);
+}
+
+namespace {
+std::int32_t cappedRecordValue(std::int32_t index) {
+    return std::min(getRecordValue(index), getStoredRecordHigh(index));
+}
+}  // namespace
+
+void snsCappedAreaProgress(std::int32_t out[kSnsProgressValues]) {
+    for (std::int32_t i = 0; i < kSnsProgressValues; ++i) out[i] = cappedRecordValue(i);
+}
+
+void snsStatusValues(std::int32_t out[kSnsProgressValues]) {
+    constexpr std::int32_t kAllDone = 2000;
+    constexpr std::int32_t kConfigFlagAllDone = 18;
+    snsCappedAreaProgress(out);
+    out[0] = kAllDone;
+    if (hasDatabaseConfig() && getConfigFlag(kConfigFlagAllDone)) {
+        for (std::int32_t i = 0; i < kSnsProgressValues; ++i) out[i] = kAllDone;
+        return;
+    }
+    out[1] = std::max(out[1], 10);
+    if (const std::int32_t late = cappedRecordValue(6); late > 0) out[1] = late + 1000;
+}
+
+namespace {
+std::mutex gOverrideLock;
+struct Overrides {
+    bool hasArea = false;
+    std::int32_t area = -1;
+    bool hasPosition = false;
+    float position[4] = {};
+} gOverrides;
+}  // namespace
+
+void snsSetAreaOverride(std::int32_t area) {
+    std::lock_guard<std::mutex> hold(gOverrideLock);
+    gOverrides.hasArea = true;
+    gOverrides.area = area;
+}
+void snsClearAreaOverride() {
+    std::lock_guard<std::mutex> hold(gOverrideLock);
+    gOverrides.hasArea = false;
+}
+bool snsAreaOverride(std::int32_t* area) {
+    std::lock_guard<std::mutex> hold(gOverrideLock);
+    if (gOverrides.hasArea && area != nullptr) *area = gOverrides.area;
+    return gOverrides.hasArea;
+}
+void snsSetPositionOverride(const float (&position)[4]) {
+    std::lock_guard<std::mutex> hold(gOverrideLock);
+    gOverrides.hasPosition = true;
+    std::copy(std::begin(position), std::end(position), gOverrides.position);
+}
+void snsClearPositionOverride() {
+    std::lock_guard<std::mutex> hold(gOverrideLock);
+    gOverrides.hasPosition = false;
+}
+bool snsPositionOverride(float (&position)[4]) {
+    std::lock_guard<std::mutex> hold(gOverrideLock);
+    if (gOverrides.hasPosition) std::copy(std::begin(gOverrides.position), std::end(gOverrides.position), position);
+    return gOverrides.hasPosition;
+}
+
 namespace testing {
 const SnsGuiServices& snsGuiServices() {
     return gGui;
@@ -675,6 +743,8 @@ void resetSnsState() {
     gSlots = SnsPostSlots();
     sns::feedPosition().reset();
     sns::clearApplicationFlags();
+    snsClearAreaOverride();
+    snsClearPositionOverride();
 }
 }  // namespace testing
 

@@ -237,12 +237,31 @@ void snsSetReplyWord1(std::uint32_t value);
 void snsSetCurrentPostName(const FixedName& name);
 FixedName snsGetCurrentPostName();
 bool snsPostFetchRunning();
+
+// The six progress values a post carries ("flag_0" to "flag_5"): value i is the record value
+// i of the menu record (entry 10 x i of the party's table, value 5 ten times the field's
+// tally); capped, each is at most its stored high. The status values a status request sends
+// are the capped ones with value 0 as 2000, all six 2000 under configuration flag 18, else
+// value 1 at least 10, or the capped value 6 + 1000 when that is above 0.
+constexpr std::int32_t kSnsProgressValues = 6;
+void snsAreaProgress(std::int32_t out[kSnsProgressValues]);
+void snsCappedAreaProgress(std::int32_t out[kSnsProgressValues]);
+void snsStatusValues(std::int32_t out[kSnsProgressValues]);
+
+// The post's area number and position overrides, each with its set flag. Nothing in the game
+// sets them yet; the post falls back to the field's area and the player's position.
+void snsSetAreaOverride(std::int32_t area);
+void snsClearAreaOverride();
+bool snsAreaOverride(std::int32_t* area);
+void snsSetPositionOverride(const float (&position)[4]);
+void snsClearPositionOverride();
+bool snsPositionOverride(float (&position)[4]);
 bool snsInfoFetchRunning();
 
 namespace testing {
 // Everything back to its start: requests aborted, text freed, slots empty, clocks zero, the
 // notice's words as from load.
-void resetSnsState();
+void resetSnsState();  // overrides cleared too
 // The GUI services as last set.
 const SnsGuiServices& snsGuiServices();
 }  // namespace testing

@@ -4,6 +4,11 @@
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/battle/DatabaseFieldBattle.h>
 #include <app/common/db/items/DatabaseEquipment.h>
+#include <app/common/db/items/DatabaseItemRef.h>
+#include <app/common/db/online/DatabaseDlc.h>
+#include <app/common/db/online/DatabaseSns.h>
+#include <app/common/db/party/DatabasePartyLookup.h>
+#include <app/common/sns/ScorePost.h>
 #include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/ds/DatasheetSchemas.h>
@@ -15,6 +20,8 @@
 #include <cstring>
 
 namespace vireo::sns {
+static_assert(kProgressValueCount == db::kSnsProgressValues, "a post carries the database's six progress values");
+
 namespace {
 constexpr std::int32_t kSheetLocName = 120;
 constexpr std::int32_t kMenuFlagNoPostCheck = 11;
@@ -104,33 +111,121 @@ std::int32_t findBattleResultNumber(std::int32_t sceneNumber) {
     return -1;
 }
 
-bool writePostPlace(SnsParamList&, bool) {
-    static std::atomic<bool> told{false};
-    if (!told.exchange(true)) debugPrintf("[SNS] the post place is not built yet: nothing written\n");
-    return false;
+FixedName maskPostItem(const FixedName& name, std::int32_t kind) {
+    return db::isDlcItemUnavailable(name) ? db::itemPlaceholderName(kind) : name;
 }
 
-bool writeCurrentEquipment(SnsParamList&) {
-    static std::atomic<bool> told{false};
-    if (!told.exchange(true)) debugPrintf("[SNS] the current equipment entries are not built yet: nothing written\n");
-    return false;
+void getAreaProgress(std::int32_t out[6]) {
+    db::snsAreaProgress(out);
+}
+
+void getCappedAreaProgress(std::int32_t out[6]) {
+    db::snsCappedAreaProgress(out);
 }
 
 void getStatusFlags(std::int32_t out[6]) {
-    static std::atomic<bool> told{false};
-    if (!told.exchange(true)) debugPrintf("[SNS] the status values are not built yet: six zeros\n");
-    for (std::int32_t i = 0; i < 6; ++i) out[i] = 0;
+    db::snsStatusValues(out);
+}
+
+void getPostFlags(std::int32_t out[6]) {
+    getAreaProgress(out);
+    if (db::isScriptMode6()) out[1] = db::getPartyTableValue(60) + 1000;
+}
+
+void getPlacePostFlags(std::int32_t out[6]) {
+    getAreaProgress(out);
+    std::int32_t area = -1;
+    if (currentFieldArea(&area)) {
+        db::snsAreaOverride(&area);
+        PostLocation location;
+        if (getBattleLocation(&location)) area = location.area;
+    }
+    bool special = false;
+    if (area < 1 || area > 4) {
+        area = -1;
+        special = currentPostZone() == kPostZoneSpecial;
+    }
+    if (db::isScriptMode6()) {
+        out[1] = db::getPartyTableValue(60) + 1000;
+        area = 1;
+    }
+    if (special) return;
+    for (std::int32_t i = 0; i < kProgressValueCount; ++i)
+        if (i != area) out[i] = 0;
+}
+
+bool writePostPlace(SnsParamList& list, bool byArea) {
+    std::int32_t flags[kProgressValueCount];
+    if (byArea)
+        getPlacePostFlags(flags);
+    else
+        getPostFlags(flags);
+    bool ok = true;
+    for (std::int32_t i = 0; i < kProgressValueCount && ok; ++i) {
+        char key[16];
+        std::snprintf(key, sizeof key, "flag_%d", i);
+        ok = list.addInt(key, flags[i]);
+    }
+    Vector p = currentPlayerPosition();
+    float overridden[4];
+    if (db::snsPositionOverride(overridden)) {
+        p = Vector{overridden[0], overridden[1], overridden[2], overridden[3]};
+    } else if (effect::EffectManager* effects = effect::EffectManager::getInstance();
+               effects != nullptr && effects->getFieldEffectMode() != 0 && isUnplaced(p)) {
+        p = getPostPosition(p);
+    }
+    FixedName place;
+    FixedName::clear(place);
+    db::getAreaNameB(&place);
+    PostLocation location;
+    Vector recorded;
+    if (getBattleLocation(&location)) {
+        p = Vector{location.x, 0.0f, location.z, 1.0f};
+        place = FixedName::fromText(location.placeId != nullptr ? location.placeId : "");
+    } else if (getFieldBattlePostPosition(&recorded)) {
+        p = recorded;
+    }
+    ok = ok && list.addFloat("x", p.x);
+    ok = ok && list.addFloat("y", p.z);
+    return ok && list.addName("place_id", place.chars);
+}
+
+bool writeCurrentEquipment(SnsParamList& list) {
+    struct Slot {
+        const char* key;
+        std::int32_t slot;
+        std::int32_t kind;
+    };
+    static constexpr Slot kSlots[3] = {{"e_costume", 0, 8}, {"e_weapon", 1, 1}, {"e_shield", 2, 9}};
+    static const char* const kButtons[4] = {"a_circle", "a_cross", "a_triangle", "a_square"};
+    const std::int32_t style = db::getCurrentStyleIndex();
+    bool ok = true;
+    char name[16];
+    for (const Slot& s : kSlots) {
+        if (!ok) break;
+        getEquipmentName(db::getStyleEquipmentId(style, s.slot), name);
+        FixedName fixed;
+        std::memcpy(fixed.chars, name, sizeof name);
+        ok = list.addName(s.key, maskPostItem(fixed, s.kind).chars);
+    }
+    FixedName fixed;
+    FixedName::clear(fixed);
+    db::getStyleDecorationName(style, &fixed);
+    ok = ok && list.addName("e_decoration", maskPostItem(fixed, 6).chars);
+    for (std::int32_t k = 0; k < 4 && ok; ++k) {
+        FixedName::clear(fixed);
+        ok = list.addName(kButtons[k], db::getStyleAbilityName(style, k, &fixed)->chars);
+    }
+    return ok;
 }
 
 bool writeBattleScore(SnsParamList& list) {
-    // Without a running battle the score screen's scene and difficulty words are read; the
-    // database keeps neither yet, so a score outside a battle has no scene (result -1) and
-    // difficulty 0.
+    // Without a running battle the score is the one the score result list chose last.
     const bool running = isBattleRunning();
-    const std::int32_t scene = running ? battleSceneNumber() : -1;
+    const std::int32_t scene = running ? battleSceneNumber() : ScorePostSituationId;
     // No scene (0 or less) has no result, even where a row holds that number.
     bool ok = list.addInt("result_number", scene > 0 ? findBattleResultNumber(scene) : -1);
-    ok = ok && list.addInt("difficulty", running ? db::getConfigValue(1026) : 0);
+    ok = ok && list.addInt("difficulty", running ? db::getConfigValue(1026) : ScorePostDifficulty);
     static const char* const kSlots[5] = {"e_costume", "e_weapon", "e_shield", "e_head", "e_arm"};
     static const char* const kButtons[4] = {"a_circle", "a_cross", "a_triangle", "a_square"};
     for (std::int32_t j = 0; j < 3 && ok; ++j) {

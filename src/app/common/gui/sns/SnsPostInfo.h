@@ -6,6 +6,8 @@
 #include <app/common/sns/SnsParamList.h>
 #include <app/common/sns/SnsPostPosition.h>
 
+#include <Kiva/Engine/Common/FixedName.h>
+
 #include <cstdint>
 
 namespace vireo::sns {
@@ -44,12 +46,29 @@ std::int32_t findBattleResultNumber(std::int32_t sceneNumber);
 // not be appended.
 bool writeBattleScore(SnsParamList& list);
 
-// Not built yet (the area progress and the post-place rules wait for the game's progress
-// values): the place writer and the current-equipment writer append nothing and answer
-// false, the status values are six zeros; each says so once.
-bool writePostPlace(SnsParamList& list, bool byArea);
-bool writeCurrentEquipment(SnsParamList& list);
+// The hidden item's placeholder of its kind (1 weapon, 6 decoration, 8 garb, 9 shield) when
+// the database hides the name in posts (downloadable content that is not installed); else
+// the name.
+FixedName maskPostItem(const FixedName& name, std::int32_t kind);
+
+// The six progress values: as the database keeps them, each capped by its stored high, and
+// for a post (in script mode 6 value 1 is party value 60 + 1000).
+constexpr std::int32_t kProgressValueCount = 6;
+void getAreaProgress(std::int32_t out[6]);
+void getCappedAreaProgress(std::int32_t out[6]);
+void getPostFlags(std::int32_t out[6]);
+// The post's values with only the area's own value kept: the field's area, the database's
+// override or the battle location's area; outside areas 1-4 none is kept, except in zone 110.
+void getPlacePostFlags(std::int32_t out[6]);
+// The values a status request sends.
 void getStatusFlags(std::int32_t out[6]);
+
+// "flag_0".."flag_5" (by area, or the post's), then "x", "y" (the position's z) and
+// "place_id". False when an entry could not be appended.
+bool writePostPlace(SnsParamList& list, bool byArea);
+// The current style's garb, weapon, shield and decoration (hidden ones masked), then its four
+// abilities. False when an entry could not be appended.
+bool writeCurrentEquipment(SnsParamList& list);
 
 // Reports the position a battle post would use when the field-battle record still holds the
 // player's unplaced position (x 1, z 0) in a battle without a location. Nothing else changes.

@@ -212,3 +212,191 @@ TEST_F(BattleScoreTest, TheScoreListsEachStylesNamesAndItsCostumeAbilities) {
 
 }  // namespace
 }  // namespace vireo::sns::test
+
+#include <app/common/db/menu/DatabaseConfig.h>
+#include <app/common/db/online/DatabaseDlc.h>
+#include <app/common/db/online/DatabaseSns.h>
+#include <app/common/db/party/DatabasePartyLookup.h>
+#include <app/common/sns/ScorePost.h>
+
+#include <cstdio>
+
+namespace vireo::sns::test {
+namespace {
+
+// The progress values and the place and equipment a post carries, over the party's table,
+// the menu record's stored highs, a field area and the downloadable-content list.
+std::int32_t gArea = -1;
+bool gField = false;
+
+class PostValuesTest : public db::test::DbSheetTest {
+protected:
+    void SetUp() override {
+        DbSheetTest::SetUp();
+        db::test::addSheet("r_item", {Row{"wea_dl", {{"u8ItemCategory", "1"}}}, Row{"wea_zz99", {{"u8ItemCategory", "1"}}}});
+        db::test::addSheet("r_itemwp", {Row{"wea_dl", {}}, Row{"wea_zz99", {}}});
+        db::test::addSheet("r_dlc", {Row{"pack5", {{"u24PackageIndex", "5"}, {"s8TargetItemId0", "wea_dl"}}}});
+        db::test::addSheet("r_bt_score_rslt", {Row{"s77", {{"i18BattleSituationId", "77"}, {"u8SaveIndex", "4"}}}});
+        db::rebuildUnavailableItems();
+        db::DatabaseEquipmentManager::createInstance();
+        db::DatabasePartyManager::createInstance();
+        db::DatabaseMenu::createInstance();
+        gArea = -1;
+        gField = false;
+        gPlayer = Vector{2.0f, 3.0f, 4.0f, 1.0f};
+        gZone = 7;
+        PostPositionServices services;
+        services.playerPosition = [](Vector* out) { *out = gPlayer; };
+        services.zoneNumber = [] { return gZone; };
+        services.fieldAreaNumber = [](std::int32_t* area) {
+            if (gField) *area = gArea;
+            return gField;
+        };
+        setPostPositionServices(services);
+        // Values 0..6 are 1, 2, .. 7 times 100 (value 5 is the field's tally, 0 here).
+        for (std::int32_t i = 0; i <= 6; ++i) party().setPartyTableValue(10 * i, 100 * (i + 1));
+    }
+    void TearDown() override {
+        db::snsClearAreaOverride();
+        db::snsClearPositionOverride();
+        db::DatabaseConfig::destroyInstance();
+        db::DatabaseMenu::destroyInstance();
+        db::DatabasePartyManager::destroyInstance();
+        db::DatabaseEquipmentManager::destroyInstance();
+        setPostPositionServices(PostPositionServices{});
+        ScorePostSituationId = -1;
+        ScorePostDifficulty = 0;
+        DbSheetTest::TearDown();
+    }
+    static db::DatabasePartyManager& party() { return *db::DatabasePartyManager::instance(); }
+    static void storeHighs(std::initializer_list<std::int32_t> highs) {
+        std::int32_t i = 0;
+        for (std::int32_t h : highs) db::DatabaseMenu::instance()->data().recordHigh[i++] = std::uint16_t(h);
+    }
+    static std::vector<std::int32_t> values(void (*f)(std::int32_t*)) {
+        std::int32_t out[kProgressValueCount] = {};
+        f(out);
+        return std::vector<std::int32_t>(out, out + kProgressValueCount);
+    }
+    using V = std::vector<std::int32_t>;
+};
+
+TEST_F(PostValuesTest, ProgressValuesAreCappedByTheirStoredHighsAndStatusValuesFollowTheirRules) {
+    EXPECT_EQ(values(getAreaProgress), (V{100, 200, 300, 400, 500, 0}));
+    storeHighs({50, 250, 0, 400, 1000, 0, 0});
+    EXPECT_EQ(values(getCappedAreaProgress), (V{50, 200, 0, 400, 500, 0}));
+
+    // Value 0 reads 2000; value 1 stays (above 10) while the capped value 6 is 0.
+    EXPECT_EQ(values(getStatusFlags), (V{2000, 200, 0, 400, 500, 0}));
+    storeHighs({0, 0, 0, 0, 0, 0, 0});
+    EXPECT_EQ(values(getStatusFlags), (V{2000, 10, 0, 0, 0, 0})) << "value 1 is at least 10";
+    storeHighs({0, 0, 0, 0, 0, 0, 650});
+    EXPECT_EQ(values(getStatusFlags), (V{2000, 1650, 0, 0, 0, 0})) << "value 6 capped at 650, + 1000";
+    db::DatabaseConfig::createInstance();
+    db::DatabaseConfig::instance()->setFlag(18, true);
+    EXPECT_EQ(values(getStatusFlags), (V{2000, 2000, 2000, 2000, 2000, 2000}));
+
+    // A post's values: in script mode 6 value 1 is party value 60 + 1000.
+    EXPECT_EQ(values(getPostFlags), (V{100, 200, 300, 400, 500, 0}));
+    party().setScriptWord(4, 1);
+    EXPECT_EQ(values(getPostFlags), (V{100, 1700, 300, 400, 500, 0}));
+}
+
+TEST_F(PostValuesTest, APlacePostKeepsOnlyItsAreasValue) {
+    const struct Case {
+        const char* why;
+        bool field;
+        std::int32_t area, override_, zone;
+        bool mode6;
+        V expected;
+    } cases[] = {
+        {"area 3", true, 3, -1, 7, false, V{0, 0, 0, 400, 0, 0}},
+        {"no field", false, 3, -1, 7, false, V{0, 0, 0, 0, 0, 0}},
+        {"outside the areas", true, 5, -1, 7, false, V{0, 0, 0, 0, 0, 0}},
+        {"outside the areas in zone 110", true, 0, -1, kPostZoneSpecial, false, V{100, 200, 300, 400, 500, 0}},
+        {"the override", true, 3, 2, 7, false, V{0, 0, 300, 0, 0, 0}},
+        {"script mode 6", true, 4, -1, 7, true, V{0, 1700, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        gField = c.field;
+        gArea = c.area;
+        gZone = c.zone;
+        if (c.override_ >= 0)
+            db::snsSetAreaOverride(c.override_);
+        else
+            db::snsClearAreaOverride();
+        party().setScriptWord(4, c.mode6 ? 1 : 0);
+        EXPECT_EQ(values(getPlacePostFlags), c.expected) << c.why;
+    }
+}
+
+TEST_F(PostValuesTest, ThePlaceIsThePlayersPositionUnlessOverriddenOrRecorded) {
+    gField = true;
+    gArea = 2;
+    SnsParamList list;
+    ASSERT_TRUE(writePostPlace(list, true));
+    EXPECT_EQ(list.count(), 9);
+    EXPECT_EQ(list.getInt("flag_2"), 300);
+    EXPECT_EQ(list.getInt("flag_1"), 0);
+    EXPECT_STREQ(list.getString("x"), "2.000");
+    EXPECT_STREQ(list.getString("y"), "4.000") << "y is the position's z";
+    ASSERT_NE(list.findEntry("place_id"), nullptr);
+
+    list.clear();
+    ASSERT_TRUE(writePostPlace(list, false));
+    EXPECT_EQ(list.getInt("flag_1"), 200) << "not by area: every value";
+
+    db::snsSetPositionOverride({8.0f, 0.0f, -6.5f, 1.0f});
+    list.clear();
+    ASSERT_TRUE(writePostPlace(list, true));
+    EXPECT_STREQ(list.getString("x"), "8.000");
+    EXPECT_STREQ(list.getString("y"), "-6.500");
+
+    // A field-battle record's post position wins over both.
+    db::FieldBattleApi::createInstance();
+    db::FieldEncounterInfo record;
+    record.flags |= db::FieldEncounterInfo::kValid;
+    record.midpoint = Vector{-1.0f, 0.0f, 9.0f, 1.0f};
+    db::FieldBattleApi::instance()->setEncounter(record);
+    list.clear();
+    ASSERT_TRUE(writePostPlace(list, true));
+    EXPECT_STREQ(list.getString("x"), "-1.000");
+    EXPECT_STREQ(list.getString("y"), "9.000");
+    db::FieldBattleApi::destroyInstance();
+}
+
+TEST_F(PostValuesTest, AHiddenWeaponIsMaskedInTheProfileButNamedInTheScore) {
+    const std::int32_t weapon = db::DatabaseEquipmentManager::instance()->addPiece(FixedName::fromText("wea_dl"));
+    ASSERT_GE(weapon, 0);
+    const std::int32_t style = db::getCurrentStyleIndex();
+    db::setStyleEquipment(style, 1, weapon);
+    db::setStyleAbility(style, 2, 401);
+    SnsParamList profile;
+    ASSERT_TRUE(writeCurrentEquipment(profile));
+    EXPECT_EQ(profile.count(), 8);
+    EXPECT_STREQ(profile.getString("e_weapon"), "wea_zz99");
+    EXPECT_STREQ(profile.getString("e_shield"), "") << "an empty slot stays empty";
+    EXPECT_STREQ(profile.getString("e_costume"), "");
+    ASSERT_NE(profile.findEntry("a_triangle"), nullptr);
+
+    char key[32];
+    std::snprintf(key, sizeof key, "s%d_e_weapon", style);
+    SnsParamList score;
+    ASSERT_TRUE(writeBattleScore(score));
+    EXPECT_STREQ(score.getString(key), "wea_dl");
+
+    EXPECT_EQ(maskPostItem(FixedName::fromText("wea_dl"), 6), FixedName::fromText("e999"));
+    EXPECT_EQ(maskPostItem(FixedName::fromText("wea_zz99"), 1), FixedName::fromText("wea_zz99"));
+}
+
+TEST_F(PostValuesTest, AScoreOutsideABattleIsTheOneTheScoreListChose) {
+    ScorePostSituationId = 77;
+    ScorePostDifficulty = 2;
+    SnsParamList list;
+    ASSERT_TRUE(writeBattleScore(list));
+    EXPECT_EQ(list.getInt("result_number"), 4);
+    EXPECT_EQ(list.getInt("difficulty"), 2);
+}
+
+}  // namespace
+}  // namespace vireo::sns::test

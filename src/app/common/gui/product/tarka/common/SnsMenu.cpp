@@ -28,6 +28,7 @@
 #include <app/common/gui/product/tarka/common/SnsProfileWindow.h>
 #include <app/common/gui/product/tarka/common/SnsRequestScreens.h>
 #include <app/common/gui/product/tarka/common/TrainHalcyraTalkMenu.h>
+#include <app/common/gui/sns/SnsPostInfo.h>
 #include <app/common/gui/util/GuiMessageUtil.h>
 #include <app/common/gui/util/GuiTextFormat.h>
 #include <app/common/io/Hid.h>
@@ -1180,3 +1181,69 @@ void ScoreSnsMenu::update(float ms) {
 }
 
 }  // namespace vireo::gui::tarka::common
+
+namespace vireo::sns {
+namespace {
+// A "$" id's text, another text as it stands.
+void resolveText(char* out, std::size_t size, const char* text) {
+    if (text != nullptr && text[0] == '$')
+        gui::api::getText(out, size, text);
+    else
+        std::snprintf(out, size, "%s", text != nullptr ? text : "");
+}
+}  // namespace
+
+char* formatPostTitle(char* out, std::size_t size) {
+    if (out == nullptr || size == 0) return out;
+    FixedName a;
+    FixedName b;
+    FixedName::clear(a);
+    FixedName::clear(b);
+    db::getAreaNameA(&a);
+    db::getAreaNameB(&b);
+    char idA[FixedName::kSize + 1] = {};
+    char idB[FixedName::kSize + 1] = {};
+    std::memcpy(idA, a.chars, FixedName::kSize);
+    std::memcpy(idB, b.chars, FixedName::kSize);
+    const char* first = idA;
+    const char* second = idB;
+    PostLocation location;
+    char place[FixedName::kSize] = {};
+    if (getBattleLocation(&location)) {
+        first = location.title;
+        std::snprintf(place, sizeof place, "%s", location.placeId != nullptr ? location.placeId : "");
+        second = place;
+    }
+    char one[256] = {};
+    char two[256] = {};
+    resolveText(one, sizeof one, first);
+    resolveText(two, sizeof two, second);
+    if (two[0] == 0) {
+        std::snprintf(out, size, "%s", one);
+        return out;
+    }
+    char form[256] = {};
+    gui::api::getText(form, sizeof form, "$f_sns_16a");
+    char step[256] = {};
+    char next[256] = {};
+    gui::tarka::common::substitute(step, sizeof step, form, "%s", one);
+    gui::tarka::common::substitute(next, sizeof next, step, "%s", two);
+    gui::tarka::common::substitute(out, size, next, "%s", "");
+    return out;
+}
+
+char* formatScoreTitle(char* out, std::size_t size, const FixedName& name, std::int32_t number) {
+    if (out == nullptr || size == 0) return out;
+    char text[FixedName::kSize] = {};
+    std::memcpy(text, name.chars, FixedName::kSize - 1);
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%d", number);
+    char form[256] = {};
+    gui::api::getText(form, sizeof form, "$f_sns_16");
+    char step[256] = {};
+    gui::tarka::common::substitute(step, sizeof step, form, "%s", text);
+    gui::tarka::common::substitute(out, size, step, "%d", digits);
+    return out;
+}
+
+}  // namespace vireo::sns

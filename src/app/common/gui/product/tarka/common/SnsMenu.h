@@ -381,3 +381,13 @@ private:
 };
 
 }  // namespace vireo::gui::tarka::common
+
+namespace vireo::sns {
+
+// A post's title: the area's two names (the running battle's location title and place when it
+// has one) as GUI texts, "$f_sns_16a" over both when the second is not empty, else the first.
+char* formatPostTitle(char* out, std::size_t size);
+// A score post's title: "$f_sns_16" over the name (at most 15 characters) and the number.
+char* formatScoreTitle(char* out, std::size_t size, const FixedName& name, std::int32_t number);
+
+}  // namespace vireo::sns

@@ -179,7 +179,11 @@ protected:
                              {"$shop_mes_01", "The weapon bag is full"},
                              {"$f_sns_12", "Buy %s for %d?|Buy|Leave"},
                              {"$f_sns_h_16", "Buy the item"},
-                             {"$f_sns_h_16a", "Nothing to buy"}});
+                             {"$f_sns_h_16a", "Nothing to buy"},
+                             {"$f_sns_16a", "%s, %s%s"},
+                             {"$f_sns_16", "%s took %d seconds"},
+                             {"$area_a", "North Road"},
+                             {"$area_b", "Old Bridge"}});
         ASSERT_EQ(api::loadTextResource(FixedName::fromText("system"), table_.data(), table_.size()), 0);
         main::testing::resetRegionSettings();
         main::setLanguage(1);
@@ -322,6 +326,29 @@ protected:
     std::uint32_t savedConfirm = 0, savedCancel = 0;
     std::vector<std::uint8_t> table_;
 };
+
+TEST_F(SnsMenuTest, APostsTitleJoinsTheAreasTwoNamesAndAScoresTitleItsNameAndNumber) {
+    const FixedName a = FixedName::fromText("$area_a");
+    const FixedName b = FixedName::fromText("$area_b");
+    const FixedName none{};
+    db::setAreaNameDefaultA(&a);
+    db::setAreaNameDefaultB(&b);
+    char title[64];
+    EXPECT_STREQ(sns::formatPostTitle(title, sizeof title), "North Road, Old Bridge");
+    char small[8];
+    EXPECT_STREQ(sns::formatPostTitle(small, sizeof small), "North R") << "bounded by its size";
+    db::setAreaNameDefaultB(&none);
+    EXPECT_STREQ(sns::formatPostTitle(title, sizeof title), "North Road") << "no second name: the first alone";
+    title[0] = 'x';
+    sns::formatPostTitle(title, 0);
+    EXPECT_EQ(title[0], 'x') << "size 0 writes nothing";
+
+    EXPECT_STREQ(sns::formatScoreTitle(title, sizeof title, FixedName::fromText("Bridge warden"), 42),
+                 "Bridge warden took 42 seconds");
+    FixedName full;
+    std::memset(full.chars, 'w', sizeof full.chars);  // 16 bytes, no terminator
+    EXPECT_STREQ(sns::formatScoreTitle(title, sizeof title, full, 7), "wwwwwwwwwwwwwww took 7 seconds");
+}
 
 TEST_F(SnsMenuTest, WithoutANicknameTheMenuAsksForOneAndRefusesEveryCommandButCancel) {
     SnsMenu* menu = openMenu("");
