@@ -703,6 +703,15 @@ bool ParseVeffLine(const TextLine& line, fixtures::VeffDescription& d, bool* uni
         in.unit = std::uint16_t(a), in.layer = std::uint8_t(layer), in.ordering = std::uint8_t(ordering);
         in.life = std::uint8_t(life), in.flags = std::uint8_t(flags);
         d.instances.push_back(in);
+    } else if (item == "draw") {
+        // draw B0 .. B6: the last instance's draw settings (layer value, the renderer's layer,
+        // render state, screen space, depth sort, render flag, sort by the effect's matrix).
+        if (!*instancesGiven) return *why = "a draw line before any instance", false;
+        if (!count(8)) return false;
+        for (std::size_t k = 0; k < 7; ++k) {
+            if (!whole(1 + k, 0, 255, &a)) return false;
+            d.instances.back().drawSettings[k] = std::uint8_t(a);
+        }
     } else if (item == "name") {
         if (!count(3) || !whole(2, 0, 0xFFFFFFFFll, &a)) return false;
         d.names.emplace_back(w[1], std::uint32_t(a));
@@ -717,7 +726,7 @@ bool ParseVeffLine(const TextLine& line, fixtures::VeffDescription& d, bool* uni
     } else {
         *why =
             "not a rid, version, length, flags, bounds, model, texture, module, control, params, pointer, "
-            "graphset, graph, graphs, graphsafter, unit, key, repeat, end, instance, name or leaf line";
+            "graphset, graph, graphs, graphsafter, unit, key, repeat, end, instance, draw, name or leaf line";
         return false;
     }
     return true;

@@ -59,6 +59,15 @@ set -e
   grep -qF "$WORK/quake15.txt: the effect build refuses graph set 0 of type 15 (stand-in effect)" "$WORK/err.txt" ||
   fail "veff with graph set type 15: $status $(cat "$WORK/err.txt")"
 
+# A draw line sets the last instance's draw settings and nothing else: the auto-save sign drawn
+# in the renderer's layer 3, in screen space, differs from the same text without it in those two
+# bytes.
+"$PACK" veff "$DEMO/m_reautosave.veff.txt" "$WORK/screen.veff" || fail "veff with a draw line"
+grep -v '^draw ' "$DEMO/m_reautosave.veff.txt" > "$WORK/nodraw.txt"
+"$PACK" veff "$WORK/nodraw.txt" "$WORK/nodraw.veff" || fail "veff without its draw line"
+[ "$({ cmp -l "$WORK/nodraw.veff" "$WORK/screen.veff" || true; } | awk '{print $3}' | tr '\n' ' ')" = "3 1 " ] ||
+  fail "the draw line's bytes: $(cmp -l "$WORK/nodraw.veff" "$WORK/screen.veff")"
+
 MODULE="module Varn/Kiva/Engine/Vfx/KaxControl/Controls/LeafLife"
 # command | name | text | message
 cases=(
@@ -81,6 +90,9 @@ cases=(
   "veff|a graphs line naming no graphset|$MODULE\ncontrol 0 -3\nunit 0 0\ngraphs 0 1|line 4"
   "veff|a graph key time that is no number|graphset 1\ngraph 1 x 1|line 2"
   "veff|bounds inside out|bounds 1 0 0 0 0 0|line 1"
+  "veff|a draw line before any instance|draw 0 3 0 1 0 0 0|line 1"
+  "veff|a draw line short of its seven bytes|$MODULE\ncontrol 0 -3\ninstance 0 3 0 0 0\ndraw 0 3 0 1|line 4"
+  "veff|a draw byte above 255|$MODULE\ncontrol 0 -3\ninstance 0 3 0 0 0\ndraw 0 256 0 1 0 0 0|line 4"
   "veff|no control|$MODULE|no module or no control"
   "veff|an instance of a unit that does not exist|$MODULE\ncontrol 0 -3\ninstance 4 0 0 0 0|the effect check refuses it (stand-in effect)"
   "vtex|no id|size 8 8|no id line"

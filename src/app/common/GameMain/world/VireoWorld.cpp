@@ -24,14 +24,17 @@ namespace SG = Varn::Kiva::Engine::Dw::SceneGraph;
 namespace {
 ::Varn::Kiva::Engine::SaidOnce gAbsentNoted;
 
-// Name, layer number, group, two unread bytes, not culled, three unread bytes, pass bits
-// (1 main, 2 filter, 4 3-D menu, 8 menu).
+// Name, layer number, group, the effects' two option bytes (the first: screen space), not
+// culled, three unread bytes, pass bits (1 main, 2 filter, 4 3-D menu, 8 menu). The menu
+// pass's layers are the screen's: an effect on one of them draws through its own 2-D camera,
+// in the GUI's pixels, not the world camera's view.
+constexpr std::uint8_t kScreenSpace = 1;
 constexpr ISO::DrawLayerEntry kModel{"MODEL", 0, 0, {}, 0, {}, 1};
 constexpr ISO::DrawLayerEntry kFilter{"FILTER", 1, 1, {}, 1, {}, 2};
 constexpr ISO::DrawLayerEntry kEff{"EFF", 2, 0, {}, 0, {}, 1};
-constexpr ISO::DrawLayerEntry kMenu{"MENU", 3, 3, {}, 1, {}, 8};
-constexpr ISO::DrawLayerEntry kFixedMenu{"FIXEDMENU", 4, 3, {}, 1, {}, 8};
-constexpr ISO::DrawLayerEntry kComposite{"COMPOSITE", 5, 3, {}, 1, {}, 8};
+constexpr ISO::DrawLayerEntry kMenu{"MENU", 3, 3, {kScreenSpace, 0}, 1, {}, 8};
+constexpr ISO::DrawLayerEntry kFixedMenu{"FIXEDMENU", 4, 3, {kScreenSpace, 0}, 1, {}, 8};
+constexpr ISO::DrawLayerEntry kComposite{"COMPOSITE", 5, 3, {kScreenSpace, 0}, 1, {}, 8};
 constexpr ISO::DrawLayerEntry kBg{"BG", 6, 0, {}, 0, {}, 1};
 constexpr ISO::DrawLayerEntry k3dMenu{"3DMENU", 7, 2, {}, 0, {}, 4};
 constexpr ISO::DrawLayerEntry kInsertion{"INSERTION", 8, 0, {}, 0, {}, 1};

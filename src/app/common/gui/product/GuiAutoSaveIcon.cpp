@@ -8,20 +8,27 @@
 #include <app/common/gui/util/GuiGeometryUtil.h>
 #include <util/lib_sys/DebugLog.h>
 
+#include <cinttypes>
+#include <cstdint>
+
 namespace vireo::gui {
 namespace {
 constexpr std::uint32_t kActionLoop = 2;
+constexpr int kPointerDigits = int(2 * sizeof(void*));
 }  // namespace
 
 GuiAutoSaveIcon::GuiAutoSaveIcon() : GuiProduct("#AutoSaveIcon") {
     setFlags(kFlagFocusable, false);
     setDrawLayer(2);
     setFlags(kFlagKeepsRunning, true);
-    debugPrintf("[GUI] GuiAutoSaveIcon() id: %d 0x%p\n", getId(), static_cast<void*>(this));
+    // "0x" and the address's digits: "%p" brings its own "0x" here.
+    debugPrintf("[GUI] GuiAutoSaveIcon() id: %d 0x%0*" PRIXPTR "\n", getId(), kPointerDigits,
+                reinterpret_cast<std::uintptr_t>(this));
 }
 
 GuiAutoSaveIcon::~GuiAutoSaveIcon() {
-    debugPrintf("[GUI] ~GuiAutoSaveIcon() id:%d 0x%p\n", getId(), static_cast<void*>(this));
+    debugPrintf("[GUI] ~GuiAutoSaveIcon() id:%d 0x%0*" PRIXPTR "\n", getId(), kPointerDigits,
+                reinterpret_cast<std::uintptr_t>(this));
     util::removeEffect(handle_);
 }
 

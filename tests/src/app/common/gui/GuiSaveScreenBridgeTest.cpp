@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <string>
 
 #include <atomic>
@@ -399,8 +400,17 @@ TEST_F(GuiAutoSaveIconTest, ASecondShowMovesTheOneIconAndItsEffectStartsOnce) {
     };
     // The centre of a 1280 x 720 screen less 18, lowered by 54.
     const Case cases[] = {{1, 116.0f, 72.0f}, {0, 622.0f, 396.0f}, {5, 116.0f, 72.0f}};
+    capture.Clear();
     const std::int32_t id = manager->showAutoSaveIcon(1);
     ASSERT_GE(id, 0);
+    // The made icon's line names its id and its address once, with one "0x".
+    const std::string made = capture.Text();
+    const std::string head = "[GUI] GuiAutoSaveIcon() id: " + std::to_string(id) + " 0x";
+    const std::size_t line = made.find(head);
+    ASSERT_NE(line, std::string::npos) << made;
+    ASSERT_LT(line + head.size(), made.size());
+    EXPECT_TRUE(std::isxdigit(static_cast<unsigned char>(made[line + head.size()]))) << made;
+    EXPECT_EQ(made.find("0x0x"), std::string::npos) << made;
     for (const Case& c : cases) {
         EXPECT_EQ(manager->showAutoSaveIcon(c.corner), id);
         frame();

@@ -15,22 +15,26 @@
 #include <app/common/zone/ZoneServices.h>
 #include <app/common/zone/ZoneStateMachine.h>
 #include <plat/fs/Testing.h>
+#include <plat/os/Clock.h>
 #include <plat/os/Process.h>
 #include <util/lib_gf/SaveCipher.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DebugOptions.h>
 #include <util/lib_sys/ThreadUtil.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "../../main/SaveTestFiles.h"
+#include "JavaTestSupport.h"
 
 namespace vireo {
 namespace {
@@ -72,8 +76,9 @@ public:
     }
     void closeSaveScreen() override { open_ = false; }
     void openSystemMessage(const char*, const char* text) override { messages.push_back(text); }
-    void showAutoSaveIcon() override {}
-    void hideAutoSaveIcon() override {}
+    void showAutoSaveIcon() override { icon.push_back("show"); }
+    void hideAutoSaveIcon() override { icon.push_back("hide"); }
+    std::vector<std::string> icon;  // the auto-save icon's requests, in order
 
 private:
     bool open_ = false;
@@ -229,6 +234,55 @@ TEST_F(GameZoneSaveTest, TheSequenceWritesTheSlotItNamesOrReportsWhyNot) {
         }
         db::setPartyRecordName(FixedName{});
     }
+}
+
+// The save's two scripts, a javac-built class's method that answers at once.
+const lang::java::ScriptRecord kSaved{"ZoneCallbacks", "saved", 0, {}, 0, {}};
+const lang::java::ScriptRecord* saveScripts(const FixedName& id) {
+    return id == FixedName::fromText("sys_save_0") || id == FixedName::fromText("sys_save_1") ? &kSaved : nullptr;
+}
+
+// The zone's save before a jump shows the auto-save icon around each of its two scripts, and
+// the request the main thread serves a frame later reaches the save screen's control; the
+// icon goes 3 s after the last script, not at once.
+TEST_F(GameZoneSaveTest, TheSaveShowsTheIconAroundItsScriptsAndHidesItAfterwards) {
+    ASSERT_NE(lang::java::test::loadFixture("zonecb", "ZoneCallbacks"), nullptr);
+    struct Case {
+        const char* what;
+        lang::java::ScriptSheetLookup scripts;
+        std::vector<std::string> icon;
+    } cases[] = {
+        {"no save scripts", nullptr, {}},
+        {"both save scripts", saveScripts, {"show", "show"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        lang::java::setScriptSheetLookup(c.scripts);
+        screen_.icon.clear();
+        GameZoneStateServices services(&game_);
+        zone::ZoneStateMachine machine(&services);
+        // Frame by frame, as the game runs them: the zone's step, then the main thread's icon.
+        bool done = false;
+        for (int i = 0; i < 200 && !done; ++i) {
+            done = machine.saveBeforeJump("status", 3, "dest", 0, 0);
+            slots_.updateAutoSaveIcon();
+        }
+        ASSERT_TRUE(done);
+        EXPECT_EQ(machine.lastSaveFailure(), 0);
+        EXPECT_EQ(savedSection(main::kAutoSaveSlot), section_.value) << "saved between the scripts";
+        EXPECT_EQ(screen_.icon, c.icon);
+        if (c.icon.empty()) continue;
+        // The hide is served once its 3 s have passed (a generous deadline for a loaded machine).
+        const std::uint32_t start = plat::os::milliseconds();
+        while (screen_.icon.size() == c.icon.size() && plat::os::milliseconds() - start < 60000u) {
+            slots_.updateAutoSaveIcon();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        std::vector<std::string> after = c.icon;
+        after.push_back("hide");
+        EXPECT_EQ(screen_.icon, after);
+    }
+    lang::java::test::restoreMachine();
 }
 
 TEST_F(GameZoneSaveTest, WithoutCreatorsTheStepsFailAndTheOwnersAnswerAbsent) {
