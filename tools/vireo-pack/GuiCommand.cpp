@@ -672,13 +672,15 @@ std::string checkItemScreenParts(const std::uint8_t* data, std::size_t size) {
     QuietProvider quiet(data, size);
     if (!quiet.valid()) return "the GUI resource provider refuses it";
     // The menu lists, the sort menu, the item list and the shops build their rows from these
-    // parts (the shops' quantity frame is the option frame 1419, checked with the settings).
+    // parts (the shops' quantity frame is the option frame 1419, checked with the settings);
+    // the item menu writes its category title on 755's label 1263 and its organise notice on
+    // 2540's label 2541.
     struct Need {
         std::int32_t parts;
         std::vector<std::int32_t> inside;
     };
     const std::vector<Need> needs = {{948, {}}, {956, {}}, {1308, {1324}}, {2403, {2404}},
-                                     {1188, {1843, 1204, 1844, 2160}}};
+                                     {1188, {1843, 1204, 1844, 2160}}, {755, {1263}}, {2540, {2541}}};
     for (const Need& need : needs) {
         std::unique_ptr<gui::GuiActionObject> part(quiet.provider->createParts(need.parts));
         if (!part) return "no item screen parts " + std::to_string(need.parts);

@@ -270,13 +270,16 @@ ROWS="\ncomponent 1 948 -1 0 0\ncomponent 1 956 -1 0 0$MARK"
 FRAMED='\ncomponent 1 1308 -1 0 0\ncomponent 5 1324 1308 0 0\nlabel 198 18 0 ffffffff row'
 CELL='\ncomponent 1 1188 -1 0 0\ncomponent 5 1843 1188 0 0\nlabel 24 18 0 ffffffff i\ncomponent 5 1844 1188 0 0\nlabel 24 18 0 ffffffff n\ncomponent 5 2160 1188 0 0\nlabel 24 18 0 ffffffff c'
 NAME='\ncomponent 5 1204 1188 0 0\nlabel 264 18 0 ffffffff name'
+# The item menu's organise notice 2540 with its label 2541, carried with the cell's name.
+ORGANISE='\ncomponent 1 2540 -1 0 0\ncomponent 5 2541 2540 0 0\nlabel 300 18 0 ffffffff o'
+NAME="$NAME$ORGANISE"
 # The status frames' row 1918 with its five labels, the title parts and the style values 1930.
 STATUS='\ncomponent 1 1918 -1 0 0'
 for id in 1919 1920 1921 1922 1923; do STATUS="$STATUS\ncomponent 5 $id 1918 0 0\nlabel 100 18 0 ffffffff s"; done
 # The shared widgets: the header and caption bars ending in their labels, the frame 907, the
 # window 1057 with both titles and the button 2050 whose art holds the highlight 2058.
 BAR740='\ncomponent 1 740 -1 0 0\ncomponent 5 7401 740 0 0\nlabel 100 18 0 ffffffff h'
-BAR755='\ncomponent 1 755 -1 0 0\ncomponent 5 7551 755 0 0\nlabel 100 18 0 ffffffff c'
+BAR755='\ncomponent 1 755 -1 0 0\ncomponent 5 1263 755 0 0\nlabel 100 18 0 ffffffff c'
 FRAME907='\ncomponent 1 907 -1 0 0'
 WINDOW1057='\ncomponent 1 1057 -1 0 0\ncomponent 6 1058 1057 0 0\nfontlabel 100 0 1 0\ncomponent 6 1828 1057 0 0\nfontlabel 100 0 1 0'
 BUTTON2050='\ncomponent 2 2050 -1 0 0\ncomponent 1 20500 2050 0 0\ncomponent 1 2058 20500 0 0'
@@ -366,6 +369,10 @@ hud_case gr_mainmenu "$BARS$ROWS$CELL$NAME$STATUS$WIDGETS$MONSTERS$BOARDROW" "re
 hud_case gr_mainmenu "$BARS$ROWS\ncomponent 1 1308 -1 0 0\ncomponent 1 1324 1308 0 0$CELL$NAME$STATUS$WIDGETS$MONSTERS" \
   "resource gr_mainmenu: parts 1308 have no label 1324"
 hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$STATUS$WIDGETS$MONSTERS" "resource gr_mainmenu: parts 1188 have no label 1204"
+hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME$STATUS${WIDGETS/1263 755/7551 755}$MONSTERS" \
+  "resource gr_mainmenu: parts 755 have no label 1263"
+hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL${NAME/2541 2540/25410 2540}$STATUS$WIDGETS$MONSTERS" \
+  "resource gr_mainmenu: parts 2540 have no label 2541"
 hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME\ncomponent 1 1918 -1 0 0$WIDGETS$MONSTERS" \
   "resource gr_mainmenu: status frame parts 1918 have no label 1919"
 hud_case gr_mainmenu "$BARS\ncomponent 1 740 -1 0 0$BAR755$FRAME907$WINDOW1057$BUTTON2050" \

@@ -105,8 +105,13 @@ bool removeItem(const char* name, std::int32_t count) {
     for (std::int32_t i = 0; i < count && m->itemBags().count(kind, n) > 0; ++i) m->itemBags().pop(kind, n, 1);
     return true;
 }
-void normaliseBag(std::uint32_t) {
-    reportAbsent();
+void normaliseBag(std::uint32_t kind) {
+    if (DatabasePartyManager::instance() == nullptr) {
+        reportAbsent();
+        return;
+    }
+    // The pieces and abilities beyond the bag's size go, each with its own report.
+    if (kind < 10) discardItemOverflow(std::int32_t(kind));
 }
 std::int32_t findPartyMember(const char* name) {
     return name != nullptr ? findPartyMember(FixedName::fromText(name)) : -1;

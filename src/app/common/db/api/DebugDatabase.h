@@ -31,6 +31,8 @@ std::int32_t emptyBagEntries(std::uint32_t kind);
 // false when refused.
 bool addItem(const char* name, std::int32_t count, std::int32_t flag);
 bool removeItem(const char* name, std::int32_t count);
+// Settles the kind's bag: what lies beyond its size is discarded (pieces and abilities released,
+// each reported), overflow pieces still in it move into the regular ids.
 void normaliseBag(std::uint32_t kind);
 
 // One of the three party members by name; -1 when none.

@@ -1,5 +1,7 @@
 #include <app/common/gui/product/GuiMainEquipList.h>
 
+#include <app/common/gui/util/CommonParts.h>
+
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/items/DatabaseEquipment.h>
 #include <app/common/db/items/DatabaseItemBag.h>
@@ -8,6 +10,8 @@
 #include <app/common/gui/GuiFont.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiMemoryAllocator.h>
+#include <app/common/gui/component/GuiMainScrollBar.h>
+#include <app/common/gui/component/GuiAction.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMenuInput.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
@@ -24,6 +28,7 @@
 
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -358,12 +363,13 @@ GuiMainEquipList::GuiMainEquipList(SelectionListener* listener, std::int32_t cur
     impl_.build(filterArgument, listTypeOf(kind), currentId, style);
     char windowId[20];
     kindTexts(kind, titleId_, windowId);
-    title_ = new GuiTextLabel();
-    title_->fontSlot = 1;
-    title_->position = Vector{420.0f, 251.0f, 0.0f, 1.0f};
-    titleString_.set(titleId_);
-    title_->textId = titleString_.text();
-    root->appendChild(title_);
+    if ((title_ = util::createCommonHeader(titleId_, 0))) {
+        title_->position = Vector{420.0f, 251.0f, 0.0f, 1.0f};
+        title_->flags |= kObjectDirty;
+        root->appendChild(title_);
+    }
+    window_ = util::createCommonFramedWindow(root, windowId, Vector{114.0f, 277.0f, 0.0f, 1.0f},
+                                             Vector{-848.0f, 275.0f, 0.0f, 1.0f}, 1);
     list_ = new GuiComponent();
     list_->position = Vector{-848.0f, 291.0f, 0.0f, 1.0f};
     for (std::int32_t i = 0; i < kCells; ++i) {
@@ -371,6 +377,13 @@ GuiMainEquipList::GuiMainEquipList(SelectionListener* listener, std::int32_t cur
         cells_[i]->position = Vector{0.0f, kRowPitch * float(i), 0.0f, 1.0f};
         list_->appendChild(cells_[i]);
     }
+    // The scroll bar beside the rows: 12 of them over its 336-pixel track.
+    scrollBar_ = new GuiMainScrollBar(kVisible * std::int32_t(kRowPitch), kVisible);
+    scrollBar_->position = Vector{kScrollBarX, 0.0f, 0.0f, 1.0f};
+    scrollBar_->flags |= kObjectDirty;
+    scrollBar_->addAction(GuiAction::createDefaultIn(1));
+    scrollBar_->addAction(GuiAction::createDefaultOut(3));
+    list_->appendChild(scrollBar_);
     // The cursor starts on the slot's own piece (the style's decoration for that kind).
     std::int32_t start = 0;
     if (kind == 5) {
@@ -415,6 +428,12 @@ void GuiMainEquipList::refreshCells() {
     for (std::int32_t i = 0; i < kCells; ++i) {
         impl_.refreshCell(cells_[i], top_ + i);
         cells_[i]->setHidden(i >= kVisible);
+    }
+    if (scrollBar_) {
+        const std::int32_t n = impl_.getCount();
+        scrollBar_->setHidden(n <= kVisible);
+        scrollBar_->setItemCount(std::max(n, 1));
+        scrollBar_->setPosition(top_);
     }
 }
 

@@ -16,6 +16,7 @@
 
 namespace vireo::gui {
 
+class GuiMainScrollBar;
 class GuiMessageWindow;
 class GuiModelViewer;
 
@@ -87,6 +88,7 @@ private:
 class GuiMainEquipList : public GuiProduct, public SortMenuInfo::IExecSortEvent {
 public:
     static constexpr std::int32_t kVisible = 12, kCells = 13;
+    static constexpr float kScrollBarX = 1268.0f;
     static constexpr std::int32_t kSoundRefused = 54, kSoundCancel = 3, kSoundCursor = 5, kSoundPage = 29,
                                   kSoundBeep = 73, kSoundEquip = 9, kSoundEquipOff = 84;
 
@@ -153,9 +155,12 @@ public:
     std::int32_t category() const { return GuiMainEquipListImpl::categoryOf(impl_.type); }
     GuiMainEquipListImpl& impl() { return impl_; }
     GuiMainEquipListCell* cell(std::int32_t i) const { return i >= 0 && i < kCells ? cells_[i] : nullptr; }
+    GuiMainScrollBar* scrollBar() const { return scrollBar_; }
     SortMenuInfo& sortMenuInfo() { return sortMenuInfo_; }
     std::int32_t questionId() const { return questionId_; }
     const char* titleText() const { return titleId_; }
+    GuiComponent* titleHeader() const { return title_; }
+    GuiActionObject* titledWindow() const { return window_; }
 
     bool cancelLocked = false;
 
@@ -174,8 +179,9 @@ private:
     GuiMainEquipListImpl impl_;
     GuiComponent* list_ = nullptr;
     GuiMainEquipListCell* cells_[kCells] = {};
-    GuiTextLabel* title_ = nullptr;
-    GuiString titleString_;
+    GuiMainScrollBar* scrollBar_ = nullptr;
+    GuiComponent* title_ = nullptr;        // the header holding the title plate
+    GuiActionObject* window_ = nullptr;    // the titled window over its frame; null without the resource
     char titleId_[20] = {};
     std::int32_t cursor_ = 0;
     std::int32_t top_ = 0;

@@ -10,12 +10,14 @@
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/component/GuiAction.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/component/GuiFontLabel.h>
 #include <app/common/gui/component/GuiMainMenuList.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMenuInput.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/util/CommonParts.h>
 #include <app/common/gui/util/GuiBuiltinActions.h>
+#include <app/common/gui/util/GuiColorUtil.h>
 #include <app/common/gui/util/GuiItemDetail.h>
 #include <app/common/gui/util/GuiItemUtil.h>
 #include <app/common/gui/util/GuiListUtil.h>
@@ -40,6 +42,7 @@ constexpr std::uint32_t kButtonDiscard = 0x40, kButtonSort = 0x10, kButtonDetail
 constexpr std::uint32_t kFlagClosingWithMenu = 0x400;
 constexpr std::int32_t kDiscardFeature = 4;
 constexpr std::int32_t kReportLine = 1508, kReportRole = 23;
+constexpr std::int32_t kHeaderGlyphSheet = 9, kOrganiseTitleLabel = 2541;
 
 struct CategoryTexts {
     const char *row, *help, *title, *column;
@@ -60,15 +63,7 @@ constexpr CategoryTexts kCategories[10] = {
 
 const CategoryTexts* textsOf(std::int32_t c) { return c >= 0 && c < 10 ? &kCategories[c] : nullptr; }
 
-GuiTextLabel* makeLabel(float x, float y, std::int32_t fontSlot = 0) {
-    auto* label = new GuiTextLabel();
-    label->fontSlot = fontSlot;
-    label->position = Vector{x, y, 0.0f, 1.0f};
-    util::setLabelColours(label, 0xFFFFFFFFu, 0xFFFFFFFFu);
-    return label;
-}
-
-void setLabelText(GuiTextLabel* label, GuiString& string, const char* text) {
+void setLabelText(GuiLabel* label, GuiString& string, const char* text) {
     string.set(text ? text : "");
     if (!label) return;
     label->textId = string.text();
@@ -132,9 +127,12 @@ GuiMainItemMenu::GuiMainItemMenu(GuiProduct* parent, std::int32_t mode, std::int
         backdrop_->appendChild(backdrop);
         root->appendChild(backdrop_);
     }
-    title_ = makeLabel(425.0f, 88.0f, 1);
-    setLabelText(title_, screenTitle_, "$f_menu_65");
-    root->appendChild(title_);
+    if (GuiComponent* header = util::createCommonHeader("$f_menu_65", 0)) {
+        header->position = Vector{425.0f, 88.0f, 0.0f, 1.0f};
+        header->flags |= kObjectDirty;
+        root->appendChild(header);
+        screenHeader_ = header;
+    }
 
     categoryList_ = new GuiMainMenuList(1);
     categoryList_->maxTextWidth = 318.0f;
@@ -144,25 +142,38 @@ GuiMainItemMenu::GuiMainItemMenu(GuiProduct* parent, std::int32_t mode, std::int
     panel_ = new GuiComponent();
     // The panel slides in from the right when the screen opens and out when it closes.
     util::addPanelSlideActions(panel_);
-    categoryTitle_ = makeLabel(801.0f, 88.0f, 1);
-    panel_->appendChild(categoryTitle_);
-    auto* header = new GuiComponent();
-    header->position = Vector{802.0f, 112.0f, 0.0f, 1.0f};
+    if ((categoryTitle_ = util::createCommonTextPart755(""))) {
+        categoryTitle_->position = Vector{801.0f, 88.0f, 0.0f, 1.0f};
+        categoryTitle_->flags |= kObjectDirty;
+        panel_->appendChild(categoryTitle_);
+    }
+    columnHeader_ = new GuiComponent();
+    columnHeader_->position = Vector{802.0f, 112.0f, 0.0f, 1.0f};
     // The common bar under the column titles, when the common resource is there.
-    if (GuiActionObject* bar = util::createCommonFrame(Vector{0.0f, 0.0f, 0.0f, 1.0f})) header->appendChild(bar);
-    GuiTextLabel* headerLeft = makeLabel(3.0f, 3.0f);
-    setLabelText(headerLeft, headerString_, "$f_ite_mtxt_03");
-    header->appendChild(headerLeft);
-    columnLabel_ = makeLabel(322.0f, 3.0f);
-    columnLabel_->alignmentKind = 4;
-    columnLabel_->boxWidth = 50;
-    setLabelText(columnLabel_, columnString_, "$f_ite_mtxt_04");
-    header->appendChild(columnLabel_);
-    panel_->appendChild(header);
+    if (GuiActionObject* bar = util::createCommonFrame(Vector{0.0f, 0.0f, 0.0f, 0.0f})) columnHeader_->appendChild(bar);
+    GuiManager* manager = getGuiManager();
+    GuiResourceProvider* glyphs = manager ? manager->getProvider(kHeaderGlyphSheet) : nullptr;
+    auto* headerLeft = new GuiFontLabel(glyphs, -2, nullptr);
+    headerLeft->position = Vector{3.0f, 3.0f, 0.0f, 1.0f};
+    headerLeft->setText("$f_ite_mtxt_03");
+    columnHeader_->appendChild(headerLeft);
+    columnLabel_ = new GuiFontLabel(glyphs, -2, nullptr);
+    columnLabel_->position = Vector{322.0f, 3.0f, 0.0f, 1.0f};
+    columnLabel_->align = GuiFontLabel::kAlignRight;
+    columnLabel_->alignWidth = 50;
+    columnLabel_->setText("$f_ite_mtxt_04");
+    columnHeader_->appendChild(columnLabel_);
+    panel_->appendChild(columnHeader_);
     statusInfo_.setAnchor(425.0f, 171.0f);
     itemList_ = new GuiMainItemList<14>();
     itemList_->position = Vector{802.0f, 128.0f, 0.0f, 1.0f};
     panel_->appendChild(itemList_);
+    // The column header animates with the rows: the first cell's actions (in this tree they sit
+    // on the cell's part).
+    if (GuiComponent* cell = itemList_->cell(0)) {
+        GuiActionObject::copyActions(columnHeader_, cell);
+        GuiActionObject::copyActions(columnHeader_, cell->getFirstChild());
+    }
     root->appendChild(panel_);
 
     for (const std::int32_t c : kCategoryOrder) {
@@ -173,10 +184,9 @@ GuiMainItemMenu::GuiMainItemMenu(GuiProduct* parent, std::int32_t mode, std::int
         categoryList_->setTextColours(row, colour, colour);
     }
     categoryList_->setCursor(0);
-    if (mode_ == kOrganiseMode) {
-        organiseTitle_ = makeLabel(280.0f, 200.0f, 1);
-        root->appendChild(organiseTitle_);
-    }
+    if (mode_ == kOrganiseMode)
+        if ((organiseTitle_ = util::createCommonTextPart2540("", Vector{280.0f, 200.0f, 0.0f, 1.0f})))
+            root->appendChild(organiseTitle_);
     setRoot(root);
     adoptRootTree();
     if (mode_ == kOrganiseMode) startOrganising();
@@ -185,7 +195,7 @@ GuiMainItemMenu::GuiMainItemMenu(GuiProduct* parent, std::int32_t mode, std::int
     close(true);
     update(0.0f);
     root->setOwnerProduct(this);
-    if (GuiManager* manager = getGuiManager()) manager->addProduct(this);
+    if (manager) manager->addProduct(this);
 }
 
 GuiMainItemMenu::~GuiMainItemMenu() {
@@ -207,25 +217,26 @@ void GuiMainItemMenu::showCategory() {
     itemList_->impl().setCategory(c);
     itemList_->highlight = inList_ != 0;
     itemList_->resetToTop();
-    setLabelText(columnLabel_, columnString_, categoryColumn(c));
+    columnLabel_->setText(categoryColumn(c));
     updateTitle(c);
 }
 
 void GuiMainItemMenu::updateTitle(std::int32_t c) {
-    if (!categoryTitle_) return;
+    GuiLabel* label = util::findLabel1263(categoryTitle_);
+    if (!label) return;
     const CategoryTexts* t = textsOf(c);
     if (t && t->counted) {
         GuiString title;
         title.set(t->title);
         std::snprintf(titleBuffer_, sizeof titleBuffer_, "%s(%d/%d)", title.text() ? title.text() : "",
                       itemList_->impl().getCount(), db::getItemBagSize(c));
-        categoryTitle_->textId = titleBuffer_;
+        label->textId = titleBuffer_;
     } else {
         std::snprintf(titleBuffer_, sizeof titleBuffer_, "%s", t ? t->title : "");
         titleString_.set(titleBuffer_);
-        categoryTitle_->textId = titleString_.text();
+        label->textId = titleString_.text();
     }
-    categoryTitle_->flags |= kObjectDirty;
+    label->flags |= kObjectDirty;
 }
 
 void GuiMainItemMenu::enterList() {
@@ -552,7 +563,8 @@ void GuiMainItemMenu::startOrganising() {
     }
     const char letter = organiseCategory_ == 5 ? 'a' : organiseCategory_ == 9 ? 's' : 'w';
     std::snprintf(organiseBuffer_, sizeof organiseBuffer_, "$f_ite_txt_03%c", letter);
-    if (organiseTitle_) setLabelText(organiseTitle_, organiseString_, organiseBuffer_);
+    if (auto* label = util::asLabel(GuiActionObject::findById(organiseTitle_, kOrganiseTitleLabel)))
+        setLabelText(label, organiseString_, organiseBuffer_);
     if (GuiManager* manager = getGuiManager()) manager->updateFingerCursor();
 }
 

@@ -16,6 +16,7 @@
 
 namespace vireo::gui {
 
+class GuiFontLabel;
 class GuiMainMenuList;
 class GuiMessageWindow;
 
@@ -75,7 +76,13 @@ public:
     GuiMainMenuList* categoryList() const { return categoryList_; }
     GuiMainItemList<14>* itemList() const { return itemList_; }
     SortMenuInfo& sortMenuInfo() { return sortMenuInfo_; }
+    // The category title's text as last written (the label 1263 of its plate shows it).
     const char* titleText() const { return titleBuffer_; }
+    GuiComponent* screenHeader() const { return screenHeader_; }
+    GuiActionObject* categoryTitlePlate() const { return categoryTitle_; }
+    GuiComponent* columnHeader() const { return columnHeader_; }
+    GuiFontLabel* columnLabel() const { return columnLabel_; }
+    GuiActionObject* organiseTitle() const { return organiseTitle_; }
     const char* organiseTitleText() const { return organiseBuffer_; }
     GuiComponent* backdrop() const { return backdrop_; }
     std::int32_t questionId() const { return questionId_; }
@@ -103,11 +110,12 @@ private:
     GuiMainItemList<14>* itemList_ = nullptr;
     GuiComponent* panel_ = nullptr;
     GuiComponent* backdrop_ = nullptr;
-    GuiTextLabel* title_ = nullptr;
-    GuiTextLabel* categoryTitle_ = nullptr;
-    GuiTextLabel* columnLabel_ = nullptr;
-    GuiTextLabel* organiseTitle_ = nullptr;
-    GuiString titleString_, columnString_, organiseString_, screenTitle_, headerString_;
+    GuiComponent* screenHeader_ = nullptr;
+    GuiActionObject* categoryTitle_ = nullptr;  // null without the common resource
+    GuiComponent* columnHeader_ = nullptr;
+    GuiFontLabel* columnLabel_ = nullptr;
+    GuiActionObject* organiseTitle_ = nullptr;  // organise mode with the common resource only
+    GuiString titleString_, organiseString_;
     char titleBuffer_[64] = {};
     char organiseBuffer_[32] = {};
     HidListener hidListener_;

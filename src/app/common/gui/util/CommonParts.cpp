@@ -99,6 +99,18 @@ GuiActionObject* createCommonTextPart(std::int32_t id, const char* text) {
 GuiActionObject* createCommonTextPart740(const char* text) { return createCommonTextPart(kCommonHeaderPart, text); }
 GuiActionObject* createCommonTextPart755(const char* text) { return createCommonTextPart(kCommonCaptionPart, text); }
 
+GuiActionObject* createCommonTextPart2540(const char* text, const Vector& position) {
+    constexpr std::int32_t kPart = 2540, kLabel = 2541;
+    GuiActionObject* part = createCommonParts(kPart);
+    if (part == nullptr) return nullptr;
+    if (GuiLabel* label = asLabel(GuiActionObject::findById(part, kLabel)); label != nullptr && text != nullptr) {
+        label->textId = keptText(text);
+        label->flags |= kObjectDirty;
+    }
+    place(part, position);
+    return part;
+}
+
 GuiComponent* createCommonHeader(const char* text, std::uint32_t placed) {
     auto* header = new GuiComponent();
     if (header == nullptr) return nullptr;

@@ -27,6 +27,8 @@ constexpr std::int32_t kCommonWindowWideTitle = 1058, kCommonWindowNarrowTitle =
 GuiActionObject* createCommonTextPart(std::int32_t id, const char* text);
 GuiActionObject* createCommonTextPart740(const char* text);
 GuiActionObject* createCommonTextPart755(const char* text);
+// Part 2540 with its label 2541 set to text (null: the resource's own), at position.
+GuiActionObject* createCommonTextPart2540(const char* text, const Varn::Kiva::Engine::Math::Vector& position);
 // A plain component sliding in and out that holds part 740; placed (low byte not 0) puts the
 // part at (385, 91). The component also without the part.
 GuiComponent* createCommonHeader(const char* text, std::uint32_t placed);

@@ -4,6 +4,7 @@
 #include <app/common/db/items/DatabaseAbilityItem.h>
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/items/DatabaseEquipment.h>
+#include <app/common/db/items/DatabaseItemBag.h>
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/db/api/DebugDatabase.h>
 #include <gtest/gtest.h>
@@ -90,6 +91,26 @@ TEST_F(DebugDatabaseTest, AddsAndRemovalsReachTheBags) {
     EXPECT_TRUE(forgetAbility(hero_, "fire"));
     EXPECT_FALSE(forgetAbility(hero_, "fire"));
     EXPECT_FALSE(teachAbility(7, "fire"));
+}
+
+TEST_F(DebugDatabaseTest, NormalisingABagDiscardsWhatLiesBeyondItsSize) {
+    ItemBag* weapons = m_->itemBags().bag(1);
+    for (std::int32_t i = 0; i < weapons->getSize(); ++i) weapons->setEntry(i, name("taken"), 1);
+    EXPECT_TRUE(addItem("c_sword", 1, 1));
+    ASSERT_TRUE(weapons->hasOverflow());
+    const std::int32_t id = EquipmentId::fromName(weapons->getEntry(weapons->getSize()).name);
+    ASSERT_NE(id, -1);
+    captureReports();
+    normaliseBag(1);
+    EXPECT_FALSE(weapons->hasOverflow());
+    EXPECT_EQ(1u, count(reports(), "溢れた装備を破棄しました<c_sword>。"));
+    EXPECT_TRUE(DatabaseEquipmentManager::instance()->getEntry(id)->name.isEmpty()) << "the piece is released";
+    EXPECT_EQ(name("taken"), weapons->getEntry(0).name);
+    // A bag within its size, and kinds without a bag, are left alone.
+    EXPECT_TRUE(addItem("a_herb", 5, 1));
+    normaliseBag(0);
+    normaliseBag(10);
+    EXPECT_EQ(heldItemCount("a_herb"), 5);
 }
 
 TEST_F(DebugDatabaseTest, PartyPointsStopAt999999) {

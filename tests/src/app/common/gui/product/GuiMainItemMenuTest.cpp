@@ -18,6 +18,11 @@
 #include <app/common/gui/GuiModelViewer.h>
 #include <app/common/gui/component/EquipStatusFrame.h>
 #include <app/common/gui/component/GuiMainMenuList.h>
+#include <app/common/gui/component/GuiMainScrollBar.h>
+#include <app/common/gui/util/GuiFontLabelUtil.h>
+#include <app/common/gui/util/GuiColorUtil.h>
+#include <app/common/gui/util/CommonParts.h>
+#include <app/common/gui/component/GuiFontLabel.h>
 #include <app/common/gui/product/GuiBattleHpQvtWindow.h>
 #include <app/common/gui/product/GuiMainEquipList.h>
 #include <app/common/gui/product/GuiMainItemListCell.h>
@@ -58,11 +63,14 @@ public:
     std::vector<std::string> names;
 };
 
-// "gr_mainmenu" with the item cell of style 1: root 1188 holding its icon, name, number and
-// count labels; the equipment list's row 1308; and the status frames' row 1918.
+// "gr_mainmenu" with the item cell of style 1: root 1188 (with a decide action the item menu's
+// column header copies) holding its icon, name, number and count labels; the equipment list's
+// row 1308; the status frames' row 1918; the plates 740 and 755 (its label 1263), the bar 907,
+// the titled window 1057 and the organise notice 2540 with its label 2541.
 std::vector<std::uint8_t> mainMenuBytes() {
     grw::Resource r;
     r.components.push_back(guiNode(1, 1188, -1));
+    r.components.back().actions.push_back(grw::straightAction("decide", 12, 0.0f, 1.0f, 10));
     for (const std::int32_t id : {1843, 1204, 1844, 2160}) {
         grw::Component label = guiNode(5, id, 1188, id == 1204 ? 40.0f : 0.0f, 4.0f);
         label.tail = grw::textStyle(grw::TextStyle{});
@@ -82,6 +90,18 @@ std::vector<std::uint8_t> mainMenuBytes() {
         label.tail = grw::textStyle(grw::TextStyle{});
         r.components.push_back(label);
     }
+    for (const auto& [plate, labelId] : {std::pair{740, 7401}, std::pair{755, 1263}, std::pair{2540, 2541}}) {
+        r.components.push_back(guiNode(1, plate, -1));
+        grw::Component label = guiNode(5, labelId, plate, 8.0f, 2.0f);
+        label.tail = grw::textStyle(grw::TextStyle{});
+        r.components.push_back(label);
+    }
+    r.components.push_back(guiNode(1, 907, -1));
+    // The titled window 1057 with its wide title 1058 in the glyph font.
+    r.components.push_back(guiNode(1, 1057, -1));
+    grw::Component wide = guiNode(6, 1058, 1057);
+    wide.tail = grw::textStyle(grw::TextStyle{});
+    r.components.push_back(wide);
     return grw::writeResource(r).bytes;
 }
 
@@ -131,6 +151,12 @@ protected:
                             {"$f_ite_mes_01", "Nothing more to tell."},
                             {"$ab_guard", "Guard up"},
                             {"$ab_guard_h", "Takes less damage."},
+                            {"$f_menu_65", "Items"},
+                            {"$f_ite_mtxt_03", "NAME"},
+                            {"$f_ite_mtxt_07", "QTY"},
+                            {"$f_equ_mtxt_04", "Weapons"},
+                            {"$f_ite_txt_03w", "Too many weapons"},
+                            {"$f_equ_mtxt_06", "Accessories"},
                             {"$sys_no", "No"}});
         ASSERT_EQ(manager->addTextData(FixedName::fromText("msg"), texts.data(), texts.size()), 0);
         setGuiSoundPort(&sounds);
@@ -574,6 +600,46 @@ TEST_F(GuiItemScreensTest, DiscardingTheLastRowOfAScrolledListKeepsTheCursorOnAF
     delete menu;
 }
 
+// The screen title, the category title and the column header stand on the common parts; the
+// header's labels are glyph-font labels and it plays the first cell's actions with the rows.
+TEST_F(GuiItemScreensTest, TheTitlesAndTheColumnHeaderStandOnTheCommonParts) {
+    add({"wea_a", "wea_b"});
+    GuiMainItemMenu* menu = openMenu(nullptr, 0, -1);
+    GuiComponent* header = menu->screenHeader();
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->position.x, 425.0f);
+    EXPECT_EQ(header->position.y, 88.0f);
+    GuiLabel* screenTitle = util::findLastChildLabel(GuiActionObject::findById(header, 740));
+    ASSERT_NE(screenTitle, nullptr) << "the title plate 740 under the header";
+    EXPECT_STREQ(screenTitle->textId, "Items");
+
+    GuiActionObject* plate = menu->categoryTitlePlate();
+    ASSERT_NE(plate, nullptr);
+    EXPECT_EQ(plate->partsId, 755);
+    GuiLabel* categoryTitle = util::findLabel1263(plate);
+    ASSERT_NE(categoryTitle, nullptr);
+    toCategory(menu, 1);
+    EXPECT_STREQ(categoryTitle->textId, "Weapons(2/150)");
+
+    GuiFontLabel* column = menu->columnLabel();
+    ASSERT_NE(column, nullptr);
+    EXPECT_EQ(column->align, GuiFontLabel::kAlignRight);
+    EXPECT_EQ(column->alignWidth, 50);
+    EXPECT_EQ(column->position.x, 322.0f);
+    EXPECT_STREQ(column->textId, "QTY");
+    GuiFontLabel* left = nullptr;
+    for (GuiActionObject* c = menu->columnHeader()->getFirstChild(); c; c = c->getNextSibling())
+        if (auto* f = util::asFontLabel(c); f && f != column) left = f;
+    ASSERT_NE(left, nullptr) << "the name column's title is a glyph-font label";
+    EXPECT_STREQ(left->textId, "NAME");
+    EXPECT_EQ(left->spacing, -2);
+    EXPECT_NE(GuiActionObject::findById(menu->columnHeader(), 907), nullptr) << "the bar under the titles";
+    menu->columnHeader()->playAction(5);
+    EXPECT_TRUE(menu->columnHeader()->isActionPlaying(5)) << "the cell's decide action, copied";
+    EXPECT_EQ(menu->organiseTitle(), nullptr) << "only organise mode has the notice";
+    delete menu;
+}
+
 TEST_F(GuiItemScreensTest, StyleModeListsTheStylesWeaponAndShield) {
     add({"wea_a", "shi_a"});
     const std::int32_t weapon = db::EquipmentId::fromName(bags().getEntry(1, 0).name);
@@ -621,6 +687,11 @@ TEST_F(GuiItemScreensTest, OrganiseKeepsThePlayerUntilEveryBagFits) {
     ASSERT_TRUE(menu->inList());
     EXPECT_EQ(menu->currentCategory(), 1);
     EXPECT_STREQ(menu->organiseTitleText(), "$f_ite_txt_03w");
+    ASSERT_NE(menu->organiseTitle(), nullptr);
+    EXPECT_EQ(menu->organiseTitle()->position.x, 280.0f);
+    GuiLabel* notice = util::asLabel(GuiActionObject::findById(menu->organiseTitle(), 2541));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_STREQ(notice->textId, "Too many weapons");
     EXPECT_EQ(menu->itemList()->impl().getCount(), 3) << "the overflow is listed";
     ASSERT_NE(menu->itemList()->cell(2)->newMarkTag(), nullptr) << "the overflowing entry is new";
     EXPECT_EQ(menu->itemList()->cell(0)->newMarkTag(), nullptr);
@@ -807,6 +878,47 @@ TEST_F(GuiEquipListTest, KindsRouteToTheirBagsAndTexts) {
         EXPECT_STREQ(title, c.title) << c.kind;
         EXPECT_STREQ(window, c.window) << c.kind;
     }
+}
+
+// The list's title stands on the common header and its window text on the titled window over
+// its frame, both before the rows.
+TEST_F(GuiEquipListTest, TheTitleAndTheWindowStandOnTheCommonParts) {
+    GuiMainEquipList* list = openList(3, -1);
+    GuiComponent* header = list->titleHeader();
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->position.x, 420.0f);
+    EXPECT_EQ(header->position.y, 251.0f);
+    GuiLabel* title = util::findLastChildLabel(GuiActionObject::findById(header, 740));
+    ASSERT_NE(title, nullptr);
+    EXPECT_STREQ(title->textId, "Accessories");
+    GuiActionObject* window = list->titledWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->position.x, 114.0f);
+    EXPECT_EQ(window->position.y, 277.0f);
+    GuiFontLabel* caption = util::asFontLabel(GuiActionObject::findById(window, 1058));
+    ASSERT_NE(caption, nullptr) << "the window's wide title carries the kind's window text";
+    GuiActionObject* frame = nullptr;
+    for (GuiActionObject* c = list->getRoot()->getFirstChild(); c; c = c->getNextSibling())
+        if (c->partsId == 907) frame = c;
+    ASSERT_NE(frame, nullptr) << "the frame under the window";
+    EXPECT_EQ(frame->position.x, -848.0f);
+    EXPECT_EQ(frame->position.y, 275.0f);
+    // The scroll bar shows only once the rows are more than the list shows.
+    GuiMainScrollBar* bar = list->scrollBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->position.x, 1268.0f);
+    EXPECT_EQ(bar->getHeight(), 336);
+    EXPECT_TRUE(bar->flags & kObjectHidden) << "the none row alone";
+    delete list;
+    std::vector<const char*> rings(14, "acc_a");
+    add(rings);
+    list = openList(3, -1);
+    bar = list->scrollBar();
+    EXPECT_FALSE(bar->flags & kObjectHidden) << "fifteen rows";
+    for (int i = 0; i < 14; ++i) list->onButtons(io::pad::kLeftButtonDown, 0, 0);
+    EXPECT_EQ(list->top(), 3);
+    EXPECT_EQ(bar->itemPosition, 3) << "the bar follows the list's top";
+    delete list;
 }
 
 TEST_F(GuiEquipListTest, AccessoryListsStartWithNoneAndFollowTheSlotRestriction) {

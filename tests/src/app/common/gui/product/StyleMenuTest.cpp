@@ -530,7 +530,8 @@ TEST_F(StyleMenuTest, AGarbChangeKeepsAnOwnNameAndLetsAGarbNameFollow) {
     db::setStyleName(2, "Mine");
     StyleMenu* menu = openMenu();
     for (const std::int32_t style : {1, 2}) {
-        while (menu->styleIndex() != style) menu->onDown(false);
+        for (int i = 0; i < 16 && menu->styleIndex() != style; ++i) menu->onDown(false);
+        ASSERT_EQ(menu->styleIndex(), style);
         char before[64] = {};
         db::getStyleText(style, before, sizeof before);
         menu->onDecide();
@@ -538,7 +539,8 @@ TEST_F(StyleMenuTest, AGarbChangeKeepsAnOwnNameAndLetsAGarbNameFollow) {
         menu->onDecide();
         frame();
         choose(menu, spare);
-        for (int i = 0; i < 5; ++i) frame();
+        // The list closes through its title's and window's out actions.
+        for (int i = 0; i < 30; ++i) frame();
         EXPECT_EQ(db::getStyleEquipmentId(style, 0), spare);
         char after[64] = {};
         db::getStyleText(style, after, sizeof after);
