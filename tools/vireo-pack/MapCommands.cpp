@@ -47,6 +47,9 @@ constexpr std::size_t kLayoutIdMax = 63;
 constexpr std::uint32_t kDivideMapFolderSize = 60;
 constexpr std::uint32_t kSettingsRecordSize = 136;
 constexpr std::uint32_t kBgChipRecordSize = 60;
+// An effect placement's record: the base object's 32 bytes, two name pointers, the effect data
+// word and the type data word.
+constexpr std::uint32_t kEffectRecordSize = 48;
 constexpr std::uint8_t kScreenEnvVersion = 17;  // the record version with every block kind
 constexpr std::size_t kMeshVerticesMax = 65536;   // u16 indices
 constexpr std::size_t kMeshTrianglesMax = 65536;  // the mesh binary's limit
@@ -504,6 +507,37 @@ int layoutCommand(const char* textPath, const char* outPath) {
             placement.rotation[1] = v[3] * kDegree;
             // Shown and made with the layout; its drawable is made when its block registers.
             instanceRecords[w[1]] = writer.Instance(w[1].c_str(), record, placement, 0x3, gameData);
+            ++placed;
+            continue;
+        }
+        if (w[0] == "effect") {
+            // effect <id> <x> <y> <z> <leaf instance> <leaf>: an effect placement whose
+            // controller plays the block's leaf instance resource ("vins") of the leaf ("leaf").
+            if (w.size() != 7)
+                return refuseText(textPath, &line, "an effect takes an id, a position, a leaf instance and a leaf");
+            if (w[1].size() > kLayoutIdMax) return refuseText(textPath, &line, "id longer than 63");
+            if (!ids.insert(w[1]).second) return refuseText(textPath, &line, "the id " + w[1] + " is given twice");
+            for (int k = 5; k < 7; ++k)
+                if (w[k].empty() || w[k].size() > 15)
+                    return refuseText(textPath, &line, "the resource name " + w[k] + " is not 1 to 15 characters");
+            float v[3];
+            std::string error;
+            if (!parseFloats(line, 2, v, 3, &error)) return refuseText(textPath, &line, error);
+            const std::string base = w[1] + "_base";
+            // The record: the leaf instance's name at 32, the leaf's at 36, no effect data.
+            const std::uint32_t record =
+                writer.Record({"BaseObjects/VFX/VFXBaseObject", "BaseObjects/BaseObject"}, base.c_str(), kEffectRecordSize);
+            for (int k = 0; k < 2; ++k) {
+                const std::uint32_t name = writer.Alloc(16);
+                for (std::size_t c = 0; c < w[5 + k].size(); ++c) writer.U8(name + std::uint32_t(c), std::uint8_t(w[5 + k][c]));
+                writer.Pointer(record, kEffectRecordSize, 32 + 4 * std::uint32_t(k), name);
+            }
+            writer.U32(record + 40, 0);
+            laytest::LybWriter::Placement placement;
+            for (int k = 0; k < 3; ++k) placement.position[k] = v[k];
+            // Shown and made with the layout: its controller starts once its block binds the
+            // leaf instance.
+            instanceRecords[w[1]] = writer.Instance(w[1].c_str(), record, placement, 0x3, 0);
             ++placed;
             continue;
         }

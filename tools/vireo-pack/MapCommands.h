@@ -52,6 +52,10 @@
 //                                                 (0 to 1023, its parameter kind); it carries
 //                                                 game data (flags 0x10), so the block
 //                                                 manager makes it when the block registers
+//   effect <id> <x> <y> <z> <instance> <leaf>     an effect placement: its controller plays
+//                                                 the leaf instance resource ("vins") of
+//                                                 that name with its leaf ("leaf"; each at
+//                                                 most 15 characters) once its block binds it
 // Each returns the process exit code (0 written, 1 refused with one message).
 #pragma once
 #include <cstdint>

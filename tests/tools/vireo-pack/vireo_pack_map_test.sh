@@ -36,10 +36,11 @@ param villager 3
 screenenv bscr_env_0000 0 5 0 40 20 40 0x10
 screenenvcs bscr_env_0000 7 0x07 1 2.5 3
 bgchip rock 3 rock_model 1 0 1 45
+effect glow 1 2 3 in_demo lf_demo
 collisionbox floor 0 -1 0 20 1 20 1
 param floor 3
 grid -32 -16 -32 32 64 32 2 1 2
-block 0 0 door birds rock
+block 0 0 door birds rock glow
 block 1 1 floor
 TEXT
 "$PACK" phb "$WORK/collision.txt" "$WORK/t.phb" || fail "phb"
@@ -90,6 +91,9 @@ cases=(
   "layout|a trigger size of 0|trigger t 0 0 0 1 0 1|line 1"
   "layout|a colour out of range|light l 0 0 0 1.5 1 1 1 5|line 1"
   "layout|a radius of 0|light l 0 0 0 1 1 1 1 0|line 1"
+  "layout|an effect without its leaf|effect e 0 0 0 in_demo|line 1: an effect takes"
+  "layout|an effect's name too long|effect e 0 0 0 in_demo_0123456789 lf_demo|line 1: the resource name"
+  "layout|an effect's position that is no number|effect e 0 x 0 in_demo lf_demo|line 1"
   "layout|text for a number|sound s 0 up 0|line 1"
   "layout|an id too long|sound $long64 0 0 0|line 1"
   "layout|an id given twice|sound s 0 0 0\nmarker s 0 0 0 0|line 2"

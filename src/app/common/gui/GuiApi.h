@@ -1034,8 +1034,9 @@ bool isSysFinedFlagSet();
 // A refusal notice of the text id: a system message that closes itself when answered; its id
 // or -1.
 std::int32_t openRefusalMessage(const char* textId);
-// The battle pause menu "#BtlPauseMenu": made and opened with input (the one already there is
-// answered), closed for destruction; null or nothing without a manager or an id.
+// The battle pause menu "#BtlPauseMenu": the main menu opened on its pause page (the pause
+// menu already there is answered), the main menu closed for destruction with its page; null
+// or nothing without a manager, a main menu or an id.
 tarka::battle::PauseMenu* openBattlePauseMenu();
 void closeBattlePauseMenu();
 bool isBattlePauseMenuOpen();

@@ -1,12 +1,12 @@
 // The battle menus' item and ability services and the battle pause menu's facade. The uses
-// go to the battle through its port; the pause menu is made here until the main menu's page
-// factory makes it on its pause page.
+// go to the battle through its port; the pause menu is the main menu's pause page.
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/battle/DatabaseBattleAbility.h>
 #include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/ds/DatasheetSchemas.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiBattlePort.h>
+#include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/product/tarka/battle/PauseMenu.h>
 
@@ -15,6 +15,13 @@ namespace vireo::gui::api {
 namespace {
 constexpr std::int32_t kRefusalSound = 73;
 constexpr std::uint32_t kTeleportMenuCategory = 3;
+constexpr std::int32_t kPausePage = 6;
+
+// The main menu while it stands on its pause page.
+GuiMainMenu* pausePageMenu(GuiManager* manager) {
+    auto* menu = manager ? dynamic_cast<GuiMainMenu*>(manager->getMainMenu()) : nullptr;
+    return menu && menu->mode() == kPausePage ? menu : nullptr;
+}
 
 tarka::battle::PauseMenu* pauseMenu(GuiManager* manager) {
     return manager ? dynamic_cast<tarka::battle::PauseMenu*>(manager->findProductByName("#BtlPauseMenu", false))
@@ -99,20 +106,37 @@ tarka::battle::PauseMenu* openBattlePauseMenu() {
     GuiManager* manager = getGuiManager();
     if (manager == nullptr) return nullptr;
     GuiManagerHold hold(manager);
-    if (tarka::battle::PauseMenu* live = pauseMenu(manager)) return live;
-    auto* menu = new tarka::battle::PauseMenu();
-    if (!menu->create()) {
-        delete menu;
-        return nullptr;
-    }
+    if (tarka::battle::PauseMenu* live = pauseMenu(manager))
+        if (live->stateByte() != GuiProduct::kClosing && live->stateByte() != GuiProduct::kClosed) return live;
+    // A pause asked again while the last one's main menu still fades out: that one goes now,
+    // or the new pause would get the closing page. Its own destroy request, queued once it
+    // had closed, goes too: the id may come back to one of the new screens.
+    if (GuiMainMenu* old = pausePageMenu(manager))
+        if (old->stateByte() == GuiProduct::kClosing || old->stateByte() == GuiProduct::kClosed) {
+            const std::int32_t id = old->getId();
+            manager->cancelDestroyRequests(id);
+            manager->destroyProduct(id, true);
+        }
+    // The main menu's pause page: the menu captures the battle's picture for its background,
+    // holds the effects and shows only the screens that keep running under it.
+    auto* menu = dynamic_cast<GuiMainMenu*>(manager->createMainMenu(kPausePage, true, nullptr, 0, 0));
+    if (menu == nullptr) return nullptr;
     menu->open(false, true);
-    return menu;
+    return dynamic_cast<tarka::battle::PauseMenu*>(menu->subScreen());
 }
 
 void closeBattlePauseMenu() {
     GuiManager* manager = getGuiManager();
     if (manager == nullptr) return;
     GuiManagerHold hold(manager);
+    if (GuiMainMenu* menu = pausePageMenu(manager)) {
+        // Its page closes with it.
+        if (menu->stateByte() != GuiProduct::kClosed) {
+            menu->setFlags(GuiProduct::kFlagAutoDestroy, true);
+            menu->close(false);
+        }
+        return;
+    }
     if (tarka::battle::PauseMenu* menu = pauseMenu(manager)) {
         menu->setFlags(GuiProduct::kFlagAutoDestroy, true);
         menu->close(false);

@@ -1069,6 +1069,9 @@ public:
     }
     const float* getDistanceFade() const { return distanceFade_; }
     std::int32_t getShopKind() const { return shopKind_; }
+    // While set, a list's selected row grows to 4/3 and the others shrink back to 1.
+    bool getRowAnimation() const { return rowAnimation_; }
+    void setRowAnimation(bool on) { rowAnimation_ = on; }
     // The point placing screens' shared delay (milliseconds): a new screen places its point
     // only once it has run out; reset when one is destroyed.
     float& destPointMoveDelay() { return destPointMoveDelayMs_; }
@@ -1249,6 +1252,7 @@ private:
     std::uint32_t styleMenuMask_ = 0;
     const void* currentShop_ = nullptr;
     std::int32_t shopKind_ = 10;
+    bool rowAnimation_ = false;
     std::uint16_t shopTally_[4] = {};
     std::uint32_t hudFlags_ = 0;
     GuiSavedWindowRecord savedWindows_;

@@ -5,6 +5,7 @@
 #include <app/common/prototype/MenuCommand.h>
 #include <app/common/prototype/PrototypeMenuApi.h>
 #include <app/common/scene/core/Scene.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
 #include <app/common/scene/layout/VireoLayoutManager.h>
 #include <Kiva/Engine/Lay/Calyra/API/LayoutAPI.h>
@@ -17,6 +18,8 @@
 #include <Kiva/Engine/Lay/Calyra/Layout/SEBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/TriggerBoxBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/VfxBaseObject.h>
+#include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
+#include <Kiva/Engine/Lay/Default/External/Dw/LayDefaultModelObject.h>
 #include <Kiva/Engine/Sd/Layout/LayoutManager.h>
 #include <Kiva/Engine/Sd/Layout/PageController.h>
 #include <Kiva/Engine/Sd/SoundSystem.h>
@@ -40,6 +43,7 @@ namespace {
 
 namespace Mem = ::Varn::Kiva::Engine::Memory;
 namespace Lay = ::Varn::Kiva::Engine::Lay::Calyra;
+namespace LayDefaultDw = ::Varn::Kiva::Engine::Lay::Default::External::Dw;
 using Instance = scene::Layout::VireoLayoutInstanceObject;
 using Vector = ::Varn::Kiva::Engine::Math::Vector;
 using Matrix44 = ::Varn::Kiva::Engine::Math::Matrix44;
@@ -343,8 +347,26 @@ bool LayInstanceDetails::chip(const Instance& instance, ChipState* out) {
     for (std::int32_t i = 0; i < motions && out->playing < kChipLayers; ++i) {
         Lay::Display::MotionHandle* handle = model->GetMotionHandle(i);
         if (handle == nullptr || !model->IsMotionPlaying(handle)) continue;
-        out->layers[out->playing++] = {i, model->GetMotionFrame(handle)};
+        LayInstanceDetails::ChipState::Layer& layer = out->layers[out->playing++];
+        layer = {i, model->GetMotionFrame(handle), {}};
+        const char* name = handle->resource != nullptr ? handle->resource->GetName() : nullptr;
+        if (name != nullptr) std::snprintf(layer.name, sizeof layer.name, "%.15s", name);
     }
+    return true;
+}
+
+bool LayInstanceDetails::chipNode(const Instance& instance, float out[4]) {
+    auto* property = engineProperty<LayLayout::IBGModelInstanceObjectProperty>(instance);
+    auto* model = property ? dynamic_cast<LayDefaultDw::LayDefaultModelObject*>(property->GetDrawable()) : nullptr;
+    ::Varn::Kiva::Engine::Common::ISceneObject::IActor* actor = model ? model->GetActor() : nullptr;
+    const std::int32_t joint = actor ? actor->FindJointExact("trans") : -1;
+    if (joint < 0) return false;
+    ::Varn::Kiva::Engine::Math::Matrix44 world;
+    actor->GetJointWorldMatrix(world, joint);
+    out[0] = world[3].x;
+    out[1] = world[3].y;
+    out[2] = world[3].z;
+    out[3] = 1.0f;
     return true;
 }
 
@@ -570,14 +592,17 @@ void DebugMenuPageLayMain::drawPass() {
             if (matches(list[at], row)) selected = at;
         }
         state.pendingStep = 0;
+        LayInstanceDetails& from = details != nullptr ? *details : gEngineDetails;
         const float reach = float(state.drawRange) * 10.0f;
         float colour[4];
         colourOf(row.name, colour);
         for (std::int32_t i = 0; i < n; ++i) {
             Instance* instance = list[i];
             if (!matches(instance, row)) continue;
+            // A chip stands where its model's "trans" node is, when the model has one.
             float p[4];
-            instance->getPlacedPosition(p);
+            if (instance->getBaseObjectType() != kTypeChip || !from.chipNode(*instance, p))
+                instance->getPlacedPosition(p);
             const Vector position(p[0], p[1], p[2], 1.0f);
             if (selected < 0) {
                 const float dx = p[0] - cameraPosition.x, dy = p[1] - cameraPosition.y, dz = p[2] - cameraPosition.z;
@@ -625,9 +650,15 @@ void DebugMenuPageLayMain::drawDetails(LayDrawSink& out, Instance& instance, con
             LayInstanceDetails::ChipState chip;
             if (!from.chip(instance, &chip)) break;
             printText(0xffffffffu, "speed:%.1f", double(chip.speed));
-            // The layers by number: the model's motions carry no names the browser can reach.
-            for (std::int32_t i = 0; i < chip.playing && i < LayInstanceDetails::kChipLayers; ++i)
-                printText(0xffffffffu, "%d)playing:%.1f", int(chip.layers[i].number), double(chip.layers[i].time));
+            // A layer by its motion's name; by its number without a scene data sheet or a name.
+            const bool named = scene::getCurrentDataSheet() != nullptr;
+            for (std::int32_t i = 0; i < chip.playing && i < LayInstanceDetails::kChipLayers; ++i) {
+                const LayInstanceDetails::ChipState::Layer& layer = chip.layers[i];
+                if (named && layer.name[0] != '\0')
+                    printText(0xffffffffu, "%.15s)playing:%.1f", layer.name, double(layer.time));
+                else
+                    printText(0xffffffffu, "%d)playing:%.1f", int(layer.number), double(layer.time));
+            }
             break;
         }
         case kTypeSound: {

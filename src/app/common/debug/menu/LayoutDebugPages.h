@@ -132,8 +132,9 @@ public:
     virtual std::int32_t triggerShape(const Instance& instance);
     // An effect instance's controller; false without one.
     virtual bool effect(const Instance& instance, EffectState* out);
-    // A background chip's model: its motion speed and its playing motion layers (number and
-    // play time, at most kChipLayers of them); false without a model.
+    // A background chip's model: its motion speed and its playing motion layers (number, the
+    // motion's name, "" when it has none, and play time, at most kChipLayers of them); false
+    // without a model.
     static constexpr std::int32_t kChipLayers = 16;
     struct ChipState {
         float speed = 0.0f;
@@ -141,9 +142,12 @@ public:
         struct Layer {
             std::int32_t number;
             float time;
+            char name[16];
         } layers[kChipLayers] = {};
     };
     virtual bool chip(const Instance& instance, ChipState* out);
+    // A background chip's model node "trans" in the world (w 1); false when the model has none.
+    virtual bool chipNode(const Instance& instance, float out[4]);
 };
 
 // "debug_menu_kiva_lay". Its items (operation 0 previous, 1 next, 2 decide, by item index):

@@ -74,6 +74,13 @@ void EquipStatusFrame::showItem(const FixedName& name) {
     showSource(source);
 }
 
+void EquipStatusFrame::showComparedTo(const FixedName& shown, const FixedName& current) {
+    EquipStatusSource source(shown);
+    EquipStatusSource before(current);
+    if (!current.isEmpty() && before.newRecord != nullptr) source.currentRecord = before.newRecord;
+    showSource(source);
+}
+
 void EquipStatusFrame::showEquipmentId(std::int32_t equipmentId) {
     EquipStatusSource source(db::EquipmentId::getName(equipmentId));
     showSource(source);

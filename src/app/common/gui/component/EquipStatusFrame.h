@@ -49,6 +49,8 @@ public:
     virtual void showEquipmentId(std::int32_t equipmentId);
 
     void showItem(const FixedName& name);
+    // The piece shown against the one it would replace (an empty current compares nothing).
+    void showComparedTo(const FixedName& shown, const FixedName& current);
     // The shown rows close up on every refresh.
     void showSource(const EquipStatusSource& source);
     std::int32_t kind() const { return kind_; }

@@ -1,11 +1,14 @@
 #include <app/common/gui/product/GuiMainMenuBackground.h>
 
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/filter/GuiBlurFilters.h>
+#include <app/common/gui/filter/GuiBlurRenderer.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <Kiva/Engine/Memory/SaidOnce.h>
+
 
 namespace vireo::gui {
 namespace {
@@ -17,18 +20,54 @@ GuiMainDecideEffect::EffectQuery gPlaying = nullptr;
 constexpr const char* kDecideEffect = "m_remenu_con";
 constexpr std::uint32_t kDecideOption = 8;
 
+// The record's first words are the blurred background's block, word for word. Its source is
+// the capture the menu asked for and waited for.
+filter::GuiBlurBlock blockOf(const MainMenuFilterRecord& r) {
+    filter::GuiBlurBlock b;
+    b.mode = std::int32_t(r.w0);
+    b.baseAlpha = r.w1;
+    b.background = r.w2;
+    b.blurStep = r.w3;
+    b.unused = float(r.w4);
+    b.scanLineAlpha = r.w5;
+    b.desaturation = r.w6;
+    b.halfWidth = r.w7;
+    b.halfHeight = r.w8;
+    b.centreX = r.w9;
+    b.centreY = r.w10;
+    b.baseColourScale = r.w11;
+    b.postColourScale = r.w12;
+    b.source = 0;
+    return b;
+}
+
+// The GUI's blur renderer draws them: the horizontal blur of the capture, then the composite
+// over the frame (nothing without its programs, its targets or the capture). It has no depth
+// test: under a menu's 3-D model (the companion's draw) it would cover the model, so there the
+// background stays undrawn, said once.
+bool underModel(const MainMenuFilterRecord& record) {
+    if (record.w22[1] == 0) return false;
+    static Varn::Kiva::Engine::SaidOnce said;
+    if (said.First()) debugPrintf("[GUI] main menu: the background filter under a 3-D model (depth-tested): absent\n");
+    return true;
+}
+void blurPass1(MainMenuFilterRecord record) {
+    if (underModel(record)) return;
+    if (GuiManager* manager = getGuiManager()) manager->getBlurRenderer().horizontalPass(blockOf(record));
+}
+void blurPass2(MainMenuFilterRecord record) {
+    if (underModel(record)) return;
+    if (GuiManager* manager = getGuiManager()) manager->getBlurRenderer().composite(blockOf(record));
+}
+const MainMenuFilterPasses kBlurPasses{blurPass1, blurPass2};
+
 }  // namespace
 
 void setMainMenuFilterPasses(const MainMenuFilterPasses* passes) { gPasses = passes; }
 
 void drawMainMenuFilterPass(std::int32_t pass, const MainMenuFilterRecord& record) {
-    void (*draw)(MainMenuFilterRecord) = !gPasses ? nullptr : pass == 1 ? gPasses->pass1 : gPasses->pass2;
-    if (draw) {
-        draw(record);
-        return;
-    }
-    static Varn::Kiva::Engine::SaidOnce said;
-    if (said.First()) debugPrintf("[GUI] main menu: the GUI background filter's passes: absent\n");
+    const MainMenuFilterPasses* passes = gPasses ? gPasses : &kBlurPasses;
+    if (void (*draw)(MainMenuFilterRecord) = pass == 1 ? passes->pass1 : passes->pass2) draw(record);
 }
 
 GuiMainMenuBg3d::GuiMainMenuBg3d(const std::uint8_t* captureReady, const std::uint8_t* backgroundEnabled,

@@ -32,8 +32,8 @@ struct MainMenuFilterRecord {
 };
 static_assert(sizeof(MainMenuFilterRecord) == 23 * 4, "the filter takes 23 words");
 
-// The GUI background filter's two passes; until the filter lands each says so once and draws
-// nothing.
+// The GUI background filter's two passes: the GUI's blur renderer unless others are set (null
+// sets it back).
 struct MainMenuFilterPasses {
     void (*pass1)(MainMenuFilterRecord record) = nullptr;
     void (*pass2)(MainMenuFilterRecord record) = nullptr;

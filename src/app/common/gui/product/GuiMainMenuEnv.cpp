@@ -35,6 +35,7 @@ constexpr std::uint32_t kEffectKindMask = 3839;
 constexpr std::int32_t kEnvSuspendBit = 3;
 constexpr std::uint32_t kEnvSuspendWords = 193;
 constexpr std::int32_t kMenuVisitedFirst = 32, kMenuVisitedLast = 58;
+constexpr std::int32_t kBattlePauseMode = 6;
 
 // The switches whose owners have no such operation yet: each says so once.
 void sayAbsent(SaidOnce& said, const char* what) {
@@ -257,7 +258,9 @@ void GuiMainMenu::enterMenu() {
     menuFlags_ |= kEnvironmentEntered;
     if (mode_ != 5) s.setMenuOpen(true);
     s.pushScreenEnvMode(0);
-    if (!getShopBackground()) {
+    // The battle's pause shows the battle's own picture under its page, with the clock it
+    // makes itself: no background screen, no model, no second clock.
+    if (!getShopBackground() && mode_ != kBattlePauseMode) {
         auto* background = new ShopBgProduct();
         if (const std::int32_t type = backgroundTypeOfMode()) background->requestBackground(type);
         if (hasRingDecorations()) background->createRings();

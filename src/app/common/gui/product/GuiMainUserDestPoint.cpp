@@ -3,6 +3,7 @@
 #include <app/common/effect/EffectApi.h>
 #include <app/common/gui/GuiDestPointManager.h>
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/product/GuiMainWholeMap.h>
 #include <app/common/gui/product/GuiMenuInput.h>
@@ -12,6 +13,7 @@
 
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +22,9 @@ namespace vireo::gui {
 namespace {
 
 namespace pad = io::pad;
+
+// The cell's background comes from the common parts, its icon from the icon parts.
+constexpr std::int32_t kCellResource = 26, kCellBackgroundParts = 1308, kCellIconResource = 10;
 
 GuiDestPoint* pointOf(std::int32_t index) {
     GuiDestPointManager* points = GuiDestPointManager::instance();
@@ -44,6 +49,86 @@ public:
 MoveListener gMoveListener;
 
 }  // namespace
+
+GuiMainUserDestPointListCell::GuiMainUserDestPointListCell() {
+    GuiManager* manager = getGuiManager();
+    GuiResourceProvider* common = manager ? manager->getProvider(kCellResource) : nullptr;
+    background_ = common ? common->createParts(kCellBackgroundParts) : nullptr;
+    if (!background_) background_ = new GuiComponent();
+    appendChild(background_);
+    label_ = newTextLabel(0, kTextX, kTextY);
+    label_->boxWidth = 216;
+    label_->boxHeight = 18;
+    appendChild(label_);
+}
+
+void GuiMainUserDestPointListCell::fill(const char* name, std::int32_t type) {
+    label_->setText(name ? name : "");
+    label_->flags |= kObjectDirty;
+    if (icon_) {
+        icon_->detach();
+        delete icon_;
+        icon_ = nullptr;
+    }
+    type_ = name ? type : -1;
+    const std::int32_t choice = wholemap::iconChoiceOfType(type_);
+    if (choice < 0) return;
+    GuiManager* manager = getGuiManager();
+    GuiResourceProvider* icons = manager ? manager->getProvider(kCellIconResource) : nullptr;
+    icon_ = icons ? icons->createParts(wholemap::iconChoice(choice).parts) : nullptr;
+    if (!icon_) icon_ = new GuiComponent();
+    icon_->position = Vector(kIconX, kIconY, 0.0f, 1.0f);
+    icon_->scaleX = scale_;
+    appendChild(icon_);
+}
+
+void GuiMainUserDestPointListCell::setRowScale(float scale) {
+    scale_ = scale;
+    background_->scaleX = 1.0f;
+    background_->scaleY = scale;
+    background_->flags |= kObjectDirty;
+    GuiManager* manager = getGuiManager();
+    const char* text = label_->value().text();
+    const std::int32_t width = manager && text && text[0] ? manager->measureTextWidth(text) : 0;
+    label_->scaleX = width > 0 ? std::min(scale, 280.0f / float(width)) : scale;
+    label_->scaleY = 1.0f;
+    label_->flags |= kObjectDirty;
+    if (icon_) {
+        icon_->scaleX = scale;
+        icon_->scaleY = 1.0f;
+        icon_->flags |= kObjectDirty;
+    }
+}
+
+void GuiMainUserDestPointListCell::setScaleOrigin(std::int32_t kind) {
+    const float y = kind < 0 ? 0.0f : kind > 0 ? float(GuiMainUserDestPointListImpl::kRowHeight) : 14.0f;
+    for (GuiActionObject* part : {static_cast<GuiActionObject*>(background_), static_cast<GuiActionObject*>(label_), icon_})
+        if (part) part->scalePivotY = y;
+}
+
+GuiComponent* GuiMainUserDestPointListImpl::createCell(std::uint32_t) { return new GuiMainUserDestPointListCell(); }
+
+void GuiMainUserDestPointListImpl::refreshCell(GuiComponent* cell, std::uint32_t index) {
+    auto* c = dynamic_cast<GuiMainUserDestPointListCell*>(cell);
+    if (!c) return;
+    if (index < std::uint32_t(count_))
+        c->fill(names_[index], type(std::int32_t(index)));
+    else
+        c->fill(nullptr, -1);
+}
+
+void GuiMainUserDestPointListImpl::setRowScale(GuiComponent* cell, float scale) {
+    if (auto* c = dynamic_cast<GuiMainUserDestPointListCell*>(cell)) c->setRowScale(scale);
+}
+
+void GuiMainUserDestPointListImpl::setScaleOrigin(GuiComponent* cell, std::int32_t kind) {
+    if (auto* c = dynamic_cast<GuiMainUserDestPointListCell*>(cell)) c->setScaleOrigin(kind);
+}
+
+std::int32_t GuiMainUserDestPointListImpl::type(std::int32_t i) const {
+    const GuiDestPoint* p = i >= 0 && i < count_ ? pointOf(points_[i]) : nullptr;
+    return p ? p->kind : -1;
+}
 
 void GuiMainUserDestPointListImpl::append(const char* name, std::int32_t slot, std::int32_t point) {
     if (count_ >= kMaxEntries) return;

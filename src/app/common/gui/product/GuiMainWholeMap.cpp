@@ -316,6 +316,13 @@ void GuiMainWholeMap::buildComponents(GuiResourceProvider* resource) {
     container->appendChild(userPanel_);
     userTitleLabel_ = makeLabel(userPanel_, 420.0f, 163.0f, 400, 0xffffffffu);
     userTitleLabel_->setTextId("$m_res_fl_wmw29");
+    userPopup_ = new UserPointList();
+    userPopup_->position = Vector(-848.0f, 203.0f, 0.0f, 1.0f);
+    userPanel_->appendChild(userPopup_);
+    userScroll_ = new GuiMainScrollBar(192, std::int32_t(GuiMainUserDestPointListImpl::kVisibleRows));
+    userScroll_->position = Vector(420.0f, 204.0f, 0.0f, 1.0f);
+    userScroll_->setItemCount(std::int32_t(GuiMainUserDestPointListImpl::kVisibleRows));
+    userPanel_->appendChild(userScroll_);
     // 9. The overview's region icons and the tab bar.
     regions_ = new GuiWorldMapIconLayer();
     regions_->setHidden(true);
@@ -752,13 +759,27 @@ void GuiMainWholeMap::update(float ms) {
                                  wholemap::kViewY - 1279.0f + std::fmod(centreY_, p), 0.0f, 1.0f);
         grid_->flags |= kObjectDirty;
     }
-    // 9. Row highlight.
+    // 9. Row highlight (the popup list's cells grow with the same switch).
     updateRows(ms);
+    if (userPopup_) {
+        GuiManager* manager = getGuiManager();
+        userPopup_->popupEnabled = manager != nullptr && manager->getRowAnimation();
+    }
     const std::uint8_t before = stateByte();
     GuiProduct::update(ms);
     if (before == kOpening && stateByte() == kActive && tabs_) {
         tabs_->stopAction(kActionIn);
         tabs_->playAction(kActionLoop);
+    }
+    // 11. The scroll bar follows the popup list: its animated offset while it scrolls, else
+    // its first visible row.
+    if (userPopup_ && userScroll_) {
+        const float at = userPopup_->scrolling ? userPopup_->scrollPos / float(GuiMainUserDestPointListImpl::kRowHeight)
+                                               : float(userPopup_->top);
+        if (at != userScrollSeen_) {
+            userScrollSeen_ = at;
+            userScroll_->setPositionFloat(at);
+        }
     }
 }
 

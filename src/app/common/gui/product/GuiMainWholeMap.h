@@ -8,6 +8,8 @@
 // looked up each time. GUI thread.
 #pragma once
 #include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/component/GuiMainScrollBar.h>
+#include <app/common/gui/component/GuiVirtualListBox.h>
 #include <app/common/gui/product/GuiMainUserDestPoint.h>
 
 #include <cstddef>
@@ -177,7 +179,11 @@ public:
     std::int32_t rowSlot(std::int32_t row) const;
     void removeUserPoint(std::int32_t slot);
     void setUserPointIcon(std::int32_t slot, std::int32_t choice);
-    const GuiMainUserDestPointListImpl& userList() const { return userList_; }
+    const GuiMainUserDestPointListImpl& userList() const { return userPopup_->impl; }
+    // The popup list of the user points and its scroll bar (item count at least 7).
+    using UserPointList = GuiVirtualPopupListBox<GuiMainUserDestPointListImpl>;
+    UserPointList* userPointList() const { return userPopup_; }
+    GuiMainScrollBar* userPointScrollBar() const { return userScroll_; }
     const char* userListTitle() const { return userTitle_; }
 
     std::int32_t shownLayer() const { return shownLayer_; }
@@ -265,7 +271,9 @@ private:
     char titleText_[32] = {};
     char layerNames_[wholemap::kMaxRows][17] = {};
     char headerText_[17] = {};
-    GuiMainUserDestPointListImpl userList_;
+    UserPointList* userPopup_ = nullptr;
+    GuiMainScrollBar* userScroll_ = nullptr;
+    float userScrollSeen_ = 0.0f;
     char userTitle_[64] = {};
     GuiWorldMapLabel* userTitleLabel_ = nullptr;
 

@@ -23,8 +23,25 @@ constexpr float kRowStep = 29.0f;
 constexpr float kBigScale = 4.0f / 3.0f;
 constexpr std::uint32_t kEnabled = 0xffffffffu, kGreyed = 0xff404040u;
 
-// The GUI manager keeps no row animation switch yet: rows stay at scale 1 until it does.
-bool rowAnimation() { return false; }
+bool rowAnimation() {
+    GuiManager* manager = getGuiManager();
+    return manager != nullptr && manager->getRowAnimation();
+}
+
+// A row at scale s: icon (s, s), label (min(s, 380 / its text's width), s).
+void applyRowScale(GuiMainWholeMap::Row& r) {
+    if (r.icon) {
+        r.icon->scaleX = r.icon->scaleY = r.scale;
+        r.icon->flags |= kObjectDirty;
+    }
+    if (r.label) {
+        GuiManager* manager = getGuiManager();
+        const std::int32_t width = manager && r.label->textId ? manager->measureTextWidth(r.label->textId) : 0;
+        r.label->scaleX = width > 0 ? std::min(r.scale, 380.0f / float(width)) : r.scale;
+        r.label->scaleY = r.scale;
+        r.label->flags |= kObjectDirty;
+    }
+}
 
 GuiWorldMapLabel* rowLabel(GuiActionObject* parent, float x, float y, std::uint32_t argb) {
     auto* label = new GuiWorldMapLabel();
@@ -86,6 +103,12 @@ void GuiMainWholeMap::addListRow(std::int32_t key, std::int32_t parts, bool usab
     listPanel_->appendChild(r.icon);
     r.label = rowLabel(listPanel_, parts < 0 ? 0.0f : 16.0f, kRowStep * float(i) - 9.0f, enabled ? kEnabled : kGreyed);
     r.label->setTextId(text);
+    if (rowAnimation()) {
+        r.label->scalePivotX = 0.0f;
+        r.label->scalePivotY = 14.0f;
+        r.scale = i == selectedRow_ ? kBigScale : 1.0f;
+        applyRowScale(r);
+    }
 }
 
 void GuiMainWholeMap::layOutLegend(const std::int32_t* kinds, std::int32_t count) {
@@ -166,8 +189,10 @@ void GuiMainWholeMap::rebuildList(bool focusPlayerIcon) {
             addListRow(linkIcons_[i], entry->areaAttr + 999, true, layerNames_[rowCount_ < wholemap::kMaxRows ? rowCount_ : 0],
                        open, linkLayers_[i]);
         }
-    // 5. User point mode: the row for a new point, then the used points of the layer.
-    userList_.clear();
+    // 5. User point mode: the row for a new point, then the used points of the layer, each a
+    // row of the table without components (the popup list's cells show them).
+    GuiMainUserDestPointListImpl& users = userPopup_->impl;
+    users.clear();
     if (listMode_ == 1) {
         addListRow(-1, -1, false, "$m_res_fl_wmw31", true, -1);
         for (std::int32_t slot = 0; points && slot < GuiDestPointManager::kUserSlots; ++slot) {
@@ -176,13 +201,17 @@ void GuiMainWholeMap::rebuildList(bool focusPlayerIcon) {
             points->showUserPoint(shownLayer_, slot);
             char name[64];
             getDestPointName(name, sizeof name, slot, p);
-            userList_.append(name, slot, shownLayer_ * GuiDestPointManager::kUserSlots + slot);
-            const std::int32_t i = userList_.count() - 1;
-            addListRow(p->icon, wholemap::iconChoiceOfType(p->kind) >= 0 ? wholemap::iconChoice(wholemap::iconChoiceOfType(p->kind)).parts : -1,
-                       true, userList_.name(i), true, -1);
-            // The row shows the name itself, not a text id.
-            if (rows_[rowCount_ - 1].label) rows_[rowCount_ - 1].label->setLiteral(userList_.name(i));
+            users.append(name, slot, shownLayer_ * GuiDestPointManager::kUserSlots + slot);
+            if (rowCount_ < wholemap::kMaxRows) {
+                Row& r = rows_[rowCount_++];
+                r = Row{};
+                r.key = p->icon;
+            }
         }
+        userPopup_->refreshCells();
+        if (userScroll_)
+            userScroll_->setItemCount(
+                std::max<std::int32_t>(users.count(), std::int32_t(GuiMainUserDestPointListImpl::kVisibleRows)));
         GuiString title;
         title.set("$m_res_fl_wmw29");
         std::snprintf(userTitle_, sizeof userTitle_, "%s (%2d/%2d)", title.text() ? title.text() : "",
@@ -206,7 +235,7 @@ std::int32_t GuiMainWholeMap::findFreeUserSlot() const {
 }
 
 std::int32_t GuiMainWholeMap::rowSlot(std::int32_t r) const {
-    return listMode_ == 1 && r >= 1 ? userList_.slot(r - 1) : -1;
+    return listMode_ == 1 && r >= 1 ? userPopup_->impl.slot(r - 1) : -1;
 }
 
 void GuiMainWholeMap::removeUserPoint(std::int32_t slot) {
@@ -231,8 +260,13 @@ void GuiMainWholeMap::setUserPointIcon(std::int32_t slot, std::int32_t choice) {
 void GuiMainWholeMap::selectRow(std::int32_t r) {
     selectedRow_ = std::max<std::int32_t>(0, r);
     if (shownLayer_ == 0 && regions_) regions_->highlight(selectedRow_);
-    if (rowAnimation())
-        for (std::int32_t i = 0; i < rowCount_; ++i) rows_[i].scale = i == selectedRow_ ? kBigScale : 1.0f;
+    if (listMode_ == 1 && userPopup_) {
+        // One row at a time until the list's cursor is on the row's point (row 0: the top).
+        userPopup_->highlight = selectedRow_ > 0;
+        const std::uint32_t want = selectedRow_ > 0 ? std::uint32_t(selectedRow_ - 1) : 0u;
+        for (std::int32_t step = 0; step < GuiMainUserDestPointListImpl::kMaxEntries && userPopup_->cursor != want; ++step)
+            if (!(userPopup_->cursor < want ? userPopup_->moveCursorDown(true) : userPopup_->moveCursorUp(true))) break;
+    }
 }
 
 void GuiMainWholeMap::updateRows(float ms) {
@@ -244,15 +278,21 @@ void GuiMainWholeMap::updateRows(float ms) {
         const float target = i == selectedRow_ && rowHighlight_ ? kBigScale : 1.0f;
         if (r.scale == target) continue;
         r.scale = r.scale < target ? std::min(target, r.scale + step) : std::max(target, r.scale - step);
-        if (r.icon) r.icon->scaleX = r.icon->scaleY = r.scale;
-        if (r.label) {
-            r.label->scaleX = r.label->scaleY = r.scale;
-            r.label->flags |= kObjectDirty;
-        }
+        applyRowScale(r);
     }
 }
 
 bool GuiMainWholeMap::rowPosition(std::int32_t r, float* x, float* y) const {
+    if (listMode_ == 1 && r >= 1 && r < rowCount_ && userPopup_ && userPanel_) {
+        // The popup list's cell: (952, 14 + 28 c), c the cursor's place among the shown rows.
+        const float c = userPopup_->scrolling
+                            ? float(userPopup_->cursor) - userPopup_->scrollPos / float(GuiMainUserDestPointListImpl::kRowHeight)
+                            : float(std::int64_t(userPopup_->cursor) - std::int64_t(userPopup_->top));
+        *x = userPanel_->position.x + userPopup_->position.x + GuiMainUserDestPointListCell::kIconX;
+        *y = userPanel_->position.y + userPopup_->position.y + 14.0f +
+             float(GuiMainUserDestPointListImpl::kRowHeight) * c;
+        return true;
+    }
     if (r < 0 || r >= rowCount_ || !rows_[r].icon || !listPanel_) return false;
     *x = rows_[r].icon->position.x + listPanel_->position.x;
     *y = rows_[r].icon->position.y + listPanel_->position.y;

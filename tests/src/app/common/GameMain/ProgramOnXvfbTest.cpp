@@ -1037,6 +1037,8 @@ TEST_F(ProgramScoreResultsOnXvfb, TheToursPageSixteenShowsTheBossListOfTheSlotsR
 // than the field's. Confirm then hands the heroine's first command ability to her.
 class ProgramBattleOnXvfb : public ProgramWalkingOnXvfb {
 protected:
+    // The battle's pause opens the main menu on its pause page, which asks for a capture.
+    static constexpr const char* kPauseSnap = "[guifilter]RequestSnap : SortId=12 lock=0 loop=0 wait=0\n";
     std::vector<std::string> environment() const override { return {"VIREO_DEBUG_LOG=1", "VIREO_HUB=zone"}; }
 };
 
@@ -1104,19 +1106,26 @@ TEST_F(ProgramBattleOnXvfb, WalkingIntoTheDemoEnemyStartsTheBattleAndConfirmUses
     EXPECT_LT(field.chain, 0.01) << "field chain " << field.chain;
     EXPECT_GT(named.chain, 0.04) << "battle chain " << named.chain << "\n" << named.said();
 
+    const std::size_t battleIdle = output().find("[STATE_BATTLE_INIT] -> [STATE_BATTLE_IDLE]");
     // Escape pauses the battle: the pause menu's items tab lists the battle bag's six slots,
     // each a numbered row of the item list, and nothing past them. Its items tutorial puts the
     // potion into the empty bag of the demo's new game and leads to it: confirm reads the
     // tutorial's message, confirm on the potion asks, and confirm (yes) uses it, which ends
     // the pause. Her potion heals her: its number pops over her and goes again, before any
     // strike of hers.
-    bool listed = false;
-    for (int tries = 0; tries < 6 && !listed; ++tries) {
-        press(window, "Escape");
-        listed = pollFrames(std::chrono::seconds(15), [&] { return looks.back().itemRows >= 6; });
-    }
+    // Escape again once the pause stands would end it: Escape only until the pause's main
+    // menu asks for its capture, then the rows are waited for.
+    ASSERT_TRUE(pressUntil(window, "Escape", kPauseSnap, battleIdle)) << output().substr(battleIdle);
+    const bool listed = pollFrames(std::chrono::seconds(60), [&] { return looks.back().itemRows >= 6; });
     ASSERT_TRUE(listed) << "item rows " << looks.back().itemRows << "\n" << seen << output();
     EXPECT_EQ(looks.back().itemRows, 6) << seen;
+    // The pause is the main menu's pause page: the menu asks for a capture of the battle and,
+    // once it has it, shows it blurred under the page (the world itself is not drawn under the
+    // menu: without the capture the picture would stand black).
+    EXPECT_TRUE(waitForOutput("[DEBUG]snaped\n", output().find(kPauseSnap, battleIdle))) << output();
+    EXPECT_TRUE(pollFrames(std::chrono::seconds(30),
+                           [&] { return looks.back().itemRows == 6 && looks.back().black < 0.05; }))
+        << looks.back().said() << seen;
     const std::size_t paused = output().size();
     bool resumed = false;
     for (int tries = 0; tries < 12 && !resumed; ++tries) {
@@ -1128,6 +1137,8 @@ TEST_F(ProgramBattleOnXvfb, WalkingIntoTheDemoEnemyStartsTheBattleAndConfirmUses
         }
     }
     ASSERT_TRUE(resumed) << output().substr(paused);
+    // The main menu went with its page, and the battle's own picture came back.
+    EXPECT_TRUE(waitForOutput("destroyProduct: #MainMenu ", paused)) << output().substr(paused);
     EXPECT_TRUE(pollFrames(std::chrono::seconds(30), [&] { return looks.back().itemRows == 0; })) << seen;
     EXPECT_TRUE(waitForOutput("destroyProduct: #DamagePop", paused)) << output().substr(paused);
 
@@ -1241,13 +1252,11 @@ protected:
         args.push_back("menu_full_open=yes");
         return args;
     }
-    // Escape until the pause menu's item rows show under the tab strip.
+    // Escape until the pause's main menu asks for its capture (Escape again once the pause
+    // stands would end it), then the pause menu's item rows under the tab strip.
     bool pauseUntilListed(unsigned long window) {
-        for (int tries = 0; tries < 6; ++tries) {
-            press(window, "Escape");
-            if (pollFrames(std::chrono::seconds(15), [&] { return looks.back().itemRowsUnderTabs >= 6; })) return true;
-        }
-        return false;
+        if (!pressUntil(window, "Escape", kPauseSnap, output().size())) return false;
+        return pollFrames(std::chrono::seconds(60), [&] { return looks.back().itemRowsUnderTabs >= 6; });
     }
     // Presses key until the pause menu has gone after from.
     bool pressUntilResumed(unsigned long window, const char* key, std::size_t from) {

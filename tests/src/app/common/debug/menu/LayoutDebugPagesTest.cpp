@@ -4,6 +4,8 @@
 // of the attribute and physics pages.
 #include "../LoadViewer/ViewerFixture.h"
 #include "LayoutDoubles.h"
+#include "../../db/DbSheetFixture.h"
+#include "../../scene/DemoSheets.h"
 
 #include <app/common/debug/menu/LayoutDebugPages.h>
 #include <app/common/prototype/Items.h>
@@ -12,6 +14,7 @@
 #include <app/common/prototype/PrototypeMenuManager.h>
 #include <app/common/prototype/Window.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
 #include <app/common/scene/layout/VireoLayoutManager.h>
 #include <Kiva/Engine/Lay/Calyra/API/LayoutAPI.h>
 #include <Kiva/Engine/Lay/Calyra/Common/LayMemorySpace.h>
@@ -23,6 +26,7 @@
 #include <util/lib_sys/DebugOptions.h>
 #include <util/lib_sys/ThreadUtil.h>
 
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -98,7 +102,14 @@ public:
     std::map<const Instance*, SoundObject> sounds;
     std::map<const Instance*, std::int32_t> shapes;
     std::map<const Instance*, EffectState> effects;
+    bool chipNode(const Instance& i, float out[4]) override {
+        const auto found = nodes.find(&i);
+        if (found == nodes.end()) return false;
+        for (int k = 0; k < 4; ++k) out[k] = found->second[k];
+        return true;
+    }
     std::map<const Instance*, ChipState> chips;
+    std::map<const Instance*, std::array<float, 4>> nodes;
 };
 
 class LayoutPages : public ::testing::Test {
@@ -480,9 +491,52 @@ TEST_F(LayoutPages, DetailsShowEachTypesEngineSide) {
     c.layers[0] = {0, 12.0f};
     c.layers[1] = {2, 3.5f};
     engine.chips[chip] = c;
-    EXPECT_EQ(linesOf("BGChip"), (std::vector<std::string>{"speed:1.5", "0)playing:12.0", "2)playing:3.5"}));
+    EXPECT_EQ(linesOf("BGChip"), (std::vector<std::string>{"speed:1.5", "0)playing:12.0", "2)playing:3.5"}))
+        << "by number without a scene data sheet";
+    std::snprintf(c.layers[0].name, sizeof c.layers[0].name, "%s", "chip_sway");
+    engine.chips[chip] = c;
+    {
+        struct Sheets : db::test::DbSheetTest {
+            void SetUp() override { db::test::DbSheetTest::SetUp(); }
+            void TearDown() override { db::test::DbSheetTest::TearDown(); }
+            void TestBody() override {}
+        } sheets;
+        sheets.SetUp();
+        scene::test::addDemoTables();
+        {
+            scene::SceneDataSheet sheet;
+            scene::setCurrentDataSheet(&sheet);
+            EXPECT_EQ(linesOf("BGChip"),
+                      (std::vector<std::string>{"speed:1.5", "chip_sway)playing:12.0", "2)playing:3.5"}))
+                << "by the motion's name with a sheet; a layer without one by its number";
+            scene::setCurrentDataSheet(nullptr);
+        }
+        sheets.TearDown();
+    }
     engine.chips.clear();
     EXPECT_TRUE(linesOf("BGChip").empty());
+}
+
+// A chip stands at its model's "trans" node when it has one: the range test and the cross use
+// the node, not the placement.
+TEST_F(LayoutPages, AChipStandsAtItsTransNode) {
+    DetailsDouble engine;
+    page_->details = &engine;
+    page_->state.category = rowNamed("BGChip");
+    page_->state.drawRange = 5;
+    Instance* far = add("chip_far", 1, 0, 400.0f);
+    Instance* near = add("chip_near", 1, 0, 4.0f);
+    EXPECT_EQ(pass(), (std::vector<std::string>{"chip_near"}));
+    engine.nodes[far] = {10.0f, 2.0f, 0.0f, 1.0f};
+    engine.nodes[near] = {0.0f, 0.0f, 300.0f, 1.0f};
+    EXPECT_EQ(pass(), (std::vector<std::string>{"chip_far"}));
+    ASSERT_EQ(sink_.crosses.size(), 1u);
+    EXPECT_FLOAT_EQ(sink_.crosses[0].x, 10.0f);
+    EXPECT_FLOAT_EQ(sink_.crosses[0].y, 2.0f);
+    Instance* marker = add("marker_a", 5, 0, 400.0f);
+    engine.nodes[marker] = {1.0f, 0.0f, 0.0f, 1.0f};
+    page_->state.category = rowNamed("PositionMarker");
+    EXPECT_TRUE(pass().empty()) << "only chips have a node";
 }
 
 // Instances made by name have no engine side: the default reader answers none for each.
@@ -496,6 +550,8 @@ TEST_F(LayoutPages, WithoutAnEngineInstanceTheEngineSideAnswersNone) {
     EXPECT_EQ(engine.triggerShape(*any), -1);
     EXPECT_FALSE(engine.effect(*any, &effect));
     EXPECT_FALSE(engine.chip(*any, &chip));
+    float node[4];
+    EXPECT_FALSE(engine.chipNode(*any, node));
 }
 
 namespace Doubles = ::Varn::Kiva::Engine::Lay::Calyra::Layout::testdoubles;

@@ -16,6 +16,7 @@
 #include <app/common/gui/product/GuiMainItemSortMenu.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/product/GuiTutorialFrame.h>
+#include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/tarka/battle/PauseMenu.h>
 #include <app/common/gui/product/tarka/common/BattleItemList.h>
 #include <app/common/gui/product/tarka/common/BattleItemMenu.h>
@@ -133,8 +134,14 @@ protected:
     PauseMenu* openMenu() {
         PauseMenu* menu = api::openBattlePauseMenu();
         EXPECT_NE(menu, nullptr);
-        // The menu and its GP frame fade in over 10 frames of 1/60 s.
-        for (int i = 0; i < 30 && menu != nullptr && menu->stateByte() != GuiProduct::kActive; ++i) frame();
+        // The menu and its GP frame fade in over 10 frames of 1/60 s, the main menu it stands
+        // on over a quarter of a second.
+        auto up = [&] {
+            GuiProduct* host = manager->getMainMenu();
+            return menu != nullptr && menu->stateByte() == GuiProduct::kActive &&
+                   (host == nullptr || host->stateByte() == GuiProduct::kActive);
+        };
+        for (int i = 0; i < 60 && !up(); ++i) frame();
         for (int i = 0; i < 3; ++i) frame();
         EXPECT_EQ(menu->stateByte(), GuiProduct::kActive);
         sounds.take();
@@ -144,7 +151,10 @@ protected:
     // Closes the menu and lets it fade out and go (bounded).
     void closeMenu() {
         api::closeBattlePauseMenu();
-        for (int i = 0; i < 40 && manager->findProductByName("#BtlPauseMenu", false) != nullptr; ++i) frame();
+        for (int i = 0; i < 60 && (manager->findProductByName("#BtlPauseMenu", false) != nullptr ||
+                                   manager->getMainMenu() != nullptr);
+             ++i)
+            frame();
     }
 
     PortDouble port;
@@ -441,6 +451,41 @@ TEST_F(BattlePauseMenuTest, ThePostButtonDoesNothingInATestSceneOrDuringATutoria
     }
     db::setMenuFlag(PauseMenu::kItemsTutorialFlag, false);
     db::DatabaseConfig::destroyInstance();
+}
+
+TEST_F(BattlePauseMenuTest, ThePauseStandsOnTheMainMenusPausePageAndGoesWithIt) {
+    PauseMenu* menu = openMenu();
+    auto* host = dynamic_cast<GuiMainMenu*>(manager->getMainMenu());
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->mode(), 6);
+    EXPECT_EQ(host->subScreen(), menu);
+    EXPECT_EQ(api::openBattlePauseMenu(), menu) << "asked again: the same page";
+    // Only the screens that keep running under the menu are drawn; the battle's own picture
+    // stands under the page, with no background screen or second clock of the menu's.
+    EXPECT_TRUE(manager->isMenuOpen());
+    EXPECT_EQ(host->getShopBackground(), nullptr);
+    EXPECT_EQ(host->getClockMenu(), nullptr);
+    EXPECT_TRUE(api::isBattlePauseMenuOpen());
+    EXPECT_TRUE(menu->abilityList()->flags & kObjectHidden) << "the items tab shows only its list";
+    EXPECT_FALSE(menu->itemList()->flags & kObjectHidden);
+
+    // Asked again while the last menu fades out, the pause gets a page of its own.
+    api::closeBattlePauseMenu();
+    frame();
+    ASSERT_EQ(menu->stateByte(), GuiProduct::kClosing);
+    menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->stateByte(), GuiProduct::kActive);
+    EXPECT_EQ(dynamic_cast<GuiMainMenu*>(manager->getMainMenu())->subScreen(), menu);
+    std::int32_t hosts = 0;
+    for (GuiProduct* p : live())
+        if (p->getName() == FixedName::fromText("#MainMenu")) ++hosts;
+    EXPECT_EQ(hosts, 1);
+    closeMenu();
+    EXPECT_EQ(manager->getMainMenu(), nullptr) << "the main menu went with its page";
+    EXPECT_EQ(manager->findProductByName("#BtlPauseMenu", false), nullptr);
+    EXPECT_FALSE(manager->isMenuOpen());
+    EXPECT_FALSE(api::isBattlePauseMenuOpen());
 }
 
 TEST_F(BattlePauseMenuTest, CancelEndsThePauseUnlessTheBattleForcesItsMenu) {

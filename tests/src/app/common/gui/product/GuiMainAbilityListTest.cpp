@@ -410,7 +410,9 @@ TEST_F(GuiMainAbilityListSheetTest, TheStoppedTimeQuestionNeedsThePauseTheStoppe
             ASSERT_NE(w, nullptr);
             EXPECT_EQ(std::string(w->message()).rfind(c.question, 0), 0u) << w->message();
         }
-        if (pause != nullptr) manager->destroyProduct(pause->getId(), true);
+        // The pause goes with the main menu it stands on.
+        if (pause != nullptr) api::closeBattlePauseMenu();
+        for (int i = 0; i < 60 && manager->getMainMenu() != nullptr; ++i) frame();
         for (int i = 0; i < 3; ++i) frame();
     }
 }

@@ -360,6 +360,46 @@ TEST_F(WholeMapTest, OverviewHidesArrowsAndLinksItsRegions) {
     delete map;
 }
 
+// With the GUI manager's row animation on, the selected row starts at 4/3 and each frame grows
+// the selected row and shrinks the others by t / 500 x 4/3, leaving a row at its target alone;
+// without it every row stays at 1.
+TEST_F(WholeMapTest, TheSelectedRowGrowsOnlyWithTheRowAnimation) {
+    naviMap(128.0f);
+    GuiMainWholeMap* still = worldMap();
+    ASSERT_GE(still->rowCount(), 2);
+    still->selectRow(1);
+    still->update(250.0f);
+    for (std::int32_t i = 0; i < still->rowCount(); ++i) EXPECT_FLOAT_EQ(still->row(i).scale, 1.0f) << i;
+    delete still;
+
+    manager->setRowAnimation(true);
+    GuiMainWholeMap* map = worldMap();
+    ASSERT_GE(map->rowCount(), 3);
+    EXPECT_FLOAT_EQ(map->row(0).scale, 4.0f / 3.0f);
+    EXPECT_FLOAT_EQ(map->row(1).scale, 1.0f);
+    ASSERT_NE(map->row(0).icon, nullptr);
+    EXPECT_FLOAT_EQ(map->row(0).icon->scaleX, 4.0f / 3.0f);
+    EXPECT_FLOAT_EQ(map->row(0).label->scaleY, 4.0f / 3.0f);
+    EXPECT_FLOAT_EQ(map->row(0).label->scalePivotY, 14.0f);
+    map->selectRow(1);
+    EXPECT_FLOAT_EQ(map->row(1).scale, 1.0f) << "selecting starts the growth, it does not jump";
+    map->update(100.0f);
+    const float step = 100.0f / 500.0f * (4.0f / 3.0f);
+    EXPECT_FLOAT_EQ(map->row(1).scale, 1.0f + step);
+    EXPECT_FLOAT_EQ(map->row(0).scale, 4.0f / 3.0f - step);
+    EXPECT_FLOAT_EQ(map->row(1).icon->scaleY, 1.0f + step);
+    EXPECT_FLOAT_EQ(map->row(2).scale, 1.0f);
+    map->update(400.0f);
+    EXPECT_FLOAT_EQ(map->row(1).scale, 4.0f / 3.0f) << "never past the target";
+    EXPECT_FLOAT_EQ(map->row(0).scale, 1.0f);
+    map->placeRowMarker();  // the highlight off: the selected row shrinks too
+    map->update(500.0f);
+    EXPECT_FLOAT_EQ(map->row(1).scale, 1.0f);
+    map->removeRowMarker();
+    manager->setRowAnimation(false);
+    delete map;
+}
+
 TEST_F(WholeMapTest, LeavingAndReturningToThePlayersLayerEasesAndRestoresTheView) {
     naviMap(128.0f);
     GuiMainWholeMap* map = worldMap();
@@ -646,6 +686,62 @@ TEST_F(WholeMapUserPointTest, TenUsedPointsFillTheTitleAndANewOneOnlyAlerts) {
     EXPECT_EQ(m->placingScreen(), -1);
     for (std::int32_t slot = 0; slot < 10; ++slot) GuiDestPointManager::instance()->resetUserPoint(1, slot);
     delete m;
+}
+
+// The user points show in the popup list's cells (name and the icon of the type) with the
+// scroll bar beside them: its count is never below 7, and it follows the list as the cursor
+// walks past the seventh row.
+TEST_F(WholeMapUserPointTest, ThePopupListShowsThePointsAndTheScrollBarFollowsIt) {
+    for (std::int32_t slot = 0; slot < 3; ++slot) point(1, slot)->kind = slot == 1 ? 27 : 5;
+    GuiMainWholeMapMenu* m = onRegion();
+    GuiMainWholeMap* map = m->map();
+    GuiMainWholeMap::UserPointList* list = map->userPointList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(map->userPointScrollBar(), nullptr);
+    EXPECT_EQ(list->count(), 3u);
+    EXPECT_EQ(map->userPointScrollBar()->total, 7) << "at least seven rows for three points";
+    auto* first = dynamic_cast<GuiMainUserDestPointListCell*>(list->cellAt(0));
+    auto* second = dynamic_cast<GuiMainUserDestPointListCell*>(list->cellAt(1));
+    auto* past = dynamic_cast<GuiMainUserDestPointListCell*>(list->cellAt(3));
+    ASSERT_TRUE(first && second && past);
+    EXPECT_STREQ(first->label()->value().text(), map->userList().name(0));
+    EXPECT_EQ(first->iconType(), 5);
+    EXPECT_NE(first->icon(), nullptr);
+    EXPECT_EQ(second->iconType(), 27);
+    EXPECT_EQ(past->icon(), nullptr) << "a cell past the points is empty";
+    EXPECT_STREQ(past->label()->value().text(), "");
+    // The row table keeps a row per point without components of its own.
+    ASSERT_EQ(map->rowCount(), 4);
+    EXPECT_EQ(map->row(2).icon, nullptr);
+    float x = 0.0f, y = 0.0f, y0 = 0.0f;
+    m->onNextRow();
+    ASSERT_TRUE(map->rowPosition(1, &x, &y0));
+    m->onNextRow();
+    ASSERT_TRUE(map->rowPosition(2, &x, &y));
+    EXPECT_FLOAT_EQ(y - y0, 28.0f) << "the finger steps a cell";
+    EXPECT_EQ(list->cursor, 1u);
+    EXPECT_TRUE(list->highlight);
+    delete m;
+
+    for (std::int32_t slot = 3; slot < 10; ++slot) point(1, slot)->kind = 2;
+    m = onRegion();
+    map = m->map();
+    list = map->userPointList();
+    EXPECT_EQ(map->userPointScrollBar()->total, 10);
+    for (int i = 0; i < 8; ++i) m->onNextRow();
+    EXPECT_EQ(list->cursor, 7u);
+    for (int i = 0; i < 20; ++i) map->update(50.0f);
+    EXPECT_EQ(list->top, 1u) << "the eighth point scrolled the list by a row";
+    EXPECT_EQ(map->userPointScrollBar()->itemPosition, 1);
+    for (int i = 0; i < 8; ++i) m->onPreviousRow();  // row 0: the list back at the top
+    for (int i = 0; i < 20; ++i) map->update(50.0f);
+    EXPECT_EQ(map->selectedRow(), 0);
+    EXPECT_EQ(list->cursor, 0u);
+    EXPECT_EQ(list->top, 0u);
+    EXPECT_EQ(map->userPointScrollBar()->itemPosition, 0);
+    EXPECT_FALSE(list->highlight);
+    delete m;
+    for (std::int32_t slot = 0; slot < 10; ++slot) GuiDestPointManager::instance()->resetUserPoint(1, slot);
 }
 
 TEST_F(WholeMapUserPointTest, ANewPointIsPlacedTypedAndShownOnTheFieldMap) {

@@ -23,6 +23,7 @@
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/product/tarka/field/FieldMenuScreens.h>
 #include <app/common/gui/product/tarka/field/StyleMenu.h>
+#include <app/common/gui/component/EquipStatusFrame.h>
 #include <app/common/gui/util/GuiTextCodes.h>
 #include <app/common/main/RegionSettings.h>
 #include <app/common/io/Hid.h>
@@ -72,9 +73,11 @@ protected:
             items.push_back({g, {{"u8ItemCategory", "2"}, {"sItemNameStringId", std::string("Garb_") + g}}});
             weapons.push_back({g, {{"u4WeaponKind", "2"}}});
         }
-        for (const char* w : {"wea_a", "wea_b", "wea_c"}) {
+        const char* const attacks[] = {"30", "50", "70"};
+        for (int i = 0; i < 3; ++i) {
+            const std::string w = std::string("wea_") + char('a' + i);
             items.push_back({w, {{"u8ItemCategory", "1"}}});
-            weapons.push_back({w, {{"u4WeaponKind", "1"}}});
+            weapons.push_back({w, {{"u4WeaponKind", "1"}, {"i16AttackModVal", attacks[i]}}});
         }
         for (const char* s : {"shi_a", "shi_b", "shi_c"}) {
             items.push_back({s, {{"u8ItemCategory", "2"}}});
@@ -608,6 +611,81 @@ TEST_F(StyleMenuTest, SelectInAWeaponListTogglesTheDetailOnlyAfterTheFinedFlag) 
         EXPECT_FALSE(menu->weaponDetail()) << "closing the list clears it";
     }
     db::setEventFlag(&fined, 0);
+}
+
+// With the main menu's status row, so that the status frames make their rows.
+class StyleMenuStatusTest : public StyleMenuTest {
+protected:
+    void SetUp() override {
+        grw::Resource r;
+        r.components.push_back(guiNode(1, 1918, -1));
+        for (const std::int32_t id : {1919, 1920, 1921, 1922, 1923}) {
+            grw::Component label = guiNode(5, id, 1918, float(id - 1919) * 60.0f, 0.0f);
+            label.tail = grw::textStyle(grw::TextStyle{});
+            r.components.push_back(label);
+        }
+        packages()["system"] = package({{"gr103", systemWindowBytes()}, {"gr_mainmenu", grw::writeResource(r).bytes}});
+        StyleMenuTest::SetUp();
+    }
+};
+
+TEST_F(StyleMenuStatusTest, RowsOneAndTwoShowTheStylesWeaponOrShieldAndTheListsPieceAgainstIt) {
+    dressAllBattleStyles();
+    const std::int32_t spare = piece("wea_c", 1);  // a weapon no style wears
+    StyleMenu* menu = openMenu();
+    menu->onDecide();
+    ASSERT_EQ(menu->mode(), StyleMenu::kModeFrame);
+    for (int i = 0; i < 30; ++i) frame();
+    auto shownKind = [&] {
+        WeaponStatusFrame* f = menu->weaponFrame();
+        return f && !(f->flags & kObjectHidden) ? f->kind() : 0;
+    };
+    auto attack = [&] {
+        WeaponStatusFrame* f = menu->weaponFrame();
+        StatusRow* row = f ? f->row(0) : nullptr;
+        return row && !(row->container->flags & kObjectHidden) && row->labels[2]->textId ? std::string(row->labels[2]->textId)
+                                                                         : std::string("<none>");
+    };
+    struct Case {
+        std::int32_t row, kind;
+    };
+    const Case cases[] = {{0, 0}, {1, 1}, {2, 9}, {3, 0}, {2, 9}, {1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        const std::int32_t step = c.row >= menu->frameRow() ? 1 : -1;
+        for (int i = 0; i < StyleMenu::kFrameRows && menu->frameRow() != c.row; ++i) {
+            if (step > 0)
+                menu->onDown(false);
+            else
+                menu->onUp(false);
+        }
+        ASSERT_EQ(menu->frameRow(), c.row);
+        EXPECT_EQ(shownKind(), c.kind);
+        if (c.kind != 0) {
+            EXPECT_EQ(menu->weaponFrame()->getParent(), menu->getRoot());
+        }
+    }
+    EXPECT_EQ(attack(), "+30") << "the style's own weapon";
+
+    // The list's piece under its cursor against the style's own, and the own one again after.
+    menu->onDecide();
+    frame();
+    GuiMainEquipList* list = menu->equipList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(attack(), "+30");
+    menu->previewItem(list, spare);
+    EXPECT_EQ(shownKind(), 1);
+    EXPECT_EQ(attack(), "+70");
+    list->onCancel();
+    for (int i = 0; i < 30; ++i) frame();
+    EXPECT_EQ(menu->equipList(), nullptr);
+    EXPECT_EQ(attack(), "+30");
+
+    // Leaving the frame hides it with the page.
+    menu->onCancel();
+    for (int i = 0; i < 60 && menu->page(2); ++i) frame();
+    EXPECT_EQ(menu->page(2), nullptr);
+    EXPECT_EQ(shownKind(), 0);
 }
 
 TEST_F(StyleMenuTest, AbilityExchangeStaysOnTheAbilityRowsAndSwapsTwoButtons) {

@@ -276,6 +276,10 @@ void PauseMenu::open(bool immediate, bool withInput) {
     util::showComponent(items_, tab_ == 0);
     util::showComponent(abilities_, tab_ == 1 && tutorials_ == 0);
     util::showComponent(gpFrame_, tab_ == 1);
+    // Showing makes a part visible whatever it is asked to play, and the lists have no out
+    // action: the other tab's list is hidden outright.
+    if (items_) items_->setHidden(tab_ != 0);
+    if (abilities_) abilities_->setHidden(tab_ != 1 || tutorials_ != 0);
     setHpWindowMode(kHpWindowPauseMode);
     if (field::ClockMenu* clock = clockMenu()) {
         clock->setClockFlags(clock->clockFlags() | field::ClockMenu::kRestoreOnClose);

@@ -387,6 +387,7 @@ void StyleMenu::showPage(std::int32_t p, bool show) {
     page->stopAction(show ? kActionOut : kActionIn);
     page->playAction(show ? kActionIn : kActionOut);
     pageMask_ = show ? pageMask_ | (1u << p) : pageMask_ & ~(1u << p);
+    if (p == 2) refreshRowFrames();
 }
 
 void StyleMenu::buildPage(std::int32_t p) {
@@ -459,6 +460,7 @@ void StyleMenu::buildStatusPage() {
 }
 
 void StyleMenu::refreshStatusFrames() {
+    refreshRowFrames();
     if (!styleFrame_) return;
     // The leader's parameters as the highlighted style would make them.
     std::int32_t base[db::kStatusKindCount] = {};
@@ -745,6 +747,7 @@ void StyleMenu::openFrame() {
     showPage(2, true);
     refreshFrameRows();
     mode_ = kModeFrame;
+    refreshRowFrames();
 }
 
 void StyleMenu::leaveFrame() {

@@ -18,6 +18,7 @@ namespace vireo::gui {
 class GuiComponent;
 class GuiMainMenuFrameList;
 class StyleStatusFrame;
+class WeaponStatusFrame;
 class TabPage;
 class GuiMessageWindow;
 class GuiTextLabel;
@@ -236,6 +237,8 @@ public:
     // Cleared when a list opens or the list view closes.
     void toggleWeaponDetail(GuiMainEquipList* list);
     bool weaponDetail() const { return weaponDetail_; }
+    // The weapon or shield frame of page 2's rows 1 and 2 (null before it is first shown).
+    WeaponStatusFrame* weaponFrame() const { return weaponFrame_; }
     // The weapon or shield list's guide before its own: "$f_sty_but_14" while the detail is on,
     // "$f_sty_but_10" while off; nothing in other lists or before the flag.
     bool weaponDetailGuide(char* out, std::int32_t size) const;
@@ -278,6 +281,7 @@ private:
     void refreshInUseMarker();
     void refreshFrameRows();
     void refreshStatusFrames();
+    void refreshRowFrames();
     void placeListCursor();
     bool stepStyle(std::int32_t direction, bool skipEmpty);
     void afterStyleMove();
@@ -374,8 +378,10 @@ private:
     GuiMainMenuFrameList* registerList_ = nullptr;
     std::int32_t frameRow_ = 0;
     bool weaponDetail_ = false;
+    WeaponStatusFrame* weaponFrame_ = nullptr;  // the root's, shown with page 2
     std::int32_t equipListId_ = -1;
     std::int32_t listRow_ = -1;  // the frame row whose item list stands
+    std::int32_t listPieceId_ = -1;  // the piece under that list's cursor
     std::int32_t previewSlot_ = -1, previewId_ = -1;  // the piece a preview puts into the work
     std::int32_t abilityMoveSource_ = -1;
     GuiMainAbilityListDefault<11>* abilityList_ = nullptr;  // page 2's while it stands

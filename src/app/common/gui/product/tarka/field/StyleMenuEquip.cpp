@@ -10,6 +10,7 @@
 #include <app/common/db/party/DatabasePartyStyle.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/component/EquipStatusFrame.h>
 #include <app/common/gui/component/GuiMainMenuList.h>
 #include <app/common/gui/component/TabPage.h>
 #include <app/common/db/items/DatabaseAbilityItem.h>
@@ -159,8 +160,62 @@ void StyleMenu::previewItem(GuiMainEquipList* list, std::int32_t id) {
     }
     previewSlot_ = row;
     previewId_ = id;
+    listPieceId_ = id;
     refreshStatusFrames();
     previewSlot_ = -1;
+}
+
+namespace {
+// A piece as its status frame reads it: its upgrade record by id where it has one, else its
+// item's own values; none for -1.
+FixedName statusName(std::int32_t id) {
+    db::DatabaseEquipmentManager* pieces = db::DatabaseEquipmentManager::instance();
+    if (pieces == nullptr || id == -1) return FixedName{};
+    if (pieces->getUpgrade(id) != nullptr) return db::EquipmentId::getName(id);
+    const db::EquipmentEntry* entry = pieces->getEntry(id);
+    return entry ? entry->name : FixedName{};
+}
+// Where the weapon frame stands: its rows right of the frame's rows, its title right of them.
+constexpr float kWeaponFrameX = 900.0f, kWeaponFrameY = 140.0f;
+}  // namespace
+
+// Rows 1 and 2 show the weapon or the shield: the piece under the list's cursor against the
+// style's own while a list stands, else the style's own. Other rows, the register row and
+// the other pages show no such frame.
+void StyleMenu::refreshRowFrames() {
+    const std::int32_t row = listRow_ >= 0 ? listRow_ : frameRow_;
+    const bool shown = pages_[2] != nullptr && (pageMask_ & (1u << 2)) && mode_ != kModeRegisterRow &&
+                       (row == kWeaponRow || row == kShieldRow);
+    if (!shown) {
+        if (weaponFrame_) weaponFrame_->setHidden(true);
+        return;
+    }
+    const std::int32_t kind = row == kWeaponRow ? 1 : 9;
+    if (weaponFrame_ && weaponFrame_->kind() != kind) {
+        weaponFrame_->detach();
+        delete weaponFrame_;
+        weaponFrame_ = nullptr;
+    }
+    if (!weaponFrame_) {
+        weaponFrame_ = new WeaponStatusFrame(kind);
+        weaponFrame_->statusFlags &= ~BaseStatusFrame::kFlagLarge;
+        weaponFrame_->build();
+        weaponFrame_->position = Vector{kWeaponFrameX, kWeaponFrameY, 0.0f, 1.0f};
+        weaponFrame_->flags |= kObjectDirty;
+        // Beside page 2, not on it: the frame cursor waits while anything on the page plays,
+        // and the frame's change arrows blink for as long as it shows.
+        getRoot()->appendChild(weaponFrame_);
+        weaponFrame_->setOwnerProduct(this);
+        weaponFrame_->playAction(1);
+    }
+    weaponFrame_->setHidden(false);
+    if (weaponDetail_)
+        weaponFrame_->statusFlags |= WeaponStatusFrame::kFlagUpgradeView;
+    else
+        weaponFrame_->statusFlags &= ~WeaponStatusFrame::kFlagUpgradeView;
+    const std::int32_t own = db::getStyleEquipmentId(styleIndex_, row);
+    const std::int32_t piece = previewSlot_ == row ? previewId_ : listRow_ == row ? listPieceId_ : own;
+    weaponFrame_->showComparedTo(statusName(piece), piece == own ? FixedName{} : statusName(own));
 }
 
 void StyleMenu::EquipSelectionListener::onDecided(GuiMainEquipList* list, std::int32_t id) {
@@ -189,6 +244,7 @@ void StyleMenu::toggleWeaponDetail(GuiMainEquipList* list) {
     if (listRow_ != kWeaponRow && listRow_ != kShieldRow) return;
     if (!api::isSysFinedFlagSet()) return;
     weaponDetail_ = !weaponDetail_;
+    refreshRowFrames();
     if (list) list->updateHeader();
     if (GuiManager* manager = getGuiManager()) manager->playSE(kSoundPage);
 }
@@ -229,6 +285,7 @@ void StyleMenu::openItemList() {
     }
     equipListId_ = list->getId();
     listRow_ = frameRow_;
+    listPieceId_ = current;
     weaponDetail_ = false;
     // The tutorial hands the list the pad once its message is read.
     if ((flags_ & kTutorial) && (flags_ & kNewStyleChain)) list->setFocusable(false);
@@ -244,6 +301,7 @@ void StyleMenu::closeListView() {
     refreshFrameRows();
     refreshRows();
     refreshDecorations();
+    refreshRowFrames();
 }
 
 void StyleMenu::chainTo(std::int32_t row) {
@@ -303,6 +361,7 @@ void StyleMenu::onItemDecided(GuiMainEquipList* list, std::int32_t id) {
     refreshFrameRows();
     refreshRows();
     refreshDecorations();
+    refreshRowFrames();
 }
 
 void StyleMenu::onItemCancelled() {
@@ -340,6 +399,7 @@ void StyleMenu::frameMove(std::int32_t step) {
     frameRow_ = next;
     frameList_->setCursor(frameRow_);
     frameList_->showCursorFrame();
+    refreshRowFrames();
     playSE(kSoundCursor);
 }
 
@@ -530,6 +590,7 @@ void StyleMenu::registerRowMove(bool down) {
         frameList_->setCursor(frameRow_);
         frameList_->showCursorFrame();
     }
+    refreshRowFrames();
     playSE(kSoundCursor);
 }
 
