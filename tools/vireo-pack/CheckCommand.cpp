@@ -904,6 +904,10 @@ Result checkGuiPackage(Bytes bytes, std::int32_t language, std::int32_t shopSet)
                                                                   : checkNowLoadingParts(block.data(), block.size());
                 return parts.empty() ? parts : "resource " + entryName + ": " + parts;
             }
+            if (entryName == "gr_sublocation") {
+                const std::string parts = checkSubLocationParts(block.data(), block.size());
+                return parts.empty() ? parts : "resource " + entryName + ": " + parts;
+            }
             if (entryName == "gr_mission3") {
                 const std::string parts = checkMissionTitleParts(block.data(), block.size());
                 return parts.empty() ? parts : "resource " + entryName + ": " + parts;

@@ -13,6 +13,7 @@
 #include <app/common/gui/component/GuiPrimitiveNineGrid.h>
 #include <app/common/gui/component/GuiStatusIconQueue.h>
 #include <app/common/gui/product/GuiFieldPartyChange.h>
+#include <app/common/gui/product/GuiMissionTitle.h>
 #include <app/common/gui/product/GuiNaviMap.h>
 #include <app/common/gui/component/GuiLabel.h>
 #include <app/common/gui/product/tarka/field/BulletinBoardMenu.h>
@@ -209,7 +210,8 @@ std::string checkHudParts(const std::string& entry, const std::uint8_t* data, st
     const bool banner = entry == "gr_btlparts01";
     std::vector<Need> needs = banner ? std::vector<Need>{{810, {850, 1024}}, {2117, {}}, {1500, {15003}}, {1365, {13652}},
                                                       {2892, {2894}}, {2749, {2750, 2751, 2753}}}
-                                     : std::vector<Need>{{193, {194, 195}}, {116, {}}, {117, {}}, {199, {}}, {201, {}}};
+                                     : std::vector<Need>{{193, {194, 195}}, {116, {}}, {117, {}}, {199, {}}, {201, {}},
+                                                         {gui::GuiMissionTitle::kBannerParts, {}}};
     // The party change notice's title, rows and entries (caption, name, role, face), which a
     // resource stamped later than 2009061000 must have.
     if (banner && quiet.provider->stamp() > gui::GuiFieldPartyChange::kRowStamp)
@@ -221,6 +223,17 @@ std::string checkHudParts(const std::string& entry, const std::uint8_t* data, st
         for (const std::int32_t id : need.inside)
             if (gui::GuiActionObject::findById(part.get(), id) == nullptr)
                 return "parts " + std::to_string(need.parts) + " have no part " + std::to_string(id);
+        if (need.parts == gui::GuiMissionTitle::kBannerParts) {
+            // Five lines of the banner's text; a resource stamped for the sign has it last.
+            const bool signed_ = quiet.provider->stamp() > gui::GuiMissionTitle::kBannerSignStamp;
+            std::int32_t labels = 0;
+            for (gui::GuiActionObject* c = part->getFirstChild(); c != nullptr; c = c->getNextSibling())
+                labels += gui::util::asFontLabel(c) ? 1 : 0;
+            const std::int32_t wanted = signed_ ? 6 : 4;
+            if (labels < wanted)
+                return "the performance banner 272 has " + std::to_string(labels) + " glyph labels of " +
+                       std::to_string(wanted);
+        }
         if (need.parts == 2117) {
             int children = 0;
             for (gui::GuiActionObject* c = part->getFirstChild(); c != nullptr; c = c->getNextSibling()) ++children;
@@ -383,6 +396,23 @@ std::string checkTalkLogParts(const std::uint8_t* data, std::size_t size) {
          face = face->getNextSibling())
         faces += gui::util::asRectangle(face) ? 1 : 0;
     if (faces < 14) return "the talk log's face group holds " + std::to_string(faces) + " face rectangles, not 14";
+    return "";
+}
+
+std::string checkSubLocationParts(const std::uint8_t* data, std::size_t size) {
+    QuietProvider quiet(data, size);
+    if (!quiet.valid()) return "the GUI resource provider refuses it";
+    std::unique_ptr<gui::GuiActionObject> tree(quiet.provider->createPartsFrom(0, -1));
+    if (!tree) return "no first part";
+    // Name B is the label first in the root's second child, name A the one in its third.
+    gui::GuiActionObject* second = tree->getFirstChild() ? tree->getFirstChild()->getNextSibling() : nullptr;
+    gui::GuiActionObject* third = second ? second->getNextSibling() : nullptr;
+    for (gui::GuiActionObject* holder : {second, third}) {
+        gui::GuiComponent* first = holder && holder->getFirstChild() ? holder->getFirstChild()->asComponent() : nullptr;
+        if (!first || !first->asLabel())
+            return std::string("the caption's ") + (holder == second ? "second" : "first") +
+                   " name has no label first in its child " + (holder == second ? "2" : "3");
+    }
     return "";
 }
 

@@ -77,6 +77,9 @@ std::string checkPauseBannerParts(const std::uint8_t* data, std::size_t size);
 std::string checkTalkLogParts(const std::uint8_t* data, std::size_t size);
 // "gr_mission3": the mission title's own plate (parts 0) with a glyph label for its text.
 std::string checkMissionTitleParts(const std::uint8_t* data, std::size_t size);
+// "gr_sublocation": its first part holds the two names' labels (the second and the third child's
+// first child); an empty text when it does.
+std::string checkSubLocationParts(const std::uint8_t* data, std::size_t size);
 // "gr302": a glyph sheet that lays out every glyph of a character information number (the
 // digits and the minus sign).
 std::string checkCharaNumberGlyphs(const std::uint8_t* data, std::size_t size);

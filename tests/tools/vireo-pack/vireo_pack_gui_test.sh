@@ -127,9 +127,23 @@ hud_case() { # entry text expected-line
 }
 PROMPT='resource 1003 0\ncomponent 1 193 -1 0 0\ncomponent 1 194 193 0 0\ncomponent 1 195 193 0 0'
 RESULTS='\ncomponent 1 116 -1 0 0\ncomponent 1 117 -1 0 0\ncomponent 1 199 -1 0 0\ncomponent 1 201 -1 0 0'
-hud_case gr_cinematic "$PROMPT$RESULTS" "gui/system.dat gui-package ok"
-hud_case gr_cinematic "$PROMPT" "resource gr_cinematic: no cinematic parts 116"
-hud_case gr_cinematic "resource 1003 0\ncomponent 1 193 -1 0 0\ncomponent 1 195 193 0 0$RESULTS" \
+# The performance banner 272: four glyph labels in an older block, five and the sign in one
+# stamped after 2011072711.
+PERF='\ncomponent 1 272 -1 0 0'
+for k in 1 2 3 4; do PERF="$PERF\ncomponent 6 272$k 272 0 0\nfontlabel 300 0 1 5"; done
+SIGNED='\ncomponent 6 2725 272 0 0\nfontlabel 300 0 1 5\ncomponent 6 2726 272 0 0\nfontlabel 300 0 1 5'
+hud_case gr_cinematic "$PROMPT$RESULTS$PERF" "gui/system.dat gui-package ok"
+hud_case gr_cinematic "$PROMPT$RESULTS" "resource gr_cinematic: no cinematic parts 272"
+hud_case gr_cinematic "resource 1003 0 2011080100${PROMPT#resource 1003 0}$RESULTS$PERF$SIGNED" "gui/system.dat gui-package ok"
+hud_case gr_cinematic "resource 1003 0 2011080100${PROMPT#resource 1003 0}$RESULTS$PERF" \
+  "resource gr_cinematic: the performance banner 272 has 4 glyph labels of 6"
+hud_case gr_cinematic "$PROMPT$PERF" "resource gr_cinematic: no cinematic parts 116"
+# The sub-location caption: a plate, then the holders of name B and name A, each a label first.
+SUBLOC='resource 1003 0\ncomponent 1 10 -1 0 0\ncomponent 1 11 10 0 0\ncomponent 1 12 10 0 0'
+SUBLOC="$SUBLOC\ncomponent 5 13 12 0 0\nlabel 360 28 16 ffffffff -\ncomponent 1 14 10 0 0"
+hud_case gr_sublocation "$SUBLOC\ncomponent 5 15 14 0 0\nlabel 360 28 16 ffffffff -" "gui/system.dat gui-package ok"
+hud_case gr_sublocation "$SUBLOC" "resource gr_sublocation: the caption's first name has no label first in its child 3"
+hud_case gr_cinematic "resource 1003 0\ncomponent 1 193 -1 0 0\ncomponent 1 195 193 0 0$RESULTS$PERF" \
   "resource gr_cinematic: parts 193 have no part 194"
 BANNER='resource 1003 0\ncomponent 1 810 -1 0 0\ncomponent 1 850 810 0 0\ncomponent 1 1024 810 0 0'
 COUNT='\ncomponent 1 2117 -1 0 0\ncomponent 1 2118 2117 0 0\ncomponent 1 2119 2117 0 0'

@@ -109,6 +109,10 @@ struct FieldHostHooks {
     std::int32_t (*closePartyChangeWindow)() = nullptr;
     void (*showSystemText)(const char* id) = nullptr;
     std::int32_t (*closeTalkWindow)() = nullptr;
+    // The talk display of overheard lines: a line by its speaker's object name and its text
+    // id (the display's id, -1 when not shown), and the end of a shown line by that id.
+    std::int32_t (*showTalkLine)(const FixedName& speaker, const FixedName& textId) = nullptr;
+    void (*endTalkLine)(std::int32_t id) = nullptr;
     // The scene data sheet: the field NPC registration's refresh and a position marker's
     // three matrices by index (false when it has none).
     void (*refreshFieldNpcs)() = nullptr;

@@ -227,6 +227,13 @@ std::int32_t FieldInterface::getRunCounter() const {
     return value;
 }
 
+std::uint32_t FieldInterface::runningTimeMs() const {
+    lock();
+    const std::uint32_t value = runningTime_;
+    unlock();
+    return value;
+}
+
 void FieldInterface::addDisableCounter(std::int32_t delta) {
     lock();
     disableCounter_ = disableCounter_ + delta < 0 ? 0 : disableCounter_ + delta;

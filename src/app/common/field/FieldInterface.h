@@ -49,6 +49,9 @@ public:
     // The run counter (above 0 while the field runs), under the spin lock.
     void addRunCounter(std::int32_t delta);
     std::int32_t getRunCounter() const;
+    // The running time: whole milliseconds of the field's frames so far (it wraps), under the
+    // spin lock.
+    std::uint32_t runningTimeMs() const;
     // The zone's player-operation switch on the same counter: +1 on, -1 off, never above 1,
     // so repeated "on"s from the zone's flows do not need as many "off"s.
     void changeOperationCounter(std::int32_t delta);
@@ -279,6 +282,7 @@ private:
     std::int32_t savedMarkerValue_ = 0;
     std::int32_t countdown_ = 0;
     std::int64_t countdownTicks_ = 0;  // ticks not yet a whole millisecond
+    std::uint32_t runningTime_ = 0;
     std::atomic<std::uint32_t> frameSerial_{0};
     Matrix44 startMatrix_ = identityMatrix();
     Matrix44 warpMatrix_ = identityMatrix();

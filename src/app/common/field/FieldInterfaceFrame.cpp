@@ -39,6 +39,9 @@ void FieldInterface::updateFrame(std::int64_t frameTicks) {
     const std::int64_t milliseconds = countdownTicks_ / kTicksPerMillisecond;
     countdownTicks_ -= milliseconds * kTicksPerMillisecond;
     updateCountdown(milliseconds > 0x7FFFFFFF ? 0x7FFFFFFF : std::int32_t(milliseconds));
+    lock();
+    runningTime_ += std::uint32_t(milliseconds);
+    unlock();
     autoDoors_.update(frameTicks > 0x7FFFFFFF ? 0x7FFFFFFF : std::int32_t(frameTicks));
     // Talk starts, marks and owner changes posted from other threads run here, then the talks
     // marked ending give their handles back.

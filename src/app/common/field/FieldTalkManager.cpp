@@ -1,3 +1,4 @@
+#include <app/common/field/FieldApiFrame.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/FieldTalkManager.h>
 #include <app/common/field/PlayerController.h>
@@ -11,7 +12,7 @@
 namespace vireo::field {
 namespace {
 
-enum RequestKind : std::int32_t { kStart, kEnd, kMark, kValue };
+enum RequestKind : std::int32_t { kStart, kEnd, kMark, kValue, kOverheard };
 constexpr std::int32_t kEndDepth = 4;
 constexpr float kDegreesToRadians = 3.1415927f / 180.0f;
 
@@ -172,6 +173,10 @@ std::uintptr_t FieldTalkManager::runRequest(std::uintptr_t managerWord, std::uin
             break;
         case kEnd:
             manager->endTalkById(request->talkId, kEndDepth);
+            manager->endOverheardLine(request->talkId);
+            break;
+        case kOverheard:
+            manager->showOverheardLine(request->object, request->talkId);
             break;
         case kMark:
         case kValue:
@@ -241,6 +246,52 @@ bool FieldTalkManager::postEndTalk(const FixedName& id) {
     request->kind = kEnd;
     request->talkId = id;
     return post(request);
+}
+
+bool FieldTalkManager::postOverheardLine(const FixedName& speaker, const FixedName& talkId) {
+    if (talkId.isEmpty()) return false;
+    Request* request = allocRequest();
+    if (!request) return false;
+    request->kind = kOverheard;
+    request->object = speaker;
+    request->talkId = talkId;
+    return post(request);
+}
+
+void FieldTalkManager::showOverheardLine(const FixedName& speaker, const FixedName& talkId) {
+    const api::FieldHostHooks hooks = api::fieldHostHooks();
+    if (!hooks.showTalkLine) {
+        debugPrintf("[Talk] no talk display: %s is not shown\n", talkId.c_str());
+        return;
+    }
+    const std::int32_t id = hooks.showTalkLine(speaker, talkId);
+    if (id < 0) return;
+    std::lock_guard<std::mutex> guard(lock_);
+    // The log itself ends the oldest of four running texts; the oldest slot is only forgotten.
+    for (std::int32_t i = 1; i < kOverheardLines; ++i) overheard_[i - 1] = overheard_[i];
+    overheard_[kOverheardLines - 1] = OverheardLine{talkId, id};
+}
+
+void FieldTalkManager::endOverheardLine(const FixedName& talkId) {
+    std::int32_t id = -1;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        for (OverheardLine& line : overheard_) {
+            if (line.displayId < 0 || line.talkId != talkId) continue;
+            id = line.displayId;
+            line = OverheardLine{};
+            break;
+        }
+    }
+    const api::FieldHostHooks hooks = api::fieldHostHooks();
+    if (id >= 0 && hooks.endTalkLine) hooks.endTalkLine(id);
+}
+
+std::int32_t FieldTalkManager::overheardLineId(const FixedName& talkId) {
+    std::lock_guard<std::mutex> guard(lock_);
+    for (const OverheardLine& line : overheard_)
+        if (line.displayId >= 0 && line.talkId == talkId) return line.displayId;
+    return -1;
 }
 
 bool FieldTalkManager::postMarkTalk(TalkHandle* handle) {

@@ -75,6 +75,10 @@ public:
                           TalkHandle* handle, std::int32_t mode, const void* data, std::int32_t value,
                           const void* extra, std::int32_t second);
     bool postEndTalk(const FixedName& id);
+    // A line that a live event's talk says aloud while the player plays on (overheard): it
+    // goes to the field host's talk display on the queue; ending its talk id (postEndTalk)
+    // ends the shown line. False when no request is free or there is no queue.
+    bool postOverheardLine(const FixedName& speaker, const FixedName& talkId);
     bool postMarkTalk(TalkHandle* handle);
     bool postTalkValue(TalkHandle* handle, std::int32_t value);
     std::int32_t freeRequests();
@@ -94,6 +98,8 @@ public:
     void endCurrentDisplay();
     const ActiveTalk& active(std::int32_t i) const { return active_[i >= 0 && i < kActiveTalks ? i : 0]; }
     FixedName displayed();
+    // The display id of the overheard line of a talk id, -1 when none is shown.
+    std::int32_t overheardLineId(const FixedName& talkId);
     const FixedName& recent(std::int32_t i) const { return recent_[i >= 0 && i < kRecentIds ? i : 0]; }
 
 private:
@@ -122,6 +128,15 @@ private:
     std::int32_t recentNext_ = 0;
     FixedName displayed_{};
     bool skipping_ = false;
+    // The overheard lines shown last, oldest first (the talk log keeps four texts running).
+    static constexpr std::int32_t kOverheardLines = 4;
+    struct OverheardLine {
+        FixedName talkId{};
+        std::int32_t displayId = -1;
+    };
+    void showOverheardLine(const FixedName& speaker, const FixedName& talkId);
+    void endOverheardLine(const FixedName& talkId);
+    OverheardLine overheard_[kOverheardLines];
 };
 
 }  // namespace vireo::field

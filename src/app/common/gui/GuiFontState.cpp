@@ -105,6 +105,11 @@ void GuiFontState::bindFont(const GuiFont* main, const GuiFont* ruby) {
     reciprocalOf(r ? r->mainTexture : nullptr, rubyRcp);
 }
 
+void GuiFontState::bindFontTexture(const GuiFont* main) {
+    font = main;
+    reciprocalOf(main ? main->mainTexture : nullptr, mainRcp);
+}
+
 void GuiFontState::clear() {
     glyphCount = buttonCount = rubyCount = 0;
     widest = 0;

@@ -61,6 +61,8 @@ public:
 
     // Sets the fonts and the reciprocal sizes of their textures (0 without a resident texture).
     void bindFont(const GuiFont* main, const GuiFont* rubyFont);
+    // Takes the font alone and the reciprocal sizes of its glyph texture (0 without one).
+    void bindFontTexture(const GuiFont* main);
     // Empties the buffers, the bit set and the carried states for a new text.
     void clear();
     // Builds count bytes of a laid-out line at (x, y) behind what is built, carrying the

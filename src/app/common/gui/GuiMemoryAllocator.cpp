@@ -37,6 +37,12 @@ void GuiMemoryAllocator::free(void* block) {
     owner->Free(block);
 }
 
+void GuiMemoryAllocator::freeHeld(void** field) {
+    if (!field || !*field) return;
+    free(*field);
+    *field = nullptr;
+}
+
 Mem::Space* GuiMemoryAllocator::createHeap() {
     if (gHeap) return gHeap;
     // The space's memory is one labelled block of the application space, so memory reports

@@ -23,6 +23,8 @@ public:
     static void* allocate(std::size_t size);
     // Null is ignored; the block goes back to the space that owns it.
     static void free(void* block);
+    // Frees the block a pointer field holds, when it holds one, and clears the field.
+    static void freeHeld(void** field);
 
     // Main thread, at framework start-up and shutdown. createHeap returns the space (also when
     // it already exists), null when the application space cannot give its block.

@@ -15,6 +15,12 @@ public:
     void leaveSkip() override {
         if (field::FieldInterface* root = field::FieldInterface::getInstance()) root->talkManager().leaveSkip();
     }
+    // A live event's line, announced with the name that says it, is heard in the field: the
+    // talk log shows it while the player plays on.
+    void announceFirstName(const FixedName& first, const FixedName& talkId) override {
+        if (field::FieldInterface* root = field::FieldInterface::getInstance())
+            root->talkManager().postOverheardLine(first, talkId);
+    }
 };
 
 GameCinemaTalk gCinemaTalk;

@@ -25,6 +25,7 @@
 #include <app/common/field/FieldGlobalParams.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/GuiProductIds.h>
 #include <app/common/gui/product/GuiFieldPartyChange.h>
 #include <app/common/gui/util/GuiSpeakerTable.h>
 #include <app/common/gui/util/GuiTextCompose.h>
@@ -212,6 +213,18 @@ void installGameFieldHostHooks() {
         packNoticeEntries(joined, joinedCount < kMax ? joinedCount : kMax, joining);
         packNoticeEntries(left, leftCount < kMax ? leftCount : kMax, leaving);
         gui::api::showPartyChange(joining, joinedCount, leaving, leftCount, ms);
+    };
+    // Overheard lines go to the GUI's talk log; ending one ends its text there (a text the
+    // log has already let go of is not asked for again).
+    fieldHost.showTalkLine = [](const FixedName& speaker, const FixedName& textId) -> std::int32_t {
+        gui::GuiManager* manager = gui::api::getGuiManager();
+        return manager ? manager->addAutoTalkLog(speaker, textId.c_str(), FixedName{}) : -1;
+    };
+    fieldHost.endTalkLine = [](std::int32_t id) {
+        gui::GuiManager* manager = gui::api::getGuiManager();
+        if (!manager) return;
+        gui::GuiManagerHold hold(manager);
+        if (gui::isProductIdLive(id)) manager->destroyProduct(id, true);
     };
     fieldHost.closePartyChangeWindow = []() -> std::int32_t {
         if (gui::GuiManager* manager = gui::api::getGuiManager()) manager->destroyPartyChange();

@@ -8,12 +8,16 @@
 #include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/FieldQuest.h>
 #include <app/common/field/FieldQuestManager.h>
+#include <app/common/field/FieldTalkRecord.h>
 #include <app/common/field/FieldTelepoManager.h>
 #include <app/common/field/FieldTypeBookshelf.h>
 #include <app/common/field/FieldWorldTimerManager.h>
 #include <app/common/field/NavigationMapManager.h>
 #include <app/common/field/PlayerController.h>
+#include <app/common/GameMain/startup/AppGame.h>
 #include <app/common/db/menu/DatabaseMenu.h>
+#include <app/common/ds/DatasheetRegistry.h>
+#include <app/common/loader/FieldDataLoader.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiFieldInterface.h>
 #include <app/common/gui/GuiInterface.h>
@@ -21,6 +25,7 @@
 #include <app/common/lang/java/JavaInterface.h>
 
 #include <cstring>
+#include <optional>
 
 namespace vireo {
 namespace {
@@ -32,6 +37,18 @@ constexpr std::int32_t kDayStartHourParam = 75;
 constexpr std::int32_t kTimeStopMinutesParam = 119;
 
 AbsentOnce g_absent("[GameGuiFieldInterface]");
+
+std::optional<field::FieldTalkRecord> talkRecord(const char* key16) {
+    AppGame* game = getAppGame();
+    loader::FieldDataLoader* loader = game ? game->GetFieldDataLoader() : nullptr;
+    const ds::ResidentSchema* schema = ds::findResidentSchema("r_talk");
+    if (!key16 || !loader || !schema) return std::nullopt;
+    FixedName key{};
+    std::memcpy(key.chars, key16, FixedName::kSize);
+    const std::uint8_t* record = loader->findRecord(key);
+    if (!record) return std::nullopt;
+    return field::FieldTalkRecord(record, schema->recordSize, &field::FieldTalkRecord::sheetNameAt);
+}
 
 class GameGuiFieldInterface : public gui::IGuiFieldInterface {
 public:
@@ -45,6 +62,25 @@ public:
     void endMenuPause() override { g_absent.say("the field's menu pause"); }
 
     std::int32_t playerHandle() override { return field::PlayerController::currentPlayerHandle(); }
+
+    std::uint32_t runningTimeMs() override {
+        const field::FieldInterface* root = field::FieldInterface::getInstance();
+        return root ? root->runningTimeMs() : 0;
+    }
+    // The field text records are the talk records the field data loader finds by key.
+    bool findTalkLinkedName(const char* key16, char* linked16) override {
+        const std::optional<field::FieldTalkRecord> record = talkRecord(key16);
+        if (!record) return false;
+        std::memcpy(linked16, record->getLinkedName().chars, FixedName::kSize);
+        return true;
+    }
+    bool findTextRecord(const char* key16, char* textId16, char* next16) override {
+        const std::optional<field::FieldTalkRecord> record = talkRecord(key16);
+        if (!record) return false;
+        std::memcpy(textId16, record->textId().chars, FixedName::kSize);
+        std::memcpy(next16, record->nextName().chars, FixedName::kSize);
+        return true;
+    }
     bool isNearMissionTarget(const Varn::Kiva::Engine::Math::Vector& position) override {
         field::PlayerController* player = field::PlayerController::getInstance();
         const float point[3] = {position.x, position.y, position.z};

@@ -94,6 +94,7 @@
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiTextTables.h>
 #include <app/common/gui/GuiTextureManager.h>
+#include <app/common/gui/util/GuiOptionUtil.h>
 #include <app/common/main/MainStateMachine.h>
 #include <app/common/main/RegionSettings.h>
 #include <app/common/main/SaveDataCreators.h>
@@ -1017,6 +1018,10 @@ void AppGame::ResidentInitialize() {
     // The game database, where the battle interface will initialise, then its sections.
     db::createDatabase();
     db::registerSaveData();
+    // The subtitle and speaker-name switches of the configuration reach the GUI once the
+    // configuration exists; the settings page applies them again when the player changes them.
+    gui::util::applyOption(1);
+    gui::util::applyOption(2);
     // The battle interface with its resident battle main object, over the game's neighbours.
     if (!battleInterface_) {
         battleServices_ = new GameBattleServices(this);

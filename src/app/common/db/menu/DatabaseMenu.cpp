@@ -890,7 +890,22 @@ std::uint32_t getSnsPurchaseCount() {
 void addSnsPurchase() {
     if (gSnsPurchaseCount != 0xFFFFFFFFu) ++gSnsPurchaseCount;
 }
+namespace {
+TitleCaptionRecord gTitleCaptions[kTitleCaptionRecords];
+}  // namespace
+
+bool getTitleCaptionRecord(std::int32_t index, TitleCaptionRecord* out) {
+    if (out == nullptr) return false;
+    *out = TitleCaptionRecord{};
+    if (index < 0 || index >= kTitleCaptionRecords || gTitleCaptions[index].format.isEmpty()) return false;
+    *out = gTitleCaptions[index];
+    return true;
+}
+
 namespace testing {
+void setTitleCaptionRecord(std::int32_t index, const TitleCaptionRecord& record) {
+    if (index >= 0 && index < kTitleCaptionRecords) gTitleCaptions[index] = record;
+}
 void setSnsPurchaseCount(std::uint32_t value) {
     gSnsPurchaseCount = value;
 }

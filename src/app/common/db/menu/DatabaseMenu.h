@@ -377,4 +377,19 @@ std::int32_t getRecordHigh(std::int32_t index);
 std::int32_t getRecordValue(std::int32_t index);
 std::int32_t getStoredRecordHigh(std::int32_t index);
 
+// A title caption record: the format text id, the argument text id and the number a title's
+// caption line is formatted from.
+struct TitleCaptionRecord {
+    FixedName format{};
+    FixedName argument{};
+    std::int32_t number = 0;
+};
+constexpr std::int32_t kTitleCaptionRecords = 8;
+// Copies record index 0..7; false (out cleared) outside them or while the record is empty.
+// No data of this build fills them: every record is empty until their source exists.
+bool getTitleCaptionRecord(std::int32_t index, TitleCaptionRecord* out);
+namespace testing {
+void setTitleCaptionRecord(std::int32_t index, const TitleCaptionRecord& record);
+}
+
 }  // namespace vireo::db

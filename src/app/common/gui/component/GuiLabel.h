@@ -33,6 +33,9 @@ public:
     std::int32_t boxHeight = 0;
     std::uint8_t colors[3][4] = {};
     const char* textId = nullptr;  // the text ("$" id) its screen set; not owned
+    // The second drawing state: a font bound beside the text's own (a subtitle binds the small
+    // font there, its speaker the system font).
+    GuiFontState secondState;
 
     GuiLabel* asLabel() override { return this; }
     // The font the text is laid out with: the one setFont bound, else the label's own choice;

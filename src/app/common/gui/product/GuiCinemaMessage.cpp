@@ -18,6 +18,9 @@ namespace {
 // The label fonts are the manager's fonts 1-3: the subtitle font (28 points) is the third.
 constexpr std::int32_t kSubtitleFontSlot = 2;
 constexpr std::int32_t kSubtitleColumns = 36;
+// The system font and the 14-point font (its metrics over the 28-point sheet).
+constexpr std::int32_t kSystemFontSlot = 1, kSmallFontSlot = 4;
+constexpr std::uint32_t kSmallFontSize = 14;
 constexpr std::int32_t kSpeakerColumns = 12, kSpeakerWideColumns = 256;
 constexpr std::int32_t kSpeakerBoxWidth = 330, kSpeakerBoxHeight = 28;
 constexpr std::uint16_t kCentring = 0x4;
@@ -107,6 +110,10 @@ void GuiCinemaMessage::build(const char* text, std::int32_t value, std::int32_t 
 
     const std::int32_t boxWidth = layoutSubtitle(m).boxWidth;
     subtitle_ = makeLabel(messageText(), boxWidth);
+    if (manager) {
+        const GuiFont& small = manager->getFont(kSmallFontSlot);
+        subtitle_->secondState.bindFontTexture(small.cell == kSmallFontSize ? &small : &manager->getFont(kSystemFontSlot));
+    }
     subtitle_->textPrimitive().setColumns(kSubtitleColumns, 0);
     subtitle_->textPrimitive().textFlags |= kCentring;
     // The widest line stands centred in the box, at its top.
@@ -127,6 +134,7 @@ void GuiCinemaMessage::build(const char* text, std::int32_t value, std::int32_t 
         speaker_.set(speakerId, true);
         const bool boxed = plainLanguage(m.language) && !m.enlarged;
         speakerLabel_ = makeLabel(speakerText(), 0);
+        if (manager) speakerLabel_->secondState.bindFontTexture(&manager->getFont(kSystemFontSlot));
         speakerLabel_->textPrimitive().setColumns(boxed ? kSpeakerColumns : kSpeakerWideColumns, 0);
         if (boxed) speakerLabel_->alignText(4, kSpeakerBoxWidth, kSpeakerBoxHeight);
         root->appendChild(speakerLabel_);

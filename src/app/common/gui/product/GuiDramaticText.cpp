@@ -7,6 +7,8 @@
 #include <app/common/gui/GuiString.h>
 #include <app/common/gui/product/GuiAutoTalkLog.h>
 #include <app/common/gui/product/GuiDramaticText.h>
+#include <app/common/gui/component/GuiAction.h>
+#include <app/common/gui/util/GuiBuiltinActions.h>
 #include <app/common/gui/util/GuiTextConvert.h>
 
 #include <algorithm>
@@ -24,6 +26,7 @@ constexpr float kBottomY = 666.0f;
 constexpr float kScreenHeight = 720.0f;
 constexpr float kAreaX = 96.0f;
 constexpr float kAreaWidth = 1088.0f;
+constexpr std::int32_t kLineColumns = 36;
 constexpr const char* kQueueFull = "ドラマチックテキストのキューが溢れました";
 
 void freeText(char* text) { GuiMemoryAllocator::free(text); }
@@ -86,10 +89,15 @@ GuiPrimitiveText* GuiDramaticTextList::addLine(std::unique_ptr<char, void (*)(ch
     const GuiFont& font = getGuiManager()->getFont(kSubtitleFontSlot);
     auto* line = new GuiPrimitiveText();
     line->textFlags |= GuiPrimitiveText::kDrawSwitch;
-    line->setText(text.get(), font, std::int32_t(kAreaWidth), centred_ ? 64u : 2u);
+    line->setFont(&font);
+    line->setColumns(kLineColumns, 2);
+    const std::int32_t wrap = line->getWrapWidth() > 0 ? line->getWrapWidth() : std::int32_t(kAreaWidth);
+    line->setText(text.get(), font, wrap, centred_ ? 64u : 2u);
     std::int32_t lines = 1;
     for (const char* p = text.get(); *p; ++p) lines += *p == '\n' || (p[0] == '@' && p[1] == 'r') ? 1 : 0;
-    const std::int32_t width = GuiFont::textWidth(font, 0, text.get(), false, std::int32_t(kAreaWidth));
+    // A line longer than the columns wraps again in the primitive.
+    if (std::int32_t(line->lineCount()) > lines) lines = std::int32_t(line->lineCount());
+    const std::int32_t width = GuiFont::textWidth(font, 0, text.get(), false, wrap);
     const float x = float(std::int32_t(kAreaWidth) - width) * 0.5f + kAreaX;
     if (centred_) {
         // The passage shown before gives way to this one.
@@ -99,6 +107,8 @@ GuiPrimitiveText* GuiDramaticTextList::addLine(std::unique_ptr<char, void (*)(ch
             delete previous;
         }
         line->position = {x, (kScreenHeight - float(lines) * kLinePitch) * 0.5f, 0.0f, 1.0f};
+        if (GuiAction* show = util::makeShowAction(1)) line->actions.pushFront(show);
+        line->playAction(1);
     } else {
         line->startCharacterReveal(0.0f, GuiDramaticText::kRevealMs);
         line->position = {x, kBottomY, 0.0f, 1.0f};

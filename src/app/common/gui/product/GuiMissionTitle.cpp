@@ -1,6 +1,9 @@
+#include <app/common/db/menu/DatabaseMenu.h>
+#include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/component/GuiLabel.h>
 #include <app/common/gui/product/GuiMissionTitle.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>
 #include <app/common/io/Hid.h>
@@ -94,6 +97,25 @@ void GuiMissionTitle::buildOwnPlate(const char* text, bool plain) {
     setTextOnFontLabels(root, text);
 }
 
+// The caption line of the own resource, formatted from the database's caption record, on the
+// part's first child; without the part or a record there is no line.
+void GuiMissionTitle::buildCaption() {
+    db::TitleCaptionRecord record;
+    if (!db::getTitleCaptionRecord(kCaptionRecord, &record)) return;
+    GuiComponent* part = buildParts(getProvider(), kCaptionParts);
+    if (!part) return;
+    char format[FixedName::kSize + 1] = {}, argument[FixedName::kSize + 1] = {};
+    std::memcpy(format, record.format.chars, FixedName::kSize);
+    std::memcpy(argument, record.argument.chars, FixedName::kSize);
+    api::formatTextWithText(caption_, sizeof caption_, format, argument, record.number);
+    GuiActionObject* first = part->getFirstChild();
+    if (GuiFontLabel* glyphs = util::asFontLabel(first))
+        glyphs->textId = caption_;
+    else if (GuiComponent* component = first ? first->asComponent() : nullptr; component && component->asLabel())
+        component->asLabel()->setTextData(caption_, true);
+    getRoot()->appendChild(part);
+}
+
 void GuiMissionTitle::build(const char* text, std::int32_t duration, bool destroyAfter, bool takeInput,
                             std::int32_t type, bool caption) {
     duration_ = duration;
@@ -133,8 +155,8 @@ void GuiMissionTitle::build(const char* text, std::int32_t duration, bool destro
             buildOwnPlate(text, false);
         }
     }
-    (void)caption;  // the caption line waits for the menu database's title caption records
     if (!getRoot()) setRoot(new GuiFrame());
+    if (caption) buildCaption();
     adoptRootTree();
     setState(kCreatedClosed);
     close(true);

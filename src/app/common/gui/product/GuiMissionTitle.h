@@ -40,11 +40,17 @@ public:
     bool destroysAfter() const { return destroyAfter_; }
     // The text as given (a "$" id or a literal).
     const char* text() const { return given_; }
+    // The caption line as formatted (empty without one).
+    const char* captionText() const { return caption_; }
+    // The database's title caption record the caption line is formatted from.
+    static constexpr std::int32_t kCaptionRecord = 0;
 
 private:
     void buildOwnPlate(const char* text, bool plain);
+    void buildCaption();
     GuiString text_;
     char given_[256] = {};
+    char caption_[256] = {};
     float timer_ = 0.0f;
     std::int32_t duration_ = 0;
     bool destroyAfter_ = false;

@@ -153,6 +153,19 @@ GuiAction* util::makeKeyAction(std::uint32_t id, std::uint32_t keyType, const Gu
     return kept.back()->make(id, playFlags);
 }
 
+namespace {
+// Two keys at frame 0: the value holds from the first frame on, and the action ends there.
+GuiAction* makeAlphaStep(std::uint32_t id, float alpha) {
+    GuiKey keys[2];
+    keys[0].value = keys[1].value = alpha;
+    return util::makeKeyAction(id, 12, keys, 2, 0);
+}
+}  // namespace
+
+GuiAction* util::makeShowAction(std::uint32_t id) { return makeAlphaStep(id, 1.0f); }
+
+GuiAction* util::makeHideAction(std::uint32_t id) { return makeAlphaStep(id, 0.0f); }
+
 bool util::addQuestListActions(GuiActionObject* object) {
     if (object == nullptr) return true;
     object->addAction(table(16).make(1));

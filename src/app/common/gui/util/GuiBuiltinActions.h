@@ -29,6 +29,10 @@ bool addSubtitleActions(GuiActionObject* root, GuiActionObject* plate);
 // kept for the run; null when the GUI heap cannot hold it.
 GuiAction* makeKeyAction(std::uint32_t id, std::uint32_t keyType, const GuiKey* keys, std::uint32_t count,
                          std::uint32_t playFlags);
+// An action of the id that shows (alpha 1) or hides (alpha 0) its object at once; null when
+// the GUI heap cannot hold it.
+GuiAction* makeShowAction(std::uint32_t id);
+GuiAction* makeHideAction(std::uint32_t id);
 // The quest list's content: action 1 in from x -625 and 3 back (10 frames), -1 dims to half
 // alpha and -2 back (10 frames).
 bool addQuestListActions(GuiActionObject* object);

@@ -4,6 +4,7 @@
 #include <app/common/field/FieldApiObject.h>
 #include <app/common/field/FieldApiTalk.h>
 #include <app/common/field/FieldTalkManager.h>
+#include <app/common/field/FieldTalkRecord.h>
 #include <gtest/gtest.h>
 #include <util/lib_gf/ProgramRandom.h>
 
@@ -369,6 +370,99 @@ TEST_F(FieldApiTalkTest, RequestsQueuedWhenTheRootGoesAreTakenOffTheQueue) {
     FieldInterface::rootQueue()->run();
     root_ = FieldInterface::create();
     EXPECT_EQ(FieldTalkManager::kRequests, root_->talkManager().freeRequests());
+}
+
+namespace field_api_talk_test {
+// The talk display double: every overheard line shown, with the id it answers, and every end.
+struct TalkDisplayRecord {
+    std::vector<std::string> shown;
+    std::vector<std::int32_t> ended;
+    std::int32_t nextId = 40;
+};
+TalkDisplayRecord gDisplay;
+
+// A talk record's words index its sheet's name table: the speaker (its linked row) at word 7
+// bits 12-20, the line text at word 10 bits 0-12, the next record at half-word 23.
+const char* fakeNames(std::int32_t column, std::uint32_t index) {
+    static std::string out;
+    out = "c" + std::to_string(column) + "_" + std::to_string(index);
+    return index == 0 ? "" : out.c_str();
+}
+}  // namespace field_api_talk_test
+
+TEST_F(FieldApiTalkTest, OverheardLinesReachTheTalkDisplayOnTheQueueAndEndWithTheirTalk) {
+    field_api_talk_test::gDisplay = field_api_talk_test::TalkDisplayRecord{};
+    api::FieldHostHooks hooks = api::fieldHostHooks();
+    hooks.showTalkLine = [](const FixedName& speaker, const FixedName& textId) {
+        field_api_talk_test::gDisplay.shown.push_back(std::string(speaker.c_str()) + ":" + textId.c_str());
+        return field_api_talk_test::gDisplay.nextId++;
+    };
+    hooks.endTalkLine = [](std::int32_t id) { field_api_talk_test::gDisplay.ended.push_back(id); };
+    api::setFieldHostHooks(hooks);
+
+    ASSERT_TRUE(talk_.postOverheardLine(name("c001"), name("$tk_a")));
+    EXPECT_TRUE(field_api_talk_test::gDisplay.shown.empty());  // only where the queue runs
+    FieldInterface::rootQueue()->run();
+    ASSERT_EQ(std::vector<std::string>{"c001:$tk_a"}, field_api_talk_test::gDisplay.shown);
+    EXPECT_EQ(40, talk_.overheardLineId(name("$tk_a")));
+    EXPECT_FALSE(talk_.postOverheardLine(name("c001"), FixedName{}));  // no text, no request
+
+    // Ending the talk by its id ends the shown line, once.
+    ASSERT_EQ(1, api::RequestEndTalk(name("$tk_a")));
+    FieldInterface::rootQueue()->run();
+    EXPECT_EQ(std::vector<std::int32_t>{40}, field_api_talk_test::gDisplay.ended);
+    EXPECT_EQ(-1, talk_.overheardLineId(name("$tk_a")));
+    ASSERT_EQ(1, api::RequestEndTalk(name("$tk_a")));
+    FieldInterface::rootQueue()->run();
+    EXPECT_EQ(1u, field_api_talk_test::gDisplay.ended.size());
+
+    // Five lines: the oldest is forgotten (the log ends it itself), the four newest stay.
+    for (const char* id : {"$tk_1", "$tk_2", "$tk_3", "$tk_4", "$tk_5"})
+        ASSERT_TRUE(talk_.postOverheardLine(name("c002"), name(id)));
+    FieldInterface::rootQueue()->run();
+    EXPECT_EQ(6u, field_api_talk_test::gDisplay.shown.size());
+    EXPECT_EQ(-1, talk_.overheardLineId(name("$tk_1")));
+    EXPECT_EQ(45, talk_.overheardLineId(name("$tk_5")));
+    EXPECT_EQ(1u, field_api_talk_test::gDisplay.ended.size());
+
+    // Without a display the line is dropped, and nothing is remembered.
+    hooks.showTalkLine = nullptr;
+    api::setFieldHostHooks(hooks);
+    ASSERT_TRUE(talk_.postOverheardLine(name("c001"), name("$tk_b")));
+    FieldInterface::rootQueue()->run();
+    EXPECT_EQ(-1, talk_.overheardLineId(name("$tk_b")));
+}
+
+TEST(FieldTalkRecordTest, TheLinkedNameLineTextAndNextRecordComeFromTheNameTable) {
+    std::uint8_t record[60] = {};
+    auto put32 = [&](int word, std::uint32_t v) {
+        for (int b = 0; b < 4; ++b) record[4 * word + b] = std::uint8_t(v >> (8 * b));
+    };
+    put32(7, 0xABCu | (5u << 12) | (0x7u << 21));  // bits outside the field are not read
+    put32(10, 0xE000u | 0x123u);
+    record[46] = 0x09;
+    record[47] = 0xE0;  // half-word 23: 0xE009, index 9
+    const FieldTalkRecord full(record, sizeof record, &field_api_talk_test::fakeNames);
+    EXPECT_STREQ(full.getLinkedName().c_str(), "c0_5");
+    EXPECT_STREQ(full.textId().c_str(), "c5_291");
+    EXPECT_STREQ(full.nextName().c_str(), "c8_9");
+    // A short record reads 0 past its end: index 0, the empty name; no record reads nothing.
+    const FieldTalkRecord shortRecord(record, 40, &field_api_talk_test::fakeNames);
+    EXPECT_STREQ(shortRecord.getLinkedName().c_str(), "c0_5");
+    EXPECT_TRUE(shortRecord.textId().isEmpty());
+    EXPECT_TRUE(shortRecord.nextName().isEmpty());
+    EXPECT_TRUE(FieldTalkRecord(nullptr, 60, &field_api_talk_test::fakeNames).getLinkedName().isEmpty());
+    EXPECT_TRUE(FieldTalkRecord(record, 60, nullptr).textId().isEmpty());
+}
+
+TEST_F(FieldApiTalkTest, TheRunningTimeCountsTheFieldsWholeMilliseconds) {
+    const std::uint32_t start = root_->runningTimeMs();
+    root_->updateFrame(300 * 16 + 150);  // 16.5 ms: 16 now, the half carried
+    EXPECT_EQ(start + 16, root_->runningTimeMs());
+    root_->updateFrame(150);
+    EXPECT_EQ(start + 17, root_->runningTimeMs());
+    root_->updateFrame(-300);  // a negative frame counts as none
+    EXPECT_EQ(start + 17, root_->runningTimeMs());
 }
 
 }  // namespace

@@ -37,6 +37,14 @@ TEST_F(GuiHeapTest, AllocationsAreCountedAndGoBackToTheirOwnSpace) {
     GuiMemoryAllocator::free(small);
     GuiMemoryAllocator::free(nullptr);
     EXPECT_EQ(GuiMemoryAllocator::bytesInUse(), before);
+    // A held block is freed once and its field cleared; an empty field or none is no fault.
+    void* held = GuiMemoryAllocator::allocate(64);
+    GuiMemoryAllocator::freeHeld(&held);
+    EXPECT_EQ(held, nullptr);
+    EXPECT_EQ(GuiMemoryAllocator::bytesInUse(), before);
+    GuiMemoryAllocator::freeHeld(&held);
+    GuiMemoryAllocator::freeHeld(nullptr);
+    EXPECT_EQ(GuiMemoryAllocator::bytesInUse(), before);
 }
 
 TEST_F(GuiHeapTest, ZeroedWordsAreZeroAndNullWhenNoSpaceCanGiveThem) {

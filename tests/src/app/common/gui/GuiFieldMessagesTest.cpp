@@ -197,7 +197,11 @@ TEST_F(GuiSubtitleTest, SpeakerPlateAndPlaceFollowTheSwitchAndTheCode) {
         EXPECT_EQ(m->speakerLabel() != nullptr, c.plate) << c.text << " " << c.names;
         if (c.plate) {
             EXPECT_STREQ(m->speakerText(), "Aria");
+            EXPECT_EQ(m->speakerLabel()->secondState.font, &manager->getFont(1)) << "the system font";
         }
+        // The line's second state takes the 14-point font when it is one, else the system font.
+        const GuiFont& small = manager->getFont(4);
+        EXPECT_EQ(m->subtitleLabel()->secondState.font, small.cell == 14 ? &small : &manager->getFont(1));
         const float y = m->subtitleLabel()->position.y;
         const std::int32_t height = util::getScreenHeight();
         EXPECT_LT(y, float(height - ((height - std::int32_t(float(height) * 0.85f)) >> 1))) << c.text;

@@ -10,6 +10,8 @@
 #include <app/common/gui/product/GuiAutoTalkLog.h>
 #include <app/common/gui/product/GuiCinemaMessage.h>
 #include <app/common/gui/product/GuiDramaticText.h>
+#include <app/common/gui/component/GuiAction.h>
+#include <app/common/gui/component/GuiPrimitiveText.h>
 #include <app/common/gui/util/GuiStoryText.h>
 #include <app/common/main/RegionSettings.h>
 
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "../GuiFixture.h"
+#include "../GuiPackageFixture.h"
 #include "../TextTableWriter.h"
 
 namespace vireo::gui::test {
@@ -69,7 +72,8 @@ protected:
         interface->onInitialize();
         interface->fieldInterfaceB = &clock;
         manager = interface->getManager();
-        texts = plainTable({{"$tA", "Alpha"}, {"$tB", "Beta"}, {"$tC", "Gamma"}});
+        texts = plainTable({{"$tA", "Alpha"}, {"$tB", "Beta"}, {"$tC", "Gamma"},
+                            {"$tL", "Wide words wander well west while winter wind whistles over the walls of the old west gate"}});
         ASSERT_EQ(api::loadTextResource(FixedName::fromText("system"), texts.data(), texts.size()), 0);
         GuiAutoTalkLog::clearEndedIds();
         GuiAutoTalkLog::autoHide = 1;
@@ -289,6 +293,57 @@ TEST_F(GuiAutoTalkLogTest, CentredPassagesStandInTheMiddleAndGiveWay) {
     EXPECT_FLOAT_EQ(d->list()->getFirstChild()->position.y, (720.0f - 42.0f) / 2);
     for (int i = 0; i < 200; ++i) frame(100.0f);
     EXPECT_TRUE(isLive(d)) << "a centred passage stays until hidden";
+}
+
+// The same over fonts with metrics (cell 18): lines then wrap at 36 columns of the cell.
+class GuiDramaticWrapTest : public GuiAutoTalkLogTest {
+protected:
+    void SetUp() override {
+        packages()["font"] = package({{"wfnt18t", testFontMetrics()}, {"wfnt16t", testFontMetrics()},
+                                      {"wfnt28t", testFontMetrics()}});
+        GuiPackageSource source;
+        source.find = &findPackage;
+        setGuiPackageSource(source);
+        GuiAutoTalkLogTest::SetUp();
+    }
+    void TearDown() override {
+        GuiAutoTalkLogTest::TearDown();
+        setGuiPackageSource(GuiPackageSource{});
+        packages().clear();
+    }
+};
+
+TEST_F(GuiDramaticWrapTest, DramaticLinesWrapAtThirtySixColumnsAndCentredOnesShowAtOnce) {
+    clock.records = {{"chL", {"$tL", ""}}};
+    for (bool centred : {true, false}) {
+        GuiDramaticText* d = dramatic(centred);
+        d->addText(centred ? "$chL" : "$tL");
+        frame();
+        auto* line = d->list()->getFirstChild() ? d->list()->getFirstChild()->asPrimitive() : nullptr;
+        GuiPrimitiveText* text = line ? line->asText() : nullptr;
+        ASSERT_NE(text, nullptr) << centred;
+        ASSERT_NE(text->font(), nullptr);
+        EXPECT_EQ(text->columns, 36);
+        EXPECT_GT(text->getWrapWidth(), 0);
+        EXPECT_LT(text->getWrapWidth(), 1088) << "narrower than the text area";
+        for (std::uint32_t i = 0; i < text->lineCount(); ++i)
+            EXPECT_LE(text->line(i).width, float(text->getWrapWidth())) << i;
+        auto* first = static_cast<GuiAction*>(text->actions.head);
+        if (centred) {
+            // A 90-character line wraps; the passage stands centred by its laid-out lines.
+            ASSERT_GE(text->lineCount(), 2u);
+            EXPECT_FLOAT_EQ(text->position.y, (720.0f - float(text->lineCount()) * 42.0f) / 2);
+            ASSERT_NE(first, nullptr);
+            EXPECT_EQ(first->id, 1u) << "the show action leads the definitions";
+            EXPECT_FLOAT_EQ(first->endTime, 0.0f) << "it shows the line at once";
+            manager->closeProduct(d->getId(), true);
+            frame();
+        } else {
+            EXPECT_GE(text->lineCount(), 2u) << "a scrolling line wraps as well";
+            EXPECT_EQ(first, nullptr) << "a scrolling line reveals itself instead";
+            EXPECT_TRUE(text->isRevealRunning());
+        }
+    }
 }
 
 TEST_F(GuiAutoTalkLogTest, ScrollingLinesRiseAndTheScreenClosesAfterTheLast) {

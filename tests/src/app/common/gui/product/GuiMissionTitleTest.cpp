@@ -2,6 +2,7 @@
 // performance banner and its sign by the resource's stamp, the battle mission banners and the
 // title's own plate as their fallback), its duration of active time, the decide that cuts it
 // short and the manager's one kept title.
+#include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiProductIds.h>
@@ -187,6 +188,57 @@ TEST_F(GuiMissionTitleTest, TheTreeFollowsTheTextAndTheType) {
         setGuiManager(nullptr);
         packages().clear();
     }
+}
+
+// With the caption flag the own resource's caption part 164 joins the tree, its first label
+// showing the database's caption record formatted; without the flag, the part or a record
+// there is no caption line.
+TEST_F(GuiMissionTitleTest, TheCaptionLineComesFromTheDatabasesCaptionRecord) {
+    struct Case {
+        const char* name;
+        bool flag, part, record;
+        bool shown;
+    } const cases[] = {
+        {"flag, part and record", true, true, true, true},
+        {"no flag", false, true, true, false},
+        {"no caption part", true, false, true, false},
+        {"no record", true, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Node> nodes = {{1, 0, -1}, {6, 161, 0}, {1, 2, 0}, {6, 3, 2}};
+        if (c.part) nodes.insert(nodes.end(), {{1, 164, -1}, {6, 1641, 164}});
+        start({{"gr_mission3", tree(nodes)}});
+        const std::vector<std::uint8_t> texts = plainTable({{"$cap_fmt", "Stage \xf4\x40"}, {"$cap_arg", "North"}});
+        ASSERT_EQ(api::loadTextResource(FixedName::fromText("system"), texts.data(), texts.size()), 0);
+        db::testing::setTitleCaptionRecord(
+            GuiMissionTitle::kCaptionRecord,
+            c.record ? db::TitleCaptionRecord{FixedName::fromText("$cap_fmt"), FixedName::fromText("$cap_arg"), 0}
+                     : db::TitleCaptionRecord{});
+        manager->createMissionTitle("Reach the gate", 1000, true, false, 0, c.flag);
+        GuiMissionTitle* t = title();
+        ASSERT_NE(t, nullptr);
+        GuiActionObject* part = GuiActionObject::findById(t->getRoot(), 164);
+        EXPECT_EQ(part != nullptr, c.shown);
+        if (c.shown) {
+            EXPECT_EQ(std::string(t->captionText()), "Stage North");
+            GuiFontLabel* label = util::asFontLabel(part->getFirstChild());
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->textId, t->captionText());
+        } else {
+            EXPECT_STREQ(t->captionText(), "");
+        }
+        db::testing::setTitleCaptionRecord(GuiMissionTitle::kCaptionRecord, db::TitleCaptionRecord{});
+        api::resetTextTable();
+        delete manager;
+        manager = nullptr;
+        setGuiManager(nullptr);
+        packages().clear();
+    }
+    db::TitleCaptionRecord out{FixedName::fromText("x"), FixedName{}, 3};
+    EXPECT_FALSE(db::getTitleCaptionRecord(db::kTitleCaptionRecords, &out));
+    EXPECT_TRUE(out.format.isEmpty());
+    EXPECT_FALSE(db::getTitleCaptionRecord(-1, &out));
 }
 
 // The duration counts active time only; at its end the title closes and, destroying itself,

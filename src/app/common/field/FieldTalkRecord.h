@@ -1,0 +1,38 @@
+// A talk line's record of the field text records ("r_talk"): its line text, the record that
+// follows it in its chain and the name of the row it is linked to (its speaker). The record's
+// fields index the sheet's name table; every field past the record reads 0 and an index the
+// table does not hold gives the empty name.
+#pragma once
+#include <Kiva/Engine/Common/FixedName.h>
+
+#include <cstdint>
+
+namespace vireo::field {
+
+class FieldTalkRecord {
+public:
+    // The text of a name-table column at an index; null or "" when it has none.
+    using NameAt = const char* (*)(std::int32_t column, std::uint32_t index);
+
+    FieldTalkRecord(const std::uint8_t* record, std::uint32_t size, NameAt names)
+        : record_(record), size_(record ? size : 0), names_(names) {}
+
+    FixedName getLinkedName() const { return name(kSpeakerColumn, word(7) >> 12 & 0x1FFu); }
+    FixedName textId() const { return name(kLineColumn, word(10) & 0x1FFFu); }
+    FixedName nextName() const { return name(kNextColumn, halfWord(23) & 0x1FFFu); }
+
+    // The "r_talk" sheet's name table of the data-sheet manager ("" without the sheet).
+    static const char* sheetNameAt(std::int32_t column, std::uint32_t index);
+
+private:
+    static constexpr std::int32_t kSpeakerColumn = 0, kLineColumn = 5, kNextColumn = 8;
+    std::uint32_t word(std::int32_t i) const;
+    std::uint32_t halfWord(std::int32_t i) const;
+    FixedName name(std::int32_t column, std::uint32_t index) const;
+
+    const std::uint8_t* record_;
+    std::uint32_t size_;
+    NameAt names_;
+};
+
+}  // namespace vireo::field
