@@ -253,6 +253,17 @@ void unregisterThread(std::uint64_t id) {
     }
 }
 
+GameThreadScope::GameThreadScope() {
+    if (!gRegistry.initialised.load(std::memory_order_acquire)) return;
+    id_ = getCurrentThreadId();
+    registerThread(id_);
+    registered_ = true;
+}
+
+GameThreadScope::~GameThreadScope() {
+    if (registered_) unregisterThread(id_);
+}
+
 MutexEx* createLockRecord(const char* owner) {
     MutexEx* lock = allocLockRecord(sizeof(MutexEx));
     if (!lock) plat::os::fatal("%s: no lock record left", owner);

@@ -102,6 +102,21 @@ void destroyLockRecord(MutexEx* record, const char* owner);
 void registerThread(std::uint64_t id);
 void unregisterThread(std::uint64_t id);
 
+// A worker started another way (an engine thread) that posts to the main queue counts as a
+// game thread while this lives, so its posts wait for the main thread's run instead of
+// running on the worker. Nothing before initialize.
+class GameThreadScope {
+public:
+    GameThreadScope();
+    ~GameThreadScope();
+    GameThreadScope(const GameThreadScope&) = delete;
+    GameThreadScope& operator=(const GameThreadScope&) = delete;
+
+private:
+    std::uint64_t id_ = 0;
+    bool registered_ = false;
+};
+
 namespace testing {
 std::uint32_t lockRecordsInUse();
 std::uint32_t registeredThreadCount();

@@ -320,3 +320,47 @@ TEST_F(DelegateQueueTest, NullFunctionStopsTheProgram) {
     DelegateQueue queue(nullptr, 4096);
     EXPECT_DEATH(queue.post(nullptr, nullptr), "null function");
 }
+
+namespace vireo::test {
+namespace {
+
+// An engine worker that marks itself a game thread: its posts to the main queue wait for the
+// main thread's run; unmarked, they run at once on the worker.
+TEST(GameThreadScopeTest, AMarkedWorkersPostsToTheMainQueueWaitForTheMainThread) {
+    ThreadUtil::initialize();
+    DelegateQueue queue(nullptr, 4096);
+    static std::atomic<std::uint64_t> ranOn{0};
+    auto note = [](DelegateQueue::Word, DelegateQueue::Word, DelegateQueue::Word) -> DelegateQueue::Word {
+        ranOn.store(ThreadUtil::getCurrentThreadId());
+        return 0;
+    };
+    for (const bool marked : {false, true}) {
+        ranOn.store(0);
+        std::uint64_t worker = 0;
+        bool mainInside = true;
+        std::thread t([&] {
+            worker = ThreadUtil::getCurrentThreadId();
+            if (marked) {
+                const ThreadUtil::GameThreadScope scope;
+                mainInside = ThreadUtil::isMainThread();
+                queue.post(note, nullptr);
+            } else {
+                queue.post(note, nullptr);
+            }
+        });
+        t.join();
+        if (marked) {
+            EXPECT_FALSE(mainInside);
+            EXPECT_EQ(ranOn.load(), 0u) << "not run on the worker";
+            queue.run();
+            EXPECT_EQ(ranOn.load(), ThreadUtil::getCurrentThreadId()) << "run by the main thread's run";
+        } else {
+            EXPECT_EQ(ranOn.load(), worker) << "an unmarked worker counts as the main thread";
+        }
+    }
+    std::thread after([] { EXPECT_TRUE(ThreadUtil::isMainThread()) << "the mark goes with its scope"; });
+    after.join();
+}
+
+}  // namespace
+}  // namespace vireo::test

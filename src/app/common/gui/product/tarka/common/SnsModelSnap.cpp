@@ -30,6 +30,8 @@ void cancelSnapshotJob(void* job) { static_cast<sns::SnapshotTextureJob*>(job)->
 // registers the package, without pixels. The picture lives in the package: the job answers
 // none of its own.
 sns::SnapshotPicture* gameBackupJob(sns::SnapshotJob& owner) {
+    // The GUI hears of the registered picture on the main thread, never on this one.
+    const ThreadUtil::GameThreadScope gameThread;
     std::unique_ptr<sns::PhotoPictureReader> reader(snsScreenCaptureReader());
     plat::os::CriticalSection lock;
     sns::WaitCondition condition(&lock);

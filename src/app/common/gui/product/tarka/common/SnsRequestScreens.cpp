@@ -23,6 +23,7 @@
 #include <app/common/main/MainStateMachine.h>
 #include <app/common/scene/api/SceneApi.h>
 #include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/ThreadUtil.h>
 
 #include <algorithm>
 #include <atomic>
@@ -344,6 +345,8 @@ void SnsRequestScreen::workerEntry(void* self) {
 }
 
 void SnsRequestScreen::workerBody() {
+    // The GUI hears of a downloaded picture on the main thread, never on this one.
+    const ThreadUtil::GameThreadScope gameThread;
     const std::int32_t r = runRequest();
     plat::os::ScopedCriticalSection hold(lock());
     result_ = r;
