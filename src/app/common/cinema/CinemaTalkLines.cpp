@@ -1,4 +1,5 @@
 #include <app/common/cinema/CinemaTalkLines.h>
+#include <app/common/field/FieldTalkRecord.h>
 
 #include <util/lib_sys/DebugLog.h>
 
@@ -35,15 +36,11 @@ CinemaTalkLine::CinemaTalkLine(CinemaServices& services, const FixedName& talkId
 }
 
 std::uint32_t CinemaTalkLine::word(std::int32_t i) const {
-    if (!record_ || i < 0 || (std::uint64_t(i) + 1) * 4 > size_) return 0;
-    const std::uint8_t* p = record_ + 4 * i;
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+    return field::FieldTalkRecord::readWord(record_, size_, i);
 }
 
 std::uint32_t CinemaTalkLine::halfWord(std::int32_t i) const {
-    if (!record_ || i < 0 || (std::uint64_t(i) + 1) * 2 > size_) return 0;
-    const std::uint8_t* p = record_ + 2 * i;
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8;
+    return field::FieldTalkRecord::readHalfWord(record_, size_, i);
 }
 
 FixedName CinemaTalkLine::text(std::int32_t column, std::uint32_t index) const {

@@ -6,15 +6,15 @@
 
 namespace vireo::field {
 
-std::uint32_t FieldTalkRecord::word(std::int32_t i) const {
-    if (!record_ || i < 0 || (std::uint64_t(i) + 1) * 4 > size_) return 0;
-    const std::uint8_t* p = record_ + 4 * i;
+std::uint32_t FieldTalkRecord::readWord(const std::uint8_t* record, std::uint32_t size, std::int32_t i) {
+    if (!record || i < 0 || (std::uint64_t(i) + 1) * 4 > size) return 0;
+    const std::uint8_t* p = record + 4 * i;
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
 }
 
-std::uint32_t FieldTalkRecord::halfWord(std::int32_t i) const {
-    if (!record_ || i < 0 || (std::uint64_t(i) + 1) * 2 > size_) return 0;
-    const std::uint8_t* p = record_ + 2 * i;
+std::uint32_t FieldTalkRecord::readHalfWord(const std::uint8_t* record, std::uint32_t size, std::int32_t i) {
+    if (!record || i < 0 || (std::uint64_t(i) + 1) * 2 > size) return 0;
+    const std::uint8_t* p = record + 2 * i;
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8;
 }
 

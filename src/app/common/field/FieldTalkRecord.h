@@ -24,10 +24,15 @@ public:
     // The "r_talk" sheet's name table of the data-sheet manager ("" without the sheet).
     static const char* sheetNameAt(std::int32_t column, std::uint32_t index);
 
+    // Little-endian word or half-word i of a talk record of size bytes; 0 past its end or
+    // without a record. The cinema's talk lines read the same records.
+    static std::uint32_t readWord(const std::uint8_t* record, std::uint32_t size, std::int32_t i);
+    static std::uint32_t readHalfWord(const std::uint8_t* record, std::uint32_t size, std::int32_t i);
+
 private:
     static constexpr std::int32_t kSpeakerColumn = 0, kLineColumn = 5, kNextColumn = 8;
-    std::uint32_t word(std::int32_t i) const;
-    std::uint32_t halfWord(std::int32_t i) const;
+    std::uint32_t word(std::int32_t i) const { return readWord(record_, size_, i); }
+    std::uint32_t halfWord(std::int32_t i) const { return readHalfWord(record_, size_, i); }
     FixedName name(std::int32_t column, std::uint32_t index) const;
 
     const std::uint8_t* record_;
