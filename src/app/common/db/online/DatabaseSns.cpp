@@ -19,6 +19,8 @@
 #include <new>
 
 namespace vireo::db {
+static_assert(sns::kStatusValueCount == kSnsProgressValues, "a status request sends the six progress values");
+
 namespace {
 constexpr const char* kSource = "src/app/common/db/DatabaseSns";
 constexpr std::uint32_t kRoleProgrammer = 22;
@@ -76,11 +78,6 @@ Request* startRequest() {
     if (!request->startThread()) debugPrintf("[SNS] the request's thread did not start\n");
     gWait.reset(kSnsWaitDelayMs);
     return request;
-}
-
-void statusValues(std::int32_t (&values)[sns::kStatusValueCount]) {
-    static_assert(sns::kStatusValueCount == kSnsProgressValues, "a status request sends the six progress values");
-    snsStatusValues(values);
 }
 
 void closeWaitIfShown() {
@@ -469,7 +466,7 @@ void SnsPostFetchRequest::run() {
     sns::SocialReply reply{};
     std::int32_t count = 0;
     std::int32_t values[sns::kStatusValueCount] = {};
-    statusValues(values);
+    snsStatusValues(values);
     if (const std::int32_t r = connection_.getUserStatus(values, sns::kStatusValueCount, records_,
                                                          sns::kMaxPostRecords, &count, &reply))
         return finish(r, 0);

@@ -74,6 +74,14 @@ void substitute(char* out, std::size_t size, const char* text, const char* patte
     std::snprintf(out, size, "%.*s%s%s", int(at - text), text, word, at + std::strlen(pattern));
 }
 
+// A "$" id's text, another text as it stands.
+void resolveText(char* out, std::size_t size, const char* text) {
+    if (text != nullptr && text[0] == '$')
+        api::getText(out, size, text);
+    else
+        std::snprintf(out, size, "%s", text != nullptr ? text : "");
+}
+
 // The id's text with its one number filled in ("%d").
 void formatNumber(char* out, std::size_t size, const char* id, std::int32_t n) {
     char text[256] = {};
@@ -364,10 +372,7 @@ void SnsMenu::updateOpening(float ms) {
 
 void SnsMenu::setTitle(const char* text) {
     char resolved[256] = {};
-    if (text && text[0] == '$')
-        api::getText(resolved, sizeof resolved, text);
-    else
-        std::snprintf(resolved, sizeof resolved, "%s", text ? text : "");
+    resolveText(resolved, sizeof resolved, text);
     char format[256] = {};
     api::getText(format, sizeof format, "$f_sns_06");
     char title[128] = {};
@@ -380,18 +385,12 @@ void SnsMenu::setTitle(const char* text) {
 }
 
 void SnsMenu::setCaption(const char* text) {
-    if (text && text[0] == '$')
-        api::getText(draft_.caption, sizeof draft_.caption, text);
-    else
-        std::snprintf(draft_.caption, sizeof draft_.caption, "%s", text ? text : "");
+    resolveText(draft_.caption, sizeof draft_.caption, text);
     if (postWindow_) postWindow_->setCaption(draft_.caption);
 }
 
 void SnsMenu::setMessage(const char* text) {
-    if (text && text[0] == '$')
-        api::getText(draft_.message, sizeof draft_.message, text);
-    else
-        std::snprintf(draft_.message, sizeof draft_.message, "%s", text ? text : "");
+    resolveText(draft_.message, sizeof draft_.message, text);
     if (postWindow_) postWindow_->setMessage(draft_.message);
 }
 
@@ -1183,15 +1182,6 @@ void ScoreSnsMenu::update(float ms) {
 }  // namespace vireo::gui::tarka::common
 
 namespace vireo::sns {
-namespace {
-// A "$" id's text, another text as it stands.
-void resolveText(char* out, std::size_t size, const char* text) {
-    if (text != nullptr && text[0] == '$')
-        gui::api::getText(out, size, text);
-    else
-        std::snprintf(out, size, "%s", text != nullptr ? text : "");
-}
-}  // namespace
 
 char* formatPostTitle(char* out, std::size_t size) {
     if (out == nullptr || size == 0) return out;
@@ -1216,8 +1206,8 @@ char* formatPostTitle(char* out, std::size_t size) {
     }
     char one[256] = {};
     char two[256] = {};
-    resolveText(one, sizeof one, first);
-    resolveText(two, sizeof two, second);
+    gui::tarka::common::resolveText(one, sizeof one, first);
+    gui::tarka::common::resolveText(two, sizeof two, second);
     if (two[0] == 0) {
         std::snprintf(out, size, "%s", one);
         return out;
