@@ -38,10 +38,13 @@ endforeach()
 # Each function and object in a section of its own, and the linker drops the sections nothing
 # reaches: a test that uses a few classes of a library no longer carries the rest of every
 # object file it pulls in. Static constructors (test registration, the global operator new)
-# are reached from the start-up tables and stay. The fuzz build keeps its sections whole, as
-# the coverage tables of its instrumentation are laid out for.
+# are reached from the start-up tables and stay. The fuzz build does the same: clang ties each
+# function's coverage counters and program-counter table entries to the function's own section
+# (lld drops them with it, and libFuzzer refuses tables whose sizes disagree), and the
+# instrumented globals' records go the same way (below). Linked whole, its executables held
+# 14 GB; linked so, 4.5 GB.
 option(VIREO_GC_SECTIONS "Link only the functions and data an executable reaches" ON)
-if(VIREO_GC_SECTIONS AND NOT VIREO_FUZZ)
+if(VIREO_GC_SECTIONS)
   add_compile_options(-ffunction-sections -fdata-sections)
   add_link_options(-Wl,--gc-sections)
 endif()
@@ -359,6 +362,11 @@ if(VIREO_FUZZ)
   # readers that log each refused input quiet.
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
                       -fno-omit-frame-pointer)
+  # As in the address sanitizer build: each instrumented global's record has a section of its
+  # own, so the linker drops the globals and records nothing reaches.
+  if(VIREO_GC_SECTIONS)
+    add_compile_options(-fsanitize-address-globals-dead-stripping -fsanitize-address-use-odr-indicator)
+  endif()
   # The fuzz build compiles every library at -O0 with line tables only, over the build type's
   # -O2 -g: with clang and both sanitizers, -O1 saved little and -O0 cut the build's compile
   # time by nearly a third. The sanitizers and the coverage feedback see the same code; the
