@@ -18,6 +18,12 @@
 #include <Kiva/Engine/Fw/Graphics/RenderTaskSet.h>
 #include <Kiva/Engine/Vfx/RenderInterface/ICore.h>
 
+#include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
+#include <Kiva/Engine/Fw/Graphics/ScreenFilterFrontEnd.h>
+#include <Kiva/Engine/KivaVfx/RenderInterface/Core.h>
+#include <Kiva/Engine/Vfx/Kax/Resource/Manager.h>
+#include <plat/gpu/Testing.h>
+
 #include "FrameworkTestApp.h"
 
 namespace fwtest {
@@ -223,6 +229,79 @@ TEST(RenderTaskSetScreens, AttachUpdateAndDetachTheEffectsScreens) {
     for (std::int32_t i = 0; i < 4; ++i) EXPECT_EQ(screens->GetScreenItem(i)->IsActive(), i < 2) << i;
     set.DetachScreens();
     EXPECT_EQ(screens->GetScreenCount(), 0);
+}
+
+// The effects' radial blur runs after the filter chain, over a second target from the chain's
+// result, and that result reaches the scene colour; it draws only in the frames it is asked for.
+TEST(EffectScreenPass, TheRadialBlurFollowsTheFilterChainIntoTheSceneColour) {
+    namespace G = Varn::Kiva::Engine::Fw::Framework::Graphics;
+    namespace RI = Varn::Kiva::Engine::Dw::RenderInterface;
+    namespace probe = ::plat::gpu::testing;
+    probe::reset();
+    RI::Initialize();
+    RI::CreateDevice(0, 0);
+    Varn::Kiva::Engine::KivaVfx::RenderInterface::CreateSingletons();
+    {
+        VfxKax::ManagerSettings settings;
+        VfxKax::Manager manager(&settings);
+        manager.CreateDefaultContext();
+        VfxKax::Context* context = manager.GetDefaultContext();
+        EXPECT_EQ(manager.GetScreenManager(), nullptr);  // no world yet
+        TwoCameraWorld world;
+        context->SetWorld(static_cast<::Varn::Kiva::Engine::Common::ISceneObject::IWorld*>(&world));
+        VfxKax::Draw::ScreenManager* screens = manager.GetScreenManager();
+        ASSERT_NE(screens, nullptr);
+        EXPECT_EQ(screens, context->GetScreenManager());
+        ASSERT_NE(context->GetResourceManager(), nullptr);
+
+        G::ScreenFilterFrontEnd frontEnd;
+        ASSERT_NE(frontEnd.CreateFilterManager(nullptr), nullptr);
+        G::RenderTaskSet set;
+        auto make = [] { return G::CreateRenderTarget(8, 4, 4); };
+        set.sceneColor = make();
+        set.spareTarget = make();
+        set.filterPair[0] = make();
+        set.filterPair[1] = make();
+        set.halfPair[0] = make();
+        set.halfPair[1] = make();
+        set.quarterPair[0] = make();
+        set.quarterPair[1] = make();
+        set.depthCopy = G::CreateRenderTarget(8, 4, 9);
+        for (std::uint32_t i = 0; i < G::RenderTaskSet::kChainCount; ++i) set.chain[i] = make();
+
+        auto copies = [&] {
+            std::vector<std::pair<const void*, const void*>> out;
+            for (const probe::Entry& e : probe::journal())
+                if (e.op == probe::Op::StretchRect) out.emplace_back(e.object, e.object2);
+            return out;
+        };
+        frontEnd.ApplyScreenFilters();  // the first frame creates what the chain keeps
+        EXPECT_FALSE(screens->HasScreenPass());
+
+        auto& blur = context->GetResourceManager()->GetRadialBlur();
+        blur.enabled = 1;
+        EXPECT_TRUE(screens->HasScreenPass());
+        probe::clearJournal();
+        frontEnd.ApplyScreenFilters();
+        // The defaults end the chain in the scene colour: the pass copies it into the first
+        // filter target, blurs over that, and the front end copies the result back.
+        using Copy = std::pair<const void*, const void*>;
+        EXPECT_EQ(copies(), (std::vector<Copy>{{set.sceneColor->level0, set.filterPair[0]->level0},
+                                               {set.filterPair[0]->level0, set.sceneColor->level0}}));
+        std::size_t blurDraws = 0;
+        for (const probe::Entry& e : probe::journal()) blurDraws += e.op == probe::Op::DrawIndexed;
+        EXPECT_EQ(blurDraws, 1u);  // the fill quad; the chain's own passes draw user primitives
+        EXPECT_EQ(blur.enabled, 0);  // asked again for every frame that wants it
+        EXPECT_FALSE(screens->HasScreenPass());
+
+        probe::clearJournal();
+        frontEnd.ApplyScreenFilters();
+        EXPECT_TRUE(copies().empty());
+        frontEnd.DestroyFilterManager();
+    }
+    Varn::Kiva::Engine::KivaVfx::RenderInterface::DestroySingletons();
+    RI::Finalize();
+    probe::reset();
 }
 
 TEST(KaxManagerDeathTest, ASecondManagerStops) {

@@ -11,6 +11,8 @@
 #include <Kiva/Engine/Vfx/Kax/Node/EffectDrawTag.h>
 #include <Kiva/Engine/Vfx/Kax/Node/KaxDrawableObject.h>
 
+#include <Kiva/Engine/Vfx/VfxResourceModel/Shader/ShaderEnvironment.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -274,7 +276,10 @@ TEST_F(Drawables, DrawUnitTakesTheRenderStateEntryAndTheRenderFlag) {
         KaxNode::DrawUnit(nullptr, units[0], &s, nullptr, &reported);
         ASSERT_NE(state.renderState, nullptr);
         EXPECT_EQ(state.renderState[0], c.first) << int(c.entry);
-        EXPECT_EQ((state.renderFlags & KaxNode::EffectDrawState::kRenderFlag) != 0, c.flag) << int(c.entry);
+        EXPECT_EQ((::Varn::Kiva::Engine::Vfx::VfxResourceModel::EffectDrawFlags() &
+                   ::Varn::Kiva::Engine::Vfx::VfxResourceModel::kDrawFlagNoDepthTest) != 0,
+                  c.flag)
+            << int(c.entry);
         EXPECT_EQ(reported, 0);
     }
     EXPECT_EQ(gDraws, 3);

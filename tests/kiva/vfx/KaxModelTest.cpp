@@ -399,6 +399,8 @@ TEST_F(KaxModelTest, ModelAndTextureNodesInAMovableHeapDrawTheSameAfterCompactio
             EXPECT_EQ(kax->GetModelResource()->GetTextureTable()[1], DummyTexture());
 
             Core()->BeginScene();
+            // Each frame's unit draw starts with a state cache that forgets the device.
+            VRM::RenderStateCache::GetInstance().Invalidate(false);
             probe::clearJournal();
             kax->Draw();
             const auto first = DrawCalls();
@@ -430,6 +432,7 @@ TEST_F(KaxModelTest, ModelAndTextureNodesInAMovableHeapDrawTheSameAfterCompactio
             kax->GetModelResource()->ComputeCentroid(after);
             EXPECT_EQ(std::memcmp(&after, &centre, sizeof centre), 0);
 
+            VRM::RenderStateCache::GetInstance().Invalidate(false);
             probe::clearJournal();
             kax->Draw();
             EXPECT_EQ(DrawCalls(), first) << "the next frame draws the same";

@@ -59,13 +59,13 @@ set -e
   grep -qF "$WORK/quake15.txt: the effect build refuses graph set 0 of type 15 (stand-in effect)" "$WORK/err.txt" ||
   fail "veff with graph set type 15: $status $(cat "$WORK/err.txt")"
 
-# A draw line sets the last instance's draw settings and nothing else: the auto-save sign drawn
-# in the renderer's layer 3, in screen space, differs from the same text without it in those two
-# bytes.
+# A draw line sets the last instance's draw settings and nothing else: the auto-save sign, both
+# of its instances drawn in the renderer's layer 3 in screen space, differs from the same text
+# without its draw lines in those two bytes of each instance.
 "$PACK" veff "$DEMO/m_reautosave.veff.txt" "$WORK/screen.veff" || fail "veff with a draw line"
 grep -v '^draw ' "$DEMO/m_reautosave.veff.txt" > "$WORK/nodraw.txt"
 "$PACK" veff "$WORK/nodraw.txt" "$WORK/nodraw.veff" || fail "veff without its draw line"
-[ "$({ cmp -l "$WORK/nodraw.veff" "$WORK/screen.veff" || true; } | awk '{print $3}' | tr '\n' ' ')" = "3 1 " ] ||
+[ "$({ cmp -l "$WORK/nodraw.veff" "$WORK/screen.veff" || true; } | awk '{print $3}' | tr '\n' ' ')" = "3 1 3 1 " ] ||
   fail "the draw line's bytes: $(cmp -l "$WORK/nodraw.veff" "$WORK/screen.veff")"
 
 MODULE="module Varn/Kiva/Engine/Vfx/KaxControl/Controls/LeafLife"

@@ -31,7 +31,7 @@ ShadowTaskSet* gShadowTaskSet = nullptr;
 ::Varn::Kiva::Engine::SaidOnce gRendererNoted;
 
 void NoteNoEffects() {
-    gScreensNoted.Log("[RenderTaskSet] effects engine: scene texture slots, the screen pass and screen rectangles absent\n", 5);
+    gScreensNoted.Log("[RenderTaskSet] effects engine: scene texture slots and screen rectangles absent\n", 5);
 }
 void NoteNoRenderer() {
     gRendererNoted.Log("[RenderTaskSet] no renderer in this build: cameras and shadow settings stay here\n", 5);

@@ -3,6 +3,8 @@
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Fw/Graphics/RenderTaskSet.h>
 #include <Kiva/Engine/Memory/AllocTag.h>
+#include <Kiva/Engine/Vfx/Kax/Draw/ScreenManager.h>
+#include <Kiva/Engine/Vfx/Kax/Manager.h>
 
 namespace Varn::Kiva::Engine::Fw::Framework::Graphics {
 namespace {
@@ -196,8 +198,9 @@ void ScreenFilterFrontEnd::ApplyScreenFilters() {
     const bool anyFilter = IsAntiAliasEnabled() || IsDepthSphereEnabled() || IsDepthOfFieldEnabled() ||
                            IsDepthOfField2Enabled() || IsGlareEnabled() || IsColorCorrectionEnabled() ||
                            IsFilmicCorrectionEnabled();
-    // The effects engine's screen pass is absent in this build.
-    const bool effectsScreenPass = false;
+    auto* effects = ::Varn::Kiva::Engine::Vfx::Kax::Manager::GetInstance();
+    auto* screens = effects ? effects->GetScreenManager() : nullptr;
+    const bool effectsScreenPass = screens && screens->HasScreenPass();
     if (!anyFilter && !effectsScreenPass) return;
     RenderTaskSet* set = GetRenderTaskSet();
     if (!filterManager || !set || !set->sceneColor) return;
@@ -223,6 +226,13 @@ void ScreenFilterFrontEnd::ApplyScreenFilters() {
 
     Target* result = m.Apply(set->sceneColor);
     ++chainRuns;
+    // The effects' pass draws over a second target from the chain's result, so the result is
+    // never both read and written.
+    Target* second = result != set->sceneColor ? set->sceneColor : set->filterPair[0];
+    if (effectsScreenPass && result && second) {
+        screens->DrawScreenPass(second, result);
+        result = second;
+    }
     if (result && result != set->sceneColor) RI::CopySurface(result->levelSurface, set->sceneColor->levelSurface);
 }
 

@@ -148,7 +148,7 @@ Manager::~Manager() {
     endedQueue_.Release();
 }
 
-void* Manager::GetScreenManager() { return nullptr; }
+Draw::ScreenManager* Manager::GetScreenManager() { return current_ ? current_->GetScreenManager() : nullptr; }
 
 void* Manager::GetExResourceManager() { return default_ ? default_->GetExResourceManager() : nullptr; }
 

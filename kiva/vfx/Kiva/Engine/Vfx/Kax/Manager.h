@@ -12,6 +12,9 @@
 #include <cstdint>
 
 namespace Varn::Kiva::Engine::Vfx::Kax {
+namespace Draw {
+class ScreenManager;
+}
 namespace Debug {
 struct DebugPadArray;
 class StateManager;
@@ -75,7 +78,8 @@ public:
 
     static Manager* GetInstance();
 
-    virtual void* GetScreenManager();  // absent: null
+    // The current context's screens; null before it has a world.
+    virtual Draw::ScreenManager* GetScreenManager();
     // Creates the default context once and makes it current.
     virtual void CreateDefaultContext();
     virtual void Terminate();

@@ -14,6 +14,7 @@
 #include "LeafMatrix/MatrixLeafRand.h"
 #include "ActorModulateColor/ActorModulateColor.h"
 #include "DrawLine/DrawLine.h"
+#include "DrawResource/DrawResource.h"
 #include "ManyGenerateDraw/ManyGenerateDrawAnmFilter.h"
 #include "ManyGenerateDraw/ManyGenerateDrawFootStep.h"
 #include "ManyGenerateDraw/ManyGenerateDrawLine.h"
@@ -217,6 +218,7 @@ const Describe kDescribed[] = {
     {62, ManyGenerateForm::describeCylinder},
     {63, ManyGenerateForm::describeModel},
     {29, DrawLine::describe},
+    {26, DrawResource::describe},
     {12, ActorModulateColor::describe},
     {64, ManyGenerateForm::describeSphere},
     {18, ColorRGBDefaultA::describe},

@@ -444,6 +444,59 @@ bool resolveResourceRef(const void* work, const ResourceRefView& ref, void** out
     return false;
 }
 
+void advanceResourceState(const ResourceRefView& ref, ResourceState* state, std::int32_t step) {
+    if (!state || (ref.kind != 3 && ref.kind != 4 && ref.kind != 8)) return;
+    auto time = static_cast<std::int32_t>(state->time) + step;
+    if (time < 0) time = 0;
+    wrapAnimationTime(&time, state->frameCount, state->loopMode);
+    state->time = static_cast<std::uint32_t>(time);
+}
+
+namespace {
+
+Varn::Kiva::Engine::Vfx::Kax::Resource::BaseModel* modelOf(void* resource) {
+    namespace X = Varn::Kiva::Engine::Vfx::Kax::ExResource;
+    auto* found = dynamic_cast<X::ExModelResource*>(static_cast<Varn::Kiva::Engine::Vfx::IVfxObject::IResource*>(resource));
+    return found ? found->GetModel() : nullptr;
+}
+
+const Matrix44& identityMatrix() {
+    static const Matrix44 identity{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+    return identity;
+}
+
+}  // namespace
+
+void prepareResource(void* resource, const Matrix44* matrix) {
+    namespace R = Varn::Kiva::Engine::Vfx::Kax::Resource;
+    R::BaseModel* model = modelOf(resource);
+    if (!model) return;
+    const Matrix44& at = matrix ? *matrix : identityMatrix();
+    // The placeholder cube keeps its own matrix for its draw.
+    if (auto* cube = dynamic_cast<R::KaxDummyModel*>(model)) cube->SetTransform(at);
+    model->SetWorldMatrix(at);
+    model->PrepareParameters();
+}
+
+void drawResource(void* resource, const Vector* colour) {
+    Varn::Kiva::Engine::Vfx::Kax::Resource::BaseModel* model = modelOf(resource);
+    if (!model) return;
+    static const float kUntinted[4] = {1, 1, 1, 1};
+    model->SetControlColor(colour ? &colour->x : kUntinted);
+    model->Draw();
+}
+
+bool resourceBound(void* resource, const Matrix44* matrix, Matrix44& outMatrix, Vector& outMinimum,
+                   Vector& outMaximum) {
+    Varn::Kiva::Engine::Vfx::Kax::Resource::BaseModel* model = modelOf(resource);
+    const Varn::Kiva::Engine::Math::Aabb* box = model ? model->GetBoundingBox() : nullptr;
+    if (!box) return false;
+    outMatrix = matrix ? *matrix : identityMatrix();
+    outMinimum = box->min;
+    outMaximum = box->max;
+    return true;
+}
+
 void releaseResourceState(ResourceState* state) {
     if (!state) return;
     state->flags = static_cast<std::uint8_t>((state->flags & ~kResourceResolved) | kResourceReleased);

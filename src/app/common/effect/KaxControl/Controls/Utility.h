@@ -160,6 +160,21 @@ bool resolveResourceRef(const void* work, const ResourceRefView& ref, void** out
 // Marks the state released.
 void releaseResourceState(ResourceState* state);
 
+// Advances the vertex-animation time (kinds 3, 4 and 8) by step ticks, kept inside the state's
+// frame count by its loop mode; other kinds keep no time.
+void advanceResourceState(const ResourceRefView& ref, ResourceState* state, std::int32_t step);
+
+// The resource operations over what resolveResourceRef answers (the effect's model resource or
+// the engine's placeholder): place the model at matrix (identity for null) with its material
+// values restored before a draw, draw it tinted by colour (null: untinted), and its box in the
+// model's own space under matrix. A resource that holds no model does nothing (false for the
+// bound). Prepare and draw run on the renderer's thread, the bound on the effect threads.
+void prepareResource(void* resource, const Varn::Kiva::Engine::Math::Matrix44* matrix);
+void drawResource(void* resource, const Varn::Kiva::Engine::Math::Vector* colour);
+bool resourceBound(void* resource, const Varn::Kiva::Engine::Math::Matrix44* matrix,
+                   Varn::Kiva::Engine::Math::Matrix44& outMatrix, Varn::Kiva::Engine::Math::Vector& outMinimum,
+                   Varn::Kiva::Engine::Math::Vector& outMaximum);
+
 // The point through the matrix, divided by w, x and y from [-1, 1] to [0, 1] with y flipped.
 void screenToTexture(float out[2], const Varn::Kiva::Engine::Math::Matrix44& matrix, const float point[3]);
 // Space 0 the unit's matrix, 2 the effect's result matrix, others identity.

@@ -1,4 +1,6 @@
-// The default pair: world, then view x projection, with the vertex colour.
+// The default pair: world, then view x projection, with the vertex colour. The transforms arrive
+// row by row, one register a row (renderSetTransform); a matrix's registers are its columns, so
+// each constant holds the transpose and multiplies from the left.
 float4x4 s_worldMatrix;
 float4x4 s_viewProjectionMatrix;
 
@@ -9,7 +11,7 @@ struct VertexOut {
 
 VertexOut DefaultVS(float3 position : POSITION, float4 color : COLOR0) {
     VertexOut o;
-    o.position = mul(mul(float4(position, 1.0), s_worldMatrix), s_viewProjectionMatrix);
+    o.position = mul(s_viewProjectionMatrix, mul(s_worldMatrix, float4(position, 1.0)));
     o.color = color;
     return o;
 }

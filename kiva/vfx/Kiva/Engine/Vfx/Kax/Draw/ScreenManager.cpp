@@ -9,6 +9,7 @@
 #include <Kiva/Engine/Vfx/Kax/Context.h>
 #include <Kiva/Engine/Vfx/Kax/Debug/StateManager.h>
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
+#include <Kiva/Engine/Vfx/Kax/Resource/Manager.h>
 
 #include <new>
 
@@ -231,6 +232,15 @@ IVfxObject::ICamera* ScreenManager::FindCameraOfWorldCamera(const Scene::ICamera
 void ScreenManager::BeginFrame() {
     for (std::int32_t i = 0; i < count_; ++i)
         if (items_[i]->IsActive()) items_[i]->UpdateFromEngine();
+}
+
+bool ScreenManager::HasScreenPass() const {
+    return context_ && context_->GetResourceManager() && Resource::Shader::ShaderManager::IsRadialBlurActive();
+}
+
+void ScreenManager::DrawScreenPass(void* destination, void* source) {
+    if (Resource::Manager* resources = context_ ? context_->GetResourceManager() : nullptr)
+        resources->DrawRadialBlur(destination, source);
 }
 
 std::uint8_t ScreenManager::AllocModifierSlot() {

@@ -98,6 +98,11 @@ public:
     // Every active item takes its cameras from the engine.
     void BeginFrame();
 
+    // The effects' own screen pass (their radial blur): whether it draws this frame, and
+    // drawing it over destination from source (render-interface render-target textures).
+    bool HasScreenPass() const;
+    void DrawScreenPass(void* destination, void* source);
+
     // The first unclaimed slot, claimed on camera 0 of every screen; 255 when all are taken.
     std::uint8_t AllocModifierSlot();
     // Slots above 15 (255 among them) are ignored, read as unclaimed and lock nothing.

@@ -16,6 +16,8 @@
 #include <Kiva/Engine/Vfx/Kax/Effect/BaseUpdatableEffect.h>
 #include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/Material/DataTableMap.h>
+#include <Kiva/Engine/Vfx/VfxResourceModel/RenderState/RenderStateCache.h>
+#include <Kiva/Engine/Vfx/VfxResourceModel/Shader/ShaderEnvironment.h>
 
 #include <atomic>
 #include <cmath>
@@ -98,6 +100,9 @@ void DrawUnit(Dw::Renderer::DrawContext* context, Unit::UnitNode* unit, const IV
     const std::uint8_t* bytes = (settings ? settings : &kNone)->bytes;
     BaseUpdatableEffect* effect = unit->GetEffect();
     EffectDrawState& state = GetEffectDrawState();
+    // Other drawing between the units (the GUI, the world's tags) changes the device behind the
+    // effects' state cache: it starts every unit forgetting what it passed on.
+    VfxResourceModel::RenderStateCache::GetInstance().Invalidate(false);
     state.currentTag = tag;
     if (context) context->currentTag = tag;
     const bool parameterSetUp = !context || context->mode != 2;
@@ -152,10 +157,12 @@ void DrawUnit(Dw::Renderer::DrawContext* context, Unit::UnitNode* unit, const IV
     else
         reportOnce(kReportedRenderState, 2, "[DrawUnit] render-state entry %u outside the table of %u (%s)",
                    unsigned(bytes[2]), unsigned(count), effect ? effect->GetDataName() : "");
+    // The one shared word: the materials' depth test reads it.
+    std::uint8_t& drawFlags = VfxResourceModel::EffectDrawFlags();
     if (bytes[5] == 0)
-        state.renderFlags |= EffectDrawState::kRenderFlag;
+        drawFlags = std::uint8_t(drawFlags | VfxResourceModel::kDrawFlagNoDepthTest);
     else
-        state.renderFlags &= ~EffectDrawState::kRenderFlag;
+        drawFlags = std::uint8_t(drawFlags & ~VfxResourceModel::kDrawFlagNoDepthTest);
     for (auto* entry = unit->GetControlList(2).Head(); entry; entry = entry->next) {
         Control::ControlNode* node = entry->owner;
         if (!node->GetModule() || !node->GetWork()) continue;

@@ -44,21 +44,21 @@ private:
 };
 
 // What the controls' draw functions read while a unit draws: its tag, the effects context it
-// draws for, the 16 bytes of its render-state entry (null before any) and the shared render
-// flags. The renderer's thread.
+// draws for and the 16 bytes of its render-state entry (null before any). The shared render
+// flags are the effect draw flags the materials read (VfxResourceModel::EffectDrawFlags; bit
+// 0x40 while a unit of render flag 0 draws). The renderer's thread.
 struct EffectDrawState {
-    static constexpr std::uint32_t kRenderFlag = 0x40;  // a unit of render flag 0 is drawing
     Dw::Renderer::DrawTag* currentTag = nullptr;
     Context* context = nullptr;
     const std::uint8_t* renderState = nullptr;
-    std::uint32_t renderFlags = 0;
 };
 EffectDrawState& GetEffectDrawState();
 
 // Once-per-drawable reports of DrawUnit (the caller keeps the byte).
 constexpr std::uint8_t kReportedRenderState = 0x1, kReportedNoCamera = 0x2;
 
-// Draws one unit: the context's current tag; unless the draw context's mode word is 2 the
+// Draws one unit: the effects' render-state cache forgets what it passed on (other drawing may
+// have changed the device); the context's current tag; unless the draw context's mode word is 2 the
 // parameter table's control colour at 1; the effect's context becomes the drawing one. With
 // draw-settings byte 3 the effect's 2-D camera becomes the current camera with an identity
 // world (an effect without one skips the unit, reported once); otherwise the context camera of

@@ -1,6 +1,7 @@
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Common/MemoryObject.h>
+#include <Kiva/Engine/Vfx/RenderInterface/ICore.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/Material/VfxMaterialResource.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/RenderState/RenderStateCache.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/Shader/ShaderEnvironment.h>
@@ -120,6 +121,18 @@ void VfxMaterialResource::Apply(const ::Varn::Kiva::Engine::Math::Matrix44& worl
     if (!shader) return;
     shader->Apply(world, *this, box);
     BindTextures();
+    ApplyRenderStates_();
+}
+
+void VfxMaterialResource::ApplyWithoutProgram(const ::Varn::Kiva::Engine::Math::Matrix44& world) {
+    RenderStateCache& cache = RenderStateCache::GetInstance();
+    cache.SetShaders(nullptr, nullptr);
+    cache.SetTexture(0, nullptr);
+    if (RenderInterface::ICore* core = RenderInterface::GetCore()) core->SetTransform(0, &world.row[0].x);
+    ApplyRenderStates_();
+}
+
+void VfxMaterialResource::ApplyRenderStates_() {
     RenderStateCache& cache = RenderStateCache::GetInstance();
     cache.SetDepthTest((EffectDrawFlags() & kDrawFlagNoDepthTest) ? false : (flags & kDepthTest) != 0);
     cache.SetDepthFunc(depthComparison);

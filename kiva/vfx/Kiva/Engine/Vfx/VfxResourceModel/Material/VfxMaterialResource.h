@@ -67,6 +67,11 @@ public:
     // Nothing without a shader.
     void Apply(const ::Varn::Kiva::Engine::Math::Matrix44& world,
                const ::Varn::Kiva::Engine::Math::Aabb* box);
+    // For a material whose file carries no program: the render interface's default program pair
+    // (world, then view x projection; the vertex colour is the colour; no texture) with the world
+    // transform at world and the material's render states. The caller puts the world back after
+    // its draw.
+    void ApplyWithoutProgram(const ::Varn::Kiva::Engine::Math::Matrix44& world);
 
     VfxShader* GetShader() const { return shader; }
     const std::uint8_t* GetParameterList() const { return parameterList; }
@@ -93,6 +98,9 @@ public:
     std::uint8_t textureCount = 0;
     std::uint8_t parameterCount = 0;
     StencilFace stencilFront{0, 0, 0}, stencilBack{0, 0, 0};
+
+private:
+    void ApplyRenderStates_();
 };
 
 }  // namespace Varn::Kiva::Engine::Vfx::VfxResourceModel

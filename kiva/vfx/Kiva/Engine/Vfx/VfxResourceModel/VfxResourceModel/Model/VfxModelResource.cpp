@@ -80,15 +80,22 @@ void DrawWith(VfxModelResource& model, const VfxMaterialResource* filter, const 
     if (ControlColorHides(*material)) return;
     // Sprites are never culled.
     if (sprite) material->cullMode = 0;
-    material->Apply(world, vb->owner ? vb->owner->GetQuantisationBox() : nullptr);
+    // A material whose file carries no program draws with the render interface's default pair.
+    const bool withoutProgram = !material->GetShader();
+    if (withoutProgram)
+        material->ApplyWithoutProgram(world);
+    else
+        material->Apply(world, vb->owner ? vb->owner->GetQuantisationBox() : nullptr);
     RenderStateCache& cache = RenderStateCache::GetInstance();
     cache.SetVertexBuffer(vb->device, buffer.stride);
     cache.SetVertexDeclaration(buffer.declaration ? buffer.declaration->device : nullptr);
     cache.SetIndexBuffer(ib->device);
     // The highest index the vertices allow: the device checks the range against the stream.
     const std::uint32_t vertices = buffer.GetVertexCount();
-    if (RenderInterface::ICore* core = RenderInterface::GetCore())
+    if (RenderInterface::ICore* core = RenderInterface::GetCore()) {
         core->DrawIndexedPrimitive(ib->primitiveType, 0, vertices ? vertices - 1 : 0, 0, ib->indexCount);
+        if (withoutProgram) core->SetTransform(0, &Identity().row[0].x);
+    }
 }
 
 }  // namespace
