@@ -252,6 +252,17 @@ std::string checkPlayerCharacter(Bytes charaSets, Bytes charaSpecs) {
     return std::string();
 }
 
+// The cinema successions: a cinema started without a row of its own takes "suc_default", and
+// the cinema controller stops the program when that row is missing too.
+std::string checkSuccessions(Bytes successions) {
+    const ds::DatasheetSchema schema = ds::findResidentSchema("r_succession")->schema();
+    ds::DatasheetBody sheet;
+    if (sheet.map("r_succession", successions.data(), std::uint32_t(successions.size()), true, schema) < 0)
+        return "the sheet reader refuses r_succession";
+    if (!sheet.findRow(FixedName::fromText("suc_default"))) return "r_succession has no \"suc_default\" row";
+    return std::string();
+}
+
 // The character families as the actors read them: each row holds the words the game reads
 // (through the family kind in word 8) and a foot-sound racial type (the low six bits of word
 // 2) of 0 to 5, and every character spec that names a family names a row the sheet holds.
@@ -376,6 +387,37 @@ std::string checkFieldCamera(Bytes cameras) {
         if (!(r.cameraRadius > 0.0f)) return where + " has no camera radius";
         if (!(r.distanceAtStop > 0.0f) || !(r.distanceAtMoving > 0.0f)) return where + " has no follow distance";
         if (!(r.farClip > r.nearClip) || !(r.farClip > 0.1f)) return where + " has a clip range that does not open";
+    }
+    return std::string();
+}
+
+// The map-block groups: each group a place may name goes on only in a group of the sheet, and
+// no chain comes back on itself (the game stops reading a chain after a bounded number of
+// groups).
+std::string checkMapGroups(Bytes groups) {
+    ds::DatasheetBody sheet;
+    if (sheet.map("r_mpinf_grp", groups.data(), std::uint32_t(groups.size()), true, {0, 0, nullptr, nullptr, 0}) < 0)
+        return "the sheet reader refuses r_mpinf_grp";
+    constexpr std::uint32_t kFields = std::uint32_t(std::size(ds::schema::kMapInfoGroupFields));
+    ds::FieldLayout f[kFields];
+    if (ds::parseFieldLayouts(ds::schema::kMapInfoGroupFields, kFields, f) <= 0) return "no r_mpinf_grp layout";
+    const std::int32_t rows = sheet.getRowCount();
+    auto next = [&](std::int32_t row) -> std::string {
+        const std::uint8_t* record = sheet.getRowData(row);
+        const ds::FieldLayout& c = f[kFields - 1];
+        return record ? sheet.getArrayString(c.column, std::int32_t(ds::readFieldRaw(record, c))) : "";
+    };
+    for (std::int32_t row = 0; row < rows; ++row) {
+        FixedName name;
+        sheet.getRowName(&name, row);
+        std::int32_t at = row;
+        for (std::int32_t followed = 0; at >= 0; ++followed) {
+            if (followed > rows) return std::string("group \"") + name.c_str() + "\" comes back on itself";
+            const std::string to = next(at);
+            if (to.empty()) break;
+            at = sheet.findRowIndex(FixedName::fromText(to.c_str()));
+            if (at < 0) return std::string("group \"") + name.c_str() + "\" goes on in \"" + to + "\", no group of the sheet";
+        }
     }
     return std::string();
 }
@@ -642,7 +684,8 @@ std::string checkBattlePlacements(const std::string& name, Bytes sheet) {
 Result checkSheetPackage(Checker& checker, const std::string& path, Bytes bytes) {
     Result r{"sheet-package", ""};
     Bytes blocks, schedules, charaSets, charaSpecs, charaFamilies, equipment, scripts, cameras, placedSounds, placedEffects;
-    Bytes telepoPoints, telepoPlaces, quests, placeNames, mapLayers, bouts, battleSpecs, rewardChains;
+    Bytes telepoPoints, telepoPlaces, quests, placeNames, mapLayers, bouts, battleSpecs, rewardChains, successions;
+    Bytes mapGroups;
     std::vector<std::pair<std::string, Bytes>> placements;
     r.error = eachPackageEntry(bytes, [&](std::uint32_t, const FixedName& name, std::uint32_t offset,
                                           std::uint32_t length) {
@@ -658,6 +701,8 @@ Result checkSheetPackage(Checker& checker, const std::string& path, Bytes bytes)
         if (name == FixedName::fromText("r_charafamily"))
             charaFamilies.assign(bytes.data() + offset, bytes.data() + offset + length);
         if (name == FixedName::fromText("r_itemwp")) equipment.assign(bytes.data() + offset, bytes.data() + offset + length);
+        if (name == FixedName::fromText("r_succession"))
+            successions.assign(bytes.data() + offset, bytes.data() + offset + length);
         if (name == FixedName::fromText("r_script")) scripts.assign(bytes.data() + offset, bytes.data() + offset + length);
         if (name == FixedName::fromText("r_quest_ctrl"))
             quests.assign(bytes.data() + offset, bytes.data() + offset + length);
@@ -673,6 +718,8 @@ Result checkSheetPackage(Checker& checker, const std::string& path, Bytes bytes)
             telepoPlaces.assign(bytes.data() + offset, bytes.data() + offset + length);
         if (name == FixedName::fromText("r_place_name"))
             placeNames.assign(bytes.data() + offset, bytes.data() + offset + length);
+        if (name == FixedName::fromText("r_mpinf_grp"))
+            mapGroups.assign(bytes.data() + offset, bytes.data() + offset + length);
         if (name == FixedName::fromText("r_map_layer"))
             mapLayers.assign(bytes.data() + offset, bytes.data() + offset + length);
         if (name == FixedName::fromText("r_stream")) blocks.assign(bytes.data() + offset, bytes.data() + offset + length);
@@ -695,6 +742,8 @@ Result checkSheetPackage(Checker& checker, const std::string& path, Bytes bytes)
         checker.inner.emplace_back(path + ":r_charafamily", Result{"character-families", checkCharaFamilies(charaFamilies, charaSpecs)});
     if (r.error.empty() && !equipment.empty() && !charaSpecs.empty())
         checker.inner.emplace_back(path + ":r_itemwp", Result{"equipment-specs", checkEquipmentSpecs(equipment, charaSpecs)});
+    if (r.error.empty() && !successions.empty())
+        checker.inner.emplace_back(path + ":r_succession", Result{"successions", checkSuccessions(successions)});
     if (r.error.empty() && !scripts.empty())
         checker.inner.emplace_back(path + ":r_script", Result{"script-ids", checkScriptIds(scripts)});
     if (r.error.empty() && !quests.empty() && !scripts.empty())
@@ -710,6 +759,8 @@ Result checkSheetPackage(Checker& checker, const std::string& path, Bytes bytes)
     if (r.error.empty() && !placeNames.empty())
         checker.inner.emplace_back(path + ":r_place_name",
                                    Result{"place-names", checkPlaceNames(std::move(placeNames), std::move(mapLayers))});
+    if (r.error.empty() && !mapGroups.empty())
+        checker.inner.emplace_back(path + ":r_mpinf_grp", Result{"map-groups", checkMapGroups(std::move(mapGroups))});
     for (auto& [sheet, placement] : placements)
         if (r.error.empty())
             checker.inner.emplace_back(path + ":" + sheet,
@@ -937,6 +988,7 @@ Result checkGuiPackage(Bytes bytes, std::int32_t language, std::int32_t shopSet)
                 if (parts.empty()) parts = checkQuestBoardParts(block.data(), block.size());
                 if (parts.empty()) parts = checkTabStripParts(block.data(), block.size());
                 if (parts.empty()) parts = checkArchiveParts(block.data(), block.size());
+                if (parts.empty()) parts = checkQuestLogParts(block.data(), block.size());
                 return parts.empty() ? parts : "resource " + entryName + ": " + parts;
             }
             return std::string();

@@ -20,6 +20,68 @@ struct Named {
 
 }  // namespace
 
+bool renameClass(ClassFileBytes* file, const std::string& from, const std::string& to, std::string* error) {
+    const std::vector<std::uint8_t>& in = file->bytes;
+    const auto u16 = [&](std::size_t at) { return std::uint32_t(in[at]) << 8 | in[at + 1]; };
+    if (in.size() < 10 || u16(0) != 0xCAFE || u16(2) != 0xBABE) {
+        *error = file->source + " is not a class file";
+        return false;
+    }
+    const std::string descriptor = "L" + from + ";", renamedDescriptor = "L" + to + ";";
+    std::vector<std::uint8_t> out(in.begin(), in.begin() + 10);
+    const std::uint32_t count = u16(8);
+    std::size_t at = 10;
+    for (std::uint32_t index = 1; index < count; ++index) {
+        if (at >= in.size()) break;
+        const std::uint8_t tag = in[at];
+        std::size_t size = 0;
+        switch (tag) {
+        case 1:
+            if (at + 3 > in.size()) break;
+            size = 3 + u16(at + 1);
+            break;
+        case 7: case 8: case 16: case 19: case 20: size = 3; break;
+        case 15: size = 4; break;
+        case 3: case 4: case 9: case 10: case 11: case 12: case 17: case 18: size = 5; break;
+        case 5: case 6: size = 9; break;
+        default: break;
+        }
+        if (size == 0 || at + size > in.size()) {
+            *error = file->source + ": the constant pool runs past the file or holds an unknown entry";
+            return false;
+        }
+        if (tag == 1) {
+            std::string text(in.begin() + std::ptrdiff_t(at + 3), in.begin() + std::ptrdiff_t(at + size));
+            if (text == from) {
+                text = to;
+            } else {
+                for (std::size_t p = text.find(descriptor); p != std::string::npos;
+                     p = text.find(descriptor, p + renamedDescriptor.size()))
+                    text.replace(p, descriptor.size(), renamedDescriptor);
+            }
+            if (text.size() > 0xFFFF) {
+                *error = file->source + ": a renamed text is too long";
+                return false;
+            }
+            out.push_back(1);
+            out.push_back(std::uint8_t(text.size() >> 8));
+            out.push_back(std::uint8_t(text.size()));
+            out.insert(out.end(), text.begin(), text.end());
+        } else {
+            out.insert(out.end(), in.begin() + std::ptrdiff_t(at), in.begin() + std::ptrdiff_t(at + size));
+        }
+        at += size;
+        if (tag == 5 || tag == 6) ++index;  // a long or double takes two slots
+    }
+    if (at > in.size()) {
+        *error = file->source + ": the constant pool runs past the file";
+        return false;
+    }
+    out.insert(out.end(), in.begin() + std::ptrdiff_t(at), in.end());
+    file->bytes = std::move(out);
+    return true;
+}
+
 bool orderBySuperclass(std::vector<ClassFileBytes>* classes, std::string* error) {
     std::vector<Named> named;
     for (ClassFileBytes& c : *classes) {

@@ -15,6 +15,12 @@ struct ClassFileBytes {
     std::vector<std::uint8_t> bytes;
 };
 
+// A class file whose class is named to instead of from (internal names, "a/B"): the constant
+// pool's texts equal to from, and its type descriptors naming it ("Lfrom;"), are rewritten, the
+// rest of the file kept byte for byte. So a class can carry a name javac cannot give it
+// ("#QuestWindow"). False with a message for a file that is no class file or whose pool runs
+// past its end; a file that does not name from comes back unchanged.
+bool renameClass(ClassFileBytes* file, const std::string& from, const std::string& to, std::string* error);
 // Reorders classes as above. False with a message for an unreadable class file or a
 // superclass cycle.
 bool orderBySuperclass(std::vector<ClassFileBytes>* classes, std::string* error);

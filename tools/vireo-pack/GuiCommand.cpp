@@ -95,7 +95,9 @@ std::string checkGlyphTexts(const gui::GuiTxtResManager& tables) {
                                               "$f_abi_mtxt_02", "$f_ite_mtxt_06", "$f_sns_mtxt_01", "$f_ite_mtxt_03",
                                               "$f_abi_mtxt_00", "$f_sho_mtxt_10", "$f_mtxt_19",     "$f_mtxt_20",
                                               "$m_atcl_head00", "$m_atcl_mong00", "$m_atcl_mong01", "$m_atcl_mong02",
-                                              "$title_easy",    "$title_normal", "$title_hard"};
+                                              "$title_easy",    "$title_normal", "$title_hard",   "$f_qmtxt_00",
+                                              "$f_qmtxt_01",    "$f_qmtxt_02",   "$f_qmtxt_03",   "$m_atcl_page00",
+                                              "$f_qdetail_11"};
     // Every glyph order holds the same letters and digits: one sheet of 56 like glyphs shows
     // what any sheet lays out.
     gr::Resource resource;
@@ -703,6 +705,34 @@ std::string checkQuestBoardParts(const std::uint8_t* data, std::size_t size) {
     return "";
 }
 
+std::string checkQuestLogParts(const std::uint8_t* data, std::size_t size) {
+    QuietProvider quiet(data, size);
+    if (!quiet.valid()) return "the GUI resource provider refuses it";
+    const auto labelIn = [](gui::GuiActionObject* tree, std::int32_t id) {
+        return dynamic_cast<gui::GuiLabel*>(gui::GuiActionObject::findById(tree, id)) != nullptr;
+    };
+    std::unique_ptr<gui::GuiActionObject> row(quiet.provider->createParts(2145));
+    if (!row) return "no quest log row 2145";
+    gui::GuiActionObject* last = row->getFirstChild();
+    while (last != nullptr && last->getNextSibling() != nullptr) last = last->getNextSibling();
+    if (last == nullptr || !dynamic_cast<gui::GuiLabel*>(last)) return "the quest log row 2145 ends in no label";
+    std::unique_ptr<gui::GuiActionObject> tabs(quiet.provider->createParts(1910));
+    if (!tabs) return "no quest region tabs 1910";
+    for (const std::int32_t id : {1911, 1912, 1913, 1914, 1915, 1916})
+        if (!labelIn(tabs.get(), id)) return "the quest region tabs have no label " + std::to_string(id);
+    std::unique_ptr<gui::GuiActionObject> page(quiet.provider->createParts(1875));
+    if (!page) return "no quest window page 1875";
+    for (const std::int32_t id : {1883, 2066, 2067, 2068, 2069, 2070, 2071, 2072, 2075, 2076, 2077, 2079, 2454, 2456})
+        if (!labelIn(page.get(), id)) return "the quest window page has no label " + std::to_string(id);
+    for (const std::int32_t id : {2081, 2084, 2429, 2430, 2453, 2455}) {
+        const gui::GuiActionObject* part = gui::GuiActionObject::findById(page.get(), id);
+        if (part == nullptr || part == page.get()) return "the quest window page has no part " + std::to_string(id);
+    }
+    if (std::unique_ptr<gui::GuiActionObject> plate(quiet.provider->createParts(2517)); !plate)
+        return "no quest window plate 2517";
+    return "";
+}
+
 std::string checkTabStripParts(const std::uint8_t* data, std::size_t size) {
     QuietProvider quiet(data, size);
     if (!quiet.valid()) return "the GUI resource provider refuses it";
@@ -785,7 +815,13 @@ std::string checkStatusFrameParts(const std::string& entryName, const std::uint8
     };
     std::vector<Need> needs;
     if (entryName == "gr_mainmenu")
-        needs = {{1918, {1919, 1920, 1921, 1922, 1923}}, {740, {}}, {755, {}}, {1930, {1939, 1942, 1945}}};
+        needs = {{1918, {1919, 1920, 1921, 1922, 1923}},
+                 {1924, {1925, 1926, 1927, 1928, 1929}},
+                 {740, {}},
+                 {755, {}},
+                 {1930, {1939, 1942, 1945}},
+                 {2181, {}},
+                 {2519, {}}};
     else
         needs = {{1394, {}}, {1399, {}}, {2710, {}}, {2704, {}}};
     for (const Need& need : needs) {

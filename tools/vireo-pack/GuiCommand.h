@@ -124,14 +124,19 @@ std::string checkItemScreenParts(const std::uint8_t* data, std::size_t size);
 // captions 1846 and 1847.
 std::string checkTabStripParts(const std::uint8_t* data, std::size_t size);
 std::string checkQuestBoardParts(const std::uint8_t* data, std::size_t size);
+// "" when "gr_mainmenu" has the quest log's row 2145 (ending in a label), its region tabs 1910
+// (labels 1911-1916) and the quest window's page 1875 with its labels and parts and its
+// done plate 2517.
+std::string checkQuestLogParts(const std::uint8_t* data, std::size_t size);
 // The shared widget parts: of "gr_mainmenu" the header and caption bars 740 and 755 (a label
 // last), the frame 907, the window 1057 with its titles 1058 and 1828 and the button 2050 with
 // its highlight 2058; the tick mark 2147 of "gr_btl_bar01"; a first root of "gr_cursor001".
 // Empty when they are there (other resources need none).
 std::string checkWidgetParts(const std::string& entryName, const std::uint8_t* data, std::size_t size);
-// The status frames' parts: in "gr_mainmenu" the row 1918 with its five labels, the titles 740
-// and 755 and the style parameters 1930 with their icon labels; in "gr_btlparts01" the change
-// arrows 1394 and 1399 and the style gauge 2710 with its frame 2704. "" when whole.
+// The status frames' parts: in "gr_mainmenu" the row 1918 with its five labels, the garb
+// ability row 1924 with its five, the level bars 2181 and 2519, the titles 740 and 755 and the
+// style parameters 1930 with their icon labels; in "gr_btlparts01" the change arrows 1394 and
+// 1399 and the style gauge 2710 with its frame 2704. "" when whole.
 std::string checkStatusFrameParts(const std::string& entryName, const std::uint8_t* data, std::size_t size);
 
 // The texts the game lays out in glyph-font labels (resolved first, so the glyphs show them:

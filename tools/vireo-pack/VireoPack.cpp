@@ -66,7 +66,7 @@ int usage() {
                  "       vireo-pack kvq DESCRIPTION OUT [--older]\n"
                  "       vireo-pack xkq OUT DESCRIPTION...\n"
                  "       vireo-pack xkq ENTRIES OUT\n"
-                 "       vireo-pack classpack OUT CLASSFILE|CLASSDIR...\n"
+                 "       vireo-pack classpack OUT [--rename FROM=TO]... CLASSFILE|CLASSDIR...\n"
                  "       vireo-pack resources MANIFEST OUT\n"
                  "       vireo-pack depb MANIFEST OUT\n"
                  "       vireo-pack reslist PACKAGE\n"
@@ -446,10 +446,22 @@ bool collectClassName(const plat::fs::FolderEntry& entry, void* context) {
 }
 
 // A script class pack of class files; a folder stands for its ".class" files in name order.
+// "--rename FROM=TO" (before the inputs, repeatable) gives a class a name javac cannot.
 int classpack(int argc, char** argv) {
     if (argc < 4) return usage();
     std::vector<vireo::pack::ClassFileBytes> classes;
-    for (int i = 3; i < argc; ++i) {
+    std::vector<std::pair<std::string, std::string>> renames;
+    int first = 3;
+    while (first + 1 < argc && std::string(argv[first]) == "--rename") {
+        const std::string rule = argv[first + 1];
+        const std::size_t eq = rule.find('=');
+        if (eq == std::string::npos || eq == 0 || eq + 1 == rule.size())
+            return std::fprintf(stderr, "vireo-pack: classpack: --rename takes FROM=TO, not \"%s\"\n", rule.c_str()), 1;
+        renames.emplace_back(rule.substr(0, eq), rule.substr(eq + 1));
+        first += 2;
+    }
+    if (first >= argc) return usage();
+    for (int i = first; i < argc; ++i) {
         std::vector<std::string> paths;
         std::vector<std::string> names;
         if (plat::fs::listFolder(argv[i], collectClassName, &names) >= 0) {
@@ -462,6 +474,11 @@ int classpack(int argc, char** argv) {
             vireo::pack::ClassFileBytes c;
             c.source = path;
             if (!readWhole(path, &c.bytes)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", path.c_str()), 1;
+            for (const auto& [from, to] : renames) {
+                std::string error;
+                if (!vireo::pack::renameClass(&c, from, to, &error))
+                    return std::fprintf(stderr, "vireo-pack: %s\n", error.c_str()), 1;
+            }
             classes.push_back(std::move(c));
         }
     }

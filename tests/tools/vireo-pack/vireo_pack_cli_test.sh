@@ -197,7 +197,7 @@ refused "movie: a frame rate divisor of 0" "$WORK/bad.mov" "frame rate" -- "$PAC
 
 # Script class packs: a folder of class files and a single class file as the demo build packs
 # its first group; a file that is no class is refused with a message.
-"$PACK" classpack "$WORK/group.pack" "$DEMO_SOURCES/scripts/ScriptGroup00/classes/demo" \
+"$PACK" classpack "$WORK/group.pack" --rename "QuestWindow=#QuestWindow" "$DEMO_SOURCES/scripts/ScriptGroup00/classes/demo" \
   "$DEMO_SOURCES/scripts/ScriptGroup00/classes/VireoResident.class" \
   "$DEMO_SOURCES/scripts/ScriptGroup00/classes/scr255.class" \
   "$DEMO_SOURCES/scripts/ScriptGroup00/classes/btl/fsm/FsmBase.class" \
@@ -206,7 +206,8 @@ refused "movie: a frame rate divisor of 0" "$WORK/bad.mov" "frame rate" -- "$PAC
   "$DEMO_SOURCES/scripts/ScriptGroup00/classes/fsm_pc_walk.class" \
   "$DEMO_SOURCES/scripts/ScriptGroup00/classes/GuiTour.class" \
   "$DEMO_SOURCES/scripts/ScriptGroup00/classes/ChoiceDemo.class" \
-  "$DEMO_SOURCES/scripts/ScriptGroup00/classes/DemoQuests.class" || fail "classpack"
+  "$DEMO_SOURCES/scripts/ScriptGroup00/classes/DemoQuests.class" \
+  "$DEMO_SOURCES/scripts/ScriptGroup00/classes/QuestWindow.class" || fail "classpack"
 [ "$(head -c 3 "$WORK/group.pack")" = "XKQ" ] || fail "classpack magic"
 cmp "$WORK/group.pack" "$DEMO_SOURCES/scripts/ScriptGroup00.pack" || fail "classpack differs from the demo pack"
 set +e
@@ -214,6 +215,12 @@ set +e
 set -e
 [ $status -eq 1 ] || fail "classpack of a text file: status $status"
 grep -q 'not a readable class file' "$WORK/err.txt" || fail "classpack of a text file: no message"
+set +e
+"$PACK" classpack "$WORK/bad.pack" --rename QuestWindow "$DEMO_SOURCES/scripts/ScriptGroup00/classes/QuestWindow.class" \
+  2> "$WORK/err.txt"; status=$?
+set -e
+[ $status -eq 1 ] || fail "classpack with a rename without =: status $status"
+grep -q 'takes FROM=TO' "$WORK/err.txt" || fail "classpack with a rename without =: no message"
 # Typed XKQ packages from an entry description: sorted by name, count big-endian, state word
 # 0, type letters in bytes 24-27, shared data at one offset, an empty entry without data.
 printf 'abcdefgh' > "$WORK/src/body.bin"

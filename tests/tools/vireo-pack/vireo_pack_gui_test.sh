@@ -273,9 +273,13 @@ NAME='\ncomponent 5 1204 1188 0 0\nlabel 264 18 0 ffffffff name'
 # The item menu's organise notice 2540 with its label 2541, carried with the cell's name.
 ORGANISE='\ncomponent 1 2540 -1 0 0\ncomponent 5 2541 2540 0 0\nlabel 300 18 0 ffffffff o'
 NAME="$NAME$ORGANISE"
-# The status frames' row 1918 with its five labels, the title parts and the style values 1930.
+# The status frames' row 1918 with its five labels, the garb ability row 1924 with its five,
+# the level bars, the title parts and the style values 1930.
 STATUS='\ncomponent 1 1918 -1 0 0'
 for id in 1919 1920 1921 1922 1923; do STATUS="$STATUS\ncomponent 5 $id 1918 0 0\nlabel 100 18 0 ffffffff s"; done
+GARB_ROW='\ncomponent 1 1924 -1 0 0'
+for id in 1925 1926 1927 1928 1929; do GARB_ROW="$GARB_ROW\ncomponent 5 $id 1924 0 0\nlabel 100 18 0 ffffffff g"; done
+STATUS="$STATUS$GARB_ROW\ncomponent 1 2181 -1 0 0\ncomponent 1 2519 -1 0 0"
 # The shared widgets: the header and caption bars ending in their labels, the frame 907, the
 # window 1057 with both titles and the button 2050 whose art holds the highlight 2058.
 BAR740='\ncomponent 1 740 -1 0 0\ncomponent 5 7401 740 0 0\nlabel 100 18 0 ffffffff h'
@@ -320,7 +324,22 @@ PLATE='\ncomponent 1 2236 -1 0 0\ncomponent 6 2237 2236 0 0\nfontlabel 200 0 1 5
 ABILITY='\ncomponent 1 1520 -1 0 0'
 for id in 1839 1527; do ABILITY="$ABILITY\ncomponent 5 $id 1520 0 0\nlabel 40 18 0 ffffffff a"; done
 ARCHIVE="$BOSSROW$PLATE$ABILITY\ncomponent 5 1842 1520 0 0\nlabel 40 18 0 ffffffff a"
-hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME$STATUS$WIDGETS$MONSTERS$BOARD$TABS$ARCHIVE" "gui/system.dat gui-package ok"
+# The quest log's row 2145 (its last child a label), region tabs 1910 and window page 1875.
+QUESTROW='\ncomponent 1 2145 -1 0 0\ncomponent 1 21450 2145 0 0\ncomponent 5 21451 2145 0 0\nlabel 60 18 0 ffffffff i'
+QUESTTABS='\ncomponent 1 1910 -1 0 0'
+for id in 1911 1912 1913 1914 1915 1916; do QUESTTABS="$QUESTTABS\ncomponent 5 $id 1910 0 0\nlabel 40 18 0 ffffffff t"; done
+QUESTPAGE='\ncomponent 1 1875 -1 0 0'
+for id in 1883 2066 2067 2068 2069 2070 2071 2072 2075 2076 2077 2079 2454 2456; do
+  QUESTPAGE="$QUESTPAGE\ncomponent 5 $id 1875 0 0\nlabel 40 18 0 ffffffff q"
+done
+for id in 2081 2084 2429 2430 2453; do QUESTPAGE="$QUESTPAGE\ncomponent 1 $id 1875 0 0"; done
+QUESTLOG="$QUESTROW$QUESTTABS$QUESTPAGE\ncomponent 1 2455 1875 0 0\ncomponent 1 2517 -1 0 0"
+hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME$STATUS$WIDGETS$MONSTERS$BOARD$TABS$ARCHIVE$QUESTLOG" "gui/system.dat gui-package ok"
+hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME$STATUS$WIDGETS$MONSTERS$BOARD$TABS$ARCHIVE$QUESTROW$QUESTTABS$QUESTPAGE" \
+  "resource gr_mainmenu: the quest window page has no part 2455"
+hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME$STATUS$WIDGETS$MONSTERS$BOARD$TABS$ARCHIVE${QUESTROW%\\ncomponent 5 21451*}$QUESTTABS$QUESTPAGE" \
+  "resource gr_mainmenu: the quest log row 2145 ends in no label"
+hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME$STATUS$WIDGETS$MONSTERS$BOARD$TABS$ARCHIVE" "resource gr_mainmenu: no quest log row 2145"
 hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME$STATUS$WIDGETS$MONSTERS$BOARD$TABS" "resource gr_mainmenu: no boss row 1855"
 hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME$STATUS$WIDGETS$MONSTERS$BOARD$TABS${BOSSROW%\\ncomponent 6 2095*}$PLATE$ABILITY" \
   "resource gr_mainmenu: the boss row has no digit 2095"
@@ -375,6 +394,8 @@ hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL${NAME/2541 2540/25410 2540}$STATUS$
   "resource gr_mainmenu: parts 2540 have no label 2541"
 hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME\ncomponent 1 1918 -1 0 0$WIDGETS$MONSTERS" \
   "resource gr_mainmenu: status frame parts 1918 have no label 1919"
+hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME${STATUS/component 5 1926 1924/component 5 19260 1924}$WIDGETS$MONSTERS" \
+  "resource gr_mainmenu: status frame parts 1924 have no label 1926"
 hud_case gr_mainmenu "$BARS\ncomponent 1 740 -1 0 0$BAR755$FRAME907$WINDOW1057$BUTTON2050" \
   "resource gr_mainmenu: parts 740 do not end in their text label"
 hud_case gr_mainmenu "$BARS$BAR740$BAR755$FRAME907\ncomponent 1 1057 -1 0 0\ncomponent 6 1058 1057 0 0\nfontlabel 100 0 1 0$BUTTON2050" \

@@ -296,7 +296,7 @@ const ResidentSchema kRows[kResidentSchemaCount] = {
     VIREO_ROW("r_txt_opt", 0x5FFD0474u, 4, 1),  // 150
     VIREO_ROW_D("r_bt_abi_grow", 0x2FCEAB35u, 184, schema::kBtAbiGrowFields),  // 151
     VIREO_ROW("r_sns_npc_spec", 0x02053296u, 4, 1),  // 152
-    VIREO_ROW("r_mpinf_grp", 0xA81CD0AAu, 12, 9),  // 153
+    VIREO_ROW_D("r_mpinf_grp", 0xA81CD0AAu, 12, schema::kMapInfoGroupFields),  // 153
     VIREO_ROW_D("r_loc_name", 0x4953CD41u, 20, schema::kLocNameFields),  // 154
     // The battle tables the game database keeps resident beside the registry's own: the chain
     // bonuses (whose index the battle's expressions build), the battle voices and the forced

@@ -836,6 +836,12 @@ inline constexpr const char* kLocNameFields[] = {
     "sLocationSimpleName", "sLocationDetailName", "fX", "fY", "u8AreaAttr",
 };
 
+// "r_mpinf_grp": groups of map blocks: eight block names (an empty one ends the list) and the
+// group that goes on with the list (empty: none); each name a string-array entry.
+inline constexpr const char* kMapInfoGroupFields[] = {
+    "s8Block0", "s8Block1", "s8Block2", "s8Block3", "s8Block4", "s8Block5", "s8Block6", "s8Block7", "s8NextGroup",
+};
+
 // "r_reward": the item each web, trophy or save-data reward gives.
 inline constexpr const char* kRewardFields[] = {
     "sItemId", "u2Category", "u8WebRewardIndex", "u6TrophyId", "u2SaveDataKind",

@@ -35,6 +35,10 @@ public:
     // The map's north texture name, as the zone's attribute sheet gives it (empty: none).
     void setNorthName(const FixedName& name) { north_ = name; }
     const FixedName& northName() const { return north_; }
+    // The direction the map's north points to in the world (w 0): world +z until a zone sets
+    // another.
+    void setNorth(const Varn::Kiva::Engine::Math::Vector& direction) { northDirection_ = direction; }
+    const Varn::Kiva::Engine::Math::Vector& north() const { return northDirection_; }
 
     struct PlayerEntry {
         Varn::Kiva::Engine::Math::Vector position{0, 0, 0, 1};
@@ -70,6 +74,7 @@ private:
     std::int32_t context_ = 0;
     std::int32_t refreshes_ = 0;
     FixedName north_{};
+    Varn::Kiva::Engine::Math::Vector northDirection_{0, 0, 1, 0};
 };
 
 }  // namespace vireo::field

@@ -155,6 +155,19 @@ bool GuiDestPoint::iconsOnCurrentMap() const {
     return map && map->getId() == iconMap;
 }
 
+bool GuiDestPointManager::isAttachedDestination(const FixedName& place, std::int32_t mapId, std::int32_t* icon) const {
+    if (place.isEmpty()) return false;
+    for (const GuiDestPoint& point : points_) {
+        if (!point.isUsed() || point.id.isEmpty()) continue;
+        for (std::int32_t i = 0; i < GuiDestPoint::kSubIcons; ++i)
+            if (point.subNames[i] == place) {
+                if (icon) *icon = point.iconMap == mapId ? point.subIcons[i] : -1;
+                return true;
+            }
+    }
+    return false;
+}
+
 bool GuiDestPoint::createIcons() {
     const Matrix44 m = translation(position);
     GuiNaviMap* map = currentNaviMap();

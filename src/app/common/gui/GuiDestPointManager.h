@@ -142,6 +142,10 @@ public:
     bool needsRebuild() const { return needsRebuild_ != 0; }
     bool appliesUserOnLoad() const { return applyUserOnLoad_ != 0; }
 
+    // A place the navigation map names is an attached destination while a used mission point
+    // has it among its sub-destinations: true then, with that sub-destination's icon on the
+    // navigation map of screen id mapId in *icon (-1 when it has none there).
+    bool isAttachedDestination(const FixedName& place, std::int32_t mapId, std::int32_t* icon) const;
     // The world map's pins by map and slot; null outside 0..31 x 0..9.
     GuiDestPoint* userPoint(std::int32_t layer, std::int32_t slot);
     // Shows the pin on the current navigation map at its position (an icon of another kind

@@ -115,11 +115,19 @@ public:
         (void)max;
         return -1;
     }
-    // Whether the named map box (or any member of the named box group) is unmasked; until the
-    // map boxes reach the GUI, none is.
-    virtual bool isMapBoxUnmasked(const char* name16) {
-        (void)name16;
+    // Whether the map block of a 16-byte name is explored on (map number, layer); until the
+    // field records explored blocks, none is.
+    virtual bool isMapBlockExplored(const char* block16, std::int32_t mapNumber, std::int32_t layer) {
+        (void)block16;
+        (void)mapNumber;
+        (void)layer;
         return false;
+    }
+    // The direction of the map's north in the world (x, z out); world +z until the field
+    // answers.
+    virtual void naviMapNorth(float* x, float* z) {
+        *x = 0.0f;
+        *z = 1.0f;
     }
     // The world clock's day number; -1 until the field answers.
     virtual std::int32_t worldDayNumber() { return -1; }

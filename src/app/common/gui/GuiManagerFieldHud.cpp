@@ -760,6 +760,8 @@ std::int32_t GuiManager::destroyFieldMissionIcon(std::int32_t iconId) {
         }
     notice("GuiManager::destroyFieldMissionIcon() iconId: %d", iconId);
     map->destroyIcon(iconId);
+    // A place its sub-destination covered shows again.
+    map->refreshIcons();
     return 0;
 }
 

@@ -208,6 +208,16 @@ public:
     void setWorldMapCentre(float mapX, float mapY) override {
         if (field::NavigationMapManager* record = navigation()) record->setWorldMapCentre(mapX, mapY);
     }
+    // No part of the field records which map blocks the player has explored yet.
+    bool isMapBlockExplored(const char*, std::int32_t, std::int32_t) override {
+        g_absent.say("the explored map blocks");
+        return false;
+    }
+    void naviMapNorth(float* x, float* z) override {
+        field::NavigationMapManager* record = navigation();
+        *x = record ? record->north().x : 0.0f;
+        *z = record ? record->north().z : 1.0f;
+    }
     std::int32_t worldClockMinuteOfDay() override {
         const Gf::WorldTime now = field::FieldWorldTimerManager::instance().currentTime();
         return std::int32_t(Gf::WorldTime::getHour(now) * 60 + Gf::WorldTime::getMinute(now));

@@ -42,10 +42,10 @@ std::int32_t callScriptInt(const char* className, const char* method, std::int32
 
 FixedName callScriptName(const char* className, const char* method, const FixedName& value) {
     const lang::java::VmHostArg arg{lang::java::kHostString, 0, value.c_str()};
-    lang::java::VmSlot result{};
-    const int rc = lang::java::JavaVm::callClassMethod(className, method, &arg, 1, &result, lang::java::kHostString);
-    if (rc != lang::java::kCallDone || result.value == 0) return FixedName{};
-    return FixedName::fromText(lang::java::vmText(static_cast<lang::java::VmAddr>(result.value)));
+    // The answer's text is copied while the call's context still holds it.
+    char text[64] = {};
+    if (!lang::java::JavaVm::callClassMethodForText(className, method, &arg, 1, text, sizeof text)) return FixedName{};
+    return FixedName::fromText(text);
 }
 
 }  // namespace

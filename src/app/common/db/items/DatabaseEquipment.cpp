@@ -346,7 +346,8 @@ bool EquipmentUpgrade::downgrade(std::int32_t p, EquipmentRefund* refund) {
 
 FixedName EquipmentUpgrade::getRankAbilityName(std::int32_t i) const {
     if (i < 0 || i > 1) return FixedName{};
-    const std::int32_t r = getCurrentRank(5 + i);
+    // A piece without upgrade stages keeps its own record's abilities at every stage.
+    const std::int32_t r = rankTables_[0] == nullptr ? 0 : getCurrentRank(5 + i);
     if (r == 0) return equipRecord_ != nullptr ? Wp::name(equipRecord_, i == 0 ? WI("sAbility") : WI("sAbility2")) : FixedName{};
     const std::uint8_t* t = rankTable(r - 1);
     return t != nullptr ? Up::name(t, i == 0 ? UI("sAbi1Id") : UI("sAbi2Id")) : FixedName{};

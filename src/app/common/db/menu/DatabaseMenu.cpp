@@ -495,14 +495,49 @@ void setMenuTutorialFlag(std::int32_t bit, bool on) {
     if (m != nullptr && inRange(bit, 32, "menu tutorial flag")) putBit(&m->flagWords[1], bit, on);
 }
 
+namespace {
+// The word and bit of a menu-state bit the record keeps; null (reported) for any other bit.
+std::uint32_t* menuStateWord(MenuData* m, std::int32_t bit, std::int32_t* inWord) {
+    constexpr std::int32_t kHighFirst = kMenuStateHighFirstWord * 32;
+    constexpr std::int32_t kHighEnd = kHighFirst + kMenuStateHighWords * 32;
+    if (bit >= 0 && bit < 32) {
+        *inWord = bit;
+        return &m->stateWord0;
+    }
+    if (bit >= kHighFirst && bit < kHighEnd) {
+        *inWord = (bit - kHighFirst) % 32;
+        return &m->stateWordsHigh[(bit - kHighFirst) / 32];
+    }
+    debugPrintf("[DatabaseMenu] menu state bit %d is not kept\n", int(bit));
+    return nullptr;
+}
+}  // namespace
+
 bool getMenuStateBit(std::int32_t bit) {
     MenuData* m = menu();
-    return m != nullptr && inRange(bit, 32, "menu state bit") && testBit(&m->menuWords[0], bit);
+    std::int32_t b = 0;
+    std::uint32_t* word = m != nullptr ? menuStateWord(m, bit, &b) : nullptr;
+    return word != nullptr && testBit(word, b);
 }
 
 void setMenuStateBit(std::int32_t bit, bool on) {
     MenuData* m = menu();
-    if (m != nullptr && inRange(bit, 32, "menu state bit")) putBit(&m->menuWords[0], bit, on);
+    std::int32_t b = 0;
+    if (std::uint32_t* word = m != nullptr ? menuStateWord(m, bit, &b) : nullptr) putBit(word, b, on);
+}
+
+namespace {
+// A bit number past the int range would wrap onto a kept bit: it becomes -1 (not kept).
+std::int32_t wordBitNumber(std::int32_t word, std::int32_t bit) {
+    const std::int64_t n = std::int64_t(word) * 32 + bit;
+    return n < 0 || n > INT_MAX ? -1 : std::int32_t(n);
+}
+}  // namespace
+
+bool getMenuStateWordBit(std::int32_t word, std::int32_t bit) { return getMenuStateBit(wordBitNumber(word, bit)); }
+
+void setMenuStateWordBit(std::int32_t word, std::int32_t bit, bool on) {
+    setMenuStateBit(wordBitNumber(word, bit), on);
 }
 
 bool isArea5Mode() {

@@ -19,9 +19,9 @@
 namespace vireo::db {
 
 constexpr std::int32_t kMenuSectionVersion = 11;
-constexpr std::int32_t kMenuSectionRevision = 13;
+constexpr std::int32_t kMenuSectionRevision = 14;
 constexpr std::int32_t kMenuSectionReserved = 49152;
-constexpr std::int32_t kMenuSectionSize = 41019;
+constexpr std::int32_t kMenuSectionSize = 41055;
 
 constexpr std::int32_t kClipCategories = 16;
 constexpr std::int32_t kMonsterBookSize = 512;
@@ -39,6 +39,9 @@ constexpr std::int32_t kChallengeValues = 4;
 constexpr std::int32_t kRecordHighCount = 7;
 constexpr std::int32_t kMarkedNameCount = 4;
 constexpr std::uint8_t kNoLanguage = 255;
+// The menu-state words the record keeps: word 0, and words 100..107 (bits 3200..3455).
+constexpr std::int32_t kMenuStateHighFirstWord = 100;
+constexpr std::int32_t kMenuStateHighWords = 8;
 
 // The record's tables, in their order. Bit tables are 32-bit words addressed by bit number.
 struct MenuData {
@@ -83,6 +86,10 @@ struct MenuData {
     char shortText[kShortTextSize];
     std::uint8_t shortTextLanguage;
     FixedName markedNames[kMarkedNameCount];
+    // The menus' state words: word 0 (the shops' tutorials) and 100..107 (the reward shop's
+    // seen bits). Word 0 is not menuWords[0], whose bit 8 a new clip clears.
+    std::uint32_t stateWord0;
+    std::uint32_t stateWordsHigh[kMenuStateHighWords];
 };
 
 // What the menu record asks of the application, handed in at start-up (the database sits
@@ -232,10 +239,15 @@ void setShopUnlockedAt(std::int32_t saveIndex, bool on);
 // shop's, 1 shop type 3's); cleared with the progress tables.
 bool isMenuTutorialFlagSet(std::int32_t bit);
 void setMenuTutorialFlag(std::int32_t bit, bool on);
-// The menus' state bits (menuWords[0], bits 0..31: 7 and 8 the ability shop's synthesis
-// and level-up tutorials seen); saved with the record.
+// The menus' state bits, saved with the record: word 0 (bits 0..31: 7 and 8 the ability
+// shop's synthesis and level-up tutorials seen) and words 100..107 (bits
+// 3200..3455, the reward shop's seen marks). Any other bit reads false and is not set
+// (reported).
 bool getMenuStateBit(std::int32_t bit);
 void setMenuStateBit(std::int32_t bit, bool on);
+// Bit `bit` counted from the first bit of word `word`: the bit word x 32 + bit.
+bool getMenuStateWordBit(std::int32_t word, std::int32_t bit);
+void setMenuStateWordBit(std::int32_t word, std::int32_t bit, bool on);
 // Option flag 8 of the environment while the area code is 5.
 bool isArea5Mode();
 

@@ -123,6 +123,7 @@ std::int32_t DatabaseMenu::savedSize(std::uint32_t version, std::uint32_t revisi
     if (hasRevision(version, revision, 7)) n += kNicknameLanguages * kNicknameSize + 1;
     if (hasRevision(version, revision, 8)) n += FixedName::kSaveSize;
     if (hasRevision(version, revision, 10)) n += kMarkedNameCount * std::int32_t(FixedName::kSaveSize);
+    if (hasRevision(version, revision, 14)) n += 4 + kMenuStateHighWords * 4;
     return n;
 }
 
@@ -195,6 +196,8 @@ std::int32_t DatabaseMenu::writeSavedForm(std::uint8_t* out, std::int32_t capaci
     for (const FixedName& n : m.markedNames) w.name(n);
     w.words(m.wordsA, 4);
     w.words(m.wordsB, 8);
+    w.u32(m.stateWord0);
+    w.words(m.stateWordsHigh, kMenuStateHighWords);
     return std::int32_t(w.at() - out);
 }
 
@@ -286,6 +289,14 @@ bool DatabaseMenu::readSavedForm(const std::uint8_t* in, std::int32_t size, std:
     for (FixedName& n : m.markedNames) n = has(10) ? r.name() : FixedName{};
     r.words(m.wordsA, 4);
     r.words(m.wordsB, 8);
+    if (has(14)) {
+        m.stateWord0 = r.u32();
+        r.words(m.stateWordsHigh, kMenuStateHighWords);
+    } else {
+        // Earlier revisions kept menu-state word 0 in the first menu word.
+        m.stateWord0 = m.menuWords[0];
+        std::memset(m.stateWordsHigh, 0, sizeof m.stateWordsHigh);
+    }
     if (version == std::uint32_t(kMenuSectionVersion) && revision < 9)
         m.slotBytes[5] = m.slotBytes[6] = m.slotBytes[7] = m.slotBytes[0];
 

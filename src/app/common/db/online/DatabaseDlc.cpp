@@ -266,6 +266,13 @@ FixedName getDlcRowNameText(const FixedName& rowName) {
     return row != nullptr ? D::listName(row, DI("s8NameStrResId")) : FixedName{};
 }
 
+FixedName getDlcRowHelpText(const FixedName& rowName) {
+    const ds::Datasheet* sheet = getResidentDatasheet(kSheetDlc);
+    if (sheet == nullptr || rowName.isEmpty()) return FixedName{};
+    const std::uint8_t* row = checkedRow(kSheetDlc, sheet, sheet->body().findRow(rowName));
+    return row != nullptr ? D::listName(row, DI("s8HelpStrResId")) : FixedName{};
+}
+
 FixedName getDlcItemName(std::int32_t id, std::int32_t k) {
     if (id < 0 || id > 18 || k < 0 || k > 7) return FixedName{};
     const std::uint8_t* row = rowOf(id);

@@ -81,6 +81,8 @@ std::int32_t collectDlcShopItems(std::int32_t kind, bool skipMarked, FixedName* 
 FixedName getDlcRowName(std::int32_t id);
 // The name text id of the "r_dlc" row of that name; empty when the row is missing.
 FixedName getDlcRowNameText(const FixedName& rowName);
+// The help text id of the "r_dlc" row of that name; empty when the row is missing.
+FixedName getDlcRowHelpText(const FixedName& rowName);
 // Kind 1 "w_hyw_ea08", 8 "p_hy_ba00", 9 "w_hys_ea00"; the item's kind from "wea_", "cos_", "shi_".
 FixedName getFallbackModelName(std::int32_t kind);
 FixedName getFallbackModelNameFor(const FixedName& itemName);

@@ -72,6 +72,10 @@ public:
     std::uint32_t getCopyFlags() const { return copyFlags_; }
     std::int32_t getBoostPercent() const { return boostPercent_; }
     std::int32_t getGarbAbility(std::int32_t button) const;
+    // The ability id set on button 0-3 (-1 none or outside).
+    std::int32_t getStyleAbility(std::int32_t button) const {
+        return button >= 0 && button < 4 ? styleAbilities_[button] : -1;
+    }
     std::int32_t getLimit(std::int32_t which) const;  // 0 HP, 1 attack, 2 magic, 3 gauge, 4 speed
 
     // The effect's text (its id when the text resources have none) followed by its two

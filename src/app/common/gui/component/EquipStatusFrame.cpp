@@ -1,12 +1,19 @@
 #include <app/common/gui/component/EquipStatusFrame.h>
 
 #include <app/common/db/items/DatabaseAbilityItem.h>
+#include <app/common/db/party/AbilityText.h>
+#include <app/common/gui/GuiApi.h>
+#include <app/common/gui/component/GuiGauge.h>
+#include <app/common/gui/util/GuiColorUtil.h>
+#include <app/common/gui/util/GuiItemUtil.h>
+#include <app/common/gui/util/GuiListUtil.h>
 #include <app/common/gui/util/GuiTextCodes.h>
 #include <app/common/gui/util/GuiTextFormat.h>
 #include <app/common/gui/util/GuiTreeUtil.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace vireo::gui {
 namespace {
@@ -42,6 +49,15 @@ EquipStatusSource::EquipStatusSource(const FixedName& name) : itemName(name), it
         record = &equipmentWork;
     }
     currentRecord = newRecord = record;
+    if (abilityId != -1) {
+        db::DatabaseAbilityItemManager* abilities = db::DatabaseAbilityItemManager::instance();
+        abilityNew = abilities != nullptr ? abilities->getItem(db::AbilityId(abilityId)) : nullptr;
+    }
+    if (abilityNew == nullptr && kind == 5 && !name.isEmpty()) {
+        abilityWork.setFromName(name, false);
+        if (!abilityWork.isEmpty()) abilityNew = &abilityWork;
+    }
+    abilityCurrent = abilityNew;
 }
 
 // ---- the base ----
@@ -108,6 +124,41 @@ void EquipStatusFrame::showSource(const EquipStatusSource& source) {
     update(0.0f);
 }
 
+// ---- level bars ----
+
+CustomBarComponent::CustomBarComponent(bool compact) : compact_(compact) {
+    static constexpr std::int32_t kGauges[2][kBars] = {{2185, 2184, 2183, 2187, 2301}, {2529, 2525, 2521, 2533, 2537}};
+    GuiActionObject* parts = util::createCommonParts(compact ? kCompactPart : kPart);
+    if (parts == nullptr) return;
+    appendChild(parts);
+    for (std::int32_t i = 0; i < kBars; ++i) util::wrapPartInGauge(&gauges_[i], parts, kGauges[compact ? 1 : 0][i], 0);
+    setMaximum(maximum_);
+}
+
+void CustomBarComponent::setMaximum(std::int32_t maximum) {
+    maximum_ = maximum;
+    for (GuiGauge* gauge : gauges_)
+        if (gauge != nullptr) gauge->setMaximum(maximum);
+}
+
+void CustomBarComponent::setBarValue(std::int32_t index, std::int32_t value) {
+    if (index < 0 || index >= kBars) return;
+    values_[index] = value < 0 ? 0 : value;
+    if (gauges_[index] != nullptr) gauges_[index]->setValue(float(values_[index]), true);
+}
+
+void CustomBarComponent::showLevels(std::int32_t position, const db::EquipmentUpgrade* record) {
+    if (record == nullptr) return;
+    const std::int32_t stage = record->getDisplayRank();
+    setMaximum(db::EquipmentUpgrade::getUpgradeCountMax());
+    for (std::int32_t k = 0; k < 3; ++k) setBarValue(k, record->getSteps(position, k));
+    setBarValue(3, record->getStepsDone(position));
+    setBarValue(4, record->getSteps(position));
+    // The later stages' bars show once the piece has reached them.
+    for (std::int32_t k = 1; k < 3; ++k)
+        if (gauges_[k] != nullptr) gauges_[k]->setHidden(stage < k);
+}
+
 // ---- weapons and shields ----
 
 void WeaponStatusFrame::setRowLabel(std::int32_t row, bool shieldLabels, std::int32_t labelRow) {
@@ -128,6 +179,12 @@ bool WeaponStatusFrame::setupRow(std::int32_t index) {
     if (r == nullptr) return false;
     r->removeColumn(3);
     r->removeColumn(4);
+    if (index < 7 && bars_[index] == nullptr && r->container != nullptr) {
+        bars_[index] = new CustomBarComponent(false);
+        bars_[index]->position = Vector(285.0f, 3.0f, 0.0f, 1.0f);
+        bars_[index]->setHidden(true);
+        r->container->appendChild(bars_[index]);
+    }
     char glyph[8] = {};
     if (index <= 2) {
         setRowLabel(index, shield(), index);
@@ -169,6 +226,10 @@ bool WeaponStatusFrame::setRowValue(const EquipStatusSource& source, std::int32_
     const bool upgradeView = (statusFlags & kFlagUpgradeView) != 0;
     char value[48] = {};
     std::int32_t current = 0, next = 0;
+    if (row < 7 && bars_[row] != nullptr) {
+        bars_[row]->setHidden(!upgradeView);
+        if (upgradeView) bars_[row]->showLevels(row, source.newRecord);
+    }
     if (row == 7) {
         if (!upgradeView || source.newRecord == nullptr) return false;
         std::snprintf(value, sizeof value, "%d/%d", source.newRecord->getUpgradeCountShown(),
@@ -178,9 +239,35 @@ bool WeaponStatusFrame::setRowValue(const EquipStatusSource& source, std::int32_
         return true;
     }
     if (row == 5 || row == 6) {
-        // The ability's display text needs the ability text records, which the program does
-        // not have yet: the rows stay hidden until it does.
-        return false;
+        const std::int32_t slot = row - 5;
+        const FixedName shownName = source.newRecord != nullptr ? source.newRecord->getRankAbilityName(slot) : FixedName{};
+        if (shownName.isEmpty()) return false;
+        db::AbilityText ability;
+        char display[128] = {};
+        // An automatic ability by its caption, a battle ability by its name's text.
+        if (ability.assign(shownName)) ability.format(display, sizeof display);
+        if (display[0] == '\0') {
+            char id[24] = {};
+            std::snprintf(id, sizeof id, "$%s", shownName.c_str());
+            db::lookUpTextOrId(id, display, sizeof display);
+            if (std::strcmp(display, id) == 0) std::snprintf(display, sizeof display, "%s", shownName.c_str());
+        }
+        r->setText(1, display);
+        // The two abilities' values are compared only when asked and when they differ.
+        const FixedName currentName =
+            source.currentRecord != nullptr ? source.currentRecord->getRankAbilityName(slot) : FixedName{};
+        if ((options & 1) && !(currentName == shownName)) {
+            current = source.currentRecord != nullptr ? source.currentRecord->getValue(row) : 0;
+            next = source.newRecord->getValue(row);
+        }
+        r->setText(2, "");
+        const StatusComparison comparison =
+            next == current ? StatusComparison::Equal : compareStatusValues(current, next, next == -1);
+        r->setColours(0, kWhite, kWhite);
+        r->setComparisonColours(1, comparison);
+        if (comparison == StatusComparison::Equal) r->setColours(1, kWhite, kWhite);
+        r->setChangeArrow(upgradeView ? 0 : next - current, blinkTime_);
+        return true;
     }
     bool percent = false;
     const std::int32_t kind = rowParameterKind(source, row, &percent);
@@ -206,6 +293,173 @@ bool WeaponStatusFrame::setRowValue(const EquipStatusSource& source, std::int32_
         r->setColours(2, kWhite, kWhite);
     }
     r->setChangeArrow(upgradeView ? 0 : next - current, blinkTime_);
+    return true;
+}
+
+// ---- garbs ----
+
+namespace {
+
+// The garb's button ability slots in row order (triangle, square, circle, cross).
+constexpr std::int32_t kWearSlots[4] = {2, 3, 0, 1};
+// The buttons' glyphs in the same order.
+constexpr std::int32_t kWearButtons[4] = {3, 2, 0, 1};
+constexpr std::uint8_t kAbilityFill[4] = {255, 255, 220, 255}, kAbilityEdge[4] = {220, 220, 96, 255};
+
+// The attached automatic ability of an ability item name as its text; false when it has none.
+bool attachedAbilityText(const FixedName& abilityItemName, char* out, std::int32_t size) {
+    out[0] = '\0';
+    if (abilityItemName.isEmpty()) return false;
+    db::AbilityItem item;
+    item.setFromName(abilityItemName, false);
+    db::AbilityText text;
+    if (!text.assign(item.getBonusName())) return false;
+    return text.format(out, size) > 0;
+}
+
+}  // namespace
+
+bool WearStatusFrame::setupRow(std::int32_t index) {
+    StatusRow* r = row(index);
+    if (r == nullptr) return false;
+    r->removeColumn(3);
+    r->removeColumn(4);
+    char glyph[8] = {};
+    if (index == 0 || index == 1) {
+        util::makeMarkGlyph(glyph, index == 0 ? 14 : 22);
+        r->setText(0, glyph);
+        r->setText(1, index == 0 ? "$f_sta_30" : "$f_sta_32");
+        r->setText(2, "");
+    } else {
+        r->removeColumn(2);
+        util::makeIconGlyph(glyph, util::categoryIconIndex(1));
+        r->setText(0, glyph);
+        r->setText(1, "");
+        r->narrowName = false;
+    }
+    return true;
+}
+
+bool WearStatusFrame::setRowValue(const EquipStatusSource& source, std::int32_t row) {
+    StatusRow* r = this->row(row);
+    if (r == nullptr) return false;
+    const std::uint8_t* record = source.itemRecord;
+    if (row == 0 || row == 1) {
+        // The gauge (kind 3) and the starting gauge (kind 7) of the garb's row.
+        const std::int32_t value = record == nullptr ? (row == 0 ? -100 : 0)
+                                                     : db::equipmentKindValue(record, row == 0 ? 3 : 7);
+        char text[32] = {};
+        util::formatPercent(text, sizeof text, value, row == 0, row == 1);
+        r->setText(2, text);
+        r->setChangeArrow(0, blinkTime_);
+        const bool capped = row == 0 && value == api::getStatusLimit(0);
+        const std::uint8_t* colour = capped ? kAbilityFill : kWhite;
+        r->setColours(2, colour, colour);
+        return true;
+    }
+    char text[128] = {};
+    if (row == 2) {
+        util::getAutoAbilityName(text, sizeof text, source.equipmentId, record, 0);
+    } else if (!attachedAbilityText(db::getItemAbilityName(record, kWearSlots[row - 3]), text, sizeof text)) {
+        return false;
+    }
+    if (text[0] == '\0') return false;
+    r->setText(1, text);
+    return true;
+}
+
+bool WearAbilityStatusFrame::addRow() {
+    if (rowCount_ + 1 >= kRowSlots) return false;
+    GuiActionObject* made = util::createCommonParts(kRowPart);
+    GuiComponent* part = made != nullptr ? made->asComponent() : nullptr;
+    if (part == nullptr) {
+        delete made;
+        return false;
+    }
+    StatusRow& r = rows_[rowCount_];
+    r.container = part;
+    const std::int32_t ids[5] = {1925, 1927, 1928, 1926, 1929};
+    for (std::int32_t c = 0; c < 5; ++c) r.labels[c] = util::asLabel(GuiActionObject::findById(part, ids[c]));
+    appendChild(part);
+    ++rowCount_;
+    if (r.labels[4] != nullptr) {
+        r.arrowAnchorX = r.labels[4]->position.x;
+        r.arrowAnchorY = r.labels[4]->position.y;
+    }
+    return true;
+}
+
+bool WearAbilityStatusFrame::setupRow(std::int32_t index) {
+    StatusRow* r = row(index);
+    if (r == nullptr || index > 3) return false;
+    r->removeColumn(4);
+    char glyph[8] = {};
+    util::makeFixedButtonGlyph(glyph, kWearButtons[index]);
+    r->setText(0, glyph);
+    r->setText(1, "");
+    char zero[16] = {};
+    util::formatPercent(zero, sizeof zero, 0, true, false);
+    r->setText(2, zero);
+    return true;
+}
+
+bool WearAbilityStatusFrame::setRowValue(const EquipStatusSource& source, std::int32_t row) {
+    StatusRow* r = this->row(row);
+    if (r == nullptr || row > 3) return true;
+    const FixedName name = db::getItemAbilityName(source.itemRecord, kWearSlots[row]);
+    db::AbilityItem item;
+    if (!name.isEmpty()) item.setFromName(name, false);
+    const bool named = !name.isEmpty() && !item.isEmpty();
+    const bool attached = named && !item.isPlaceholder() && !item.getBonusName().isEmpty();
+    if (named) {
+        char display[64] = {};
+        item.getDisplayName(display, sizeof display, 1);
+        r->setText(1, display);
+        GuiString cost;
+        util::setCostText(cost, item.getLevel(), false);
+        r->setText(2, cost.text() != nullptr ? cost.text() : "");
+    } else {
+        r->setText(1, "");
+        r->setText(2, "---");
+    }
+    // The icon of the ability's item record; a missing one shows "---".
+    const db::ItemRef ref(name);
+    const std::int32_t icon = named && ref.itemRecord() != nullptr ? ref.getIconKind() : -1;
+    if (icon < 0) {
+        r->setText(3, "---");
+    } else {
+        char iconText[16] = {};
+        r->setText(3, util::makeAbilityIconText(iconText, icon, attached, true));
+    }
+    if (attached)
+        r->setColours(1, kAbilityFill, kAbilityEdge);
+    else
+        r->setColours(1, kWhite, kWhite);
+    return true;
+}
+
+// ---- accessories ----
+
+bool AccessoryStatusFrame::setupRow(std::int32_t index) {
+    StatusRow* r = row(index);
+    if (r == nullptr || index > 1) return false;
+    r->removeColumn(2);
+    r->removeColumn(3);
+    r->removeColumn(4);
+    char glyph[8] = {};
+    util::makeIconGlyph(glyph, util::categoryIconIndex(1));
+    r->setText(0, glyph);
+    r->setText(1, "");
+    r->narrowName = false;
+    return true;
+}
+
+bool AccessoryStatusFrame::setRowValue(const EquipStatusSource& source, std::int32_t row) {
+    StatusRow* r = this->row(row);
+    if (r == nullptr || row > 1) return false;
+    char text[128] = {};
+    if (util::getAutoAbilityName(text, sizeof text, source.equipmentId, source.itemRecord, row) <= 0) return false;
+    r->setText(1, text);
     return true;
 }
 

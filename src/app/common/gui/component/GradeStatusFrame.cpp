@@ -1,6 +1,8 @@
 #include <app/common/gui/component/GradeStatusFrame.h>
 
+#include <app/common/db/items/DatabaseAbilityItem.h>
 #include <app/common/db/items/DatabaseItemRef.h>
+#include <app/common/gui/util/GuiItemUtil.h>
 #include <app/common/gui/util/GuiTextCodes.h>
 #include <app/common/gui/util/GuiTextCompose.h>
 #include <util/lib_sys/DebugLog.h>
@@ -171,13 +173,30 @@ bool UpGradeSourceStatusFrame::setRowValue(const EquipStatusSource& source, std:
         material = record->getRankupItem(row);
         if (material.isEmpty()) return false;
         required = record->getRankupItemCount(row);
+    } else if (mode == 4 || mode == 5) {
+        // The ability's growth (its next level's material) or fusion (another copy of it).
+        const db::AbilityItem* ability = source.abilityNew;
+        if (row != 0 || ability == nullptr || ability->isEmpty()) return false;
+        if (mode == 5) {
+            const db::ItemRef self(5, source.itemName);
+            const std::int32_t copies = util::countOtherCopies(ability);
+            char icon[8] = {}, name[64] = {};
+            util::makeIconGlyph(icon, self.getIconKind());
+            ability->getDisplayName(name, sizeof name, 1);
+            r->setText(0, icon);
+            r->setText(1, name);
+            std::snprintf(text, sizeof text, "%02d/%02d", 1, copies);
+            r->setText(2, text);
+            r->setColours(0, copies <= 0 ? kGrey : kPlain, copies <= 0 ? kGrey : kPlain);
+            r->setColours(1, copies <= 0 ? kGrey : kPlain, copies <= 0 ? kGrey : kPlain);
+            return true;
+        }
+        material = ability->getRankupItemName(false);
+        if (material.isEmpty()) return false;
+        required = ability->getRankupItemCount(false);
     } else {
         r->setColours(1, kPlain, kPlain);
-        if (mode != 4 && mode != 5) return true;
-        static bool said = false;
-        if (!said) debugPrintf("[GUI] ability growth and fusion materials: absent\n");
-        said = true;
-        return false;
+        return true;
     }
     const db::ItemRef item(material);
     const std::int32_t owned = item.getBagCount();

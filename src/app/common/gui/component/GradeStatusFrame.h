@@ -56,8 +56,9 @@ public:
 
 // What an upgrade needs against what the party owns. Mode 1: the stage materials of one
 // parameter position (rows 0-2 the stages), each summed over every position and stage of the
-// plan that uses the same item; mode 3: the item's special materials. Modes 4 and 5 (the
-// ability shop's) wait for the ability records and show nothing.
+// plan that uses the same item; mode 3: the item's special materials; mode 4 (row 0): the
+// material of an ability's next level; mode 5 (row 0): the ability itself against the other
+// copies held of it.
 class UpGradeSourceStatusFrame : public EquipStatusFrame {
 public:
     UpGradeSourceStatusFrame(std::int32_t mode, std::int32_t kind);

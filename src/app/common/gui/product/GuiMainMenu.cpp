@@ -447,6 +447,14 @@ void GuiMainMenu::applyModeDecorations() {
     }
 }
 
+GuiProduct* GuiMainMenu::subScreen() const {
+    if (sub_ != nullptr) {
+        GuiManager* manager = getGuiManager();
+        if (manager == nullptr || manager->findProduct(subId_, false) != sub_) sub_ = nullptr;
+    }
+    return sub_;
+}
+
 bool GuiMainMenu::otherScreenFocused() const {
     GuiManager* manager = getGuiManager();
     GuiProduct* focus = manager ? manager->getFocusProduct() : nullptr;
@@ -462,6 +470,7 @@ void GuiMainMenu::update(float ms) {
     if (stateByte() == kOpening) filter_.w1 = fade_ / kFadeMs;
     if (stateByte() == kClosing) filter_.w1 = 1.0f - fade_ / kFadeMs;
     updateLabels();
+    subScreen();
     const std::uint8_t before = stateByte();
     GuiProduct::update(ms);
     if (before != stateByte() && stateByte() == kActive) {
@@ -591,7 +600,7 @@ void GuiMainMenu::open(bool immediate, bool withInput) {
     menuFlags_ &= ~kSwitchPending;
     if (manager) manager->playSE(openSound(mode_));
     GuiProduct::open(immediate, withInput);
-    if (!sub_) createSubScreen();
+    if (!subScreen()) createSubScreen();
     if (immediate) {
         fade_ = kFadeMs;
         if (sub_) sub_->open(true, withInput);
@@ -622,7 +631,7 @@ void GuiMainMenu::open(bool immediate, bool withInput) {
 }
 
 void GuiMainMenu::close(bool immediate) {
-    if (sub_) sub_->close(immediate);
+    if (subScreen()) sub_->close(immediate);
     const std::uint8_t state = stateByte();
     if (state == kClosed) return;
     if (state == kCreatedClosed) {
@@ -659,7 +668,7 @@ void GuiMainMenu::updateClosing(float ms) {
         leaveMenu();
         setNaviMapVisible(true);
         fade_ = 0.0f;
-        if (sub_) sub_->close(false);
+        if (subScreen()) sub_->close(false);
         getRoot()->stopAction(kActionIn);
         getRoot()->playAction(kActionOut);
     }
@@ -678,7 +687,7 @@ void GuiMainMenu::updateClosed(float) {
 }
 
 void GuiMainMenu::switchMode() {
-    if (sub_) {
+    if (subScreen()) {
         getGuiManager()->destroyProduct(sub_->getId(), true);
         sub_ = nullptr;
     }
@@ -697,7 +706,7 @@ std::int32_t GuiMainMenu::forwardToRoot(std::int32_t kind) {
 void GuiMainMenu::getCursorRect(Vector* out) {
     // Off screen unless the menu is entered and a finger cursor follows it.
     *out = Vector{-512.0f, 135.0f, 0.0f, 1.0f};
-    if (sub_ && (menuFlags_ & kEnvironmentEntered)) sub_->getCursorRect(out);
+    if (subScreen() && (menuFlags_ & kEnvironmentEntered)) sub_->getCursorRect(out);
 }
 
 }  // namespace vireo::gui

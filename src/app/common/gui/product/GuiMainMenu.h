@@ -158,7 +158,8 @@ public:
     std::int32_t forwardToRoot(std::int32_t kind) override;
     void getCursorRect(Vector* out) override;
 
-    GuiProduct* subScreen() const { return sub_; }
+    // The page, or null once it is gone: one destroyed from outside by its id is forgotten.
+    GuiProduct* subScreen() const;
     // Another screen, opening or open, holds the focus over the menu.
     bool otherScreenFocused() const;
     std::uint32_t menuFlags() const { return menuFlags_; }
@@ -235,7 +236,7 @@ private:
     char name_[16] = {};
     GuiTextLabel* labels_[kLabelSlotCount] = {};
     char labelTexts_[kLabelSlotCount][64] = {};
-    GuiProduct* sub_ = nullptr;
+    mutable GuiProduct* sub_ = nullptr;
     std::int32_t mode_;
     std::int32_t shownMoney_ = -1;
     std::int32_t shownGp_ = -1;

@@ -14,7 +14,10 @@
 #include <app/common/gui/product/GuiMainMenuScreens.h>
 #include <app/common/gui/product/GuiMainQuestSortMenu.h>
 #include <app/common/gui/product/GuiMainQuestWindow.h>
+#include <app/common/gui/util/CommonParts.h>
 #include <app/common/gui/util/GuiBuiltinActions.h>
+#include <app/common/gui/util/GuiColorUtil.h>
+#include <app/common/gui/util/GuiListUtil.h>
 #include <app/common/gui/util/GuiTextCodes.h>
 #include <app/common/gui/util/GuiTextFormat.h>
 #include <app/common/io/Hid.h>
@@ -67,7 +70,7 @@ GuiQuestTextLabel* makeLabel(float x, float y, bool bigText) {
     return label;
 }
 
-void setLabelColour(GuiTextLabel* label, std::uint32_t argb) {
+void setLabelColour(GuiLabel* label, std::uint32_t argb) {
     argbToRgba(argb, label->colors[0]);
     label->flags |= kObjectDirty;
 }
@@ -299,16 +302,27 @@ void GuiMainQuestListImpl::setScaleOrigin(GuiComponent* cell, std::int32_t kind)
 
 GuiMainQuestListCell::GuiMainQuestListCell() {
     const bool big = bigFont();
-    background = new GuiFrame();
+    GuiActionObject* row = util::createCommonParts(kRowPart);
+    background = row ? row->asComponent() : nullptr;
+    if (background == nullptr) {
+        delete row;
+        background = new GuiFrame();
+    }
     appendChild(background);
+    // The row part's last child carries the bulletin icon; a plain row gets a label of its own.
+    GuiActionObject* last = background->getFirstChild();
+    while (last != nullptr && last->getNextSibling() != nullptr) last = last->getNextSibling();
+    iconLabel = row != nullptr ? util::asLabel(last) : nullptr;
     stateLabel = makeLabel(96.0f, 4.0f, big);
     titleLabel = makeLabel(118.0f, 4.0f, true);
     markLabel = makeLabel(96.0f, 4.0f, big);
-    iconLabel = makeLabel(440.0f, 4.0f, big);
     background->appendChild(stateLabel);
     background->appendChild(titleLabel);
     background->appendChild(markLabel);
-    background->appendChild(iconLabel);
+    if (row == nullptr) {
+        iconLabel = makeLabel(440.0f, 4.0f, big);
+        background->appendChild(iconLabel);
+    }
     addMarkPulse(markLabel);
     markLabel->setHidden(true);
     for (GuiActionObject* o : {static_cast<GuiActionObject*>(background), static_cast<GuiActionObject*>(titleLabel),
@@ -341,7 +355,12 @@ void GuiMainQuestListCell::setBulletinIcon(std::int32_t i) {
     if (iconLabel == nullptr) return;
     iconIndex = i;
     static const char* const kIcons[4] = {"", "$f_bltn_icn03", "$f_bltn_icn04", "$f_bltn_icn05"};
-    iconLabel->setText(i >= 1 && i <= 3 ? kIcons[i] : "");
+    GuiString text;
+    if (i >= 1 && i <= 3) text.set(kIcons[i]);
+    iconText_ = text.text() ? text.text() : "";
+    iconLabel->textId = iconText_.c_str();
+    if (bigFont()) iconLabel->textOptions |= 0x20;
+    iconLabel->flags |= kObjectDirty;
 }
 
 void GuiMainQuestListCell::setRowScale(float s) {
@@ -374,12 +393,50 @@ void GuiMainQuestListCell::setScaleOrigin(std::int32_t kind) {
 // ---- the region tabs ----
 
 CategoryTab::CategoryTab() {
-    caption = makeLabel(517.0f, 163.0f, bigFont());
-    appendChild(caption);
+    if (GuiActionObject* plate = util::createCommonTextPart740("")) {
+        plate->position = Vector(517.0f, 163.0f, 0.0f, 1.0f);
+        plate->flags |= kObjectDirty;
+        appendChild(plate);
+        caption = util::findLastChildLabel(plate);
+    }
+    if (caption == nullptr) {
+        caption = makeLabel(517.0f, 163.0f, bigFont());
+        appendChild(caption);
+    }
+    if (GuiActionObject* strip = util::createCommonParts(kTabsPart)) {
+        strip->position = Vector(116.0f, 191.0f, 0.0f, 1.0f);
+        strip->flags |= kObjectDirty;
+        appendChild(strip);
+        tabParts = strip;
+        // The shoulder buttons that switch the region.
+        for (const std::int32_t id : {1911, 1916}) {
+            GuiLabel* button = util::asLabel(GuiActionObject::findById(strip, id));
+            if (button == nullptr) continue;
+            std::string& kept = buttonTexts_[id == 1911 ? 0 : 1];
+            char glyph[16] = {};
+            util::makeButtonGlyph(glyph, id == 1911 ? 6 : 7);
+            kept = glyph;
+            button->textId = kept.c_str();
+            button->flags |= kObjectDirty;
+        }
+        for (std::int32_t i = 0; i < 4; ++i) tabs[i] = util::asLabel(GuiActionObject::findById(strip, 1912 + i));
+    } else {
+        for (std::int32_t i = 0; i < 4; ++i) {
+            auto* tab = makeLabel(116.0f + 96.0f * float(i), 191.0f, bigFont());
+            tab->partsId = 1912 + i;
+            appendChild(tab);
+            tabs[i] = tab;
+        }
+    }
+    // Each tab reads its region's name, so the tab the shoulder buttons reach can be told.
+    static const char* const kNames[4] = {"$f_qarea_00", "$f_qarea_01", "$f_qarea_02", "$f_qarea_03"};
     for (std::int32_t i = 0; i < 4; ++i) {
-        tabs[i] = makeLabel(116.0f + 96.0f * float(i), 191.0f, bigFont());
-        tabs[i]->partsId = 1912 + i;
-        appendChild(tabs[i]);
+        if (tabs[i] == nullptr) continue;
+        GuiString name;
+        name.set(kNames[i]);
+        tabNames_[i] = name.text() ? name.text() : "";
+        tabs[i]->textId = tabNames_[i].c_str();
+        tabs[i]->flags |= kObjectDirty;
     }
     std::int32_t area = questServices().mainArea ? questServices().mainArea() : 0;
     // Areas past the four regions read as the first (their codes and pictures do not exist).
@@ -389,9 +446,13 @@ CategoryTab::CategoryTab() {
 
 void CategoryTab::refresh() {
     static const char* const kCaptions[4] = {"$f_qarea_00", "$f_qarea_01", "$f_qarea_02", "$f_qarea_03"};
-    caption->setText(kCaptions[selectedArea]);
+    GuiString text;
+    text.set(kCaptions[selectedArea]);
+    captionText_ = text.text() ? text.text() : "";
+    caption->textId = captionText_.c_str();
+    caption->flags |= kObjectDirty;
     for (std::int32_t i = 0; i < 4; ++i) {
-        tabs[i]->setText(kCaptions[i]);
+        if (tabs[i] == nullptr) continue;
         setLabelColour(tabs[i], i == selectedArea ? 0xFFFFFFFFu : 0xFF333333u);
         if (i == selectedArea)
             tabs[i]->playAction(58);
@@ -508,13 +569,17 @@ GuiMainQuestList::GuiMainQuestList(GuiComponent* statusContainer, std::int32_t c
     util::addQuestListActions(content_);
     tab_ = new CategoryTab();
     content_->appendChild(tab_);
-    auto* heading = makeLabel(114.0f, 217.0f, bigFont());
-    heading->setText("$f_qmtxt_01");
-    content_->appendChild(heading);
-    if (category != 0) {
-        auto* second = makeLabel(518.0f, 217.0f, bigFont());
-        second->setText("$f_qmtxt_02");
-        content_->appendChild(second);
+    content_->appendChild(util::createCommonFrame(Vector(-751.0f, 215.0f, 0.0f, 1.0f)));  // null appends nothing
+    for (std::int32_t i = 0; i < (category != 0 ? 2 : 1); ++i) {
+        const char* text = i == 0 ? "$f_qmtxt_01" : "$f_qmtxt_02";
+        const float x = i == 0 ? 114.0f : 518.0f;
+        if (GuiActionObject* window = util::createCommonWindow(text, Vector(x, 217.0f, 0.0f, 1.0f), i == 0 ? 1 : 0)) {
+            content_->appendChild(window);
+            continue;
+        }
+        auto* heading = makeLabel(x, 217.0f, bigFont());
+        heading->setText(text);
+        content_->appendChild(heading);
     }
     list_ = new ListBox();
     list_->popupEnabled = bigFont();

@@ -108,11 +108,14 @@ public:
     // its middle.
     void setScaleOrigin(std::int32_t kind);
 
+    // The common resource's row (a plain component without it).
+    static constexpr std::int32_t kRowPart = 2145;
     GuiComponent* background = nullptr;
     GuiQuestTextLabel* titleLabel = nullptr;
     GuiQuestTextLabel* stateLabel = nullptr;
     GuiQuestTextLabel* markLabel = nullptr;
-    GuiQuestTextLabel* iconLabel = nullptr;
+    GuiLabel* iconLabel = nullptr;  // the row part's last label, or one of the cell's own
+    const char* iconText() const { return iconText_.c_str(); }
     std::int32_t questNumber = 0;
     std::int32_t iconIndex = 0;
     std::int32_t markType = 0;
@@ -120,6 +123,9 @@ public:
     FixedName questName{};
     // The widest title the row shows (380, 320 beside an icon), in pixels.
     std::int32_t titleLimit() const { return iconIndex != 0 ? 320 : 380; }
+
+private:
+    std::string iconText_;
 
 };
 
@@ -159,9 +165,16 @@ public:
     void next();
     void previous();
     void refresh();
+    static constexpr std::int32_t kTabsPart = 1910;
     std::int32_t selectedArea = 0;
-    GuiQuestTextLabel* caption = nullptr;
-    GuiQuestTextLabel* tabs[4] = {};
+    GuiLabel* caption = nullptr;  // the label of header part 740, or one of the tab's own
+    GuiActionObject* tabParts = nullptr;  // the common resource's tabs; null without them
+    GuiLabel* tabs[4] = {};
+
+private:
+    std::string captionText_;
+    std::string buttonTexts_[2];
+    std::string tabNames_[4];
 };
 
 // The region's picture from the shop menu's package "gr_shop" (parts 0..3) with its caption.

@@ -4,7 +4,10 @@
 #include <app/common/gui/GuiString.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMainQuestList.h>
+#include <app/common/gui/util/CommonParts.h>
 #include <app/common/gui/util/GuiBuiltinActions.h>
+#include <app/common/gui/util/GuiColorUtil.h>
+#include <app/common/gui/util/GuiListUtil.h>
 #include <app/common/io/Hid.h>
 
 namespace vireo::gui {
@@ -32,10 +35,27 @@ GuiQuestTextLabel* makeLabel(float x, float y) {
 }  // namespace
 
 GuiMainQuestSortMenuCell::GuiMainQuestSortMenuCell() {
-    background = new GuiFrame();
+    GuiActionObject* row = util::createCommonParts(GuiMainQuestListCell::kRowPart);
+    background = row ? row->asComponent() : nullptr;
+    if (background == nullptr) {
+        delete row;
+        background = new GuiFrame();
+    }
     appendChild(background);
+    for (std::int32_t id = 1865; id <= 1869; ++id)
+        if (GuiActionObject* part = GuiActionObject::findById(background, id); part && part != background)
+            part->setHidden(true);
+    GuiActionObject* source = background->getFirstChild();
+    while (source != nullptr && source->getNextSibling() != nullptr) source = source->getNextSibling();
+    if (row == nullptr || util::asLabel(source) == nullptr) source = nullptr;
     sortLabel = makeLabel(136.0f, 4.0f);
     background->appendChild(sortLabel);
+    // The row's icon label only lends the sort's name its animations.
+    if (source != nullptr) {
+        GuiActionObject::copyActions(sortLabel, source);
+        source->detach();
+        delete source;
+    }
     setScaleOrigin(0);
 }
 
@@ -99,12 +119,23 @@ GuiMainQuestSortMenu::GuiMainQuestSortMenu(GuiMainQuestList* list) : GuiProduct(
     auto* content = new GuiFrame();
     util::addQuestSortMenuActions(content);
     root->appendChild(content);
-    auto* caption = makeLabel(517.0f, 428.0f);
-    caption->setText("$f_ite_mtxt_05");
-    root->appendChild(caption);
-    auto* heading = makeLabel(114.0f, 454.0f);
-    heading->setText("$f_ite_mtxt_06");
-    content->appendChild(heading);
+    if (GuiActionObject* plate = util::createCommonTextPart740("$f_ite_mtxt_05")) {
+        plate->position = Vector(517.0f, 428.0f, 0.0f, 1.0f);
+        plate->flags |= kObjectDirty;
+        root->appendChild(plate);
+    } else {
+        auto* caption = makeLabel(517.0f, 428.0f);
+        caption->setText("$f_ite_mtxt_05");
+        root->appendChild(caption);
+    }
+    content->appendChild(util::createCommonFrame(Vector(-751.0f, 452.0f, 0.0f, 1.0f)));  // null appends nothing
+    if (GuiActionObject* window = util::createCommonWindow("$f_ite_mtxt_06", Vector(114.0f, 454.0f, 0.0f, 1.0f), 1)) {
+        content->appendChild(window);
+    } else {
+        auto* heading = makeLabel(114.0f, 454.0f);
+        heading->setText("$f_ite_mtxt_06");
+        content->appendChild(heading);
+    }
     list_ = new ListBox();
     GuiManager* manager = getGuiManager();
     list_->popupEnabled = manager && manager->isLargeFont();

@@ -1,9 +1,9 @@
 // One quest in detail ("#QuestWindow"): state glyph and title, for ordinary and bulletin-board
 // quests an info, a reward and a requirement line, for bulletin-board quests the days left,
 // and the texts of the quest's open steps broken into pages, turned page by page or step by
-// step (pages in GuiMainQuestWindowPages.cpp). It changes nothing in the game. The common
-// parts of the widget set are not in the program yet: the lines are labels placed in code.
-// GUI thread, under the lock.
+// step (pages in GuiMainQuestWindowPages.cpp). It changes nothing in the game. The lines are
+// the labels of the common resource's page 1875; without that resource they are labels placed
+// in code, so the window reads the same with or without it. GUI thread, under the lock.
 #pragma once
 #include <app/common/gui/GuiProduct.h>
 #include <app/common/gui/component/GuiComponent.h>
@@ -39,6 +39,12 @@ std::uint8_t colourBase(std::int32_t language);
 class GuiMainQuestWindow : public GuiProduct {
 public:
     static constexpr std::int32_t kLineBufferSize = 16384;
+    // The common resource's page of the window (its lines, plates and the picture's place).
+    static constexpr std::int32_t kPagePart = 1875;
+    // A done quest's marks: the stamp and the tag of the HUD resource (provider 19), the
+    // title's plate of the common resource.
+    static constexpr std::int32_t kHudResourceSlot = 19, kDoneStampPart = 2980, kDoneTagPart = 3004,
+                                  kDonePlatePart = 2517;
     GuiMainQuestWindow(const FixedName& questName, std::int32_t kind, std::int32_t stage);
     ~GuiMainQuestWindow() override;
 
@@ -67,11 +73,11 @@ public:
 
     // Lines. buildItemText writes at most size - 1 bytes and a terminator, and answers the
     // bytes written (0 when the item or its sheet is missing).
-    bool buildRequirementText(GuiTextLabel* label, const std::uint8_t* record);
-    bool buildRewardText(GuiTextLabel* label, bool completed);
+    bool buildRequirementText(GuiLabel* label, const std::uint8_t* record);
+    bool buildRewardText(GuiLabel* label, bool completed);
     static std::int32_t buildItemText(char* buffer, std::int32_t size, const FixedName& itemName,
                                       std::int32_t count, bool withOwned, bool firstItem);
-    static void fitLabelToWidth(GuiTextLabel* label, const char* text, float width);
+    static void fitLabelToWidth(GuiLabel* label, const char* text, float width);
     static void replaceFadeActions(GuiActionObject* object);
 
     // Seen by tests.
@@ -85,9 +91,13 @@ public:
     const QuestWindowPage* currentPage() const { return current_; }
     bool turning() const { return turning_; }
     const std::uint8_t* questRecord() const { return record_; }
-    GuiTextLabel* line(std::int32_t which) const { return which >= 0 && which < kLineCount ? lines_[which] : nullptr; }
+    GuiLabel* line(std::int32_t which) const { return which >= 0 && which < kLineCount ? lines_[which] : nullptr; }
     GuiTextLabel* bodyText() const { return body_; }
-    GuiTextLabel* stepCaptionLabel() const { return caption_; }
+    GuiActionObject* partsTree() const { return partsTree_; }
+    bool builtFromParts() const { return fromParts_; }
+    // The stamp, plate and tag (null each when not shown).
+    GuiActionObject* doneMark(std::int32_t which) const { return which >= 0 && which < 3 ? doneMarks_[which] : nullptr; }
+    GuiLabel* stepCaptionLabel() const { return caption_; }
     const char* pageCounterText() const { return pageCounter_; }
     const char* stepCounterText() const { return stepCounter_; }
     const char* headerText() const { return header_.c_str(); }
@@ -107,6 +117,7 @@ public:
         kRemainingCaption,
         kRemainingLine,
         kIconLine,
+        kIconCaption,
         kLineCount,
     };
 
@@ -119,17 +130,26 @@ private:
                     std::int32_t pageNumber, std::int32_t ordinal, std::int32_t kind, std::int32_t language);
     void setLine(std::int32_t which, const char* text);
     void pageTurn();
+    // A line's label: the page part's label (null when the part is missing) or, without the
+    // page parts, a label placed in code.
+    GuiLabel* lineLabel(std::int32_t partsId, float x, float y, std::int32_t box);
+    float captionRoom(std::int32_t captionId, std::int32_t lineId) const;
+    static void fadeWithWindow(GuiLabel* label);
+    void hidePart(GuiActionObject* part);
 
     Listener listener_;
     QuestWindowPage* first_ = nullptr;
     QuestWindowPage* last_ = nullptr;
     QuestWindowPage* current_ = nullptr;
     std::int32_t pageCount_ = 0;
-    GuiTextLabel* lines_[kLineCount] = {};
+    GuiLabel* lines_[kLineCount] = {};
     std::string lineTexts_[kLineCount];
-    GuiTextLabel* pageCounterLabel_ = nullptr;
-    GuiTextLabel* stepCounterLabel_ = nullptr;
-    GuiTextLabel* caption_ = nullptr;
+    GuiLabel* pageCounterLabel_ = nullptr;
+    GuiLabel* stepCounterLabel_ = nullptr;
+    GuiLabel* caption_ = nullptr;
+    GuiActionObject* partsTree_ = nullptr;
+    bool fromParts_ = false;
+    GuiActionObject* doneMarks_[3] = {};
     GuiTextLabel* body_ = nullptr;
     GuiAutoClipPicture* picture_ = nullptr;
     const std::uint8_t* record_ = nullptr;

@@ -253,13 +253,14 @@ void GuiMainQuestWindow::showPage() {
     const std::string step = resolvedText("$f_qmtxt_03");
     std::snprintf(stepCounter_, sizeof stepCounter_, openStepCount_ >= 10 ? "%s %02d/%d" : "%s %d/%d", step.c_str(),
                   current_->stepOrdinal + 1, openStepCount_);
-    if (pageCounterLabel_) {
-        pageCounterLabel_->textId = pageCounter_;
-        pageCounterLabel_->flags |= kObjectDirty;
-    }
-    if (stepCounterLabel_) {
-        stepCounterLabel_->textId = stepCounter_;
-        stepCounterLabel_->flags |= kObjectDirty;
+    for (GuiLabel* label : {pageCounterLabel_, stepCounterLabel_}) {
+        if (label == nullptr) continue;
+        const char* text = label == pageCounterLabel_ ? pageCounter_ : stepCounter_;
+        if (GuiFontLabel* glyphs = label->asFontLabel())
+            glyphs->setText(text);
+        else
+            label->textId = text;
+        label->flags |= kObjectDirty;
     }
     const bool big = bigFont();
     const float x = picture_ ? 638.0f : (big ? 235.0f : 354.0f);

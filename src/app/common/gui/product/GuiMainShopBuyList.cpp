@@ -103,6 +103,12 @@ GuiMainShopBuyList::GuiMainShopBuyList(const ShopBuyListSetup& setup, const Fixe
     heading_->setCursor(0);
     heading_->showCursorFrame();
     root->appendChild(heading_);
+    // A list of no shop (the reward shop's) stands beside its owner's own pages, which carry
+    // the caption and the cursor: it shows neither heading nor caption of its own.
+    if (shop_.isEmpty()) {
+        heading_->setHidden(true);
+        if (goodsCaption_ != nullptr) goodsCaption_->setHidden(true);
+    }
     box_ = new ListBox();
     box_->impl.timer = timer;
     box_->position = Vector(kListX, kListY, 0.0f, 1.0f);
@@ -162,7 +168,7 @@ void GuiMainShopBuyList::buildDecoration(GuiComponent* root) {
         util::createCommonFramedWindow(root, "$f_sho_mtxt_00", Vector(114.0f, 189.0f, 0.0f, 1.0f),
                                        Vector(-848.0f, 187.0f, 0.0f, 1.0f), 1);
     }
-    placed(util::createCommonTextPart740("$f_sho_def_10"), 404.0f, 184.0f);
+    goodsCaption_ = placed(util::createCommonTextPart740("$f_sho_def_10"), 404.0f, 184.0f);
     headingWindow_ = util::appendShopColumnTitles(root).goods;
     title_ = util::appendCommonTitle755(root, Vector(638.0f, 88.0f, 0.0f, 1.0f));
 }
@@ -213,6 +219,15 @@ void GuiMainShopBuyList::placeCursor(std::int32_t row, std::int32_t top) {
 }
 
 void GuiMainShopBuyList::setListActive(bool on) { box_->highlight = on; }
+
+void GuiMainShopBuyList::showList(bool on) {
+    listShown_ = on;
+    box_->setHidden(!on);
+    if (on)
+        updateItemStatus();
+    else
+        status_.hide();
+}
 
 void GuiMainShopBuyList::setRowMark(std::int32_t row) {
     list().markedRow = row;
@@ -332,7 +347,7 @@ void GuiMainShopBuyList::previewItem() {
 
 void GuiMainShopBuyList::updateItemStatus() {
     const FixedName item = list().getEntry(cursorRow());
-    if (item.isEmpty() || db::ItemRef(item).itemRecord() == nullptr) {
+    if (!listShown_ || item.isEmpty() || db::ItemRef(item).itemRecord() == nullptr) {
         status_.hide();
         return;
     }

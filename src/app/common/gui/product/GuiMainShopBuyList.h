@@ -58,6 +58,10 @@ public:
     // under that kind's reward title and subtitle.
     void fillFromRewards(std::int32_t rewardKind, std::int32_t itemKind);
     void fillFromDlcList(std::int32_t index);
+    // The stock and its item preview shown or hidden (a reward shop keeps them hidden while
+    // the player picks a package or a category).
+    void showList(bool on);
+    bool isListShown() const { return listShown_; }
     // The list box's active flag: the cursor row zooms only while it is set.
     void setListActive(bool on);
     // Directions the listener honours in the current mode (-1 none).
@@ -127,6 +131,7 @@ private:
     GuiLabel* title_ = nullptr;
     // The stock's headed bar window, whose title a reward list turns to its subtitle.
     GuiActionObject* headingWindow_ = nullptr;
+    GuiActionObject* goodsCaption_ = nullptr;  // "$f_sho_def_10" over the stock
     GuiString titleText_;
     const char* titleId_ = "";
     const char* subtitleId_ = "";
@@ -140,6 +145,7 @@ private:
     std::int32_t tutorialMessageId_ = -1;
     std::int32_t tutorialFrameId_ = -1;
     bool ys05_ = false;
+    bool listShown_ = true;
     char help_[256] = {};
     char confirmText_[512] = {};
     std::uint8_t seenState_ = kConstructed;

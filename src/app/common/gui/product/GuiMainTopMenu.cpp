@@ -367,7 +367,7 @@ void GuiMainTopMenu::decide() {
     case 7: screen = api::getNaviMap() ? createWholeMapMenu(nullptr) : nullptr; break;
     case 8: screen = createAutoClipMenu(); break;
     case 19: screen = tc::createSnsMenu(mode_); break;
-    case 15: screen = tf::createRewardShopMenu(0); break;
+    case 15: screen = tf::createRewardShopMenu(nullptr); break;
     case 9: screen = createConfigMenu(nullptr); break;
     default: break;
     }

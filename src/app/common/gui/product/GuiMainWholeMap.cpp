@@ -397,7 +397,10 @@ void GuiMainWholeMap::applyViewTransform() {
         panel->flags |= kObjectDirty;
     }
     anchorScale_ = (1.0f / zoom_) * 0.25f * 1.5f;
-    if (GuiNaviMap* map = naviMap()) map->setRentedIconAnchors(anchorScale_);
+    if (GuiNaviMap* map = naviMap()) {
+        map->setRentedIconAnchors(anchorScale_);
+        map->setRentedLabelScale(1.0f / zoom_);
+    }
     if (IGuiFieldInterface* f = field()) f->setWorldMapCentre(-centreX_ / GuiNaviMap::kRentedScale, centreY_ / GuiNaviMap::kRentedScale);
 }
 
@@ -522,6 +525,8 @@ void GuiMainWholeMap::refreshLayerContents() {
         title_->flags |= kObjectDirty;
         show(title_, has && !GuiManager::isWorldMapZone());
     }
+    // 2. The place labels of the layer.
+    refreshPlaceLabels();
     // 3. The focus marker leaves (it is redrawn on focus).
     // 4. The link icons of the overview's children.
     if (getLayerDepth() != 0) return;
@@ -583,6 +588,7 @@ void GuiMainWholeMap::refreshLayerIcons() {
 void GuiMainWholeMap::applyIconFilter() {
     GuiNaviMap* map = naviMap();
     if (!map) return;
+    applyOpeningHoursRule();
     for (std::int32_t id = 0; id < GuiNaviMap::kIconCount; ++id) {
         GuiNaviMap::Icon* icon = map->icon(id);
         if (!icon) continue;

@@ -216,6 +216,9 @@ public:
     GuiActionObject* userPointPanel() const { return userPanel_; }
     // The navigation map's icon anchor scale given last: (1 / zoom) x 0.375.
     float iconAnchorScale() const { return anchorScale_; }
+    // The place labels of the shown layer whose text is an opening-hours text (bit i: the
+    // navigation map's label i).
+    std::uint64_t openingHoursLabels() const { return openingLabels_; }
     // For tests: the view directly, and the player's layer without a field.
     void setViewForTest(float x, float y, float zoom) {
         centreX_ = x;
@@ -230,6 +233,8 @@ private:
     void applyViewTransform();
     void computeBounds();
     void refreshLayerContents();
+    void refreshPlaceLabels();
+    void applyOpeningHoursRule();
     void refreshLayerIcons();
     void applyIconFilter();
     void startTransition(float toX, float toY, float toZoom);
@@ -261,6 +266,9 @@ private:
     bool recentre_ = false;
     bool rowHighlight_ = true;
     float anchorScale_ = 0.375f;
+    std::uint64_t openingLabels_ = 0;
+    // One opening-hours text a label (the labels copy their texts).
+    char openingText_[128] = {};
     std::int32_t linkIcons_[wholemap::kLinkCount];
     std::int32_t linkLayers_[wholemap::kLinkCount];
     Row rows_[wholemap::kMaxRows];

@@ -9,6 +9,13 @@
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/product/GuiMainTopMenu.h>
 #include <app/common/gui/product/GuiNaviMap.h>
+#include <app/common/gui/product/GuiPlaceLabel.h>
+#include <app/common/gui/product/GuiShutterLabel.h>
+#include <app/common/gui/GuiFieldInterface.h>
+#include <app/common/gui/GuiInterface.h>
+#include <app/common/gui/GuiTextTables.h>
+#include <app/common/main/RegionSettings.h>
+#include <app/common/db/api/DatabaseApi.h>
 #include <app/common/gui/product/GuiWorldMapParts.h>
 
 #include <algorithm>
@@ -321,6 +328,88 @@ void GuiMainWholeMap::removeRowMarker() {
         rowMarker_ = nullptr;
     }
     rowHighlight_ = true;
+}
+
+// ---- place labels ----
+
+namespace {
+
+// The categories whose places are written on the world map: names (0) and the kinds 9-12.
+bool isLabelledCategory(std::int32_t category) { return category == 0 || (category >= 9 && category <= 12); }
+constexpr std::int32_t kOpeningHoursCategory = 9;
+constexpr std::int32_t kOpeningHoursZone = 100, kOpeningHoursLayer = 3;
+
+IGuiFieldInterface* placeField() {
+    GuiInterface* frame = getGuiInterface();
+    return frame ? frame->fieldInterfaceB : nullptr;
+}
+
+}  // namespace
+
+void GuiMainWholeMap::refreshPlaceLabels() {
+    openingLabels_ = 0;
+    GuiNaviMap* map = naviMap();
+    if (!map) return;
+    map->clearPlaceLabels();
+    IGuiFieldInterface* f = placeField();
+    GuiManager* manager = getGuiManager();
+    const bool fullOpen = manager && manager->isMenuFullOpen();
+    const std::int32_t zone = zoneId();
+    std::int32_t used = 0;
+    const std::int32_t rows = GuiNaviMap::placeRecordCount();
+    for (std::int32_t r = 0; r < rows && used < GuiNaviMap::kPlaceLabelCount; ++r) {
+        GuiNaviMap::PlaceRecord place;
+        if (!GuiNaviMap::readPlaceRecord(r, &place)) continue;
+        if (place.mapNumber != zone || place.layer != shownLayer_ || !isLabelledCategory(place.category)) continue;
+        if (place.condition[0] && !GuiNaviMap::isPlaceNameRevealed(place.condition, zone, shownLayer_)) continue;
+        if (!GuiNaviMap::isUnlockFlagSet(place.unlockFlag)) continue;
+        const char* text = place.textId;
+        if (place.category == kOpeningHoursCategory) {
+            // The schedule's hours instead of a name; a schedule that gives none leaves the
+            // label to the next place.
+            wholemap::OpeningSlot slots[wholemap::kMaxOpeningSlots] = {};
+            std::int32_t count = 0;
+            char name16[16] = {};
+            std::strncpy(name16, place.schedule, sizeof name16 - 1);
+            if (!f || !f->shutterSchedule(name16, &slots[0].openHour, wholemap::kMaxOpeningSlots, &count)) {
+                if (!fullOpen) continue;
+                count = 0;
+            }
+            char allDay[64] = {};
+            api::copyText("$m_res_fl_wms00", allDay, sizeof allDay);
+            const std::int32_t language = main::isRegionSettingsReady() ? main::getLanguage() : 0;
+            if (!wholemap::formatOpeningHours(openingText_, sizeof openingText_, slots,
+                                              std::min(count, wholemap::kMaxOpeningSlots),
+                                              f ? f->worldClockMinuteOfDay() : 0, language, allDay))
+                continue;
+            text = openingText_;
+            openingLabels_ |= std::uint64_t(1) << used;
+        }
+        map->setPlaceLabel(used, text, place.anchor,
+                           map->toMapPosition(Vector(place.x, 0.0f, place.y, 1.0f)));
+        ++used;
+    }
+    applyOpeningHoursRule();
+}
+
+void GuiMainWholeMap::applyOpeningHoursRule() {
+    GuiNaviMap* map = naviMap();
+    if (!map) return;
+    // In the layer of zone 100 that keeps opening hours, and its children, the hours give way
+    // to the names.
+    bool hoursLayer = false;
+    if (zoneId() == kOpeningHoursZone) {
+        const db::MapLayerEntry* entry = db::findMapLayer(kOpeningHoursZone, shownLayer_);
+        hoursLayer = shownLayer_ == kOpeningHoursLayer ||
+                     (entry && entry->parent && entry->parent->layer == kOpeningHoursLayer);
+    }
+    for (std::int32_t i = 0; i < GuiNaviMap::kPlaceLabelCount; ++i) {
+        GuiPlaceLabel* label = map->placeLabel(i);
+        if (!label || !label->text()[0]) continue;
+        const bool hours = (openingLabels_ >> i) & 1u;
+        label->setHidden(hoursLayer && hours);
+    }
+    if (GuiShutterLabel* shutter = map->shutterLabel()) shutter->setHidden(true);
 }
 
 }  // namespace vireo::gui

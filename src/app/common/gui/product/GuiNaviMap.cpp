@@ -1,15 +1,21 @@
 #include <app/common/gui/product/GuiNaviMap.h>
+#include <app/common/gui/product/GuiPlaceLabel.h>
+#include <app/common/gui/product/GuiShutterLabel.h>
 
 #include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/db/resident/DatabaseMapInfoGroup.h>
+#include <app/common/db/resident/DatabaseMapLayer.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetSchemas.h>
+#include <app/common/gui/GuiDestPointManager.h>
 #include <app/common/gui/GuiFieldInterface.h>
 #include <app/common/gui/GuiInterface.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/io/ExeConfig.h>
 #include <app/common/scene/api/SceneApi.h>
 #include <app/common/scene/core/Scene.h>
 #include <util/lib_gf/WorldTime.h>
@@ -82,6 +88,16 @@ std::int32_t timetablePlaceTypeOf(const char* name16, std::int64_t t) {
 
 std::atomic<GuiNaviMap::PlayerMatrixSource> gPlayerMatrixSource{nullptr};
 
+// An executable switch "yes" sets the configuration flag, any other value clears it; an
+// absent key leaves it as it is.
+void readNorthUpSwitch(const char* key, std::int32_t flag) {
+    std::uintptr_t value = 0;
+    if (io::getExeConfig().getIntList(key, &value, 1) < 1 || value == 0) return;
+    db::setConfigFlag(std::uint32_t(flag), std::strcmp(reinterpret_cast<const char*>(value), "yes") == 0 ? 1 : 0);
+}
+
+bool isNorthUp() { return db::hasDatabaseConfig() && db::getConfigFlag(GuiNaviMap::kNorthUpFlag); }
+
 GuiActionObject* appendParts(GuiResourceProvider* provider, GuiActionObject* parent, std::int32_t id) {
     GuiActionObject* parts = provider ? provider->createParts(id) : nullptr;
     if (parts) parent->appendChild(parts);
@@ -112,6 +128,8 @@ GuiNaviMap::GuiNaviMap() : GuiProduct("#NaviMap") {
     // the pad.
     setFlags(kFlagFocusable, false);
     setRoot(new GuiFrame());
+    readNorthUpSwitch("gui_navi_n_up", kNorthUpFlag);
+    readNorthUpSwitch("gui_areamap_n_up", kAreaMapNorthUpFlag);
     debugPrintf("GuiNaviMap() 0x%016llx\n", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(this)));
 }
 
@@ -119,6 +137,15 @@ GuiNaviMap::~GuiNaviMap() {
     // The icons' parts hang in the tree the base frees.
     debugPrintf("~GuiNaviMap() 0x%016llx\n", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(this)));
 }
+
+float GuiNaviMap::northHeading() const {
+    float x = 0.0f, z = 1.0f;
+    if (IGuiFieldInterface* field = fieldInterface()) field->naviMapNorth(&x, &z);
+    // No direction at all: world +z.
+    return x == 0.0f && z == 0.0f ? 0.0f : std::atan2(x, z);
+}
+
+float GuiNaviMap::mapRotation() const { return isNorthUp() ? northHeading() : heading_; }
 
 void GuiNaviMap::setPlayerMatrixSource(PlayerMatrixSource source) { gPlayerMatrixSource.store(source); }
 
@@ -155,6 +182,16 @@ void GuiNaviMap::build(GuiResourceProvider* main, GuiResourceProvider* icons) {
     auto* icon = new GuiFrame();
     root->appendChild(icon);
     iconLayer_ = icon;
+    // The place labels and the shutter label ride on the icon layer, hidden until the world
+    // map writes them.
+    for (GuiPlaceLabel*& label : placeLabels_) {
+        label = new GuiPlaceLabel();
+        label->setHidden(true);
+        icon->appendChild(label);
+    }
+    shutterLabel_ = new GuiShutterLabel();
+    shutterLabel_->setHidden(true);
+    icon->appendChild(shutterLabel_);
     auto* compass = new GuiPanel();
     root->appendChild(compass);
     centreOnCircle(compass);
@@ -186,7 +223,21 @@ void GuiNaviMap::build(GuiResourceProvider* main, GuiResourceProvider* icons) {
     placeTree();
 }
 
-std::int32_t GuiNaviMap::createIcon(std::int32_t type, std::int32_t, std::int32_t style, const char* name) {
+bool GuiNaviMap::parseEntityNumber(const char* name, std::int16_t* number) {
+    if (!name) return false;
+    std::size_t n = 0;
+    while (n < FixedName::kSize && name[n]) ++n;
+    if (n <= 4) return false;
+    std::int32_t value = 0;
+    for (std::size_t i = n - 4; i < n; ++i) {
+        if (name[i] < '0' || name[i] > '9') return false;
+        value = value * 10 + (name[i] - '0');
+    }
+    *number = std::int16_t(value);
+    return true;
+}
+
+std::int32_t GuiNaviMap::createIcon(std::int32_t type, std::int32_t value, std::int32_t style, const char* name) {
     std::int32_t id = 0;
     while (id < kIconCount && icons_[id].used) ++id;
     if (id == kIconCount) {
@@ -198,7 +249,21 @@ std::int32_t GuiNaviMap::createIcon(std::int32_t type, std::int32_t, std::int32_
     icon = Icon{};
     icon.used = true;
     icon.type = type;
-    if (name) icon.name = FixedName::fromText(name);
+    icon.value = std::uint8_t(value);
+    if (name) {
+        char name16[FixedName::kSize + 1] = {};
+        std::strncpy(name16, name, FixedName::kSize);
+        icon.name = FixedName::fromText(name16);
+        if (parseEntityNumber(name16, &icon.entityNumber))
+            debugPrintf("[GuiNaviMapIcon] bg icon entity name : %s\n", name16);
+        else
+            debugPrintf("[GuiNaviMapIcon] invalid entity name : %s\n", name16);
+    }
+    // A numbered icon of style 0 or below would build part -1 or below: none, said once.
+    static std::atomic<bool> numberedStyleSaid{false};
+    if (type == kNumberedType && style < 1 && !numberedStyleSaid.exchange(true))
+        reportDebugError(nullptr, __FILE__, __LINE__, 0, "[GuiNaviMapIcon] numbered icon of style %d has no parts",
+                         int(style));
     ++count_;
     if (type == 0) playerIcon_ = id;
     if (type == TargetPosInfo::kSystemTargetType) targets_.addTarget(id, TargetPosInfo::kSystemTargetType);
@@ -211,6 +276,15 @@ std::int32_t GuiNaviMap::createIcon(std::int32_t type, std::int32_t, std::int32_
         if (iconParts_[id] && hidden) iconParts_[id]->setHidden(true);
     }
     return id;
+}
+
+void GuiNaviMap::dropIconParts(std::int32_t id) {
+    if (id < 0 || id >= kIconCount) return;
+    if (GuiActionObject* parts = iconParts_[id]) {
+        parts->detach();
+        delete parts;
+        iconParts_[id] = nullptr;
+    }
 }
 
 void GuiNaviMap::destroyIcon(std::int32_t id) {
@@ -322,6 +396,11 @@ void GuiNaviMap::setDestination(const Vector& world) {
     i->hideMask = std::uint16_t(i->hideMask & ~kHideUnplaced);
 }
 
+float GuiNaviMap::getLayerZoom(std::int32_t layer) {
+    const float z = db::getMapLayerNavimapScale(db::getCurrentZoneId(), layer);
+    return z > 0.0f ? z : kStartZoom;
+}
+
 bool GuiNaviMap::changeLayer(std::int32_t layer) {
     if (layer == layer_) return false;
     if (banner_) {
@@ -331,6 +410,7 @@ bool GuiNaviMap::changeLayer(std::int32_t layer) {
         bannerStep_ = 1;
     }
     if (GuiManager* manager = getGuiManager()) manager->playSE(kLayerChangeSound);
+    zoom = getLayerZoom(layer);
     refreshPlaceNameIcons(layer);
     layer_ = layer;
     refreshRequest = 1;
@@ -357,6 +437,63 @@ std::int32_t GuiNaviMap::timetablePlaceType(const std::int64_t* times, const std
     return values[entry] != 0 ? kTimetableOpenType : kTimetableClosedType;
 }
 
+std::int32_t GuiNaviMap::placeRecordCount() {
+    ds::DatasheetManager* sheets = ds::DatasheetManager::instance();
+    const ds::Datasheet* sheet = sheets ? sheets->find(FixedName::fromText("r_place_name")) : nullptr;
+    return sheet ? sheet->getCount(true) : 0;
+}
+
+bool GuiNaviMap::readPlaceRecord(std::int32_t r, PlaceRecord* out) {
+    ds::DatasheetManager* sheets = ds::DatasheetManager::instance();
+    const ds::Datasheet* sheet = sheets ? sheets->find(FixedName::fromText("r_place_name")) : nullptr;
+    const std::uint8_t* row = sheet && r >= 0 ? sheet->getRecordById(r, true) : nullptr;
+    if (!row || !out) return false;
+    const db::SheetFields& f = placeFields();
+    auto text = [&](std::size_t field) {
+        const char* t = sheet->text(ds::readRecordWord(row, f[field].word));
+        return t ? t : "";
+    };
+    *out = PlaceRecord{};
+    sheet->getRowNameById(&out->name, r, true);
+    out->x = db::field::readFloat(row, f[PN("fX")]);
+    out->y = db::field::readFloat(row, f[PN("fY")]);
+    out->textId = text(PN("sTextId"));
+    out->condition = text(PN("sCondition"));
+    out->schedule = text(PN("sSchedule"));
+    out->mapNumber = std::int32_t(db::field::readUnsigned(row, f[PN("u16MapNo")]));
+    out->layer = std::int32_t(db::field::readUnsigned(row, f[PN("u8Layer")]));
+    out->category = std::int32_t(db::field::readUnsigned(row, f[PN("u8Category")]));
+    out->anchor = std::int32_t(db::field::readUnsigned(row, f[PN("u4Anchor")]));
+    out->unlockFlag = std::int32_t(db::field::readUnsigned(row, f[PN("u6UnlockFlag")]));
+    return true;
+}
+
+bool GuiNaviMap::isUnlockFlagSet(std::int32_t flag) {
+    if (flag < 1 || flag > 64) return true;
+    GuiManager* manager = getGuiManager();
+    return (manager && manager->isMenuFullOpen()) || db::isMenuUnlocked(flag);
+}
+
+bool GuiNaviMap::isPlaceNameRevealed(const char* name, std::int32_t mapNumber, std::int32_t layer) {
+    GuiManager* manager = getGuiManager();
+    if (manager && manager->isMenuFullOpen()) return true;
+    IGuiFieldInterface* field = fieldInterface();
+    if (!field) return false;
+    struct Where {
+        IGuiFieldInterface* field;
+        std::int32_t map, layer;
+    } where{field, mapNumber, layer};
+    return db::anyMapBlockOf(
+        name,
+        [](const char* block, void* user) {
+            const Where& w = *static_cast<const Where*>(user);
+            char block16[16] = {};
+            std::strncpy(block16, block, sizeof block16 - 1);
+            return w.field->isMapBlockExplored(block16, w.map, w.layer);
+        },
+        &where);
+}
+
 std::int32_t GuiNaviMap::placeKindType(std::int32_t kind) {
     return kind >= 1 && kind <= 12 ? kPlaceKindTypes[kind] : -1;
 }
@@ -379,50 +516,65 @@ void GuiNaviMap::refreshPlaceNameIcons(std::int32_t layer) {
     placeIconsStale_ = false;
     IGuiFieldInterface* field = fieldInterface();
     const std::int64_t t = Gf::WorldTime::timeOfDay(Gf::WorldTime(field ? field->worldClockTicks() : 0));
-    ds::DatasheetManager* sheets = ds::DatasheetManager::instance();
-    const ds::Datasheet* sheet = sheets ? sheets->find(FixedName::fromText("r_place_name")) : nullptr;
     const std::int32_t zone = db::getCurrentZoneId();
-    const db::SheetFields& f = placeFields();
     std::int32_t made = 0;
-    const std::int32_t rows = sheet ? sheet->getCount(true) : 0;
+    const std::int32_t rows = placeRecordCount();
     for (std::int32_t r = 0; r < rows && made < kPlaceCount; ++r) {
-        const std::uint8_t* row = sheet->getRecordById(r, true);
-        if (!row) continue;
-        if (std::int32_t(db::field::readUnsigned(row, f[PN("u16MapNo")])) != zone) continue;
-        if (std::int32_t(db::field::readUnsigned(row, f[PN("u8Layer")])) != layer) continue;
-        FixedName rowName;
-        sheet->getRowNameById(&rowName, r, true);
-        const char* condition = sheet->text(ds::readRecordWord(row, f[PN("sCondition")].word));
-        if (condition && condition[0]) {
-            char name16[16] = {};
-            std::strncpy(name16, condition, sizeof name16 - 1);
-            if (!field || !field->isMapBoxUnmasked(name16)) continue;
-        }
-        const std::int32_t flag = std::int32_t(db::field::readUnsigned(row, f[PN("u6UnlockFlag")]));
-        if (flag >= 1 && flag <= 64 && !db::isMenuUnlocked(flag)) continue;
-        const std::int32_t kind = std::int32_t(db::field::readUnsigned(row, f[PN("u8Category")]));
-        std::int32_t type = placeKindType(kind);
+        PlaceRecord place;
+        if (!readPlaceRecord(r, &place)) continue;
+        if (place.mapNumber != zone || place.layer != layer) continue;
+        if (place.condition[0] && !isPlaceNameRevealed(place.condition, zone, layer)) continue;
+        if (!isUnlockFlagSet(place.unlockFlag)) continue;
+        std::int32_t type = placeKindType(place.category);
         if (type < 0) continue;
-        if (kind == kTimetablePlaceKind) {
+        if (place.category == kTimetablePlaceKind) {
             char name16[16] = {};
-            const char* schedule = sheet->text(ds::readRecordWord(row, f[PN("sSchedule")].word));
-            std::strncpy(name16, schedule ? schedule : "", sizeof name16 - 1);
+            std::strncpy(name16, place.schedule, sizeof name16 - 1);
             type = timetablePlaceTypeOf(name16, t);
             if (type < 0) continue;
         }
-        const std::int32_t anchor = std::int32_t(db::field::readUnsigned(row, f[PN("u4Anchor")]));
-        const std::int32_t id = createIcon(type, anchor & 0xf, -1, nullptr);
+        const std::int32_t id = createIcon(type, place.anchor & 0xf, -1, nullptr);
         if (id < 0) break;
         Matrix44 m;
         m.setIdentity();
-        m[3] = Vector(db::field::readFloat(row, f[PN("fX")]), 0.0f, db::field::readFloat(row, f[PN("fY")]), 1.0f);
+        m[3] = Vector(place.x, 0.0f, place.y, 1.0f);
         placeIconByMatrix(id, m, 0);
         if (Icon* i = icon(id)) i->hideMask = std::uint16_t(i->hideMask & ~kHideUnplaced);
+        // A mission's sub-destination standing on the place shows instead of it.
+        std::int32_t host = -1;
+        GuiDestPointManager* points = GuiDestPointManager::instance();
+        if (points && points->isAttachedDestination(place.name, getId(), &host)) {
+            if (icon(host))
+                dropIconParts(id);
+            else
+                reportDebugError(nullptr, __FILE__, __LINE__, 0, "寄生先にアイコン削除されたかも？（%s）", place.name.c_str());
+        }
         placeIcons_[made] = id;
-        placeNames_[made] = rowName;
+        placeNames_[made] = place.name;
         ++made;
     }
     debugPrintf("GuiNaviMap::refreshPlaceNameIcons() End\n");
+}
+
+void GuiNaviMap::clearPlaceLabels() {
+    for (std::int32_t i = 0; i < kPlaceLabelCount; ++i)
+        if (GuiPlaceLabel* label = placeLabels_[i]) {
+            label->setText("");
+            label->anchor = 0;
+            label->setHidden(true);
+            placeLabelPosition_[i] = Vector(0.0f, 0.0f, 0.0f, 1.0f);
+        }
+}
+
+void GuiNaviMap::setPlaceLabel(std::int32_t i, const char* text, std::int32_t anchor, const Vector& mapPosition) {
+    GuiPlaceLabel* label = placeLabel(i);
+    if (!label) return;
+    label->setText(text);
+    label->anchor = anchor & 0xf;
+    placeLabelPosition_[i] = mapPosition;
+    // Written for the world map: on the field's own map no label shows.
+    label->setHidden(!isRented());
+    if (isRented()) placeRented();
 }
 
 void GuiNaviMap::enableTrail() {
@@ -535,7 +687,7 @@ void GuiNaviMap::update(float ms) {
         } else {
             updateTrail();
             placeTree();
-            updateTargetArrows(viewCentre_, heading_);
+            updateTargetArrows(viewCentre_, mapRotation());
         }
         updateBanner(ms);
     }
@@ -580,6 +732,11 @@ void GuiNaviMap::returnFromWholeMap() {
     iconLayer_->flags |= kObjectDirty;
     for (GuiActionObject* part : {disc_, compass_, needle_})
         if (part) part->setHidden(false);
+    // The labels are the world map's: none stays on the field's map.
+    for (GuiPlaceLabel* label : placeLabels_)
+        if (label) label->setHidden(true);
+    if (shutterLabel_) shutterLabel_->setHidden(true);
+    rentedLabelScale_ = 1.0f;
     for (GuiActionObject* part : iconParts_)
         if (part) {
             part->scaleX = part->scaleY = 1.0f;
@@ -620,13 +777,24 @@ void GuiNaviMap::placeRented() {
         parts->setHidden(i.hideMask != 0 || i.alpha <= 0.0f);
         parts->flags |= kObjectDirty;
     }
+    placeRentedLabels();
+}
+
+void GuiNaviMap::placeRentedLabels() {
+    for (std::int32_t i = 0; i < kPlaceLabelCount; ++i) {
+        GuiPlaceLabel* label = placeLabels_[i];
+        if (!label) continue;
+        label->position = mapToLocal(placeLabelPosition_[i]);
+        label->scaleX = label->scaleY = rentedLabelScale_;
+        label->flags |= kObjectDirty;
+    }
 }
 
 void GuiNaviMap::placeTree() {
     if (!iconLayer_) return;
     // The camera looks up the screen: a camera looking along world +z has world +x on its
     // right as the renderer draws it; map y is world z.
-    const float turn = heading_;
+    const float turn = mapRotation();
     rotation = turn;
     const float c = std::cos(turn), s = std::sin(turn);
     // The visible radius reaches just inside the disc's rim.
@@ -656,7 +824,8 @@ void GuiNaviMap::placeTree() {
         mark->flags |= kObjectDirty;
     }
     if (compass_) {
-        compass_->rotation = Vector(0.0f, 0.0f, -turn, 1.0f);
+        // The "N" mark points where north lies on the plate.
+        compass_->rotation = Vector(0.0f, 0.0f, northHeading() - turn, 1.0f);
         compass_->flags |= kObjectDirty;
     }
 }

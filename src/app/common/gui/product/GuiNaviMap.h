@@ -17,6 +17,9 @@
 
 namespace vireo::gui {
 
+class GuiPlaceLabel;
+class GuiShutterLabel;
+
 class GuiNaviMap : public GuiProduct {
 public:
     static constexpr std::int32_t kIconCount = 160;
@@ -40,6 +43,10 @@ public:
         std::int32_t placeMode = 0;
         bool dirty = false;
         FixedName name = FixedName::fromText("");
+        // The value its creator gave (the world map reads it) and the entity number of a
+        // background object the name carries in its last four characters (-1 without one).
+        std::uint8_t value = 0;
+        std::int16_t entityNumber = -1;
         // Bit 6: a sub-destination of a mission point.
         std::uint8_t displayFlags = 0;
     };
@@ -109,6 +116,16 @@ public:
     float visibleRadius() const { return zoom > 0.0f ? 29.0f / (zoom / 3.0f) : 29.0f; }
     float cameraHeading() const { return heading_; }
     void setCameraHeading(float radians) { heading_ = radians; }
+    // Configuration switches 13 and 14 keep the navigation map and the area map north up;
+    // the executable's "gui_navi_n_up" and "gui_areamap_n_up" ("yes" or not) set them when
+    // the map is made.
+    static constexpr std::int32_t kNorthUpFlag = 13, kAreaMapNorthUpFlag = 14;
+    // The heading of the map's north (radians, same sense as the camera heading): the field
+    // names the direction, world +z until it does.
+    float northHeading() const;
+    // What the map turns by: north's heading while the map is kept north up, else the
+    // camera heading.
+    float mapRotation() const;
     // Where the player's transform comes from each frame while a player icon exists; the
     // game hands it in, since the GUI sits below the field. Null: the icon stays put.
     using PlayerMatrixSource = bool (*)(Varn::Kiva::Engine::Math::Matrix44* out);
@@ -144,10 +161,18 @@ public:
     // The icon parts' scale while rented (keeps their screen size under the world map's zoom).
     void setRentedIconAnchors(float scale);
 
+    // The entity number in the last four characters of a name of at most 16 bytes: false for
+    // a name of four characters or fewer, or with other than digits there (then *number is
+    // left as it is).
+    static bool parseEntityNumber(const char* name, std::int16_t* number);
+    // The numbered icons (type 31) show part style - 1; a style below 1 names none.
+    static constexpr std::int32_t kNumberedType = 31;
     // The first free slot's id; -1 with a report when all 160 are in use. Type 0 is the
     // player icon, which the map remembers.
     std::int32_t createIcon(std::int32_t type, std::int32_t a, std::int32_t b, const char* name);
     void destroyIcon(std::int32_t id);
+    // The icon keeps its slot and draws nothing until its parts are made again.
+    void dropIconParts(std::int32_t id);
     // The icon of the id; null outside 0-159 or for an empty slot.
     Icon* icon(std::int32_t id);
     std::int32_t iconCount() const { return count_; }
@@ -183,6 +208,26 @@ public:
     // a non-zero entry shows type 6, zero type 28, no entries the kind's own type 7.
     static std::int32_t timetablePlaceType(const std::int64_t* times, const std::int32_t* values, std::int32_t n,
                                            std::int64_t t);
+    // One row of "r_place_name": its name, map position, text id, reveal condition and
+    // schedule names, and its key (map number, layer, category) and flags (anchor, unlock).
+    struct PlaceRecord {
+        FixedName name;
+        float x = 0.0f, y = 0.0f;
+        const char* textId = "";
+        const char* condition = "";
+        const char* schedule = "";
+        std::int32_t mapNumber = 0, layer = 0, category = 0, anchor = 0, unlockFlag = 0;
+    };
+    // The rows of the sheet (0 when it is not loaded) and row r; false outside.
+    static std::int32_t placeRecordCount();
+    static bool readPlaceRecord(std::int32_t r, PlaceRecord* out);
+    // A place's unlock flag: 0 and values past 64 always pass, 1..64 are the game's unlock
+    // bits; every flag passes with the "menu_full_open" switch.
+    static bool isUnlockFlagSet(std::int32_t flag);
+    // A place's reveal condition: a map-block group of "r_mpinf_grp" (its blocks along the
+    // group chain) or a block name, revealed once one of its blocks is explored on (map
+    // number, layer); the "menu_full_open" switch reveals every name.
+    static bool isPlaceNameRevealed(const char* name, std::int32_t mapNumber, std::int32_t layer);
     // Makes the place icons of the layer again: the rows of the current zone on the layer whose
     // unlock flag is set and whose reveal condition holds, at most 32, each at its (x, 0, z).
     void refreshPlaceNameIcons(std::int32_t layer);
@@ -192,6 +237,20 @@ public:
         return index >= 0 && index < kPlaceCount ? placeIcons_[index] : -1;
     }
     bool placeIconsStale() const { return placeIconsStale_; }
+    // ---- the place labels: 32 names on the icon layer, written while the world map holds it ----
+    static constexpr std::int32_t kPlaceLabelCount = 32;
+    GuiPlaceLabel* placeLabel(std::int32_t i) const {
+        return i >= 0 && i < kPlaceLabelCount ? placeLabels_[i] : nullptr;
+    }
+    GuiShutterLabel* shutterLabel() const { return shutterLabel_; }
+    // Every label emptied and hidden.
+    void clearPlaceLabels();
+    // Label i shows the text ("$" id or literal) at a map position with the place's anchor
+    // bits; nothing for another index or before the map is built.
+    void setPlaceLabel(std::int32_t i, const char* text, std::int32_t anchor, const Vector& mapPosition);
+    // The labels' scale while rented: the reciprocal of the world map's zoom keeps their
+    // screen size.
+    void setRentedLabelScale(float scale) { rentedLabelScale_ = scale; }
     // ---- the trail: a footprint every 3 map units the player walks, the last 16 kept ----
     static constexpr std::int32_t kTrailCount = 16;
     static constexpr float kTrailStep = 3.0f;
@@ -210,8 +269,10 @@ public:
     GuiActionObject* layerBanner() const { return banner_; }
     std::int32_t bannerStep() const { return bannerStep_; }
     // The layer shown (-1 before the first); a change shows the layer banner, requests menu
-    // sound 58 and makes the layer's place icons. False, and nothing changes, for the current
+    // sound 58, takes the layer's zoom and makes the layer's place icons. False, and nothing changes, for the current
     // layer.
+    // The zone's navigation-map zoom of a layer ("r_map_layer"), the start zoom where that is 0.
+    static float getLayerZoom(std::int32_t layer);
     bool changeLayer(std::int32_t layer);
     std::int32_t getLayer() const { return layer_; }
     std::int32_t refreshCount() const { return refreshes_; }
@@ -238,6 +299,10 @@ private:
     void updateTargetArrows(const Vector& from, float turn);
     void updateBanner(float ms);
     GuiActionObject* banner_ = nullptr;
+    GuiPlaceLabel* placeLabels_[kPlaceLabelCount] = {};
+    Vector placeLabelPosition_[kPlaceLabelCount] = {};
+    GuiShutterLabel* shutterLabel_ = nullptr;
+    float rentedLabelScale_ = 1.0f;
     GuiActionObject* bannerOverlay_ = nullptr;
     GuiActionObject* trail_[kTrailCount] = {};
     float trailAge_[kTrailCount] = {};
@@ -268,6 +333,7 @@ private:
     Vector cameraPosition_{0.0f, 0.0f, 0.0f, 1.0f};
     bool cameraSeen_ = false;
     void placeRented();
+    void placeRentedLabels();
     std::int32_t rentedTo_ = -1;
     bool menuShown_ = true;
     bool cameraModeHidden_ = false;

@@ -47,6 +47,22 @@ void GuiWorldMapLabel::setLiteral(const char* text) {
     flags |= kObjectDirty;
 }
 
+void GuiWorldMapLabel::setTextOrLiteral(const char* text) {
+    if (text && text[0] == '$')
+        setTextId(text);
+    else
+        setLiteral(text);
+}
+
+GuiWorldMapLabel* GuiWorldMapLabel::create(float x, float y) {
+    auto* label = new GuiWorldMapLabel();
+    label->fontSlot = 0;
+    label->position = GuiActionObject::Vector(x, y, 0.0f, 1.0f);
+    argbToRgba(0xFFFFFFFFu, label->colors[0]);
+    argbToRgba(0xFF000000u, label->colors[1]);
+    return label;
+}
+
 GuiWorldMapBg::GuiWorldMapBg() {
     std::memcpy(image_, "wmap", 4);
     put32(image_ + 24, 1280);

@@ -18,6 +18,10 @@ public:
     void setTextId(const char* id);
     // Text shown as it stands (the label keeps its own copy).
     void setLiteral(const char* text);
+    // A "$" text id is looked up, anything else shown as it stands; null is empty.
+    void setTextOrLiteral(const char* text);
+    // A label of the default font at (x, y): white glyphs with a black edge.
+    static GuiWorldMapLabel* create(float x, float y);
 
 private:
     GuiString text_;

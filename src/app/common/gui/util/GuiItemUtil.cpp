@@ -3,7 +3,11 @@
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/battle/DatabaseDatasheetInfo.h>
 #include <app/common/db/items/DatabaseAbilityItem.h>
+#include <app/common/db/items/DatabaseEquipment.h>
 #include <app/common/db/items/DatabaseItemBag.h>
+#include <app/common/db/party/AbilityText.h>
+#include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/ds/DatasheetSchemas.h>
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
@@ -228,6 +232,27 @@ const char* kindText(std::int32_t table, std::int32_t kind, const char* other) {
 const char* getItemKindTextId(std::int32_t kind) { return kindText(0, kind, ""); }
 const char* getItemKindTextId2(std::int32_t kind) { return kindText(1, kind, ""); }
 const char* getItemKindTextId3(std::int32_t kind) { return kindText(2, kind, "$f_ite_mtxt_01"); }
+
+std::int32_t getAutoAbilityName(char* out, std::int32_t size, std::int32_t equipmentId,
+                                const std::uint8_t* weaponRecord, std::int32_t index) {
+    using Wp = db::SheetReader<ds::schema::kItemWpFields, db::kSheetItemWeapon>;
+    if (out == nullptr || size <= 0) return 0;
+    out[0] = '\0';
+    if (index < 0 || index > 1) return 0;
+    const std::uint8_t* record = weaponRecord;
+    if (equipmentId != -1) {
+        db::DatabaseEquipmentManager* pieces = db::DatabaseEquipmentManager::instance();
+        const db::EquipmentEntry* entry = pieces != nullptr ? pieces->getEntry(equipmentId) : nullptr;
+        record = entry != nullptr ? entry->equipRecord : nullptr;
+    }
+    if (record == nullptr) return 0;
+    static constexpr std::size_t kFields[2] = {db::fieldIndex(ds::schema::kItemWpFields, "sAbility"),
+                                               db::fieldIndex(ds::schema::kItemWpFields, "sAbility2")};
+    const std::size_t field = kFields[index];
+    db::AbilityText text;
+    if (!text.assign(Wp::name(record, field))) return 0;
+    return text.format(out, size);
+}
 
 }  // namespace util
 }  // namespace vireo::gui

@@ -98,6 +98,12 @@ void ensureBattleItemPotion(FixedName* out);
 // class; 0 for null or without the party or the ability items.
 std::int32_t countOtherCopies(const db::AbilityItem* item);
 
+// The automatic-ability text index (0 or 1) of a piece: by its equipment id, or by its
+// "r_itemwp" row when the id is -1 (the row's "sAbility" and "sAbility2"). Empty (0) when it
+// has none, the name is no automatic or passive ability, or index is another. The length.
+std::int32_t getAutoAbilityName(char* out, std::int32_t size, std::int32_t equipmentId,
+                                const std::uint8_t* weaponRecord, std::int32_t index);
+
 // The text ids of an item kind (0-9) for the menus' captions: the category name, the
 // equipped-slot name and the list heading; the empty text (the heading "$f_ite_mtxt_01") for
 // other kinds.

@@ -5,6 +5,10 @@
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiModelViewer.h>
+#include <app/common/db/items/DatabaseAbilityItem.h>
+#include <app/common/db/items/DatabaseEquipment.h>
+#include <app/common/db/items/DatabaseItemRef.h>
+#include <app/common/gui/component/AbilityStatusFrame.h>
 #include <app/common/gui/component/EquipStatusFrame.h>
 #include <app/common/gui/util/GuiMenuUtil.h>
 #include <util/lib_sys/DebugLog.h>
@@ -31,10 +35,33 @@ void previewItem(std::int32_t kind, const FixedName& name) {
 
 }  // namespace
 
-ItemStatusInfo::~ItemStatusInfo() { destroyFrame(weapon_); }
+// The garb's button abilities stand below its own frame.
+constexpr float kWearAbilityOffsetY = 190.0f;
+
+ItemStatusInfo::~ItemStatusInfo() { destroyFrames(); }
+
+void ItemStatusInfo::destroyFrames() {
+    destroyFrame(weapon_);
+    destroyFrame(wear_);
+    destroyFrame(wearAbility_);
+    destroyFrame(accessory_);
+    destroyFrame(ability_);
+}
+
+template <typename T>
+T* ItemStatusInfo::ensure(T*& frame, GuiComponent* parent, float x, float y) {
+    if (frame != nullptr) return frame;
+    frame = new T();
+    frame->statusFlags &= ~BaseStatusFrame::kFlagLarge;
+    frame->build();
+    frame->position = GuiActionObject::Vector(x, y, 0.0f, 1.0f);
+    parent->appendChild(frame);
+    frame->playAction(1);
+    return frame;
+}
 
 void ItemStatusInfo::hide() {
-    destroyFrame(weapon_);
+    destroyFrames();
     if (GuiModelViewer* viewer = util::getMainMenuModelViewer()) viewer->clearModel();
 }
 
@@ -44,13 +71,57 @@ void ItemStatusInfo::show(GuiComponent* parent, std::int32_t kind, const FixedNa
         return;
     }
     if (updateViewer) previewItem(kind, name);
-    if (kind != 1 && kind != 9) {
+    // A piece by its equipment id where it has one, else by its item name.
+    const std::int32_t equipment = db::EquipmentId::fromName(name);
+    if (kind == 2) {
         destroyFrame(weapon_);
-        static bool said = false;
-        if (!said && kind != 6) debugPrintf("[GUI] item status frames of garments, accessories and abilities: absent\n");
-        said = true;
+        destroyFrame(wear_);
+        destroyFrame(wearAbility_);
+        destroyFrame(ability_);
+        AccessoryStatusFrame* frame = ensure(accessory_, parent, anchorX_, anchorY_);
+        if (equipment != -1)
+            frame->showEquipmentId(equipment);
+        else
+            frame->showItem(name);
         return;
     }
+    if (kind == 5) {
+        destroyFrame(weapon_);
+        destroyFrame(wear_);
+        destroyFrame(wearAbility_);
+        destroyFrame(accessory_);
+        const db::AbilityId ability = db::AbilityId::fromName(name);
+        if (ability.isNone()) {
+            destroyFrame(ability_);
+            return;
+        }
+        ensure(ability_, parent, anchorX_, anchorY_)->showAbilityId(ability.value());
+        return;
+    }
+    if (kind == 8) {
+        destroyFrame(weapon_);
+        destroyFrame(accessory_);
+        destroyFrame(ability_);
+        WearStatusFrame* wear = ensure(wear_, parent, anchorX_, anchorY_);
+        WearAbilityStatusFrame* buttons = ensure(wearAbility_, parent, anchorX_, anchorY_ + kWearAbilityOffsetY);
+        if (equipment != -1) {
+            wear->showEquipmentId(equipment);
+            buttons->showEquipmentId(equipment);
+        } else {
+            wear->showItem(name);
+            buttons->showItem(name);
+        }
+        return;
+    }
+    if (kind != 1 && kind != 9) {
+        // Decorations and the other kinds have no frame; the viewer shows them.
+        destroyFrames();
+        return;
+    }
+    destroyFrame(wear_);
+    destroyFrame(wearAbility_);
+    destroyFrame(accessory_);
+    destroyFrame(ability_);
     if (weapon_ != nullptr && weapon_->kind() != kind) destroyFrame(weapon_);
     if (weapon_ == nullptr) {
         weapon_ = new WeaponStatusFrame(kind);

@@ -1,7 +1,7 @@
 // The status panel beside an item list: the frame of the item under the list's cursor, made
-// on first use and kept, and the item turning in the main menu's model viewer. Weapons and
-// shields have their frames; the garment, accessory and ability frames are not in the program
-// yet (said once). GUI thread.
+// on first use and kept, and the item turning in the main menu's model viewer: weapons and
+// shields their frame, accessories theirs, abilities theirs, garbs two (the garb's values and
+// its button abilities). GUI thread.
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
 
@@ -11,6 +11,10 @@ namespace vireo::gui {
 
 class GuiComponent;
 class WeaponStatusFrame;
+class WearStatusFrame;
+class WearAbilityStatusFrame;
+class AccessoryStatusFrame;
+class AbilityStatusFrame;
 
 class ItemStatusInfo {
 public:
@@ -37,6 +41,10 @@ public:
     void setDetailShown(bool on) { detail_ = on; }
 
     WeaponStatusFrame* weaponFrame() const { return weapon_; }
+    WearStatusFrame* wearFrame() const { return wear_; }
+    WearAbilityStatusFrame* wearAbilityFrame() const { return wearAbility_; }
+    AccessoryStatusFrame* accessoryFrame() const { return accessory_; }
+    AbilityStatusFrame* abilityFrame() const { return ability_; }
     // Where the frames stand (their origin anchor's place); (425, 311) unless set.
     void setAnchor(float x, float y) {
         anchorX_ = x;
@@ -47,6 +55,15 @@ private:
     float anchorX_ = 425.0f, anchorY_ = 311.0f;
     bool detail_ = false;
     WeaponStatusFrame* weapon_ = nullptr;  // weapons (kind 1) and shields (kind 9)
+    WearStatusFrame* wear_ = nullptr;
+    WearAbilityStatusFrame* wearAbility_ = nullptr;  // below the garb's frame
+    AccessoryStatusFrame* accessory_ = nullptr;
+    AbilityStatusFrame* ability_ = nullptr;
+
+    void destroyFrames();
+    // Makes the frame at (x, y) under parent when it is missing.
+    template <typename T>
+    T* ensure(T*& frame, GuiComponent* parent, float x, float y);
 };
 
 }  // namespace vireo::gui

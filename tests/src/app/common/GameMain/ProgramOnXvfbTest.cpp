@@ -2206,13 +2206,22 @@ TEST_F(ProgramPhotoCameraOnXvfb, TheNetworkMenusCameraRowTakesAPhotographAndTheM
     const std::size_t top = output().size();
     ASSERT_TRUE(pressUntil(window, "Return", "[GUI] #SnsMenu opens\n", top)) << output().substr(top);
     const std::size_t menu = output().find("[GUI] #SnsMenu opens\n", top);
-    std::this_thread::sleep_for(std::chrono::seconds(3));
     // The post window's picture before the camera: the last photograph is the screen the menu
-    // was opened over.
+    // was opened over. The window fades in, slower than any fixed wait on a loaded machine:
+    // the picture counts once two pictures in a row written after the opening show the field
+    // in it alike.
     readNewFrames();
-    ASSERT_FALSE(looks.empty());
-    const std::vector<std::array<double, 3>> beforeShot = pictureCells(looks.back().path);
-    ASSERT_EQ(beforeShot.size(), 48u) << looks.back().path;
+    const long atMenu = looks.empty() ? -1 : looks.back().number;
+    std::vector<std::array<double, 3>> beforeShot;
+    EXPECT_TRUE(pollFrames(std::chrono::seconds(30), [&] {
+        if (looks.size() < 2 || looks[looks.size() - 2].number <= atMenu) return false;
+        beforeShot = pictureCells(looks.back().path);
+        const std::vector<std::array<double, 3>> previous = pictureCells(looks[looks.size() - 2].path);
+        if (beforeShot.size() != 48 || previous.size() != 48) return false;
+        const std::array<double, 3>& ground = beforeShot[24];
+        return ground[1] > ground[0] + 15 && ground[1] > ground[2] + 15 && largestChange(previous, beforeShot) < 1.0;
+    })) << "the post window's picture never stood still: " << saidCells(beforeShot);
+    ASSERT_EQ(beforeShot.size(), 48u);
     // The camera is the last of the four rows.
     ASSERT_TRUE(moveUpTo(window, 68, 214)) << "the cursor did not reach the camera row: " << seen;
     ASSERT_TRUE(pressUntil(window, "Return", "[GUI] #SnsMenu: the photo camera opens\n", menu))
@@ -2550,6 +2559,22 @@ protected:
     }
     std::vector<std::string> environment() const override { return {"VIREO_DEBUG_LOG=1", "VIREO_HUB=zone"}; }
     void tap(unsigned long window, const char* key) { hold(window, key, 30); }
+    // The hub's field come to rest, then "." opens the main menu and the top page stands with
+    // its finger beside its first entry; *field is where the output stood at rest.
+    void openTopPage(unsigned long* window, std::size_t* field) {
+        Geometry shown;
+        *window = settledWindow(&shown);
+        ASSERT_NE(*window, 0u) << "the program's window did not show: " << output();
+        ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
+            << output();
+        ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
+            << "the field did not come to rest:\n"
+            << seen << output();
+        *field = output().size();
+        ASSERT_TRUE(pressUntil(*window, "period", "-> [STATE_MAIN_MENU_IDLE]\n", *field)) << output().substr(*field);
+        ASSERT_TRUE(fingerAt(32, 116, std::chrono::seconds(60)))
+            << "the top page did not open:\n" << seen << output().substr(*field);
+    }
     // The share of a box (1,280 x 720 frame coordinates) in the finger cursor's yellow, or in
     // what stands on the ground (the grey and brown of the crates), in a picture.
     static bool shares(const std::string& path, int x, int y, int w, int h, double* yellow, double* standing) {
@@ -2712,17 +2737,9 @@ protected:
 };
 
 TEST_F(ProgramModelViewerOnXvfb, TheMainMenuAndItsStylesPageShowTheHeroinesModelInTheMiddle) {
-    Geometry shown;
-    const unsigned long window = settledWindow(&shown);
-    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
-    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
-        << output();
-    ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
-        << "the field did not come to rest:\n"
-        << seen << output();
-    const std::size_t field = output().size();
-    ASSERT_TRUE(pressUntil(window, "period", "-> [STATE_MAIN_MENU_IDLE]\n", field)) << output().substr(field);
-    ASSERT_TRUE(fingerAt(32, 116, std::chrono::seconds(60))) << "the top page did not open:\n" << seen << output().substr(field);
+    unsigned long window = 0;
+    std::size_t field = 0;
+    ASSERT_NO_FATAL_FAILURE(openTopPage(&window, &field));
     ASSERT_TRUE(waitForOutput("createModel took ", field)) << output().substr(field);
     EXPECT_TRUE(modelShown(std::chrono::seconds(60))) << "no model on the top page:\n" << seen;
 
@@ -2766,17 +2783,9 @@ protected:
 };
 
 TEST_F(ProgramItemScreensOnXvfb, TheItemsEntryListsTheRingAndItsDetailNoticeStandsOverTheMenu) {
-    Geometry shown;
-    const unsigned long window = settledWindow(&shown);
-    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
-    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
-        << output();
-    ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
-        << "the field did not come to rest:\n"
-        << seen << output();
-    const std::size_t field = output().size();
-    ASSERT_TRUE(pressUntil(window, "period", "-> [STATE_MAIN_MENU_IDLE]\n", field)) << output().substr(field);
-    ASSERT_TRUE(fingerAt(32, 116, std::chrono::seconds(60))) << "the top page did not open:\n" << seen << output().substr(field);
+    unsigned long window = 0;
+    std::size_t field = 0;
+    ASSERT_NO_FATAL_FAILURE(openTopPage(&window, &field));
     ASSERT_TRUE(moveFinger(window, 32, 292, "Down")) << "the top page's cursor did not reach Items:\n" << seen;
     tap(window, "Return");
     // The category list, garments first; accessories are the fourth row.
@@ -2798,6 +2807,39 @@ TEST_F(ProgramItemScreensOnXvfb, TheItemsEntryListsTheRingAndItsDetailNoticeStan
     EXPECT_TRUE(pollFrames(std::chrono::seconds(30), [&] { return noticeLetters() >= 0 && noticeLetters() < 0.01; }))
         << "the notice stayed:\n"
         << seen;
+    EXPECT_EQ(output().find("destroyProduct: #MainMenu", field), std::string::npos) << "the menu stays";
+    EXPECT_EQ(output().find("fatal", field), std::string::npos) << output().substr(field);
+}
+
+// The reward shop from the top page's Rewards in the hub's field: Gifts lists its categories,
+// Weapons (the demo's carried-over-save reward) hands the sword to the buy list beside the
+// page, and cancel steps back page by page (each keeping its cursor) to the top page.
+class ProgramRewardShopOnXvfb : public ProgramWarpingOnXvfb {};
+
+TEST_F(ProgramRewardShopOnXvfb, RewardsGiftsAndWeaponsShowTheSwordInTheBuyListAndCancelStepsBackToTheTopPage) {
+    unsigned long window = 0;
+    std::size_t field = 0;
+    ASSERT_NO_FATAL_FAILURE(openTopPage(&window, &field));
+    ASSERT_TRUE(moveFinger(window, 32, 468, "Down")) << "the top page's cursor did not reach Rewards:\n" << seen;
+    ASSERT_TRUE(pressUntil(window, "Return", "destroyProduct: #MainTopMenu", field)) << output().substr(field);
+    // The commands: Packages, Gifts, Trophy rewards.
+    ASSERT_TRUE(fingerAt(62, 122, std::chrono::seconds(60))) << "the reward shop did not open:\n" << seen;
+    ASSERT_TRUE(moveFinger(window, 62, 151, "Down")) << "the cursor did not reach Gifts:\n" << seen;
+    tap(window, "Return");
+    // The categories: Garments, Weapons, Shields.
+    ASSERT_TRUE(fingerAt(62, 198, std::chrono::seconds(30))) << "the categories did not open:\n" << seen;
+    ASSERT_TRUE(moveFinger(window, 62, 227, "Down")) << "the cursor did not reach Weapons:\n" << seen;
+    tap(window, "Return");
+    ASSERT_TRUE(fingerAt(612, 115, std::chrono::seconds(30))) << "the buy list did not take the sword:\n" << seen;
+    // Back: the categories on Weapons, the commands on Gifts, then the top page on Rewards.
+    tap(window, "BackSpace");
+    ASSERT_TRUE(fingerAt(62, 227, std::chrono::seconds(30))) << "cancel did not give the categories back:\n" << seen;
+    const std::size_t categories = output().size();
+    tap(window, "BackSpace");
+    ASSERT_TRUE(waitForOutput("destroyProduct: #ShopBuyList", categories)) << output().substr(categories);
+    const std::size_t commands = output().size();
+    ASSERT_TRUE(pressUntil(window, "BackSpace", "destroyProduct: #RewardShopMenu", commands)) << output().substr(commands);
+    EXPECT_TRUE(fingerAt(32, 468, std::chrono::seconds(60))) << "the top page did not come back on Rewards:\n" << seen;
     EXPECT_EQ(output().find("destroyProduct: #MainMenu", field), std::string::npos) << "the menu stays";
     EXPECT_EQ(output().find("fatal", field), std::string::npos) << output().substr(field);
 }
@@ -2884,17 +2926,9 @@ protected:
 };
 
 TEST_F(ProgramTabCaptionsOnXvfb, TheAbilityListsTabStripShowsItsCaptionsWholeAndEveryTabsCaption) {
-    Geometry shown;
-    const unsigned long window = settledWindow(&shown);
-    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
-    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
-        << output();
-    ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
-        << "the field did not come to rest:\n"
-        << seen << output();
-    const std::size_t field = output().size();
-    ASSERT_TRUE(pressUntil(window, "period", "-> [STATE_MAIN_MENU_IDLE]\n", field)) << output().substr(field);
-    ASSERT_TRUE(fingerAt(32, 116, std::chrono::seconds(60))) << "the top page did not open:\n" << seen;
+    unsigned long window = 0;
+    std::size_t field = 0;
+    ASSERT_NO_FATAL_FAILURE(openTopPage(&window, &field));
     // Styles is the top page's third entry.
     ASSERT_TRUE(fingerToRow(window, 32, 116, 44, 10, 2)) << "the top page's cursor did not reach Styles:\n" << seen;
     const auto confirmUntil = [&](int x, int y) {
@@ -2953,17 +2987,7 @@ protected:
     // The field at rest, then ".", Styles, the first style and the cursor on its garment;
     // *field is where the output stood when the field had come to rest.
     void openFirstStylesGarment(unsigned long* window, std::size_t* field) {
-        Geometry shown;
-        *window = settledWindow(&shown);
-        ASSERT_NE(*window, 0u) << "the program's window did not show: " << output();
-        ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
-            << output();
-        ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
-            << "the field did not come to rest:\n"
-            << seen << output();
-        *field = output().size();
-        ASSERT_TRUE(pressUntil(*window, "period", "-> [STATE_MAIN_MENU_IDLE]\n", *field)) << output().substr(*field);
-        ASSERT_TRUE(fingerAt(32, 116, std::chrono::seconds(60))) << "the top page did not open:\n" << seen;
+        ASSERT_NO_FATAL_FAILURE(openTopPage(window, field));
         ASSERT_TRUE(fingerToRow(*window, 32, 116, 44, 10, 2)) << "the top page's cursor did not reach Styles:\n" << seen;
         ASSERT_TRUE(tapUntilFinger(*window, "Return", 82, 184)) << "no cursor on the first style:\n" << seen;
         ASSERT_TRUE(tapUntilFinger(*window, "Return", 82, 137)) << "no cursor on the style's garment:\n" << seen;
@@ -3056,17 +3080,9 @@ protected:
 };
 
 TEST_F(ProgramSettingsOnXvfb, UpFromTheMenusFirstEntryOpensTheSettingsWhoseChoiceListStandsInItsFrame) {
-    Geometry shown;
-    const unsigned long window = settledWindow(&shown);
-    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
-    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
-        << output();
-    ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
-        << "the field did not come to rest:\n"
-        << seen << output();
-    const std::size_t field = output().size();
-    ASSERT_TRUE(pressUntil(window, "period", "-> [STATE_MAIN_MENU_IDLE]\n", field)) << output().substr(field);
-    ASSERT_TRUE(fingerAt(32, 116, std::chrono::seconds(60))) << "the top page did not open:\n" << seen;
+    unsigned long window = 0;
+    std::size_t field = 0;
+    ASSERT_NO_FATAL_FAILURE(openTopPage(&window, &field));
     // Settings is the top page's last entry: up from the first wraps to it (a lost or doubled
     // tap is mended by the walk after it).
     tap(window, "Up");

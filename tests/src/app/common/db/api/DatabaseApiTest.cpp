@@ -389,7 +389,7 @@ TEST_F(DatabaseApiTest, ByteAndBitTablesKeepTheirSizes) {
 }
 
 TEST_F(DatabaseApiTest, ProgressResetClearsTheProgressStateAndCountsItself) {
-    struct CycleCount : field::ISuspendSaveListener {
+    struct CycleCount : vireo::field::ISuspendSaveListener {
         std::int32_t getSuspendDataSize() override { return 0; }
         void readSuspendData(Gf::SaveDataSerializer&) override {}
         void writeSuspendData(Gf::SaveDataSerializer&) override {}
@@ -397,7 +397,7 @@ TEST_F(DatabaseApiTest, ProgressResetClearsTheProgressStateAndCountsItself) {
         void onNewCycle() override { ++cycles; }
         int newGames = 0, cycles = 0;
     } listener;
-    ASSERT_TRUE(field::FieldSuspendSaveContainer::registerListener(&listener));
+    ASSERT_TRUE(vireo::field::FieldSuspendSaveContainer::registerListener(&listener));
     DatabaseMenu::createInstance();
     MenuData& menu = DatabaseMenu::instance()->data();
     setTable150Value(3, 1, 5);
@@ -485,7 +485,7 @@ TEST_F(DatabaseApiTest, ProgressResetClearsTheProgressStateAndCountsItself) {
     DatabasePartyManager::destroyInstance();
     resetProgressState();
     EXPECT_EQ(listener.cycles, 4);
-    field::FieldSuspendSaveContainer::unregisterListener(&listener);
+    vireo::field::FieldSuspendSaveContainer::unregisterListener(&listener);
 }
 
 TEST_F(DatabaseApiTest, HistoryPlacementKeepsDirectionAndPosition) {

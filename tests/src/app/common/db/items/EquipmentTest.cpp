@@ -24,7 +24,8 @@ protected:
                             {"shi_b0", {{"u8ItemCategory", "9"}}},
                             {"shi_x0", {{"u8ItemCategory", "9"}}},
                             {"cos_c", {{"u8ItemCategory", "8"}}},
-                            {"wea_zz99", {{"u8ItemCategory", "1"}}}});
+                            {"wea_zz99", {{"u8ItemCategory", "1"}}},
+                            {"wea_plain", {{"u8ItemCategory", "1"}}}});
         addSheet("r_itemwp",
                  {{"wea_a0",
                    {{"sUpgradeId", "up_a"},
@@ -48,7 +49,9 @@ protected:
                     {"i16AttackModVal", "1"},
                     {"i16MagicModVal", "1"},
                     {"iBreakBonus", "1"}}},
-                  {"wea_zz99", {{"i16AttackModVal", "1"}}}});
+                  {"wea_zz99", {{"i16AttackModVal", "1"}}},
+                  // No upgrade stages at all, rank 1, its own two abilities.
+                  {"wea_plain", {{"u2Rank", "1"}, {"sAbility", "abi_p1"}, {"sAbility2", "abi_p2"}}}});
         auto table = [](const char* next, const char* limit, const char* count) {
             return std::map<std::string, std::string>{
                 {"sNextId", next},          {"i16PhyAtkLimit", limit},   {"i16MagAtkLimit", "9"},
@@ -221,6 +224,17 @@ TEST_F(EquipmentTest, UpgradeDowngradeAndRefund) {
     EXPECT_EQ(refund.count, 0);
     EXPECT_TRUE(refund.material.isEmpty());
     EXPECT_EQ(weapon->getValue(0), 26);
+}
+
+TEST_F(EquipmentTest, APieceWithoutUpgradeStagesKeepsItsOwnAbilities) {
+    const EquipmentUpgrade* plain = upgradeOf("wea_plain");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_STREQ(plain->getRankAbilityName(0).c_str(), "abi_p1");
+    EXPECT_STREQ(plain->getRankAbilityName(1).c_str(), "abi_p2");
+    // With stages, the stage's own ability as before.
+    const EquipmentUpgrade* staged = upgradeOf("wea_a0");
+    ASSERT_NE(staged, nullptr);
+    EXPECT_STREQ(staged->getRankAbilityName(0).c_str(), "abi_own");
 }
 
 TEST_F(EquipmentTest, SectionRoundTrip) {

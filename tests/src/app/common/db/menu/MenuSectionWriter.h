@@ -70,6 +70,7 @@ struct MenuSectionImage {
         if (v11 && revision >= 8) name("");
         if (v11 && revision >= 10) name(markedName), name(""), name(""), name("");
         zeros(48);
+        if (v11 && revision >= 14) zeros(36);
         return b;
     }
 };

@@ -74,7 +74,8 @@ protected:
 // ---- Saved section ----
 
 TEST_F(MenuTest, WrittenSectionHasTheFixedSizeAndReadsBackEqual) {
-    EXPECT_EQ(kMenuSectionSize, DatabaseMenu::savedSize(11, 13));
+    EXPECT_EQ(kMenuSectionSize, DatabaseMenu::savedSize(11, 14));
+    EXPECT_EQ(kMenuSectionSize - 36, DatabaseMenu::savedSize(11, 13));
     EXPECT_EQ(-1, DatabaseMenu::instance()->writeSavedForm(std::vector<std::uint8_t>(100).data(), 100));
     // Something in every item.
     unlockClip(2, 40);
@@ -104,6 +105,7 @@ TEST_F(MenuTest, WrittenSectionHasTheFixedSizeAndReadsBackEqual) {
     addMarkedName(&target);
     m().wordsA[3] = 0xA5A5A5A5u;
     m().wordsB[7] = 0x5A5A5A5Au;
+    setMenuStateWordBit(107, 31, true);
     const std::vector<std::uint8_t> first = save();
     ASSERT_EQ(std::size_t(kMenuSectionSize), first.size());
     // Big-endian: the mask's high word leads item 4 of index 7.
@@ -115,9 +117,59 @@ TEST_F(MenuTest, WrittenSectionHasTheFixedSizeAndReadsBackEqual) {
     EXPECT_EQ(0x01, first[item4 + 10]);
     const MenuData before = m();
     DatabaseMenu::instance()->reset();
-    ASSERT_TRUE(load(first, 11, 13));
+    ASSERT_TRUE(load(first, 11, 14));
     EXPECT_EQ(0, std::memcmp(&before, &m(), sizeof(MenuData)));
     EXPECT_EQ(first, save());
+    // The last word of the section is menu-state word 107, big-endian.
+    EXPECT_EQ(0x80, first[first.size() - 4]);
+}
+
+TEST_F(MenuTest, MenuStateBitsAreKeptInWordZeroAndWordsOneHundredToOneHundredSeven) {
+    struct Case {
+        std::int32_t word, bit;
+        bool kept;
+    };
+    const Case cases[] = {{0, 0, true},     {0, 31, true},   {1, 0, false},     {99, 31, false},
+                          {100, 0, true},   {102, 4, true},  {107, 31, true},   {108, 0, false},
+                          {-1, 0, false},   {100, 256, false}, {134217728, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "word " << c.word << " bit " << c.bit);
+        DatabaseMenu::instance()->reset();
+        setMenuStateWordBit(c.word, c.bit, true);
+        EXPECT_EQ(c.kept, getMenuStateWordBit(c.word, c.bit));
+        // Nothing else of the record moved: a bit that is not kept lands nowhere.
+        MenuData expected{};
+        std::memcpy(&expected, &m(), sizeof expected);
+        expected.stateWord0 = 0;
+        std::memset(expected.stateWordsHigh, 0, sizeof expected.stateWordsHigh);
+        DatabaseMenu::instance()->reset();
+        EXPECT_EQ(0, std::memcmp(&expected, &m(), sizeof expected));
+    }
+    DatabaseMenu::instance()->reset();
+    setMenuStateWordBit(102, 4, true);
+    EXPECT_TRUE(getMenuStateBit(102 * 32 + 4));
+    setMenuStateWordBit(102, 4, false);
+    EXPECT_FALSE(getMenuStateBit(102 * 32 + 4));
+}
+
+TEST_F(MenuTest, ANewClipLeavesTheMenuStateBitsAlone) {
+    setMenuStateBit(8, true);
+    ASSERT_TRUE(unlockClip(2, 40));
+    EXPECT_TRUE(getMenuStateBit(8));
+    EXPECT_EQ(m().menuWords[0] & (1u << 8), 0u) << "the clip clears its own word's bit";
+}
+
+TEST_F(MenuTest, RevisionThirteenReadsTheMenuStateWordsFromTheFirstMenuWord) {
+    setMenuStateWordBit(100, 3, true);
+    std::vector<std::uint8_t> bytes = MenuSectionImage{}.write(11, 13);
+    bytes[7] = 0x80;  // menuWords[0], bit 7: the ability shop's tutorial seen
+    ASSERT_TRUE(load(bytes, 11, 13));
+    EXPECT_FALSE(getMenuStateWordBit(100, 3));
+    EXPECT_TRUE(getMenuStateBit(7));
+    bytes = MenuSectionImage{}.write(11, 14);
+    bytes[bytes.size() - 32 + 3] = 0x08;  // word 100, bit 3
+    ASSERT_TRUE(load(bytes, 11, 14));
+    EXPECT_TRUE(getMenuStateWordBit(100, 3));
 }
 
 TEST_F(MenuTest, OlderRevisionsFallBackFieldByField) {

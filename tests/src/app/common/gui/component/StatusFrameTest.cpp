@@ -8,18 +8,23 @@
 
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/battle/DatabaseBattleConstants.h>
+#include <app/common/db/items/DatabaseAbilityItem.h>
 #include <app/common/db/items/DatabaseItemBag.h>
+#include <app/common/db/party/StyleParamCalc.h>
 #include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiFont.h>
 #include <app/common/gui/component/GuiFontLabel.h>
+#include <app/common/gui/component/GuiGauge.h>
+#include <app/common/gui/component/AbilityStatusFrame.h>
 #include <app/common/gui/component/BaseStatusFrame.h>
 #include <app/common/gui/component/EquipStatusFrame.h>
 #include <app/common/gui/component/GradeStatusFrame.h>
 #include <app/common/gui/component/QuestStatusFrame.h>
 #include <app/common/gui/product/GuiMainQuestList.h>
 #include <app/common/gui/product/GuiMainQuestMenu.h>
+#include <app/common/gui/util/GuiItemUtil.h>
 #include <app/common/gui/util/GuiTextCodes.h>
 #include <app/common/gui/util/GuiTreeUtil.h>
 #include <app/common/gui/util/ItemStatusInfo.h>
@@ -53,6 +58,22 @@ std::vector<std::uint8_t> mainMenuBytes(bool withRow) {
             r.components.push_back(label);
         }
     }
+    // The garb's button-ability row 1924, its labels in column order 1925, 1927, 1928, 1926
+    // and 1929.
+    r.components.push_back(guiNode(1, 1924, -1));
+    {
+        const float xs[5] = {0.0f, 350.0f, 28.0f, 280.0f, 436.0f};
+        const std::int32_t ids[5] = {1925, 1926, 1927, 1928, 1929};
+        for (int i = 0; i < 5; ++i) {
+            grw::Component label = guiNode(5, ids[i], 1924, xs[i], 2.0f);
+            label.tail = grw::textStyle(grw::TextStyle{});
+            r.components.push_back(label);
+        }
+    }
+    // The level bars 2181: a backing, then the five bars the gauges take.
+    r.components.push_back(guiNode(1, 2181, -1));
+    r.components.push_back(guiNode(1, 21810, 2181));
+    for (const std::int32_t id : {2301, 2183, 2184, 2185, 2187}) r.components.push_back(guiNode(1, id, 2181));
     // The style parameters 1930: captions and numbers in the glyph font, icon labels, and
     // each number's arrow placeholder 40 units to its right.
     r.components.push_back(guiNode(1, 1930, -1));
@@ -142,7 +163,26 @@ protected:
         db::test::addSheet("r_item", {Row{"wea_a", {{"u8ItemCategory", "1"}}}, Row{"wea_b", {{"u8ItemCategory", "1"}}},
                                       Row{"wea_up", {{"u8ItemCategory", "1"}}}, Row{"mat_ore", {{"u8ItemCategory", "3"}}},
                                       Row{"mat_gem", {{"u8ItemCategory", "3"}}},
-                                      Row{"shi_a", {{"u8ItemCategory", "9"}}}, Row{"shi_b", {{"u8ItemCategory", "9"}}}});
+                                      Row{"shi_a", {{"u8ItemCategory", "9"}}}, Row{"shi_b", {{"u8ItemCategory", "9"}}},
+                                      Row{"acc_two", {{"u8ItemCategory", "2"}}}, Row{"wea_ab", {{"u8ItemCategory", "1"}}}, Row{"acc_one", {{"u8ItemCategory", "2"}}},
+                                      Row{"acc_none", {{"u8ItemCategory", "2"}}},
+                                      Row{"cos_bare", {{"u8ItemCategory", "8"}}}, Row{"cos_full", {{"u8ItemCategory", "8"}}},
+                                      Row{"i_guard", {{"u8ItemCategory", "5"}, {"u8MenuIcon", "40"}}},
+                                      Row{"i_cure", {{"u8ItemCategory", "5"}, {"u8MenuIcon", "41"}}}});
+        // Automatic abilities: one with its value in the caption, one without.
+        db::test::addSheet("r_btautoablty", {Row{"au_vig", {{"sStringResId", "$au_vig"}, {"u9AutoAblKind", "1"},
+                                                            {"i16AutoAblArgInt0", "50"}}},
+                                             Row{"au_calm", {{"sStringResId", "$au_calm"}, {"u9AutoAblKind", "1"}}}});
+        // Ability items: a guard (category 2) carrying au_calm, a cure (category 3) without.
+        db::test::addSheet("r_bt_abi_grow", {Row{"ab_guard", {{"u2Category", "2"}}},
+                                             Row{"ab_cure", {{"u2Category", "3"}, {"sRankupItem2", "mat_ore"},
+                                                             {"u7RankupItemCount2", "3"}, {"sRankupItem3", "mat_ore"},
+                                                             {"u7RankupItemCount3", "3"}}}});
+        db::test::addSheet("r_bt_ability", {Row{"ab_guard", {}}, Row{"ab_cure", {}}});
+        db::test::addSheet("r_item_abi", {Row{"i_guard", {{"sAbilityId", "ab_guard"}, {"u4Lv", "3"}, {"u1Fixed", "1"},
+                                                          {"iPower", "40"}, {"sPasvAbility", "au_calm"}}},
+                                          Row{"i_cure", {{"sAbilityId", "ab_cure"}, {"u4Lv", "2"}, {"u1Fixed", "1"},
+                                                         {"iPower", "10"}}}});
         // wea_up's first rank needs one ore per attack step and three per magic step.
         db::test::addSheet("r_bt_upgrade", {Row{"up_a0", {{"sPhyAtkItemId", "mat_ore"}, {"u6PhyAtkItemCount", "1"},
                                                           {"sMagAtkItemId", "mat_ore"}, {"u6MagAtkItemCount", "3"},
@@ -156,17 +196,27 @@ protected:
                                         Row{"shi_a", {{"u4WeaponKind", "3"}, {"i16HpModVal", "100"},
                                                       {"i16QvtSpeedModVal", "5"}, {"iGuardModVal", "20"}}},
                                         Row{"shi_b", {{"u4WeaponKind", "3"}, {"i16HpModVal", "150"},
-                                                      {"i16QvtSpeedModVal", "5"}, {"iGuardModVal", "30"}}}});
+                                                      {"i16QvtSpeedModVal", "5"}, {"iGuardModVal", "30"}}},
+                                        Row{"acc_two", {{"sAbility", "au_vig"}, {"sAbility2", "au_calm"}}},
+                                        Row{"wea_ab", {{"i16AttackModVal", "30"}, {"sAbility", "au_vig"}, {"sAbility2", "ab_slash"}}},
+                                        Row{"acc_one", {{"sAbility", "au_calm"}}},
+                                        Row{"acc_none", {{"i16HpModVal", "5"}}},
+                                        Row{"cos_bare", {{"u4WeaponKind", "2"}, {"i16QvtModVal", "3"}, {"i16QvtStartModVal", "20"}}},
+                                        Row{"cos_full", {{"u4WeaponKind", "2"}, {"i16QvtModVal", "4"}, {"sAbility", "au_vig"},
+                                                         {"sCosAbilityTri", "i_guard"}, {"sCosAbilityCir", "i_cure"}}}});
         db::DatabasePartyManager::createInstance();
         db::DatabaseEquipmentManager::createInstance();
         db::DatabaseMenu::createInstance();
-        texts = plainTable({{"$f_qclear_01", "Requests"}, {"$f_mtxt_21", "GP"}, {"$f_sta_31", "HP"}});
+        db::DatabaseAbilityItemManager::createInstance();
+        texts = plainTable({{"$f_qclear_01", "Requests"}, {"$f_mtxt_21", "GP"}, {"$f_sta_31", "HP"},
+                            {"$au_vig", "Vigour +%d"}, {"$au_calm", "Calm"}, {"$ft_df000", "None"}});
         ASSERT_EQ(manager->addTextData(FixedName::fromText("msg"), texts.data(), texts.size()), 0);
         savedUnit_ = db::battleConstantsCache().gpUnit;
     }
     void TearDown() override {
         db::battleConstantsCache().gpUnit = savedUnit_;
         GuiSystemWindowTest::TearDown();
+        db::DatabaseAbilityItemManager::destroyInstance();
         db::DatabaseMenu::destroyInstance();
         db::DatabaseEquipmentManager::destroyInstance();
         db::DatabasePartyManager::destroyInstance();
@@ -191,6 +241,16 @@ protected:
         const std::int32_t id = equipment->addPiece(FixedName::fromText(name));
         EXPECT_NE(equipment->getUpgrade(id), nullptr) << name;
         return db::EquipmentId::getName(id);
+    }
+    // A garb or accessory: a piece without an upgrade record.
+    static FixedName plainPiece(const char* name) {
+        const std::int32_t id = db::DatabaseEquipmentManager::instance()->addPiece(FixedName::fromText(name));
+        EXPECT_GE(id, 0) << name;
+        return db::EquipmentId::getName(id);
+    }
+    // An ability item made from its item row, as the style buttons hold them.
+    static std::int32_t abilityItem(const char* name) {
+        return db::DatabaseAbilityItemManager::instance()->addTemporaryAbilityItem(nullptr, FixedName::fromText(name)).value();
     }
     static std::string text(const StatusRow* row, int column) {
         return row != nullptr && row->labels[column] != nullptr && row->labels[column]->textId != nullptr
@@ -843,6 +903,273 @@ TEST_F(StatusFrameTest, TheAbilityIconTextFramesTheIconOnlyWhenAsked) {
     util::makeAbilityIconText(inactive, 12, true, false);
     EXPECT_STRNE(framed, inactive) << "the bracket form follows active";
     EXPECT_LT(std::strlen(framed), sizeof framed);
+}
+
+// ---- garbs, accessories and abilities ----
+
+TEST_F(StatusFrameTest, AnAccessoryShowsItsAutomaticAbilitiesAndHidesAnEmptyOne) {
+    const struct {
+        const char* item;
+        const char* first;   // null: row hidden
+        const char* second;
+    } cases[] = {
+        {"acc_two", "Vigour +50", "Calm"},
+        {"acc_one", "Calm", nullptr},
+        {"acc_none", nullptr, nullptr},
+    };
+    AccessoryStatusFrame frame;
+    frame.build();
+    EXPECT_EQ(frame.row(0)->labels[2], nullptr) << "only the icon and the name stay";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        // By its equipment id and by its item name alike.
+        for (const FixedName& name : {plainPiece(c.item), FixedName::fromText(c.item)}) {
+            frame.showItem(name);
+            EXPECT_EQ(frame.row(0)->shown(), c.first != nullptr);
+            EXPECT_EQ(frame.row(1)->shown(), c.second != nullptr);
+            if (c.first) {
+                EXPECT_EQ(text(frame.row(0), 1), c.first);
+            }
+            if (c.second) {
+                EXPECT_EQ(text(frame.row(1), 1), c.second);
+            }
+        }
+    }
+    char none[64] = "x";
+    EXPECT_EQ(util::getAutoAbilityName(none, sizeof none, -1, nullptr, 0), 0);
+    EXPECT_STREQ(none, "");
+    EXPECT_EQ(util::getAutoAbilityName(none, sizeof none, db::EquipmentId::fromName(plainPiece("acc_two")), nullptr, 2), 0)
+        << "only texts 0 and 1";
+}
+
+TEST_F(StatusFrameTest, AGarbWithoutAutomaticAbilitiesShowsOnlyItsTwoGaugeRows) {
+    WearStatusFrame frame;
+    frame.build();
+    frame.showItem(plainPiece("cos_bare"));
+    EXPECT_TRUE(frame.row(0)->shown());
+    EXPECT_TRUE(frame.row(1)->shown());
+    EXPECT_EQ(text(frame.row(0), 2), "+3");
+    EXPECT_NE(text(frame.row(1), 2).find("20"), std::string::npos) << text(frame.row(1), 2);
+    EXPECT_NE(text(frame.row(1), 2), "20") << "the start carries the per cent sign";
+    for (int r = 2; r < 7; ++r) EXPECT_FALSE(frame.row(r)->shown()) << r;
+
+    // Its own automatic ability in row 2, its button abilities' attached ones in 3-6 (the
+    // triangle first): only the guard carries one.
+    frame.showItem(plainPiece("cos_full"));
+    ASSERT_TRUE(frame.row(2)->shown());
+    EXPECT_EQ(text(frame.row(2), 1), "Vigour +50");
+    ASSERT_TRUE(frame.row(3)->shown());
+    EXPECT_EQ(text(frame.row(3), 1), "Calm");
+    for (int r = 4; r < 7; ++r) EXPECT_FALSE(frame.row(r)->shown()) << r;
+    EXPECT_FLOAT_EQ(frame.row(3)->container->position.y - frame.row(0)->container->position.y, 63.0f)
+        << "the shown rows close up";
+}
+
+TEST_F(StatusFrameTest, TheGarbAbilityFrameKeepsItsFourRowsAndDashesForAnEmptySlot) {
+    WearAbilityStatusFrame frame;
+    frame.build();
+    ASSERT_EQ(frame.rowCount(), 4);
+    EXPECT_EQ(frame.row(0)->container->partsId, WearAbilityStatusFrame::kRowPart) << "the part is the row";
+    frame.showItem(plainPiece("cos_full"));
+    const int buttons[4] = {3, 2, 0, 1};
+    for (int r = 0; r < 4; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_TRUE(frame.row(r)->shown());
+        char glyph[8];
+        util::makeFixedButtonGlyph(glyph, buttons[r]);
+        EXPECT_EQ(text(frame.row(r), 0), glyph);
+    }
+    // Triangle: the guard, framed icon and marked name for its attached ability.
+    EXPECT_NE(text(frame.row(0), 1), "");
+    EXPECT_NE(text(frame.row(0), 2), "---");
+    char framed[16];
+    util::makeAbilityIconText(framed, 40, true, true);
+    EXPECT_EQ(text(frame.row(0), 3), framed);
+    EXPECT_EQ(frame.row(0)->labels[1]->colors[0][2], 220);
+    // Circle: the cure, plain.
+    char plain[16];
+    util::makeAbilityIconText(plain, 41, false, true);
+    EXPECT_EQ(text(frame.row(2), 3), plain);
+    EXPECT_EQ(frame.row(2)->labels[1]->colors[0][2], 255);
+    // Square and cross are empty.
+    for (int r : {1, 3}) {
+        EXPECT_EQ(text(frame.row(r), 1), "") << r;
+        EXPECT_EQ(text(frame.row(r), 2), "---") << r;
+        EXPECT_EQ(text(frame.row(r), 3), "---") << r;
+    }
+}
+
+TEST_F(StatusFrameTest, AnAbilityShowsItsRowsByCategory) {
+    const struct {
+        const char* item;
+        bool shown[5];
+    } cases[] = {
+        {"i_guard", {true, true, false, false, true}},  // category 2, carries an automatic ability
+        {"i_cure", {true, true, true, false, false}},   // category 3, none
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        AbilityStatusFrame frame;
+        frame.build();
+        frame.showAbilityId(abilityItem(c.item));
+        for (int r = 0; r < 5; ++r) EXPECT_EQ(frame.row(r)->shown(), c.shown[r]) << r;
+        for (int r = 0; r < 5; ++r) EXPECT_EQ(frame.row(r)->changeArrow, nullptr) << "compared with itself";
+    }
+    AbilityStatusFrame frame;
+    frame.build();
+    frame.showAbilityId(abilityItem("i_guard"));
+    EXPECT_EQ(frame.shownLevel(), 3);
+    EXPECT_EQ(text(frame.row(4), 1), "Calm");
+    frame.showAbilityId(-1);
+    for (int r = 0; r < 5; ++r) EXPECT_FALSE(frame.row(r)->shown()) << r;
+}
+
+TEST_F(StatusFrameTest, TheGrowthViewColoursIncreasesWithoutArrowsAndLeavesDecreasesPlain) {
+    db::AbilityItem weaker, stronger;
+    weaker.setFromName(FixedName::fromText("i_cure"), false);
+    stronger.setFromName(FixedName::fromText("i_guard"), false);
+    AbilityStatusFrame frame;
+    frame.growthView = true;
+    frame.build();
+    // The cure shown against the guard: the level rises 2 -> 3.
+    frame.showAbility(abilityItem("i_cure"), &stronger, nullptr);
+    const StatusColours& better = statusColours(StatusComparison::Better);
+    EXPECT_EQ(frame.row(0)->labels[2]->colors[0][0], better.fill[0]);
+    EXPECT_EQ(frame.row(0)->changeArrow, nullptr);
+    // The guard shown against the cure: its level falls 3 -> 2, uncoloured.
+    frame.showAbility(abilityItem("i_guard"), &weaker, nullptr);
+    EXPECT_EQ(frame.row(0)->labels[2]->colors[0][1], 255);
+    EXPECT_EQ(frame.row(0)->changeArrow, nullptr);
+    // Its automatic ability against one without: marked.
+    EXPECT_EQ(frame.row(4)->labels[1]->colors[0][0], 128);
+}
+
+TEST_F(StatusFrameTest, TheMultiplicationSignIsOneTableByLanguage) {
+    const struct {
+        std::int32_t language;
+        std::uint8_t lead, trail;
+    } cases[] = {{0, 0x81, 0x7E}, {8, 0xA1, 0xBF}, {9, 0xA1, 0xC1}, {10, 0xA1, 0xD1}, {1, 0x85, 0xB6}, {5, 0x85, 0xB6}};
+    for (const auto& c : cases) {
+        char sign[3];
+        makeMultiplySign(sign, c.language);
+        EXPECT_EQ(std::uint8_t(sign[0]), c.lead) << c.language;
+        EXPECT_EQ(std::uint8_t(sign[1]), c.trail) << c.language;
+        EXPECT_EQ(sign[2], '\0');
+    }
+}
+
+TEST_F(StatusFrameTest, AStyleWithoutAnArmAccessoryFillsItsRowWithNone) {
+    const std::int32_t base[db::kStatusKindCount] = {};
+    db::StyleParamCalc work(base);
+    const std::int32_t garb = db::EquipmentId::fromName(plainPiece("cos_full"));
+    const std::int32_t head = db::EquipmentId::fromName(plainPiece("acc_two"));
+    work.setSlot(db::equipSlotOrder(0), garb);
+    work.setSlot(db::equipSlotOrder(3), head);
+    work.recalculate();
+    AutoAbilityStatusFrame frame;
+    frame.build();
+    ASSERT_EQ(frame.rowCount(), 12);
+    frame.showStyle(0, &work, nullptr);
+    // Garb 1 row, weapon 2, shield 2, head 2, arm 1, then four buttons.
+    const char* expected[12] = {"Vigour +50", "None", "None", "None", "None", "Vigour +50", "Calm", "None",
+                                "None",       "None", "None", "None"};
+    for (int r = 0; r < 12; ++r) EXPECT_EQ(text(frame.row(r), 1), expected[r]) << r;
+    char head0[8], arm[8], triangle[8];
+    util::makeIconGlyph(head0, 18);
+    util::makeIconGlyph(arm, 15);
+    util::makeFixedButtonGlyph(triangle, 3);
+    EXPECT_EQ(text(frame.row(5), 0), head0);
+    EXPECT_EQ(text(frame.row(7), 0), arm);
+    EXPECT_EQ(text(frame.row(8), 0), triangle) << "the buttons come triangle, square, circle, cross";
+}
+
+TEST_F(StatusFrameTest, TheItemPanelShowsEachKindsFramesAndTakesTheOthersDown) {
+    GuiFrame parent;
+    ItemStatusInfo info;
+    info.show(&parent, 2, plainPiece("acc_two"));
+    ASSERT_NE(info.accessoryFrame(), nullptr);
+    EXPECT_EQ(text(info.accessoryFrame()->row(0), 1), "Vigour +50");
+    info.show(&parent, 8, plainPiece("cos_full"));
+    EXPECT_EQ(info.accessoryFrame(), nullptr);
+    ASSERT_NE(info.wearFrame(), nullptr);
+    ASSERT_NE(info.wearAbilityFrame(), nullptr);
+    EXPECT_GT(info.wearAbilityFrame()->position.y, info.wearFrame()->position.y) << "the buttons stand below";
+    EXPECT_EQ(util::countChildren(&parent), 2);
+    info.show(&parent, 5, FixedName::fromText("i_guard"));
+    EXPECT_EQ(info.abilityFrame(), nullptr) << "an ability is shown by its ability id only";
+    EXPECT_EQ(util::countChildren(&parent), 0);
+    info.show(&parent, 5, db::AbilityId(abilityItem("i_guard")).getName());
+    ASSERT_NE(info.abilityFrame(), nullptr);
+    EXPECT_EQ(info.abilityFrame()->shownLevel(), 3);
+    info.show(&parent, 1, piece("wea_a"));
+    EXPECT_NE(info.weaponFrame(), nullptr);
+    info.show(&parent, 6, FixedName::fromText("dc_any"));
+    EXPECT_EQ(util::countChildren(&parent), 0) << "a decoration shows no frame";
+}
+
+TEST_F(StatusFrameTest, AWeaponsAbilitiesShowAsTheirTextsInRowsFiveAndSix) {
+    WeaponStatusFrame frame(1);
+    frame.build();
+    const FixedName weapon = piece("wea_ab");
+    {
+        EquipStatusSource source(weapon);
+        ASSERT_NE(source.newRecord, nullptr);
+        EXPECT_STREQ(source.newRecord->getRankAbilityName(0).c_str(), "au_vig");
+    }
+    frame.showItem(weapon);
+    ASSERT_TRUE(frame.row(5)->shown());
+    EXPECT_EQ(text(frame.row(5), 1), "Vigour +50") << "an automatic ability by its caption";
+    ASSERT_TRUE(frame.row(6)->shown());
+    EXPECT_EQ(text(frame.row(6), 1), "ab_slash") << "a battle ability without a text by its name";
+    EXPECT_EQ(frame.row(5)->changeArrow, nullptr);
+    frame.showItem(piece("wea_a"));
+    EXPECT_FALSE(frame.row(5)->shown());
+    EXPECT_FALSE(frame.row(6)->shown());
+}
+
+TEST_F(StatusFrameTest, TheAbilityMaterialsShowTheNextLevelsMaterialAndTheOtherCopies) {
+    const FixedName cure = db::AbilityId(abilityItem("i_cure")).getName();
+    UpGradeSourceStatusFrame growth(4, 5), fusion(5, 5);
+    growth.build();
+    fusion.build();
+    growth.showItem(cure);
+    ASSERT_TRUE(growth.row(0)->shown());
+    EXPECT_FALSE(growth.row(1)->shown()) << "one row only";
+    EXPECT_EQ(text(growth.row(0), 2), "03/00");
+    EXPECT_EQ(growth.row(0)->labels[1]->colors[0][0], 128) << "none owned: greyed";
+    FixedName ore = FixedName::fromText("mat_ore");
+    ASSERT_TRUE(db::addItem(&ore, 5, 0));
+    growth.showItem(cure);
+    EXPECT_EQ(text(growth.row(0), 2), "03/05");
+    EXPECT_EQ(growth.row(0)->labels[1]->colors[0][0], 255);
+    fusion.showItem(cure);
+    ASSERT_TRUE(fusion.row(0)->shown());
+    EXPECT_EQ(text(fusion.row(0), 2), "01/00") << "no other copy held";
+    EXPECT_EQ(fusion.row(0)->labels[1]->colors[0][0], 128);
+}
+
+TEST_F(StatusFrameTest, TheLevelBarsShowInTheUpgradeViewOnly) {
+    WeaponStatusFrame frame(1);
+    frame.build();
+    ASSERT_NE(frame.bar(0), nullptr);
+    EXPECT_EQ(frame.bar(7), nullptr) << "the upgrade count's row has no position";
+    for (int i = 0; i < CustomBarComponent::kBars; ++i) EXPECT_NE(frame.bar(0)->gauge(i), nullptr) << i;
+    const FixedName weapon = piece("wea_up");
+    frame.showItem(weapon);
+    EXPECT_TRUE(frame.bar(0)->flags & kObjectHidden);
+    frame.statusFlags |= WeaponStatusFrame::kFlagUpgradeView;
+    frame.showItem(weapon);
+    CustomBarComponent* attack = frame.bar(0);
+    EXPECT_FALSE(attack->flags & kObjectHidden);
+    const db::EquipmentUpgrade* record = db::DatabaseEquipmentManager::instance()->getUpgrade(db::EquipmentId::fromName(weapon));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(attack->maximum(), db::EquipmentUpgrade::getUpgradeCountMax());
+    EXPECT_EQ(attack->value(0), record->getSteps(0, 0));
+    EXPECT_EQ(attack->value(3), record->getStepsDone(0));
+    EXPECT_EQ(attack->value(4), record->getSteps(0));
+    EXPECT_EQ(bool(attack->gauge(1)->flags & kObjectHidden), record->getDisplayRank() < 1) << "stage 1 shows once reached";
+    attack->setBarValue(3, -4);
+    EXPECT_EQ(attack->value(3), 0) << "a negative value shows as none";
 }
 
 }  // namespace

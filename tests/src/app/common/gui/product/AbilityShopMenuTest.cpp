@@ -195,6 +195,10 @@ TEST_F(AbilityShopMenuTest, TheCommandRowsFollowTheLevelUpUnlockAndTheShopKindIs
         EXPECT_EQ(shop->getShopMode(), AbilityShopMenu::kModeSynthesis);
         EXPECT_EQ(shop->getSourceStatusKind(), 5);
         EXPECT_STREQ(shop->titleText(), "shop_abi");
+        // The finger stands on the command row: a zero fourth value would hide it.
+        GuiProduct::Vector rect;
+        shop->getCursorRect(&rect);
+        EXPECT_NE(rect.w, 0.0f);
         manager->destroyProduct(shop->getId(), true);
         frame();
         EXPECT_EQ(manager->getShopKind(), 10) << "leaving restores the kind";

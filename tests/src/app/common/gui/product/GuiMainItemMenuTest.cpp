@@ -1213,5 +1213,28 @@ TEST_F(GuiItemScreensTest, TheTopMenusItemEntryOpensTheItemMenuOverTheMainMenu) 
     GuiMainMenu::setSwitches(nullptr);
 }
 
+// A page destroyed from outside by its id: the menu forgets it instead of reading it, and
+// builds its top page again.
+TEST_F(GuiItemScreensTest, APageDestroyedByItsIdIsForgottenAndTheTopPageComesBack) {
+    const GuiMainMenu::Switches quiet = quietSwitches();
+    GuiMainMenu::setSwitches(&quiet);
+    auto* menu = dynamic_cast<GuiMainMenu*>(manager->createMainMenu(0, true, "", 0, 0));
+    ASSERT_NE(menu, nullptr);
+    menu->open(false, true);
+    for (int i = 0; i < 60; ++i) frame();
+    auto* top = dynamic_cast<GuiMainTopMenu*>(menu->subScreen());
+    ASSERT_NE(top, nullptr);
+    const std::int32_t first = top->getId();
+    manager->destroyProduct(first, false);
+    for (int i = 0; i < 60; ++i) frame();
+    EXPECT_EQ(manager->findProduct(first, false), nullptr);
+    auto* again = dynamic_cast<GuiMainTopMenu*>(menu->subScreen());
+    ASSERT_NE(again, nullptr) << "the menu builds its top page again";
+    EXPECT_NE(again->getId(), first);
+    menu->close(false);
+    for (int i = 0; i < 120; ++i) frame();
+    GuiMainMenu::setSwitches(nullptr);
+}
+
 }  // namespace
 }  // namespace vireo::gui::test

@@ -26,6 +26,7 @@
 
 #include "../../db/DbSheetFixture.h"
 #include "../GuiWindowResources.h"
+#include "WorldMapRows.h"
 
 namespace vireo::gui::test {
 namespace {
@@ -182,14 +183,6 @@ TEST(WholeMapOpeningHours, TwentyFourSlotsStopAtAWholeLineInsideTheBuffer) {
 }
 
 // ---- the screen ----
-
-Row layerRow(const char* key, const char* parent, int layer, std::map<std::string, std::string> more = {}) {
-    more["sNameId"] = std::string("$") + key;
-    more["sParentLayerId"] = parent;
-    more["u16Scene"] = "100";
-    more["u8Layer"] = std::to_string(layer);
-    return {key, more};
-}
 
 class SoundRecorder final : public GuiSoundPort {
 public:

@@ -10,10 +10,15 @@
 #include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/db/resident/DatabaseMapLayer.h>
 #include <app/common/ds/Datasheet.h>
+#include <app/common/effect/EffectPlay.h>
 #include <app/common/gui/GuiApi.h>
+#include <app/common/gui/GuiDestPointManager.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/product/GuiNaviMap.h>
+#include <app/common/gui/product/GuiPlaceLabel.h>
+#include <app/common/gui/product/GuiShutterLabel.h>
 
 #include <writers/GuiResourceWriter.h>
 
@@ -107,6 +112,28 @@ TEST_F(GuiNaviMapTest, TheIconPoolHolds160AndGivesAFreedIdAgain) {
     api::destroyNaviMap();
 }
 
+// A background object's icon carries its entity number in the last four characters of its
+// name, read within the name's 16 bytes; a short name or other than digits there leaves the
+// number as it was.
+TEST(GuiNaviMapEntityNames, TheLastFourDigitsOfANameAreItsEntityNumber) {
+    struct Case {
+        const char* name;
+        bool ok;
+        std::int16_t number;
+    } cases[] = {{"door_0042", true, 42},        {"rotblock9999", true, 9999}, {"0123", false, -7},
+                 {"gate", false, -7},             {"door_00x2", false, -7},     {"", false, -7},
+                 // A longer text is its first 16 bytes.
+                 {"abcdefghijkl0815xyz", true, 815}, {"abcdefghijk0815xyz", false, -7},
+                 {"abcdefghijkl1234", true, 1234}};
+    for (const Case& c : cases) {
+        std::int16_t number = -7;
+        EXPECT_EQ(GuiNaviMap::parseEntityNumber(c.name, &number), c.ok) << c.name;
+        EXPECT_EQ(number, c.number) << c.name;
+    }
+    std::int16_t number = -7;
+    EXPECT_FALSE(GuiNaviMap::parseEntityNumber(nullptr, &number));
+}
+
 TEST_F(GuiNaviMapTest, TheMapSitsTopRightAndItsIconsHangInTheTurningLayer) {
     GuiNaviMap* map = makeMap();
     ASSERT_NE(map, nullptr);
@@ -123,6 +150,17 @@ TEST_F(GuiNaviMapTest, TheMapSitsTopRightAndItsIconsHangInTheTurningLayer) {
     EXPECT_EQ(map->iconComponent(player)->getParent(), map->iconLayer());
     EXPECT_EQ(map->iconComponent(target)->partsId, 73);
     EXPECT_FALSE(hidden(map->iconComponent(target)));
+    // The creator's value and the name's entity number stay with the icon; a numbered icon of
+    // style 0 builds nothing.
+    const std::int32_t door = map->createIcon(35, 7, -1, "door_0042");
+    ASSERT_NE(map->icon(door), nullptr);
+    EXPECT_EQ(map->icon(door)->value, 7);
+    EXPECT_EQ(map->icon(door)->entityNumber, 42);
+    map->destroyIcon(door);
+    const std::int32_t numbered = map->createIcon(GuiNaviMap::kNumberedType, 0, 0, nullptr);
+    EXPECT_EQ(map->icon(numbered)->entityNumber, -1);
+    EXPECT_EQ(map->iconComponent(numbered), nullptr);
+    map->destroyIcon(numbered);
     const std::int32_t mission = map->createIcon(16, 0, 0, nullptr);  // style 0: built hidden
     ASSERT_NE(map->iconComponent(mission), nullptr);
     EXPECT_EQ(map->iconComponent(mission)->partsId, 173);
@@ -135,8 +173,19 @@ TEST_F(GuiNaviMapTest, TheMapSitsTopRightAndItsIconsHangInTheTurningLayer) {
     api::destroyNaviMapIcon(target);
     EXPECT_EQ(map->iconComponent(target), nullptr);
     std::int32_t children = 0;
-    for (GuiActionObject* c = map->iconLayer()->getFirstChild(); c; c = c->getNextSibling()) ++children;
-    EXPECT_EQ(children, 1) << "only the player's arrow is left in the layer";
+    for (GuiActionObject* c = map->iconLayer()->getFirstChild(); c; c = c->getNextSibling())
+        if (!dynamic_cast<GuiPlaceLabel*>(c) && !dynamic_cast<GuiShutterLabel*>(c)) ++children;
+    EXPECT_EQ(children, 1) << "only the player's arrow is left in the layer beside the labels";
+    // The 32 place labels and the shutter label ride on the layer, hidden on the field's map.
+    for (std::int32_t i = 0; i < GuiNaviMap::kPlaceLabelCount; ++i) {
+        ASSERT_NE(map->placeLabel(i), nullptr);
+        EXPECT_EQ(map->placeLabel(i)->getParent(), map->iconLayer());
+        EXPECT_TRUE(hidden(map->placeLabel(i)));
+    }
+    ASSERT_NE(map->shutterLabel(), nullptr);
+    EXPECT_TRUE(hidden(map->shutterLabel()));
+    map->setPlaceLabel(0, "$pl_any", 3, Vector(1.0f, 2.0f, 0.0f, 1.0f));
+    EXPECT_TRUE(hidden(map->placeLabel(0))) << "written outside the world map: not shown";
     api::destroyNaviMap();
     EXPECT_EQ(manager->getNaviMap(), nullptr);
 }
@@ -172,6 +221,43 @@ TEST_F(GuiNaviMapTest, IconsStandAroundThePlayerAsTheCameraLooksAndTheCompassTur
     api::hideNaviMapIcon(near);
     frame();
     EXPECT_TRUE(hidden(map->iconComponent(near)));
+}
+
+// Kept north up (configuration switch 13), the map and its compass stand still whatever way
+// the camera looks: north, world +z until the field names another, is up the plate; cleared,
+// the map turns with the camera again.
+TEST_F(GuiNaviMapTest, KeptNorthUpTheMapIgnoresTheCameraHeading) {
+    const bool madeConfig = db::DatabaseConfig::instance() == nullptr;
+    if (madeConfig) db::DatabaseConfig::createInstance();
+    db::setConfigFlag(GuiNaviMap::kNorthUpFlag, 1);
+    GuiNaviMap* map = makeMap();
+    ASSERT_NE(map, nullptr);
+    map->open(true, false);
+    const std::int32_t player = api::createNaviMapIcon(0, nullptr);
+    const std::int32_t north = api::createNaviMapIcon(9, nullptr);
+    const std::int32_t target = api::createNaviMapIcon(3, nullptr);
+    map->placeIconByMatrix(player, at(0.0f, 0.0f), 0);
+    map->placeIconByMatrix(north, at(0.0f, 10.0f), 0);
+    map->placeIconByMatrix(target, at(2.0f * map->visibleRadius(), 0.0f), 0);  // due east, off the plate
+    const float pixels = GuiNaviMap::kRimPixels / map->visibleRadius();
+    for (const float heading : {0.0f, kPi / 2.0f, kPi, -kPi / 3.0f}) {
+        map->setCameraHeading(heading);
+        frame();
+        EXPECT_FLOAT_EQ(map->mapRotation(), 0.0f) << heading;
+        EXPECT_NEAR(map->iconComponent(north)->position.x, 0.0f, 1e-3f) << heading;
+        EXPECT_NEAR(map->iconComponent(north)->position.y, -10.0f * pixels, 1e-3f) << heading;
+        EXPECT_FLOAT_EQ(map->compass()->rotation.z, 0.0f) << heading;
+        // The east target's rim marker points right, a quarter turn from up.
+        ASSERT_NE(map->targetMarker(target), nullptr);
+        EXPECT_NEAR(map->targetMarker(target)->rotation.z, kPi / 2.0f, 1e-5f) << heading;
+    }
+    db::setConfigFlag(GuiNaviMap::kNorthUpFlag, 0);
+    map->setCameraHeading(kPi / 2.0f);
+    frame();
+    EXPECT_FLOAT_EQ(map->mapRotation(), kPi / 2.0f);
+    EXPECT_FLOAT_EQ(map->compass()->rotation.z, -kPi / 2.0f);
+    EXPECT_NEAR(map->iconComponent(north)->position.x, -10.0f * pixels, 1e-3f) << "north now stands to the left";
+    if (madeConfig) db::DatabaseConfig::destroyInstance();
 }
 
 bool playerAtTenTen(Matrix44* out) {
@@ -346,6 +432,73 @@ TEST_F(GuiNaviMapPlacesTest, TheRowsOfTheZonesLayerBecomeIconsAndALayerChangeSho
     EXPECT_EQ(typeOf(map, "pl_upstairs"), 23);
     EXPECT_NE(map->icon(other), nullptr) << "other icons stay";
     api::destroyNaviMap();
+}
+
+// A layer brings the zone's navigation-map zoom for it; a layer without one (0, negative or
+// no row) has the start zoom, and with it the reach of 29 map units.
+TEST_F(GuiNaviMapPlacesTest, ALayerBringsItsZoomAndWithItTheMapsReach) {
+    auto layer = [](const char* key, const char* zoom, int number) {
+        return db::test::Row{key, {{"sNameId", std::string("$") + key}, {"u16Scene", "100"},
+                                   {"u8Layer", std::to_string(number)}, {"fNavimapScale", zoom}}};
+    };
+    db::test::addSheet("r_map_layer", {layer("ml_a", "6", 1), layer("ml_b", "0", 2), layer("ml_c", "-2", 3)});
+    db::buildMapLayerTable();
+    GuiNaviMap* map = makeMap();
+    ASSERT_NE(map, nullptr);
+    struct Case {
+        std::int32_t layer;
+        float zoom, reach;
+    } cases[] = {{1, 6.0f, 14.5f}, {2, 3.0f, 29.0f}, {3, 3.0f, 29.0f}, {4, 3.0f, 29.0f}, {1, 6.0f, 14.5f}};
+    for (const Case& c : cases) {
+        EXPECT_TRUE(map->changeLayer(c.layer));
+        EXPECT_FLOAT_EQ(map->zoom, c.zoom) << c.layer;
+        EXPECT_FLOAT_EQ(map->visibleRadius(), c.reach) << c.layer;
+    }
+    db::testing::resetResidentDatasheets();
+    db::buildMapLayerTable();
+}
+
+// A place a mission point names among its sub-destinations is covered by the sub-destination's
+// icon standing on it: the place keeps its icon slot but draws nothing while the point lives,
+// and shows again once the point is gone.
+TEST_F(GuiNaviMapPlacesTest, AMissionsSubDestinationCoversThePlaceItStandsOn) {
+    db::test::addSheet("r_place_name", {place("pl_gate", "7", "100", "1", "0", "-10"),
+                                        place("pl_road", "10", "100", "1", "0", "-40"),
+                                        place("pl_square", "7", "100", "1", "6", "2")});
+    db::test::addSheet("r_destpoint", {{"dp_well",
+                                        {{"sTextId", "$m_well"},
+                                         {"sSubDestpoint1", "pl_gate"},
+                                         {"sSubDestpoint2", "pl_road"},
+                                         {"u8Priority", "1"}}}});
+    GuiManager::setZoneStateSource([] { return 3; });
+    GuiDestPointManager::setMarkerDisplaySource([] { return true; });
+    effect::testing::setStandInHandles(true);
+    GuiNaviMap* map = makeMap();
+    ASSERT_NE(map, nullptr);
+    ASSERT_TRUE(map->changeLayer(1));
+    auto drawn = [&](const char* name) {
+        const std::int32_t id = map->findPlaceIconByName(name);
+        return id >= 0 && map->iconComponent(id) != nullptr;
+    };
+    for (const char* name : {"pl_gate", "pl_road", "pl_square"}) EXPECT_TRUE(drawn(name)) << name;
+    GuiDestPointManager* points = GuiDestPointManager::instance();
+    ASSERT_NE(points, nullptr);
+    const std::int32_t n = points->allocate();
+    points->getPoint(n)->setId(FixedName::fromText("dp_well"));
+    points->getPoint(n)->show();
+    points->update();
+    ASSERT_GE(points->getPoint(n)->subIcons[1], 0);
+    frame();  // the mission icons made the places stale
+    EXPECT_FALSE(drawn("pl_gate"));
+    EXPECT_FALSE(drawn("pl_road"));
+    EXPECT_TRUE(drawn("pl_square"));
+    EXPECT_GE(map->findPlaceIconByName("pl_gate"), 0) << "the place keeps its icon";
+    points->remove(n);
+    frame();
+    for (const char* name : {"pl_gate", "pl_road", "pl_square"}) EXPECT_TRUE(drawn(name)) << name;
+    effect::testing::setStandInHandles(false);
+    GuiDestPointManager::setMarkerDisplaySource(nullptr);
+    GuiManager::setZoneStateSource(nullptr);
 }
 
 TEST_F(GuiNaviMapPlacesTest, ALayerMakesAtMost32PlaceIcons) {

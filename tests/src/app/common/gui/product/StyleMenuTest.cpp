@@ -23,6 +23,7 @@
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/product/tarka/field/FieldMenuScreens.h>
 #include <app/common/gui/product/tarka/field/StyleMenu.h>
+#include <app/common/gui/component/AbilityStatusFrame.h>
 #include <app/common/gui/component/EquipStatusFrame.h>
 #include <app/common/gui/util/GuiTextCodes.h>
 #include <app/common/main/RegionSettings.h>
@@ -628,6 +629,45 @@ protected:
         StyleMenuTest::SetUp();
     }
 };
+
+TEST_F(StyleMenuStatusTest, EachFrameRowShowsItsPiecesFrameAndTheOthersHide) {
+    dressAllBattleStyles();
+    StyleMenu* menu = openMenu();
+    // The style's automatic abilities stand on the parameters' page with all twelve rows.
+    ASSERT_NE(menu->autoAbilityFrame(), nullptr);
+    EXPECT_EQ(menu->autoAbilityFrame()->rowCount(), 12);
+    menu->onDecide();
+    ASSERT_EQ(menu->mode(), StyleMenu::kModeFrame);
+    for (int i = 0; i < 30; ++i) frame();
+    auto shown = [](GuiComponent* f) { return f != nullptr && !(f->flags & kObjectHidden); };
+    struct Case {
+        std::int32_t row;
+        bool wear, weapon, accessory, ability;
+    };
+    const Case cases[] = {{0, true, false, false, false},  {1, false, true, false, false},
+                          {3, false, false, true, false},  {4, false, false, true, false},
+                          {5, false, false, false, false}, {6, false, false, false, true},
+                          {9, false, false, false, true},  {0, true, false, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        const std::int32_t step = c.row >= menu->frameRow() ? 1 : -1;
+        for (int i = 0; i < StyleMenu::kFrameRows && menu->frameRow() != c.row; ++i) {
+            if (step > 0)
+                menu->onDown(false);
+            else
+                menu->onUp(false);
+        }
+        ASSERT_EQ(menu->frameRow(), c.row);
+        EXPECT_EQ(shown(menu->wearFrame()), c.wear);
+        EXPECT_EQ(shown(menu->wearAbilityFrame()), c.wear);
+        EXPECT_EQ(shown(menu->weaponFrame()), c.weapon);
+        EXPECT_EQ(shown(menu->accessoryFrame()), c.accessory);
+        EXPECT_EQ(shown(menu->abilityFrame()), c.ability);
+    }
+    EXPECT_EQ(menu->wearFrame()->getParent(), menu->getRoot());
+    ASSERT_NE(menu->wearFrame()->row(0), nullptr);
+    EXPECT_TRUE(menu->wearFrame()->row(0)->shown()) << "the garb's gauge row";
+}
 
 TEST_F(StyleMenuStatusTest, RowsOneAndTwoShowTheStylesWeaponOrShieldAndTheListsPieceAgainstIt) {
     dressAllBattleStyles();

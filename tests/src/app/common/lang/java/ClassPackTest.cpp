@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <app/common/io/FileStreamListener.h>
+#include <app/common/lang/java/JavaInterface.h>
 #include <app/common/lang/java/vm/ClassPack.h>
 #include <util/lib_sys/AppThread.h>
 #include <util/lib_sys/DelegateQueue.h>
@@ -161,6 +162,35 @@ TEST_F(ClassPackTest, WriterOrdersEveryClassAfterItsSuperclassWhateverTheGivenOr
     EXPECT_FALSE(pack::buildClassPack(classes, &built, &error));
     EXPECT_NE(error.find("not a class"), std::string::npos);
     EXPECT_FALSE(pack::buildClassPack({}, &built, &error));
+}
+
+// javac cannot name a class "#PackTable": the writer renames it, in the class and in the class
+// that calls it, and both run under the new name.
+TEST_F(ClassPackTest, ARenamedClassLoadsAndRunsUnderItsNewName) {
+    std::vector<pack::ClassFileBytes> classes;
+    for (const char* name : {"PackMain", "PackShape", "PackTable", "PackBox"})
+        classes.push_back({name, classBytes("pack", name)});
+    std::string error;
+    const std::vector<std::uint8_t> box = classes[3].bytes;
+    for (pack::ClassFileBytes& c : classes) ASSERT_TRUE(pack::renameClass(&c, "PackTable", "#PackTable", &error)) << error;
+    EXPECT_EQ(classes[3].bytes, box) << "a class that does not name it is kept byte for byte";
+    std::vector<std::uint8_t> built;
+    ASSERT_TRUE(pack::buildClassPack(classes, &built, &error)) << error;
+    archive({{kPackId, built}});
+    LoadedClass* handles[8] = {};
+    ASSERT_EQ(loadClassPack(kPackId, handles, 8), 4);
+    EXPECT_EQ(findClass("PackTable"), nullptr);
+    EXPECT_EQ(callInt(context_, "#PackTable", "twice"), 10);
+    EXPECT_EQ(callInt(context_, "PackMain", "run"), 25433);
+    unloadClassPack(handles, 4);
+
+    // A cut pool and a file that is no class are refused.
+    pack::ClassFileBytes cut{"cut", classBytes("pack", "PackTable")};
+    cut.bytes.resize(40);
+    EXPECT_FALSE(pack::renameClass(&cut, "PackTable", "#PackTable", &error));
+    EXPECT_NE(error.find("cut"), std::string::npos) << error;
+    pack::ClassFileBytes other{"other", {1, 2, 3}};
+    EXPECT_FALSE(pack::renameClass(&other, "PackTable", "#PackTable", &error));
 }
 
 TEST_F(ClassPackTest, DamagedPackagesAreRefusedAndLoadNothing) {
@@ -375,9 +405,15 @@ TEST_F(ClassPackTest, EveryResidentGroupOfTheDemoDataLoadsAndItsInitialiserRan) 
                                     0x4001000108, 0x4001000109, 0x400100010A, 0x4001000400};
     for (std::uint64_t id : groups) EXPECT_TRUE(loadClassGroup(id)) << std::hex << id;
     // Twelve group classes, the resident script with its GUI tour, choice demo and quest
-    // scripts, the zone's main script, the characters' two default state-machine classes, the
-    // heroine's walk and the battle's damage expression.
-    EXPECT_EQ(loadedClassCount(), baseline_ + 21);
+    // scripts, the quest window's script, the zone's main script, the characters' two default
+    // state-machine classes, the heroine's walk and the battle's damage expression.
+    EXPECT_EQ(loadedClassCount(), baseline_ + 22);
+    // The quest window's script under the name the window calls it by: the shepherd's count.
+    const VmHostArg shepherd{kHostInt, 1003, nullptr};
+    VmSlot needed{};
+    EXPECT_EQ(JavaVm::callClassMethod("#QuestWindow", "scm_qst_max", &shepherd, 1, &needed, kHostInt), kCallDone);
+    EXPECT_EQ(needed.value, 3u);
+    EXPECT_EQ(findClass("QuestWindow"), nullptr);
     EXPECT_NE(findClass("btl/sys/ApiExpression"), nullptr);
     EXPECT_NE(findClass("btl/fsm/FsmBase"), nullptr);
     EXPECT_NE(findClass("btl/fsm/FsmContext"), nullptr);

@@ -1,4 +1,5 @@
 #include <app/common/gui/product/tarka/field/AbilityShopMenu.h>
+#include <app/common/gui/product/tarka/field/ShopPageParts.h>
 
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/menu/DatabaseMenuApi.h>
@@ -34,7 +35,7 @@ using Printer = Varn::Kiva::Engine::Vfx::Common::Io::Printer;
 constexpr std::int32_t kSoundCancel = 3, kSoundDecide = 4, kSoundCursor = 5, kSoundPage = 29, kSoundBeep = 54,
                        kSoundShopClose = 99;
 constexpr std::int32_t kTabFilters[5] = {-1, 0, 1, 3, 2};
-constexpr float kListX = -24.0f, kCommandY = 116.0f, kSourceY = 184.0f, kListWidth = 318.0f;
+constexpr float kListX = -24.0f, kCommandY = 116.0f, kSourceY = 184.0f;
 constexpr float kAbilityListX = 510.0f, kAbilityListY = 155.0f, kSecondWindowOffset = 56.0f;
 
 struct CommandRow {
@@ -57,27 +58,10 @@ void play(std::int32_t sound) {
 }
 
 GuiTextLabel* makeLabel(GuiComponent* parent, float x, float y, const char* text) {
-    auto* label = new GuiTextLabel();
-    label->fontSlot = 1;
-    label->position = GuiActionObject::Vector(x, y, 0.0f, 1.0f);
-    label->boxWidth = 600;
-    label->boxHeight = 28;
-    argbToRgba(0xffffffffu, label->colors[0]);
-    argbToRgba(0xff000000u, label->colors[1]);
-    label->textId = text;
-    label->flags |= kObjectDirty;
-    parent->appendChild(label);
-    return label;
+    return makeShopCaption(parent, x, y, text);
 }
 
-GuiMainMenuList* makeMenuList(GuiComponent* parent, float y) {
-    auto* list = new GuiMainMenuList(1);
-    list->maxTextWidth = kListWidth;
-    list->position = GuiActionObject::Vector(kListX, y, 0.0f, 1.0f);
-    parent->appendChild(list);
-    return list;
-}
-
+GuiMainMenuList* makeMenuList(GuiComponent* parent, float y) { return makeShopMenuList(parent, kListX, y); }
 
 const char* rowHelp(const CommandRow* rows, std::int32_t n, std::int32_t id) {
     for (std::int32_t i = 0; i < n; ++i)
@@ -172,14 +156,15 @@ void AbilityShopMenu::close(bool immediate) {
 
 void AbilityShopMenu::getCursorRect(Vector* out) {
     *out = Vector(0.0f, 0.0f, 0.0f, 0.0f);
+    // The list's position plus its cursor position; a zero fourth value would hide the finger.
     auto listRect = [out](GuiMainMenuList* list, float fourth) {
         if (list == nullptr) return;
         const Vector p = list->getCursorPosition(), at = list->position;
-        *out = Vector(p.x + at.x, p.y + at.y, p.z + at.z, fourth);
+        *out = Vector(p.x + at.x, p.y + at.y, p.z + at.z, fourth < 0.0f ? p.w + at.w : fourth);
     };
     switch (state_) {
-    case kCommands: listRect(commandList_, 0.0f); break;
-    case kSource: listRect(sourceList_, 0.0f); break;
+    case kCommands: listRect(commandList_, -1.0f); break;
+    case kSource: listRect(sourceList_, -1.0f); break;
     case kStyles: listRect(styleList_, 1.0f); break;
     case kFirstList:
         if (firstList_ != nullptr) firstList_->getCursorPoint(out);

@@ -9,6 +9,7 @@
 #include <app/common/gui/product/tarka/field/BulletinBoardMenu.h>
 #include <app/common/gui/product/tarka/field/InformationMenu.h>
 #include <app/common/gui/product/tarka/field/InstallMenu.h>
+#include <app/common/gui/product/tarka/field/RewardShopMenu.h>
 #include <app/common/gui/product/tarka/field/StyleMenu.h>
 #include <app/common/gui/product/tarka/field/TelepoMenu.h>
 #include <app/common/gui/product/tarka/field/TimeTableMenu.h>
@@ -79,6 +80,14 @@ GuiProduct* createStyleMenu(bool tutorial) {
     }
     return menu;
 }
-GuiProduct* createRewardShopMenu(std::int32_t) { return absentMenuScreen("RewardShopMenu"); }
+GuiProduct* createRewardShopMenu(GuiProduct* owner) {
+    // The shop queues itself with the manager as it is built.
+    auto* shop = new RewardShopMenu(owner);
+    if (shop->getId() < 0) {
+        delete shop;
+        return nullptr;
+    }
+    return shop;
+}
 
 }  // namespace vireo::gui::tarka::field

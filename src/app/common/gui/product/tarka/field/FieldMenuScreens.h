@@ -21,6 +21,7 @@ GuiProduct* createTelepoMenu(GuiMainMenu* owner);
 GuiProduct* createInstallMenu(GuiMainMenu* owner);
 GuiProduct* createAbilityMenu(GuiProduct* topMenu, std::int32_t mode);
 GuiProduct* createStyleMenu(bool tutorial);
-GuiProduct* createRewardShopMenu(std::int32_t kind);
+// owner: closed when the player leaves; null (as the top menu opens it) closes the shop alone.
+GuiProduct* createRewardShopMenu(GuiProduct* owner);
 
 }  // namespace vireo::gui::tarka::field

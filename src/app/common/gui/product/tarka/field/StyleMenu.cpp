@@ -11,6 +11,7 @@
 #include <app/common/gui/GuiModelViewer.h>
 #include <app/common/db/party/StyleParamCalc.h>
 #include <app/common/effect/EffectApi.h>
+#include <app/common/gui/component/AbilityStatusFrame.h>
 #include <app/common/gui/component/BaseStatusFrame.h>
 #include <app/common/gui/component/GuiAction.h>
 #include <app/common/gui/component/GuiComponent.h>
@@ -50,6 +51,8 @@ constexpr std::int32_t kGarbBag = 8;
 constexpr std::uint32_t kInputBlocked = 0x400;
 // The frame rows' style slots (row 5, the decoration, looks up through the garb) and the
 // ability buttons of rows 6-9.
+// The automatic abilities' frame stands this far under the style's values.
+constexpr float kAutoAbilityFrameDrop = 196.0f;
 constexpr std::int32_t kRowSlot[StyleMenu::kFrameRows] = {0, 1, 2, 3, 4, 0, -1, -1, -1, -1};
 constexpr std::int32_t kRowButton[StyleMenu::kFrameRows] = {-1, -1, -1, -1, -1, -1, 2, 3, 0, 1};
 constexpr const char* kRowTitle[StyleMenu::kFrameRows] = {"$f_equ_00", "$f_equ_01", "$f_equ_02", "$f_equ_03",
@@ -456,6 +459,11 @@ void StyleMenu::buildStatusPage() {
     styleFrame_ = new StyleStatusFrame();
     styleFrame_->build();
     pages_[1]->appendChild(styleFrame_);
+    // The style's automatic abilities stand under its values.
+    autoAbilityFrame_ = new AutoAbilityStatusFrame();
+    autoAbilityFrame_->build();
+    autoAbilityFrame_->position = Vector{786.0f, 88.0f + kAutoAbilityFrameDrop, 0.0f, 1.0f};
+    pages_[1]->appendChild(autoAbilityFrame_);
     refreshStatusFrames();
 }
 
@@ -479,6 +487,7 @@ void StyleMenu::refreshStatusFrames() {
         // The work computes only when asked (it recalculates on its own only when told to).
         work.recalculate();
         work.copyValues(values);
+        if (autoAbilityFrame_) autoAbilityFrame_->showStyle(styleIndex_, &work, nullptr);
     }
     styleFrame_->refresh(values, nullptr);
 }

@@ -19,6 +19,12 @@ class GuiComponent;
 class GuiMainMenuFrameList;
 class StyleStatusFrame;
 class WeaponStatusFrame;
+class BaseStatusFrame;
+class WearStatusFrame;
+class WearAbilityStatusFrame;
+class AccessoryStatusFrame;
+class AbilityStatusFrame;
+class AutoAbilityStatusFrame;
 class TabPage;
 class GuiMessageWindow;
 class GuiTextLabel;
@@ -239,6 +245,11 @@ public:
     bool weaponDetail() const { return weaponDetail_; }
     // The weapon or shield frame of page 2's rows 1 and 2 (null before it is first shown).
     WeaponStatusFrame* weaponFrame() const { return weaponFrame_; }
+    WearStatusFrame* wearFrame() const { return wearFrame_; }
+    WearAbilityStatusFrame* wearAbilityFrame() const { return wearAbilityFrame_; }
+    AccessoryStatusFrame* accessoryFrame() const { return accessoryFrame_; }
+    AbilityStatusFrame* abilityFrame() const { return abilityFrame_; }
+    AutoAbilityStatusFrame* autoAbilityFrame() const { return autoAbilityFrame_; }
     // The weapon or shield list's guide before its own: "$f_sty_but_14" while the detail is on,
     // "$f_sty_but_10" while off; nothing in other lists or before the flag.
     bool weaponDetailGuide(char* out, std::int32_t size) const;
@@ -379,6 +390,17 @@ private:
     std::int32_t frameRow_ = 0;
     bool weaponDetail_ = false;
     WeaponStatusFrame* weaponFrame_ = nullptr;  // the root's, shown with page 2
+    // The root's too, each shown with page 2 for its rows: the garb (0), the accessories (3,
+    // 4) and the button abilities (6-9).
+    WearStatusFrame* wearFrame_ = nullptr;
+    WearAbilityStatusFrame* wearAbilityFrame_ = nullptr;
+    AccessoryStatusFrame* accessoryFrame_ = nullptr;
+    AbilityStatusFrame* abilityFrame_ = nullptr;
+    AutoAbilityStatusFrame* autoAbilityFrame_ = nullptr;  // page 1's, under the style's values
+    // Builds a new row frame in the small layout at (x, y) under the root.
+    void adoptRowFrame(BaseStatusFrame* frame, float x, float y);
+    template <typename T>
+    T* rowFrame(T*& frame, float x, float y);
     std::int32_t equipListId_ = -1;
     std::int32_t listRow_ = -1;  // the frame row whose item list stands
     std::int32_t listPieceId_ = -1;  // the piece under that list's cursor

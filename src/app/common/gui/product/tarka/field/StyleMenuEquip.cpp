@@ -10,6 +10,7 @@
 #include <app/common/db/party/DatabasePartyStyle.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/component/AbilityStatusFrame.h>
 #include <app/common/gui/component/EquipStatusFrame.h>
 #include <app/common/gui/component/GuiMainMenuList.h>
 #include <app/common/gui/component/TabPage.h>
@@ -177,44 +178,75 @@ FixedName statusName(std::int32_t id) {
 }
 // Where the weapon frame stands: its rows right of the frame's rows, its title right of them.
 constexpr float kWeaponFrameX = 900.0f, kWeaponFrameY = 140.0f;
+// The garb's button abilities stand below its own frame.
+constexpr float kLowerFrameY = 190.0f;
 }  // namespace
 
-// Rows 1 and 2 show the weapon or the shield: the piece under the list's cursor against the
-// style's own while a list stands, else the style's own. Other rows, the register row and
-// the other pages show no such frame.
+void StyleMenu::adoptRowFrame(BaseStatusFrame* frame, float x, float y) {
+    frame->statusFlags &= ~BaseStatusFrame::kFlagLarge;
+    frame->build();
+    frame->position = Vector{x, y, 0.0f, 1.0f};
+    frame->flags |= kObjectDirty;
+    // Beside page 2, not on it: the frame cursor waits while anything on the page plays,
+    // and the frames' change arrows blink for as long as they show.
+    getRoot()->appendChild(frame);
+    frame->setOwnerProduct(this);
+    frame->playAction(1);
+}
+
+template <typename T>
+T* StyleMenu::rowFrame(T*& frame, float x, float y) {
+    if (frame == nullptr) adoptRowFrame(frame = new T(), x, y);
+    frame->setHidden(false);
+    return frame;
+}
+
+// Each frame row shows its piece's frame: the piece under the list's cursor against the
+// style's own while a list stands, else the style's own (rows 1 and 2 the weapon or shield,
+// 0 the garb with its button abilities, 3 and 4 the accessory, 6-9 the button's ability).
+// The decoration row, the register row and the other pages show none.
 void StyleMenu::refreshRowFrames() {
     const std::int32_t row = listRow_ >= 0 ? listRow_ : frameRow_;
-    const bool shown = pages_[2] != nullptr && (pageMask_ & (1u << 2)) && mode_ != kModeRegisterRow &&
-                       (row == kWeaponRow || row == kShieldRow);
-    if (!shown) {
-        if (weaponFrame_) weaponFrame_->setHidden(true);
+    const bool onPage = pages_[2] != nullptr && (pageMask_ & (1u << 2)) && mode_ != kModeRegisterRow;
+    const bool weaponRow = onPage && (row == kWeaponRow || row == kShieldRow);
+    const bool garbRow = onPage && row == 0;
+    const bool accessoryRow = onPage && (row == 3 || row == 4);
+    const bool abilityRow = onPage && row >= kFirstAbilityRow && row < kFrameRows;
+    if (!weaponRow && weaponFrame_) weaponFrame_->setHidden(true);
+    if (!garbRow && wearFrame_) wearFrame_->setHidden(true);
+    if (!garbRow && wearAbilityFrame_) wearAbilityFrame_->setHidden(true);
+    if (!accessoryRow && accessoryFrame_) accessoryFrame_->setHidden(true);
+    if (!abilityRow && abilityFrame_) abilityFrame_->setHidden(true);
+    if (!onPage || row < 0) return;
+    const std::int32_t own = row < kItemRows ? db::getStyleEquipmentId(styleIndex_, row) : -1;
+    const std::int32_t piece = previewSlot_ == row ? previewId_ : listRow_ == row ? listPieceId_ : own;
+    if (garbRow) {
+        rowFrame(wearFrame_, kWeaponFrameX, kWeaponFrameY)->showItem(statusName(piece));
+        rowFrame(wearAbilityFrame_, kWeaponFrameX, kWeaponFrameY + kLowerFrameY)->showItem(statusName(piece));
         return;
     }
+    if (accessoryRow) {
+        rowFrame(accessoryFrame_, kWeaponFrameX, kWeaponFrameY)->showItem(statusName(piece));
+        return;
+    }
+    if (abilityRow) {
+        rowFrame(abilityFrame_, kWeaponFrameX, kWeaponFrameY)
+            ->showAbilityId(db::getStyleAbilityId(styleIndex_, buttonOfRow(row)));
+        return;
+    }
+    if (!weaponRow) return;
     const std::int32_t kind = row == kWeaponRow ? 1 : 9;
     if (weaponFrame_ && weaponFrame_->kind() != kind) {
         weaponFrame_->detach();
         delete weaponFrame_;
         weaponFrame_ = nullptr;
     }
-    if (!weaponFrame_) {
-        weaponFrame_ = new WeaponStatusFrame(kind);
-        weaponFrame_->statusFlags &= ~BaseStatusFrame::kFlagLarge;
-        weaponFrame_->build();
-        weaponFrame_->position = Vector{kWeaponFrameX, kWeaponFrameY, 0.0f, 1.0f};
-        weaponFrame_->flags |= kObjectDirty;
-        // Beside page 2, not on it: the frame cursor waits while anything on the page plays,
-        // and the frame's change arrows blink for as long as it shows.
-        getRoot()->appendChild(weaponFrame_);
-        weaponFrame_->setOwnerProduct(this);
-        weaponFrame_->playAction(1);
-    }
+    if (!weaponFrame_) adoptRowFrame(weaponFrame_ = new WeaponStatusFrame(kind), kWeaponFrameX, kWeaponFrameY);
     weaponFrame_->setHidden(false);
     if (weaponDetail_)
         weaponFrame_->statusFlags |= WeaponStatusFrame::kFlagUpgradeView;
     else
         weaponFrame_->statusFlags &= ~WeaponStatusFrame::kFlagUpgradeView;
-    const std::int32_t own = db::getStyleEquipmentId(styleIndex_, row);
-    const std::int32_t piece = previewSlot_ == row ? previewId_ : listRow_ == row ? listPieceId_ : own;
     weaponFrame_->showComparedTo(statusName(piece), piece == own ? FixedName{} : statusName(own));
 }
 
