@@ -16,6 +16,7 @@
 #include <app/common/gui/component/GuiAction.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiLabel.h>
+#include <app/common/gui/component/GuiMainEquipFrame.h>
 #include <app/common/gui/component/GuiMainMenuList.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMenuInput.h>
@@ -49,15 +50,8 @@ unsigned long long addressOf(const void* p) { return static_cast<unsigned long l
 constexpr std::int32_t kActionIn = 1, kActionOut = 3, kActionMarker = 2;
 constexpr std::int32_t kGarbBag = 8;
 constexpr std::uint32_t kInputBlocked = 0x400;
-// The frame rows' style slots (row 5, the decoration, looks up through the garb) and the
-// ability buttons of rows 6-9.
 // The automatic abilities' frame stands this far under the style's values.
 constexpr float kAutoAbilityFrameDrop = 196.0f;
-constexpr std::int32_t kRowSlot[StyleMenu::kFrameRows] = {0, 1, 2, 3, 4, 0, -1, -1, -1, -1};
-constexpr std::int32_t kRowButton[StyleMenu::kFrameRows] = {-1, -1, -1, -1, -1, -1, 2, 3, 0, 1};
-constexpr const char* kRowTitle[StyleMenu::kFrameRows] = {"$f_equ_00", "$f_equ_01", "$f_equ_02", "$f_equ_03",
-                                                           "$f_equ_04", "$f_equ_05", "$f_equ_06", "$f_equ_06",
-                                                           "$f_equ_06", "$f_equ_06"};
 
 // Where the page widgets stand (the pages' one layout table).
 struct Layout {
@@ -65,7 +59,9 @@ struct Layout {
 };
 constexpr Layout kCommandTitle{96.0f, 96.0f}, kCommandList{80.0f, 120.0f}, kBattleTitle{96.0f, 164.0f},
     kBattleList{80.0f, 188.0f}, kStockTitle{96.0f, 288.0f}, kStockList{80.0f, 312.0f}, kMarker{56.0f, 188.0f},
-    kNameList{80.0f, 96.0f}, kFrameList{80.0f, 140.0f}, kRegisterList{80.0f, 440.0f};
+    kNameList{80.0f, 96.0f}, kRegisterList{80.0f, 516.0f};
+// The equipment frame's rows stand left of their origin (its first row under its header).
+constexpr Layout kFrame{-10.0f, 124.0f};
 
 GuiTextLabel* makeLabel(float x, float y, const char* text) { return makeStyleLabel(x, y, text); }
 
@@ -415,7 +411,7 @@ void StyleMenu::destroyPage(std::int32_t p) {
     pages_[p] = nullptr;
     if (p == 0) commandList_ = battleList_ = stockList_ = nullptr, inUseMarker_ = nullptr;
     if (p == 1) styleFrame_ = nullptr;
-    if (p == 2) nameList_ = frameList_ = registerList_ = nullptr, abilityList_ = nullptr, abilityPane_ = nullptr;
+    if (p == 2) nameList_ = registerList_ = nullptr, equipFrame_ = nullptr, abilityList_ = nullptr, abilityPane_ = nullptr;
     if (p == 2) abilityTab_ = nullptr;
     forgetColourPage(p);
     page->detach();
@@ -497,9 +493,11 @@ void StyleMenu::buildFramePage() {
     nameList_ = makeList(kNameList.x, kNameList.y, 312.0f);
     nameList_->addItem("", 0);
     page->appendChild(nameList_);
-    frameList_ = makeList(kFrameList.x, kFrameList.y, 312.0f);
-    for (std::int32_t r = 0; r < kFrameRows; ++r) frameList_->addItem("", r);
-    page->appendChild(frameList_);
+    equipFrame_ = new GuiMainEquipFrame();
+    equipFrame_->position = Vector{kFrame.x, kFrame.y, 0.0f, 1.0f};
+    equipFrame_->flags |= kObjectDirty;
+    equipFrame_->cursorRow = frameRow_;
+    page->appendChild(equipFrame_);
     if (flags_ & kNewStyleFrame) {
         registerList_ = makeList(kRegisterList.x, kRegisterList.y, 312.0f);
         registerList_->addItem("$f_sty_18", 0);
@@ -550,41 +548,14 @@ void StyleMenu::refreshInUseMarker() {
 }
 
 void StyleMenu::refreshFrameRows() {
-    if (!frameList_) return;
+    if (!equipFrame_) return;
     const std::int32_t style = styleIndex_;
     char name[db::kStyleDisplayTextSize] = {};
     db::getStyleText(style, name, sizeof name);
     std::snprintf(nameText_, sizeof nameText_, "%s", name);
     if (nameList_ && nameList_->itemLabel(0)) nameList_->itemLabel(0)->setText(nameText_);
-    for (std::int32_t r = 0; r < kFrameRows; ++r) {
-        FixedName piece{};
-        if (r == 5)
-            db::getStyleDecorationName(style, &piece);
-        else if (kRowSlot[r] >= 0)
-            db::getStyleEquipmentName(style, kRowSlot[r], &piece);
-        else
-            db::getStyleAbilityName(style, kRowButton[r], &piece);
-        GuiString title;
-        title.set(kRowTitle[r]);
-        // A piece by its item's display name, an ability by its text.
-        char shown[64] = "-";
-        if (!piece.isEmpty() && kRowSlot[r] >= 0) {
-            if (db::ItemRef(piece).getDisplayName(shown, sizeof shown) <= 0)
-                std::snprintf(shown, sizeof shown, "%s", piece.c_str());
-        } else if (!piece.isEmpty()) {
-            char id[24] = {};
-            std::snprintf(id, sizeof id, "$%s", piece.c_str());
-            GuiString text;
-            text.set(id);
-            std::snprintf(shown, sizeof shown, "%s", text.text() && *text.text() ? text.text() : piece.c_str());
-        }
-        std::snprintf(frameTexts_[r], sizeof frameTexts_[r], "%s %s", title.text() ? title.text() : "", shown);
-        if (GuiTextLabel* label = frameList_->itemLabel(r)) {
-            label->setText(frameTexts_[r]);
-            label->textId = label->value().text();
-        }
-    }
-    frameList_->setCursor(frameRow_);
+    equipFrame_->showStyle(style);
+    equipFrame_->cursorRow = frameRow_;
 }
 
 void StyleMenu::placeListCursor() {
@@ -754,6 +725,7 @@ void StyleMenu::openFrame() {
     showPage(0, false);
     showPage(1, false);
     showPage(2, true);
+    if (equipFrame_) equipFrame_->active = true;
     refreshFrameRows();
     mode_ = kModeFrame;
     refreshRowFrames();
@@ -881,7 +853,7 @@ void StyleMenu::moveVertically(std::int32_t step, bool repeated) {
         playSE(kSoundCursor);
         break;
     case kModeFrame:
-    case kModeAbilityExchange: frameMove(step); break;
+    case kModeAbilityExchange: frameMove(step, false); break;
     case kModeAbilityList:
         if (abilityList_) {
             if (step < 0)
@@ -890,7 +862,7 @@ void StyleMenu::moveVertically(std::int32_t step, bool repeated) {
                 abilityList_->nextRow(repeated);
         }
         break;
-    case kModeRegisterRow: registerRowMove(step > 0); break;
+    case kModeRegisterRow: registerRowMove(step > 0, false); break;
     case kModeColourSet:
     case kModeColourPart:
     case kModePaletteA:
@@ -1060,6 +1032,8 @@ void StyleMenu::onCancel() {
 }
 
 void StyleMenu::onLeft(bool repeated) {
+    if (mode_ == kModeFrame || mode_ == kModeAbilityExchange) frameMove(-1, true);
+    if (mode_ == kModeRegisterRow) registerRowMove(false, true);
     if (mode_ == kModeAbilityList && abilityList_ && !repeated) abilityList_->pageUp();
     if (mode_ == kModePaletteB && !repeated) {
         colourSide(false);
@@ -1068,6 +1042,8 @@ void StyleMenu::onLeft(bool repeated) {
 }
 
 void StyleMenu::onRight(bool repeated) {
+    if (mode_ == kModeFrame || mode_ == kModeAbilityExchange) frameMove(1, true);
+    if (mode_ == kModeRegisterRow) registerRowMove(true, true);
     if (mode_ == kModeAbilityList && abilityList_ && !repeated) abilityList_->pageDown();
     if (mode_ == kModePaletteA && !repeated) {
         colourSide(true);
@@ -1204,7 +1180,11 @@ void StyleMenu::runTutorial() {
         // The widget the step speaks of stands out.
         GuiMainMenuFrameList* focus = nullptr;
         if (mode_ == 22) focus = commandList_;
-        if (mode_ == 30) focus = frameList_;
+        if (mode_ == 30 && equipFrame_) {
+            // The step speaks of the ability rows.
+            const Vector r = equipFrame_->getAbilityGroupRect();
+            api::showTutorialFrameAt(r.x, r.y, r.z, r.w, 0, 3);
+        }
         if (mode_ == 34) focus = registerList_;
         if (mode_ == 36) focus = battleList_;
         if (focus) {
@@ -1249,9 +1229,8 @@ void StyleMenu::runTutorial() {
     case 33: openAbilityList(); break;
     case 35:
         mode_ = kModeFrame;
-        frameRow_ = 0;
-        if (frameList_) frameList_->setCursor(0);
-        frameMove(-1);
+        setFrameRow(0);
+        frameMove(-1, false);
         break;
     case 37:
         styleIndex_ = 2;
@@ -1297,6 +1276,10 @@ void StyleMenu::onActivate() {
     char colour[24] = {};
     if (isColourMode(mode_)) help = colourHelp(colour, sizeof colour);
     std::snprintf(help_, sizeof help_, "%s", help);
+    if ((mode_ == kModeFrame || mode_ == kModeAbilityExchange) && equipFrame_)
+        equipFrame_->getHelpText(styleIndex_, frameRow_, help_, sizeof help_);
+    if (mode_ == kModeAbilityList && abilityList_)
+        abilityList_->getHelpText(abilityList_->cursor(), help_, sizeof help_);
     if (GuiManager* manager = getGuiManager()) manager->setHelpText(help_, nullptr, false);
 }
 
@@ -1343,7 +1326,12 @@ void StyleMenu::getCursorRect(Vector* out) {
     case kModeExchangeTarget:
     case kModeRegisterTarget: list = styleIndex_ >= kBattleStyles ? stockList_ : battleList_; break;
     case kModeFrame:
-    case kModeAbilityExchange: list = frameList_; break;
+    case kModeAbilityExchange:
+        if (equipFrame_ && equipFrame_->cursorRow >= 0) {
+            *out = equipFrame_->getCursorPosition();
+            return;
+        }
+        break;
     case kModeAbilityList:
         if (abilityList_) {
             abilityList_->getCursorPoint(out);

@@ -17,6 +17,7 @@
 namespace vireo::gui {
 class GuiComponent;
 class GuiMainMenuFrameList;
+class GuiMainEquipFrame;
 class StyleStatusFrame;
 class WeaponStatusFrame;
 class BaseStatusFrame;
@@ -222,7 +223,7 @@ public:
     GuiMainMenuFrameList* commandList() const { return commandList_; }
     GuiMainMenuFrameList* battleList() const { return battleList_; }
     GuiMainMenuFrameList* stockList() const { return stockList_; }
-    GuiMainMenuFrameList* frameList() const { return frameList_; }
+    GuiMainEquipFrame* equipFrame() const { return equipFrame_; }
     GuiComponent* inUseMarker() const { return inUseMarker_; }
     StyleStatusFrame* styleFrame() const { return styleFrame_; }
     // The row label of a listed style (null when its list is not built).
@@ -316,8 +317,11 @@ private:
     // The equipment frame (StyleMenuEquip.cpp).
     void frameDecide();
     void moveVertically(std::int32_t step, bool repeated);
-    void frameMove(std::int32_t step);
-    void registerRowMove(bool down);
+    // Vertical moves go row by row, horizontal ones group by group.
+    void frameMove(std::int32_t step, bool grouped);
+    void setFrameRow(std::int32_t row);
+    void markFrameRow(bool on, bool scroll);
+    void registerRowMove(bool down, bool grouped);
     void openItemList();
     void closeListView();
     void onItemDecided(GuiMainEquipList* list, std::int32_t id);
@@ -385,7 +389,7 @@ private:
     GuiComponent* inUseMarker_ = nullptr;
     StyleStatusFrame* styleFrame_ = nullptr;
     GuiMainMenuFrameList* nameList_ = nullptr;
-    GuiMainMenuFrameList* frameList_ = nullptr;
+    GuiMainEquipFrame* equipFrame_ = nullptr;
     GuiMainMenuFrameList* registerList_ = nullptr;
     std::int32_t frameRow_ = 0;
     bool weaponDetail_ = false;
@@ -433,7 +437,6 @@ private:
     char setTexts_[kColourSets][48] = {};
     char partTexts_[kShownParts][48] = {};
     char rowTexts_[kAllStyles][96] = {};
-    char frameTexts_[kFrameRows][96] = {};
     char nameText_[96] = {};
     std::uint32_t flags_;
     bool opened_ = false;
@@ -444,7 +447,7 @@ private:
     std::int32_t openEffect_ = -1;
     std::int32_t colourEffect_ = -1;
     std::int32_t noticeId_ = -1;
-    char help_[64] = {};
+    char help_[512] = {};
     char guide_[256] = {};
     StyleMenuHidListener hidListener_;
     QuitNewStyleCommandListener quitListener_;

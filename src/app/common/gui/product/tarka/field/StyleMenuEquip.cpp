@@ -12,6 +12,7 @@
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/component/AbilityStatusFrame.h>
 #include <app/common/gui/component/EquipStatusFrame.h>
+#include <app/common/gui/component/GuiMainEquipFrame.h>
 #include <app/common/gui/component/GuiMainMenuList.h>
 #include <app/common/gui/component/TabPage.h>
 #include <app/common/db/items/DatabaseAbilityItem.h>
@@ -294,6 +295,10 @@ void StyleMenu::frameDecide() {
         openItemList();
         return;
     }
+    if (equipFrame_ && !equipFrame_->buttonAvailable[buttonOfRow(frameRow_)]) {
+        playSE(kSoundBeep);
+        return;
+    }
     // The tutorial tells of the ability list before it opens.
     if ((flags_ & kTutorial) && !(flags_ & kProgressAbilityList)) {
         mode_ = 32;
@@ -321,13 +326,13 @@ void StyleMenu::openItemList() {
     weaponDetail_ = false;
     // The tutorial hands the list the pad once its message is read.
     if ((flags_ & kTutorial) && (flags_ & kNewStyleChain)) list->setFocusable(false);
-    if (frameList_) frameList_->setItemMark(frameRow_, true);
+    markFrameRow(true, true);
     list->open(true, true);
     refreshDecorations();
 }
 
 void StyleMenu::closeListView() {
-    if (frameList_ && listRow_ >= 0) frameList_->setItemMark(listRow_, false);
+    if (listRow_ >= 0) markFrameRow(false, true);
     listRow_ = -1;
     weaponDetail_ = false;
     refreshFrameRows();
@@ -337,8 +342,7 @@ void StyleMenu::closeListView() {
 }
 
 void StyleMenu::chainTo(std::int32_t row) {
-    frameRow_ = row;
-    if (frameList_) frameList_->setCursor(row);
+    setFrameRow(row);
     flags_ &= ~kDecideSound;
     frameDecide();
     flags_ |= kDecideSound;
@@ -381,8 +385,7 @@ void StyleMenu::onItemDecided(GuiMainEquipList* list, std::int32_t id) {
         } else if (row == 2) {
             flags_ &= ~kNewStyleChain;
             if (tutorial) {
-                frameRow_ = 6;
-                if (frameList_) frameList_->setCursor(frameRow_);
+                setFrameRow(6);
                 mode_ = 30;
             } else {
                 mode_ = kModeRegisterRow;
@@ -409,37 +412,50 @@ void StyleMenu::onItemCancelled() {
     refreshFrameRows();
 }
 
-void StyleMenu::frameMove(std::int32_t step) {
-    if (!frameList_ || (flags_ & kNewStyleChain) || (pages_[2] && pages_[2]->isAnyActionPlaying(0))) return;
-    std::int32_t next = frameRow_ + step;
+void StyleMenu::setFrameRow(std::int32_t row) {
+    frameRow_ = row;
+    if (equipFrame_) equipFrame_->cursorRow = row;
+}
+
+// The chosen row's marker, and the slide that brings its group to the top (11: all rows back).
+void StyleMenu::markFrameRow(bool on, bool scroll) {
+    if (!equipFrame_) return;
+    if (on)
+        equipFrame_->showMarker();
+    else
+        equipFrame_->hideMarker();
+    if (scroll) equipFrame_->selectGroup(on ? frameRow_ : GuiMainEquipFrame::kOverview, 0.0f, 200.0f);
+}
+
+void StyleMenu::frameMove(std::int32_t step, bool grouped) {
+    if (!equipFrame_ || (flags_ & kNewStyleChain) || (pages_[2] && pages_[2]->isAnyActionPlaying(0))) return;
+    const std::int32_t sound = grouped ? kSoundPage : kSoundCursor;
+    equipFrame_->cursorRow = frameRow_;
+    const bool stayed = step < 0 ? equipFrame_->moveCursorUp(grouped) : equipFrame_->moveCursorDown(grouped);
+    std::int32_t next = equipFrame_->cursorRow;
     if (mode_ == kModeAbilityExchange) {
         // An exchange stays on the ability rows.
-        next = (next + kFrameRows) % kFrameRows;
         if (next == 0) next = kFirstAbilityRow;
         if (next == kDecorationRow) next = kFrameRows - 1;
-    } else if (next < 0 || next >= kFrameRows) {
-        if (registerList_) {
-            // The register row lies past either edge of the frame.
-            mode_ = kModeRegisterRow;
-            frameList_->hideCursorFrame();
-            registerList_->showCursorFrame();
-            playSE(kSoundCursor);
-            return;
-        }
-        next = next < 0 ? kFrameRows - 1 : 0;
+    } else if (!stayed && registerList_) {
+        // The register row lies past either edge of the frame.
+        mode_ = kModeRegisterRow;
+        equipFrame_->cursorRow = frameRow_;
+        equipFrame_->active = false;
+        registerList_->showCursorFrame();
+        playSE(sound);
+        return;
     }
-    frameRow_ = next;
-    frameList_->setCursor(frameRow_);
-    frameList_->showCursorFrame();
+    setFrameRow(next);
     refreshRowFrames();
-    playSE(kSoundCursor);
+    playSE(sound);
 }
 
 void StyleMenu::frameTriangle() {
     if ((flags_ & kTutorial) || equipList()) return;
     if (frameRow_ >= kFirstAbilityRow) {
         abilityMoveSource_ = frameRow_;
-        if (frameList_) frameList_->setItemMark(frameRow_, true);
+        markFrameRow(true, false);
         mode_ = kModeAbilityExchange;
     }
     playSE(kSoundDecide);
@@ -459,7 +475,7 @@ void StyleMenu::abilityExchangeDecide() {
 }
 
 void StyleMenu::abilityExchangeCancel() {
-    if (frameList_ && abilityMoveSource_ >= 0) frameList_->setItemMark(abilityMoveSource_, false);
+    if (abilityMoveSource_ >= 0) markFrameRow(false, false);
     abilityMoveSource_ = -1;
     mode_ = kModeFrame;
 }
@@ -495,7 +511,7 @@ void StyleMenu::openAbilityList() {
     pages_[2]->appendChild(list);
     list->setOwnerProduct(this);
     abilityList_ = list;
-    if (frameList_) frameList_->setItemMark(frameRow_, true);
+    markFrameRow(true, true);
     mode_ = kModeAbilityList;
     refreshDecorations();
 }
@@ -503,7 +519,7 @@ void StyleMenu::openAbilityList() {
 void StyleMenu::closeAbilityList() {
     sortInfo_.close();
     abilitySorting_ = false;
-    if (frameList_ && frameRow_ >= 0) frameList_->setItemMark(frameRow_, false);
+    if (abilityList_ && frameRow_ >= 0) markFrameRow(false, true);
     if (abilityPane_) {
         abilityPane_->detach();
         delete abilityPane_;
@@ -614,16 +630,13 @@ void StyleMenu::applyAbility(std::int32_t id) {
     refreshDecorations();
 }
 
-void StyleMenu::registerRowMove(bool down) {
-    frameRow_ = down ? 0 : kFrameRows - 1;
+void StyleMenu::registerRowMove(bool down, bool grouped) {
+    setFrameRow(grouped ? kFirstAbilityRow : down ? 0 : kFrameRows - 1);
     mode_ = kModeFrame;
     if (registerList_) registerList_->hideCursorFrame();
-    if (frameList_) {
-        frameList_->setCursor(frameRow_);
-        frameList_->showCursorFrame();
-    }
+    if (equipFrame_) equipFrame_->active = true;
     refreshRowFrames();
-    playSE(kSoundCursor);
+    playSE(grouped ? kSoundPage : kSoundCursor);
 }
 
 }  // namespace vireo::gui::tarka::field
