@@ -100,6 +100,8 @@ public:
     // The name label's text as shown (resolved).
     const char* rowName(std::int32_t r) const;
     const char* rowIcon(std::int32_t r) const;
+    // The header's text id (empty for a row without a header).
+    const char* headerText(std::int32_t r) const { return r >= 0 && r < kRows ? headerTexts_[r] : ""; }
 
     std::int32_t cursorRow = 0;
     // The screen's: the frame takes input; per button whether its ability row may be chosen.

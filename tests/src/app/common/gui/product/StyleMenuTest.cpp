@@ -19,6 +19,7 @@
 #include <app/common/gui/GuiFieldInterface.h>
 #include <app/common/gui/GuiFont.h>
 #include <app/common/gui/GuiInterface.h>
+#include <app/common/gui/component/GuiMainEquipFrame.h>
 #include <app/common/gui/component/GuiMainMenuList.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/product/tarka/field/FieldMenuScreens.h>
@@ -29,6 +30,8 @@
 #include <app/common/main/RegionSettings.h>
 #include <app/common/io/Hid.h>
 #include <app/common/scene/core/SceneCharaLoadWait.h>
+
+#include <util/lib_gf/Ease.h>
 
 #include <gtest/gtest.h>
 
@@ -1303,6 +1306,178 @@ TEST_F(StyleColourTest, TheWheelPlacesItsCursorByHueAndSaturationAndStoresIntoRo
     EXPECT_EQ(std::vector<float>(store.palette[1][1], store.palette[1][1] + 3), wheel) << "as row B's swatch";
     for (int part = 0; part < 2; ++part)
         EXPECT_EQ(std::vector<float>(store.colours[1][part], store.colours[1][part] + 3), wheel) << "and into part " << part;
+}
+
+}  // namespace
+}  // namespace vireo::gui::test
+
+namespace vireo::gui::test {
+namespace {
+
+class GuiMainEquipFrameTest : public StyleMenuTest {
+protected:
+    static float nameWidth(const GuiTextLabel* label) {
+        GuiManager* m = getGuiManager();
+        return float(GuiFont::textWidth(m->getFont(label->fontSlot + 1), 0, label->value().text(), false, 0));
+    }
+};
+
+TEST_F(GuiMainEquipFrameTest, MovesGoRowByRowOrGroupByGroupAndTellWhenTheyWrapped) {
+    GuiMainEquipFrame frame;
+    struct Case {
+        std::int32_t from;
+        bool grouped, up;
+        std::int32_t to;
+        bool stayed;
+    };
+    const Case cases[] = {
+        {0, false, true, 9, false}, {9, false, false, 0, false}, {4, false, true, 3, true}, {5, false, false, 6, true},
+        {0, true, true, 6, false},  {1, true, true, 0, true},    {3, true, true, 2, true},  {4, true, true, 2, true},
+        {5, true, true, 3, true},   {8, true, true, 5, true},    {2, true, false, 3, true}, {3, true, false, 5, true},
+        {4, true, false, 5, true},  {5, true, false, 6, true},   {6, true, false, 0, false}, {9, true, false, 0, false},
+    };
+    for (const Case& c : cases) {
+        frame.cursorRow = c.from;
+        const bool stayed = c.up ? frame.moveCursorUp(c.grouped) : frame.moveCursorDown(c.grouped);
+        EXPECT_EQ(frame.cursorRow, c.to) << c.from << (c.up ? " up" : " down") << (c.grouped ? " grouped" : "");
+        EXPECT_EQ(stayed, c.stayed) << c.from << (c.up ? " up" : " down") << (c.grouped ? " grouped" : "");
+    }
+}
+
+TEST_F(GuiMainEquipFrameTest, AChosenGroupSlidesToTheTopAndTheOverviewBringsEveryRowHome) {
+    GuiMainEquipFrame frame;
+    const GuiActionObject::Vector row0 = frame.row(0).ownPosition, row2 = frame.row(2).ownPosition;
+    // Headers take 16 pixels above their rows: garment, weapon, shield each have one.
+    EXPECT_FLOAT_EQ(row0.y, 16.0f);
+    EXPECT_FLOAT_EQ(row2.y, 16.0f + 28.0f + 16.0f + 28.0f + 16.0f);
+    EXPECT_FLOAT_EQ(frame.row(4).ownPosition.y - frame.row(3).ownPosition.y, 28.0f) << "the arm row has no header";
+    frame.selectGroup(2, 0.0f, 200.0f);
+    EXPECT_EQ(frame.currentGroup(), 2);
+    EXPECT_EQ(frame.cursorTarget(), frame.row(2).header);
+    frame.update(100.0f);
+    const float half = Gf::easeSineIn(0.5f);
+    EXPECT_NEAR(frame.row(2).row->position.y, row2.y + (row0.y - row2.y) * half, 1e-3f);
+    EXPECT_NEAR(frame.row(5).row->position.x, GuiMainEquipFrame::kRowX - 432.0f * half, 1e-3f);
+    // The same group again changes nothing, not even the running slide.
+    const float elapsed = frame.row(5).tween.elapsed;
+    frame.selectGroup(2, 0.0f, 200.0f);
+    EXPECT_FLOAT_EQ(frame.row(5).tween.elapsed, elapsed);
+    frame.update(150.0f);
+    EXPECT_FLOAT_EQ(frame.row(2).row->position.y, row0.y);
+    EXPECT_FLOAT_EQ(frame.row(7).row->position.x, GuiMainEquipFrame::kRowX - 432.0f);
+    EXPECT_FLOAT_EQ(frame.row(2).header->position.y, frame.row(0).groupPosition.y) << "the group's header leads";
+    frame.selectGroup(GuiMainEquipFrame::kOverview, 50.0f, 200.0f);
+    frame.update(40.0f);
+    EXPECT_FLOAT_EQ(frame.row(2).row->position.y, row0.y) << "the delay holds the rows";
+    frame.update(300.0f);
+    for (std::int32_t r = 0; r < GuiMainEquipFrame::kRows; ++r) {
+        EXPECT_FLOAT_EQ(frame.row(r).row->position.x, frame.row(r).ownPosition.x) << r;
+        EXPECT_FLOAT_EQ(frame.row(r).row->position.y, frame.row(r).ownPosition.y) << r;
+    }
+    EXPECT_FLOAT_EQ(frame.row(2).header->position.y, frame.row(2).groupPosition.y);
+    // Without a duration the rows stay where the slide starts.
+    frame.selectGroup(1, 0.0f, 0.0f);
+    frame.update(500.0f);
+    EXPECT_FLOAT_EQ(frame.row(1).row->position.y, frame.row(1).ownPosition.y);
+}
+
+TEST_F(GuiMainEquipFrameTest, GroupHeadersNameTheGroupWhileItIsChosen) {
+    GuiMainEquipFrame frame;
+    struct Case {
+        std::int32_t cursor, headerRow;
+        const char* chosen;
+        const char* overview;
+    };
+    for (const Case& c : {Case{4, 3, "$f_equ_mtxt_03", "$f_equ_mtxt_07"}, Case{8, 6, "$f_equ_mtxt_47", "$f_equ_mtxt_23"}}) {
+        frame.cursorRow = c.cursor;
+        frame.selectGroup(c.cursor, 0.0f, 200.0f);
+        EXPECT_STREQ(frame.headerText(c.headerRow), c.chosen);
+        frame.selectGroup(GuiMainEquipFrame::kOverview, 0.0f, 200.0f);
+        EXPECT_STREQ(frame.headerText(c.headerRow), c.overview);
+    }
+}
+
+TEST_F(GuiMainEquipFrameTest, ALongAccessoryNameIsSqueezedTo245AlsoUnderASmallerRowScale) {
+    GuiMainEquipFrame frame;
+    frame.rowScales[0] = 0.9f;
+    const std::string longName(60, 'W');
+    frame.setRowName(3, longName.c_str());
+    const GuiTextLabel* label = frame.row(3).nameLabel;
+    const float w = nameWidth(label);
+    ASSERT_GT(w * 0.9f, GuiMainEquipFrame::kNameLimit) << "the fixture's font measures the name";
+    EXPECT_NEAR(label->scaleX * w, GuiMainEquipFrame::kNameLimit, 1e-2f);
+    EXPECT_FLOAT_EQ(frame.row(3).row->scaleY, 0.9f) << "rows 3 and 4 take their own scales";
+    frame.setRowName(3, "Ring");
+    EXPECT_FLOAT_EQ(label->scaleX, 0.9f) << "a short name follows the row's scale";
+}
+
+TEST_F(GuiMainEquipFrameTest, AStyleFillsItsRowsAndOneWithoutADecorationShowsRowFiveEmpty) {
+    dress(0, "cos_a", "wea_a", nullptr);
+    const db::AbilityId a = db::DatabasePartyManager::instance()->addAbilityItemToBag(FixedName::fromText("i_abi"), false);
+    db::setStyleAbility(0, 0, a.value());  // circle: row 8
+    GuiMainEquipFrame frame;
+    frame.showStyle(0);
+    char garb[84] = {};
+    db::ItemRef(8, FixedName::fromText("cos_a")).getDisplayName(garb, sizeof garb);
+    EXPECT_STREQ(frame.rowName(0), garb);
+    EXPECT_STREQ(frame.rowName(2), "") << "no shield";
+    EXPECT_STREQ(frame.rowName(5), "");
+    EXPECT_STREQ(frame.rowIcon(5), "");
+    char icon[16] = {};
+    util::makeAbilityIconText(icon, 18, false, true);
+    EXPECT_STREQ(frame.rowIcon(3), icon) << "the head row keeps its slot icon while empty";
+    char button[8] = {};
+    util::makeButtonGlyph(button, 0);
+    EXPECT_STREQ(frame.rowIcon(8), button);
+    EXPECT_EQ(frame.abilitySlot(0).abilityName, FixedName::fromText("fire")) << "the button's ability";
+    EXPECT_STRNE(frame.rowName(8), "") << "the bound ability is named";
+    EXPECT_STREQ(frame.rowName(6), "");
+}
+
+TEST_F(GuiMainEquipFrameTest, TheStylePageMarksAndSlidesTheChosenRowAndLeftRightJumpGroups) {
+    dressAllBattleStyles();
+    StyleMenu* menu = openMenu();
+    menu->onDecide();
+    ASSERT_EQ(menu->mode(), StyleMenu::kModeFrame);
+    for (int i = 0; i < 30; ++i) frame();
+    GuiMainEquipFrame* equip = menu->equipFrame();
+    ASSERT_NE(equip, nullptr);
+    EXPECT_TRUE(equip->active);
+    sounds.take();
+    menu->onRight(false);
+    menu->onRight(false);
+    menu->onRight(false);
+    EXPECT_EQ(menu->frameRow(), 3) << "garment, weapon, shield, then the accessories";
+    menu->onRight(false);
+    EXPECT_EQ(menu->frameRow(), 5);
+    EXPECT_EQ(sounds.take(), (std::vector<std::string>(4, "menu_page")));
+    menu->onLeft(false);
+    menu->onLeft(false);
+    EXPECT_EQ(menu->frameRow(), 2);
+    GuiProduct::Vector at{};
+    menu->getCursorRect(&at);
+    const GuiProduct::Vector expected = equip->getCursorPosition();
+    EXPECT_FLOAT_EQ(at.y, expected.y);
+    EXPECT_FLOAT_EQ(at.w, 1.0f);
+    menu->onDecide();
+    ASSERT_NE(menu->equipList(), nullptr);
+    EXPECT_NE(equip->marker(), nullptr);
+    EXPECT_EQ(equip->currentGroup(), 2);
+    for (int i = 0; i < 5; ++i) frame();
+    menu->equipList()->onCancel();
+    for (int i = 0; i < 30; ++i) frame();
+    EXPECT_EQ(equip->marker(), nullptr);
+    EXPECT_EQ(equip->currentGroup(), GuiMainEquipFrame::kOverview);
+    // A button that is not available refuses its ability row.
+    menu->onRight(false);
+    menu->onRight(false);
+    menu->onRight(false);
+    ASSERT_EQ(menu->frameRow(), 6);
+    equip->buttonAvailable[2] = false;
+    sounds.take();
+    menu->onDecide();
+    EXPECT_EQ(sounds.take(), (std::vector<std::string>{"menu_beep"}));
+    EXPECT_EQ(menu->mode(), StyleMenu::kModeFrame);
 }
 
 }  // namespace
