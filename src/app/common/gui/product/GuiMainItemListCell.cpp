@@ -323,16 +323,13 @@ void GuiMainItemListImpl<V>::getHelpText(std::int32_t row, char* out, std::int32
 
 template <int V>
 GuiMainItemList<V>::GuiMainItemList() {
-    container_ = new GuiComponent();
-    appendChild(container_);
-    for (std::int32_t i = 0; i < kCells; ++i) {
-        cells_[i] = new GuiMainItemListCell(1, 300);
-        cells_[i]->position = Vector{0.0f, kRowPitch * float(i), 0.0f, 1.0f};
-        container_->appendChild(cells_[i]);
-    }
+    this->clipWidth = 440;
+    this->listWidth = 360;
+    GuiManager* manager = getGuiManager();
+    this->popupEnabled = manager && manager->isLargeFont();
     moveMarker_ = util::createCursorPartsOrMarker();
     moveMarker_->setHidden(true);
-    appendChild(moveMarker_);
+    this->appendChild(moveMarker_);
 }
 
 template <int V>
@@ -340,26 +337,24 @@ GuiMainItemList<V>::~GuiMainItemList() = default;
 
 template <int V>
 void GuiMainItemList<V>::refreshCells() {
-    for (std::int32_t i = 0; i < kCells; ++i) {
-        const std::int32_t row = top_ + i;
-        impl_.refreshCell(cells_[i], row);
-        cells_[i]->setHidden(i >= kVisible);
-    }
+    Base::refreshCells();
+    // The container is back at the top row: put it where the scroll stands.
+    this->container->position = Vector{0.0f, float(std::int64_t(Base::top) * kRowPitch) - this->scrollPos, 0.0f, 1.0f};
     positionMoveMarker();
 }
 
 template <int V>
 void GuiMainItemList<V>::refreshRow(std::int32_t row) {
-    const std::int32_t at = row - top_;
-    if (at >= 0 && at < kCells) impl_.refreshCell(cells_[at], row);
+    const std::int32_t at = row - top();
+    if (at >= 0 && at < kCells) Base::impl.refreshCell(cell(at), row);
 }
 
 template <int V>
 void GuiMainItemList<V>::refreshRowScale(std::int32_t row) {
-    const std::int32_t at = row - top_;
+    const std::int32_t at = row - top();
     if (at < 0 || at >= kCells) return;
-    cells_[at]->setRowScale(1.0f);
-    cells_[at]->setScaleOrigin(row == top_ ? -1 : at > 12 ? 1 : 0);
+    cell(at)->setRowScale(this->rowScale[at]);
+    cell(at)->setScaleOrigin(row == top() ? -1 : at > 12 ? 1 : 0);
 }
 
 template <int V>
@@ -372,12 +367,12 @@ void GuiMainItemList<V>::clearMoveSource() {
 template <int V>
 void GuiMainItemList<V>::positionMoveMarker() {
     if (moveSource_ == -1) return;
-    const std::int32_t at = moveSource_ - top_;
-    if (at < 0 || at >= kVisible || !cells_[at]) {
+    const std::int32_t at = moveSource_ - top();
+    if (at < 0 || at >= kCells || !cell(at)) {
         moveMarker_->setHidden(true);
         return;
     }
-    const Vector c = cells_[at]->position, k = container_->position;
+    const Vector c = cell(at)->position, k = this->container->position;
     moveMarker_->position = Vector{c.x + k.x - 6.0f, c.y + k.y + 14.0f, 0.0f, 1.0f};
     moveMarker_->flags |= kObjectDirty;
     moveMarker_->setHidden(false);
@@ -385,75 +380,27 @@ void GuiMainItemList<V>::positionMoveMarker() {
 
 template <int V>
 void GuiMainItemList<V>::setTopAndCursor(std::int32_t cursor, std::int32_t top) {
-    top_ = std::max(0, top);
-    cursor_ = std::max(0, cursor);
-    refreshCells();
-}
-
-template <int V>
-void GuiMainItemList<V>::scrollToCursor() {
-    if (cursor_ < top_) top_ = cursor_;
-    if (cursor_ >= top_ + kVisible) top_ = cursor_ - kVisible + 1;
-    refreshCells();
-}
-
-template <int V>
-bool GuiMainItemList<V>::moveCursorUp(bool noWrap) {
-    const std::int32_t n = impl_.count;
-    if (n <= 1) return false;
-    if (cursor_ > 0)
-        --cursor_;
-    else if (noWrap)
-        return false;
-    else
-        cursor_ = n - 1;
-    scrollToCursor();
-    return true;
-}
-
-template <int V>
-bool GuiMainItemList<V>::moveCursorDown(bool noWrap) {
-    const std::int32_t n = impl_.count;
-    if (n <= 1) return false;
-    if (cursor_ < n - 1)
-        ++cursor_;
-    else if (noWrap)
-        return false;
-    else
-        cursor_ = 0;
-    scrollToCursor();
-    return true;
-}
-
-template <int V>
-bool GuiMainItemList<V>::pageUp() {
-    if (cursor_ == 0) return false;
-    cursor_ = std::max(0, cursor_ - kVisible);
-    top_ = std::max(0, top_ - kVisible);
-    scrollToCursor();
-    return true;
-}
-
-template <int V>
-bool GuiMainItemList<V>::pageDown() {
-    const std::int32_t n = impl_.count;
-    if (cursor_ >= n - 1) return false;
-    cursor_ = std::min(n - 1, cursor_ + kVisible);
-    top_ = std::min(std::max(0, n - kVisible), top_ + kVisible);
-    scrollToCursor();
-    return true;
+    this->container->position = Vector{0.0f, 0.0f, 0.0f, 1.0f};
+    this->container->flags |= kObjectDirty;
+    this->scrolling = this->wrapJump = this->pageJump = false;
+    Base::top = std::uint32_t(std::max(0, top));
+    Base::cursor = std::uint32_t(std::max(0, cursor));
+    this->scrollPos = float(std::int64_t(Base::top) * kRowPitch);
+    Base::refreshCells();
+    this->setScrollPosition(this->scrollPos, Base::top);
+    positionMoveMarker();
 }
 
 template <int V>
 typename GuiMainItemList<V>::Vector GuiMainItemList<V>::getCursorPosition() const {
-    if (impl_.count == 0) return Vector{0.0f, 0.0f, 0.0f, 0.0f};
-    const std::int32_t row = std::clamp(cursor_ - top_, 0, kVisible - 1);
-    return Vector{position.x - 6.0f, position.y + float(row) * kRowPitch + 14.0f, 0.0f, 1.0f};
+    if (Base::impl.getCount() == 0) return Vector{0.0f, 0.0f, 0.0f, 0.0f};
+    const std::int32_t row = std::int32_t(this->cursorScreenRow());
+    return Vector{this->position.x - 6.0f, this->position.y + float(row) * kRowPitch + 14.0f, 0.0f, 1.0f};
 }
 
 template <int V>
-void GuiMainItemList<V>::update(float ms) {
-    GuiComponent::update(ms);
+void GuiMainItemList<V>::onUpdate(float dt) {
+    Base::onUpdate(dt);
     positionMoveMarker();
 }
 

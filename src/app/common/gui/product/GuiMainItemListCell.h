@@ -2,11 +2,13 @@
 // common resource (icon, name, number or price, count, a "new" tag, an "equipped" glyph); its
 // setters leave the labels alone when the value is unchanged. GuiMainItemListImpl<V> says what
 // the rows are (a category's bag, a style's weapon and shield, the overflow entries) and fills
-// a cell; GuiMainItemList<V> scrolls V visible rows over V + 1 cells, keeps a cursor and a move
-// marker on the row picked up for reordering. GUI thread.
+// a cell; GuiMainItemList<V> is the popup list box over it (V visible rows over V + 1 cells,
+// the eased scroll, the cursor row grown under the big font) with a move marker on the row
+// picked up for reordering. GUI thread.
 #pragma once
 #include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/component/GuiVirtualListBox.h>
 
 #include <Kiva/Engine/Common/FixedName.h>
 
@@ -88,6 +90,10 @@ private:
 template <int V>
 class GuiMainItemListImpl {
 public:
+    using Vector = GuiActionObject::Vector;
+    static constexpr std::uint32_t kVisibleRows = V;
+    static constexpr std::int32_t kRowHeight = 28;
+    static constexpr float kListWidth = 360.0f;
     static constexpr std::uint32_t kStyleMode = 0x10;
     static constexpr std::uint32_t kOverflowMode = 0x20;
     static constexpr std::int32_t kOverflowEntries = 16;
@@ -100,6 +106,16 @@ public:
     // Fills the cell for the row (the item menu's rules; the field menus' flags 0x1-0x8 are
     // answered "not handled" with one log line).
     void refreshCell(GuiMainItemListCell* cell, std::int32_t row) const;
+    // The list box's side: its cells are item cells of style 1.
+    GuiComponent* createCell(std::uint32_t) { return new GuiMainItemListCell(1, 300); }
+    void refreshCell(GuiComponent* cell, std::uint32_t row) const {
+        refreshCell(static_cast<GuiMainItemListCell*>(cell), std::int32_t(row));
+    }
+    Vector getCursorOffset(std::uint32_t) const { return Vector{-6.0f, 14.0f, 0.0f, 0.0f}; }
+    static void setRowScale(GuiComponent* cell, float s) { static_cast<GuiMainItemListCell*>(cell)->setRowScale(s); }
+    static void setScaleOrigin(GuiComponent* cell, std::int32_t kind) {
+        static_cast<GuiMainItemListCell*>(cell)->setScaleOrigin(kind);
+    }
     // The cursor row's item description (empty for an empty row).
     void getHelpText(std::int32_t row, char* out, std::int32_t size) const;
     bool isOverflowEntry(const FixedName& name) const;
@@ -114,8 +130,11 @@ public:
 };
 
 template <int V>
-class GuiMainItemList : public GuiComponent {
+class GuiMainItemList : public GuiVirtualPopupListBox<GuiMainItemListImpl<V>> {
+    using Base = GuiVirtualPopupListBox<GuiMainItemListImpl<V>>;
+
 public:
+    using Vector = GuiActionObject::Vector;
     static constexpr std::int32_t kVisible = V;
     static constexpr std::int32_t kCells = V + 1;
     static constexpr float kRowPitch = 28.0f;
@@ -123,10 +142,13 @@ public:
     GuiMainItemList();
     ~GuiMainItemList() override;
 
-    GuiMainItemListImpl<V>& impl() { return impl_; }
-    const GuiMainItemListImpl<V>& impl() const { return impl_; }
-    GuiMainItemListCell* cell(std::int32_t i) const { return i >= 0 && i < kCells ? cells_[i] : nullptr; }
+    GuiMainItemListImpl<V>& impl() { return Base::impl; }
+    const GuiMainItemListImpl<V>& impl() const { return Base::impl; }
+    GuiMainItemListCell* cell(std::int32_t i) const {
+        return i >= 0 && i < kCells ? static_cast<GuiMainItemListCell*>(this->cells[i]) : nullptr;
+    }
 
+    // Every cell refilled for its row, the marker placed again.
     void refreshCells();
     void refreshRow(std::int32_t row);
     void refreshRowScale(std::int32_t row);
@@ -136,34 +158,22 @@ public:
         positionMoveMarker();
     }
     void positionMoveMarker();
+    // Shows the rows from top with the cursor on a row at once (no scroll).
     void setTopAndCursor(std::int32_t cursor, std::int32_t top);
     void resetToTop() { setTopAndCursor(0, 0); }
-    // Moves: wrap at the ends unless noWrap; true when the cursor moved.
-    bool moveCursorUp(bool noWrap);
-    bool moveCursorDown(bool noWrap);
-    bool pageUp();
-    bool pageDown();
-    // The cursor row's point in the list's space, zero without rows.
+    // The cursor row's point in the list's parent space, zero without rows.
     Vector getCursorPosition() const;
-    void getHelpText(char* out, std::int32_t size) const { impl_.getHelpText(cursor_, out, size); }
-    void update(float ms) override;
+    void getHelpText(char* out, std::int32_t size) const { Base::impl.getHelpText(cursor(), out, size); }
+    void onUpdate(float dt) override;
 
-    std::int32_t top() const { return top_; }
-    std::int32_t cursor() const { return cursor_; }
+    std::int32_t top() const { return std::int32_t(Base::top); }
+    std::int32_t cursor() const { return std::int32_t(Base::cursor); }
     std::int32_t moveSource() const { return moveSource_; }
     GuiComponent* moveMarker() const { return moveMarker_; }
-    bool highlight = false;
 
 private:
-    void scrollToCursor();
-
-    GuiMainItemListImpl<V> impl_;
-    GuiComponent* container_ = nullptr;
-    GuiMainItemListCell* cells_[kCells] = {};
     GuiComponent* moveMarker_ = nullptr;
     std::int32_t moveSource_ = -1;
-    std::int32_t top_ = 0;
-    std::int32_t cursor_ = 0;
 };
 
 extern template class GuiMainItemListImpl<14>;

@@ -167,6 +167,9 @@ GuiMainItemMenu::GuiMainItemMenu(GuiProduct* parent, std::int32_t mode, std::int
     statusInfo_.setAnchor(425.0f, 171.0f);
     itemList_ = new GuiMainItemList<14>();
     itemList_->position = Vector{802.0f, 128.0f, 0.0f, 1.0f};
+    itemList_->clipX = -32;
+    itemList_->clipWidth = 858;
+    itemList_->listWidth = 382;
     panel_->appendChild(itemList_);
     // The column header animates with the rows: the first cell's actions (in this tree they sit
     // on the cell's part).

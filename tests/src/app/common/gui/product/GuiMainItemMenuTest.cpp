@@ -37,6 +37,8 @@
 #include <app/common/io/Hid.h>
 #include <app/common/main/RegionSettings.h>
 
+#include <util/lib_gf/Ease.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -433,6 +435,48 @@ TEST_F(GuiItemScreensTest, TheMoveMarkerFollowsItsRowOnScreen) {
     EXPECT_FLOAT_EQ(list.moveMarker()->position.y, 14.0f);
     list.clearMoveSource();
     EXPECT_TRUE(list.moveMarker()->flags & kObjectHidden);
+}
+
+TEST_F(GuiItemScreensTest, TheItemListScrollsEasedAndGrowsTheCursorRowUnderTheBigFont) {
+    const std::int32_t rows = 20;
+    for (int i = 0; i < rows; ++i) bags().setEntry(3, i, FixedName::fromText("herb"), 1);
+    manager->setLargeFont(true);
+    GuiMainItemList<14> list;
+    EXPECT_TRUE(list.popupEnabled) << "the big font is read at construction";
+    list.impl().setCategory(3);
+    list.resetToTop();
+    list.highlight = true;
+    list.update(62.5f);
+    EXPECT_NEAR(list.rowScale[0], 1.0f + 62.5f * 1.3333333730697632f / 500.0f, 1e-4f);
+    list.update(100.0f);
+    EXPECT_FLOAT_EQ(list.rowScale[0], GuiVirtualPopupListBox<GuiMainItemListImpl<14>>::kGrownScale)
+        << "grown whole in 125 ms";
+    EXPECT_FLOAT_EQ(list.cell(0)->root()->scaleY, list.rowScale[0]);
+    // Past the last shown row the view slides by one row over 250 ms, eased.
+    for (int i = 0; i < 14; ++i) ASSERT_TRUE(list.moveCursorDown(true));
+    EXPECT_EQ(list.cursor(), 14);
+    EXPECT_TRUE(list.scrolling);
+    list.update(125.0f);
+    EXPECT_NEAR(list.scrollPos, 28.0f * Gf::easeSineIn(0.5f), 1e-3f);
+    list.update(125.0f);
+    EXPECT_FALSE(list.scrolling);
+    EXPECT_EQ(list.top(), 1);
+    EXPECT_FLOAT_EQ(list.scrollPos, 28.0f);
+    list.update(200.0f);
+    EXPECT_FLOAT_EQ(list.rowScale[13], GuiVirtualPopupListBox<GuiMainItemListImpl<14>>::kGrownScale)
+        << "the cursor's row on screen";
+    EXPECT_FLOAT_EQ(list.rowScale[0], 1.0f) << "the row left shrinks back";
+    // The screen inactive: every row shrinks back.
+    list.highlight = false;
+    list.update(200.0f);
+    for (float s : list.rowScale) EXPECT_FLOAT_EQ(s, 1.0f);
+    manager->setLargeFont(false);
+    GuiMainItemList<14> plain;
+    plain.impl().setCategory(3);
+    plain.resetToTop();
+    plain.highlight = true;
+    plain.update(200.0f);
+    EXPECT_FLOAT_EQ(plain.rowScale[0], 1.0f) << "without the big font rows never grow";
 }
 
 TEST_F(GuiItemScreensTest, CategoryListAndMoves) {
