@@ -2,6 +2,7 @@
 
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/battle/DatabaseBattleAbility.h>
+#include <app/common/db/items/DatabaseAbilityItem.h>
 #include <app/common/db/items/DatabaseItemRef.h>
 #include <app/common/db/party/AbilityText.h>
 #include <app/common/gui/GuiFont.h>
@@ -10,7 +11,6 @@
 #include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiLabel.h>
 #include <app/common/gui/util/CommonParts.h>
-#include <app/common/gui/util/GuiFontLabelUtil.h>
 #include <app/common/gui/util/GuiListUtil.h>
 #include <app/common/gui/util/GuiTextCodes.h>
 #include <util/lib_gf/Ease.h>
@@ -125,7 +125,8 @@ void GuiMainEquipFrame::createRow(std::int32_t r, float y, const char* headerTex
         appendChild(header);
         row.header = header;
         row.headerLabel = label;
-        util::setFontLabelText(label, headerText);
+        // The "$" id itself: the label draws its text with the GUI font (the sheet lacks lower case).
+        label->setText(headerText);
     }
     GuiActionObject* made = util::createCommonParts(kRowPart);
     GuiComponent* part = made ? made->asComponent() : nullptr;
@@ -239,7 +240,7 @@ void GuiMainEquipFrame::setRowName(std::int32_t r, const char* text) {
 void GuiMainEquipFrame::setHeaderText(std::int32_t r, const char* text) {
     if (!rows_[r].headerLabel) return;
     std::snprintf(headerTexts_[r], sizeof headerTexts_[r], "%s", text);
-    util::setFontLabelText(rows_[r].headerLabel, headerTexts_[r]);
+    rows_[r].headerLabel->setText(headerTexts_[r]);
 }
 
 const char* GuiMainEquipFrame::rowName(std::int32_t r) const {
@@ -285,23 +286,26 @@ void GuiMainEquipFrame::showStyle(std::int32_t style) {
             slot.regular = !db::isSpecialAbilityId(id);
             db::BattleAbilityInfo info;
             if (!slot.abilityName.isEmpty() && info.assign(slot.abilityName)) {
-                const db::ItemRef ref(kAbilityKind, slot.abilityName);
-                const bool framed = ref.hasAbility();
+                // A bound ability item by its own name and icon; without one the ability's name.
+                db::DatabaseAbilityItemManager* abilities = db::DatabaseAbilityItemManager::instance();
+                const db::AbilityItem* item = abilities && id != -1 ? abilities->getItem(db::AbilityId(id)) : nullptr;
+                const db::ItemRef ref(kAbilityKind, item ? db::AbilityId(id).getName() : FixedName{});
+                const bool framed = item && ref.hasAbility();
                 std::size_t used = 0;
                 if (!slot.regular) {
                     util::makeMarkGlyph(name, kSpecialMark);
                     used = std::strlen(name);
                 }
-                char abilityIcon[16] = {};
-                util::makeAbilityIconText(abilityIcon, ref.getIconKind(), framed, true);
-                std::snprintf(name + used, sizeof name - used, "%s", abilityIcon);
-                used = std::strlen(name);
-                if (id == -1) {
+                if (item) {
+                    char abilityIcon[16] = {};
+                    util::makeAbilityIconText(abilityIcon, ref.getIconKind(), framed, true);
+                    std::snprintf(name + used, sizeof name - used, "%s", abilityIcon);
+                    used = std::strlen(name);
+                    item->getDisplayName(name + used, std::int32_t(sizeof name - used), 1);
+                } else {
                     GuiString text;
                     text.set(info.getNameTextId().c_str());
                     std::snprintf(name + used, sizeof name - used, "%s", text.text() ? text.text() : "");
-                } else {
-                    ref.getDisplayName(name + used, std::int32_t(sizeof name - used));
                 }
                 if (framed) util::setLabelColours(nameLabel, 0xFFFFDCFFu, 0xDCDC60FFu);
             }

@@ -59,9 +59,9 @@ struct Layout {
 };
 constexpr Layout kCommandTitle{96.0f, 96.0f}, kCommandList{80.0f, 120.0f}, kBattleTitle{96.0f, 164.0f},
     kBattleList{80.0f, 188.0f}, kStockTitle{96.0f, 288.0f}, kStockList{80.0f, 312.0f}, kMarker{56.0f, 188.0f},
-    kNameList{80.0f, 96.0f}, kRegisterList{80.0f, 516.0f};
+    kNameList{80.0f, 96.0f}, kRegisterList{80.0f, 540.0f};
 // The equipment frame's rows stand left of their origin (its first row under its header).
-constexpr Layout kFrame{-10.0f, 124.0f};
+constexpr Layout kFrame{-10.0f, 148.0f};
 
 GuiTextLabel* makeLabel(float x, float y, const char* text) { return makeStyleLabel(x, y, text); }
 
