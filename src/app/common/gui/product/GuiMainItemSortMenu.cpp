@@ -13,6 +13,7 @@
 #include <app/common/gui/product/GuiBattleHpQvtWindow.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/util/GuiItemUtil.h>
+#include <app/common/gui/util/CommonParts.h>
 #include <app/common/gui/util/GuiListUtil.h>
 #include <app/common/gui/util/GuiColorUtil.h>
 
@@ -23,7 +24,6 @@ namespace vireo::gui {
 namespace {
 
 constexpr std::int32_t kSoundCursor = 5;
-constexpr float kRowPitch = 28.0f;
 constexpr std::int32_t kSortGarbSlot = 5;  // the style work's garb place
 
 struct KeyRow {
@@ -265,27 +265,41 @@ void GuiMainItemSortMenuCell::setScaleOrigin(std::int32_t kind) {
 
 // --- the menu ---
 
+std::uint32_t GuiMainItemSortMenuImpl::getCount() const { return std::uint32_t(gKeyCount); }
+
+void GuiMainItemSortMenuImpl::refreshCell(GuiComponent* component, std::uint32_t row) {
+    auto* c = static_cast<GuiMainItemSortMenuCell*>(component);
+    if (row >= std::uint32_t(gKeyCount)) {
+        c->setHidden(true);
+        return;
+    }
+    c->text.set(GuiMainItemSortMenu::keyText(gKeys[row]));
+    c->label->textId = c->text.text();
+    c->label->flags |= kObjectDirty;
+    c->setHidden(false);
+}
+
 GuiMainItemSortMenu::GuiMainItemSortMenu(std::int32_t category, std::int32_t subKind) : GuiProduct("#ItemSortMenu") {
     setDrawLayer(6);
     setFlags(kFlagKeepsRunning, true);
     auto* root = new GuiComponent();
-    title_ = new GuiTextLabel();
-    title_->fontSlot = 1;
-    title_->position = Vector{420.0f, 312.0f, 0.0f, 1.0f};
-    titleText_.set("$f_ite_mtxt_05");
-    title_->textId = titleText_.text();
-    root->appendChild(title_);
+    if (GuiActionObject* title = util::createCommonTextPart740("$f_ite_mtxt_05")) {
+        title->position = Vector{420.0f, 312.0f, 0.0f, 1.0f};
+        title->flags |= kObjectDirty;
+        root->appendChild(title);
+    }
+    if (GuiActionObject* frame = util::createCommonFrame(Vector{-848.0f, 336.0f, 0.0f, 1.0f})) root->appendChild(frame);
+    if (GuiActionObject* window = util::createCommonWindow("$f_ite_mtxt_06", Vector{133.0f, 338.0f, 0.0f, 1.0f}, 1))
+        root->appendChild(window);
     gSortCategory = category;
     gSortSubKind = subKind;
     gKeyCount = keysFor(category, subKind, gKeys);
-    list_ = new GuiComponent();
+    list_ = new ListBox();
+    GuiManager* manager = getGuiManager();
+    list_->popupEnabled = manager && manager->isLargeFont();
+    list_->refreshCells();
     list_->position = Vector{-848.0f, 352.0f, 0.0f, 1.0f};
-    for (std::int32_t i = 0; i < kMaxKeys; ++i) {
-        cells_[i] = new GuiMainItemSortMenuCell();
-        cells_[i]->position = Vector{0.0f, kRowPitch * float(i), 0.0f, 1.0f};
-        list_->appendChild(cells_[i]);
-    }
-    refreshCells();
+    list_->flags |= kObjectDirty;
     root->appendChild(list_);
     setRoot(root);
     adoptRootTree();
@@ -293,7 +307,7 @@ GuiMainItemSortMenu::GuiMainItemSortMenu(std::int32_t category, std::int32_t sub
     close(true);
     update(0.0f);
     root->setOwnerProduct(this);
-    if (GuiManager* manager = getGuiManager()) manager->addProduct(this);
+    if (manager) manager->addProduct(this);
 }
 
 GuiMainItemSortMenu::~GuiMainItemSortMenu() = default;
@@ -304,32 +318,15 @@ std::uint32_t GuiMainItemSortMenu::key(std::int32_t row) const {
     return row >= 0 && row < gKeyCount ? gKeys[row] : 0;
 }
 
-void GuiMainItemSortMenu::refreshCells() {
-    for (std::int32_t i = 0; i < kMaxKeys; ++i) {
-        GuiMainItemSortMenuCell* c = cells_[i];
-        if (i >= gKeyCount) {
-            c->setHidden(true);
-            continue;
-        }
-        c->text.set(keyText(gKeys[i]));
-        c->label->textId = c->text.text();
-        c->label->flags |= kObjectDirty;
-        c->setHidden(false);
-        util::setLabelColours(c->label, i == cursor_ ? 0xFFE080FFu : 0xFFFFFFFFu, 0xFFFFFFFFu);
-    }
-}
-
 void GuiMainItemSortMenu::updateHelp() {
     char help[32];
-    std::snprintf(help, sizeof help, "%sh", keyText(key(cursor_)));
+    std::snprintf(help, sizeof help, "%sh", keyText(key(cursor())));
     helpText_.set(help);
     if (GuiManager* manager = getGuiManager()) manager->setHelpText(help, nullptr, false);
 }
 
 bool GuiMainItemSortMenu::selectPreviousKey() {
-    if (gKeyCount <= 1) return false;
-    cursor_ = (cursor_ + gKeyCount - 1) % gKeyCount;
-    refreshCells();
+    if (!list_->moveCursorUp(false)) return false;
     updateHelp();
     if (GuiManager* manager = getGuiManager()) {
         manager->updateFingerCursor();
@@ -339,9 +336,7 @@ bool GuiMainItemSortMenu::selectPreviousKey() {
 }
 
 bool GuiMainItemSortMenu::selectNextKey() {
-    if (gKeyCount <= 1) return false;
-    cursor_ = (cursor_ + 1) % gKeyCount;
-    refreshCells();
+    if (gKeyCount <= 1 || !list_->moveCursorDown(false)) return false;
     updateHelp();
     if (GuiManager* manager = getGuiManager()) {
         manager->updateFingerCursor();
@@ -351,7 +346,7 @@ bool GuiMainItemSortMenu::selectNextKey() {
 }
 
 void GuiMainItemSortMenu::execute() {
-    sortBag(gSortCategory, key(cursor_));
+    sortBag(gSortCategory, key(cursor()));
     GuiManager* manager = getGuiManager();
     if (!manager) return;
     manager->playSE(kSortSound);
@@ -377,14 +372,14 @@ void GuiMainItemSortMenu::close(bool immediate) {
 }
 
 void GuiMainItemSortMenu::activate() {
-    highlight = true;
+    list_->highlight = true;
     updateHelp();
     GuiProduct::activate();
-    refreshCells();
+    list_->refreshCells();
 }
 
 void GuiMainItemSortMenu::deactivate() {
-    highlight = false;
+    list_->highlight = false;
     GuiProduct::deactivate();
 }
 
@@ -393,9 +388,7 @@ void GuiMainItemSortMenu::getCursorRect(Vector* out) {
         *out = Vector{0.0f, 0.0f, 0.0f, 0.0f};
         return;
     }
-    const Vector at = getRoot() ? getRoot()->position : Vector{};
-    *out = Vector{at.x + list_->position.x + 1040.0f, at.y + list_->position.y + kRowPitch * float(cursor_) + 12.0f,
-                  0.0f, 1.0f};
+    list_->getCursorPosition(*out);
 }
 
 void GuiMainItemSortMenu::update(float ms) {

@@ -7,6 +7,7 @@
 #include <app/common/gui/GuiProduct.h>
 #include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/component/GuiVirtualListBox.h>
 
 #include <Kiva/Engine/Common/FixedName.h>
 
@@ -27,6 +28,24 @@ public:
     GuiComponent* root = nullptr;
     GuiTextLabel* label = nullptr;
     GuiString text;
+};
+
+// The rows: the keys of the shared sort state.
+class GuiMainItemSortMenuImpl {
+public:
+    using Vector = GuiActionObject::Vector;
+    static constexpr std::uint32_t kVisibleRows = 6;
+    static constexpr std::int32_t kRowHeight = 28;
+    static constexpr float kListWidth = 1280.0f;
+    GuiComponent* createCell(std::uint32_t) { return new GuiMainItemSortMenuCell(); }
+    std::uint32_t getCount() const;
+    // A row past the keys hides its cell.
+    void refreshCell(GuiComponent* cell, std::uint32_t row);
+    Vector getCursorOffset(std::uint32_t) const { return Vector{1040.0f, 12.0f, 0.0f, 0.0f}; }
+    static void setRowScale(GuiComponent* cell, float s) { static_cast<GuiMainItemSortMenuCell*>(cell)->setRowScale(s); }
+    static void setScaleOrigin(GuiComponent* cell, std::int32_t kind) {
+        static_cast<GuiMainItemSortMenuCell*>(cell)->setScaleOrigin(kind);
+    }
 };
 
 class GuiMainItemSortMenu : public GuiProduct {
@@ -60,21 +79,19 @@ public:
 
     std::int32_t keyCount() const;
     std::uint32_t key(std::int32_t row) const;
-    std::int32_t cursor() const { return cursor_; }
+    std::int32_t cursor() const { return std::int32_t(list_->cursor); }
     std::int32_t savedHpWindowMode() const { return savedHpWindowMode_; }
     void setListener(HidListener* listener) { sortListener_ = listener; }
-    GuiMainItemSortMenuCell* cell(std::int32_t row) const { return row >= 0 && row < kMaxKeys ? cells_[row] : nullptr; }
-    bool highlight = false;
+    using ListBox = GuiVirtualPopupListBox<GuiMainItemSortMenuImpl>;
+    // The cell showing a row (the list does not scroll: six keys at most).
+    GuiMainItemSortMenuCell* cell(std::int32_t row) const {
+        return row >= 0 && row < kMaxKeys ? static_cast<GuiMainItemSortMenuCell*>(list_->cellAt(std::uint32_t(row))) : nullptr;
+    }
+    ListBox* listBox() const { return list_; }
 
 private:
-    void refreshCells();
-
-    GuiMainItemSortMenuCell* cells_[kMaxKeys] = {};
-    GuiComponent* list_ = nullptr;
-    GuiTextLabel* title_ = nullptr;
-    GuiString titleText_;
+    ListBox* list_ = nullptr;
     GuiString helpText_;
-    std::int32_t cursor_ = 0;
     std::int32_t savedHpWindowMode_ = 1;
     HidListener* sortListener_ = nullptr;
     std::uint8_t seenState_ = kConstructed;

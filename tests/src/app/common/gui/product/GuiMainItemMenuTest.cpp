@@ -311,6 +311,34 @@ TEST_F(GuiItemScreensTest, ASortStaysInsideItsBagWhateverTheComparatorAnswers) {
     }
 }
 
+TEST_F(GuiItemScreensTest, TheSortMenusKeysArePopupRowsThatWrapAndGrowUnderTheBigFont) {
+    manager->setLargeFont(true);
+    SortMenuInfo info(nullptr);
+    info.open(5, 0, nullptr);
+    GuiMainItemSortMenu* menu = info.menu();
+    ASSERT_NE(menu, nullptr);
+    for (int i = 0; i < 20; ++i) frame();
+    ASSERT_EQ(menu->keyCount(), 6);
+    GuiMainItemSortMenu::ListBox* list = menu->listBox();
+    EXPECT_TRUE(list->popupEnabled);
+    EXPECT_TRUE(list->highlight) << "the active menu grows its cursor row";
+    EXPECT_FLOAT_EQ(list->rowScale[0], GuiMainItemSortMenu::ListBox::kGrownScale);
+    EXPECT_TRUE(menu->selectPreviousKey());
+    EXPECT_EQ(menu->cursor(), 5) << "up from the first key wraps";
+    EXPECT_FALSE(list->scrolling) << "six keys fit: nothing scrolls";
+    for (int i = 0; i < 20; ++i) frame();
+    EXPECT_FLOAT_EQ(list->rowScale[5], GuiMainItemSortMenu::ListBox::kGrownScale);
+    EXPECT_FLOAT_EQ(list->rowScale[0], 1.0f);
+    GuiProduct::Vector at{}, cell{};
+    menu->getCursorRect(&at);
+    list->getCursorPosition(cell);
+    EXPECT_FLOAT_EQ(at.y, cell.y);
+    EXPECT_FLOAT_EQ(at.w, 1.0f);
+    EXPECT_FALSE(menu->cell(5)->flags & kObjectHidden);
+    info.close();
+    manager->setLargeFont(false);
+}
+
 TEST_F(GuiItemScreensTest, TheSortMenuLivesThroughItsInfo) {
     struct Owner final : SortMenuInfo::IExecSortEvent {
         void onSortExecuted() override { ++sorts; }
