@@ -169,6 +169,13 @@ void GuiMainEquipListCell::setEquipped(bool worn, bool here) {
         if (mark) mark->setHidden(!here);
 }
 
+void GuiMainEquipListCell::setScaleOrigin(std::int32_t kind) {
+    const float y = kind < 0 ? 0.0f : kind > 0 ? 28.0f : 14.0f;
+    root->scalePivotY = y;
+    root->flags |= kObjectDirty;
+    if (nameLabel) nameLabel->scalePivotY = y;
+}
+
 void GuiMainEquipListCell::setRowScale(float s) {
     rowScale = s;
     root->scaleY = s;
@@ -359,6 +366,8 @@ GuiMainEquipList::GuiMainEquipList(SelectionListener* listener, std::int32_t cur
     setFlags(kFlagKeepsRunning, true);
     print("GuiMainEquipList() 0x%08llx", this);
     auto* root = new GuiComponent();
+    list_ = new ListType();
+    GuiMainEquipListImpl& impl_ = list_->impl;
     impl_.reserved = reserved;
     impl_.build(filterArgument, listTypeOf(kind), currentId, style);
     char windowId[20];
@@ -370,20 +379,14 @@ GuiMainEquipList::GuiMainEquipList(SelectionListener* listener, std::int32_t cur
     }
     window_ = util::createCommonFramedWindow(root, windowId, Vector{114.0f, 277.0f, 0.0f, 1.0f},
                                              Vector{-848.0f, 275.0f, 0.0f, 1.0f}, 1);
-    list_ = new GuiComponent();
     list_->position = Vector{-848.0f, 291.0f, 0.0f, 1.0f};
-    for (std::int32_t i = 0; i < kCells; ++i) {
-        cells_[i] = new GuiMainEquipListCell();
-        cells_[i]->position = Vector{0.0f, kRowPitch * float(i), 0.0f, 1.0f};
-        list_->appendChild(cells_[i]);
-    }
+    list_->flags |= kObjectDirty;
+    list_->clipX = 851;
+    list_->clipWidth = 445;
+    GuiManager* big = getGuiManager();
+    list_->popupEnabled = big && big->isLargeFont();
     // The scroll bar beside the rows: 12 of them over its 336-pixel track.
-    scrollBar_ = new GuiMainScrollBar(kVisible * std::int32_t(kRowPitch), kVisible);
-    scrollBar_->position = Vector{kScrollBarX, 0.0f, 0.0f, 1.0f};
-    scrollBar_->flags |= kObjectDirty;
-    scrollBar_->addAction(GuiAction::createDefaultIn(1));
-    scrollBar_->addAction(GuiAction::createDefaultOut(3));
-    list_->appendChild(scrollBar_);
+    list_->attachScrollBar();
     // The cursor starts on the slot's own piece (the style's decoration for that kind).
     std::int32_t start = 0;
     if (kind == 5) {
@@ -418,53 +421,44 @@ GuiMainEquipList::~GuiMainEquipList() {
 }
 
 void GuiMainEquipList::setCursor(std::int32_t row) {
-    cursor_ = row;
-    if (cursor_ < top_) top_ = cursor_;
-    if (cursor_ >= top_ + kVisible) top_ = cursor_ - kVisible + 1;
-    refreshCells();
+    const std::int32_t v = kVisible;
+    const std::int32_t top = row < v ? 0 : row - v + 1;
+    list_->finishScroll();
+    list_->top = std::uint32_t(top);
+    list_->cursor = std::uint32_t(std::max(row, 0));
+    list_->cursorRow = std::uint32_t(std::max(row, 0) - top);
+    list_->refreshCells();
+    list_->setScrollPosition(float(top) * kRowPitch, std::uint32_t(top));
 }
 
-void GuiMainEquipList::refreshCells() {
-    for (std::int32_t i = 0; i < kCells; ++i) {
-        impl_.refreshCell(cells_[i], top_ + i);
-        cells_[i]->setHidden(i >= kVisible);
-    }
-    if (scrollBar_) {
-        const std::int32_t n = impl_.getCount();
-        scrollBar_->setHidden(n <= kVisible);
-        scrollBar_->setItemCount(std::max(n, 1));
-        scrollBar_->setPosition(top_);
-    }
-}
-
+// One row (wrapping unless told not to) or one page (held at the ends).
 bool GuiMainEquipList::moveCursor(std::int32_t step, bool wrap) {
-    if (impl_.getCount() <= 1) return false;
-    const std::int32_t next = util::stepListIndex(cursor_, step, impl_.getCount(), wrap);
-    if (next == cursor_) return false;
-    setCursor(next);
-    return true;
+    if (impl().getCount() <= 1) return false;
+    if (step == -1) return list_->moveCursorUp(!wrap);
+    if (step == 1) return list_->moveCursorDown(!wrap);
+    return step < 0 ? list_->pageUp() : list_->pageDown();
 }
 
 const FixedName& GuiMainEquipList::getSelectedName() const {
     static FixedName selected{};
-    if (cursor_ >= impl_.getCount()) return kEmptyName;
-    selected = impl_.type == 6 ? impl_.name(cursor_) : db::EquipmentId::getName(impl_.id(cursor_));
+    if (cursor() >= list_->impl.getCount()) return kEmptyName;
+    selected = list_->impl.type == 6 ? list_->impl.name(cursor()) : db::EquipmentId::getName(list_->impl.id(cursor()));
     return selected;
 }
 
 void GuiMainEquipList::showDetail() {
-    const std::int32_t id = impl_.id(cursor_);
+    const std::int32_t id = list_->impl.id(cursor());
     if (kind_ < 0 || kind_ > 4 || id == -1) return;
     util::openItemDetail(category(), db::EquipmentId::getName(id));
 }
 
 void GuiMainEquipList::notifyCursor() {
-    if (selectionListener_) selectionListener_->onCursorMoved(this, impl_.id(cursor_));
+    if (selectionListener_) selectionListener_->onCursorMoved(this, list_->impl.id(cursor()));
 }
 
 void GuiMainEquipList::updateHelp() {
     char help[256] = {};
-    impl_.getHelpText(cursor_, help, sizeof help);
+    list_->impl.getHelpText(cursor(), help, sizeof help);
     if (GuiManager* manager = getGuiManager()) manager->setHelpText(help, nullptr, false);
 }
 
@@ -527,25 +521,25 @@ void GuiMainEquipList::onButtons(std::uint32_t pressed, std::uint32_t held, std:
 
 void GuiMainEquipList::decided(std::int32_t id) {
     close(false);
-    const FixedName chosen = impl_.type == 6 ? impl_.name(cursor_) : db::EquipmentId::getName(id);
+    const FixedName chosen = list_->impl.type == 6 ? list_->impl.name(cursor()) : db::EquipmentId::getName(id);
     if (selectionListener_) selectionListener_->onDecided(this, id);
     if (GuiManager* manager = getGuiManager()) manager->playSE(chosen.isEmpty() ? kSoundEquipOff : kSoundEquip);
 }
 
 void GuiMainEquipList::onDecide() {
     GuiManager* manager = getGuiManager();
-    if (isAccessoryType(impl_.type) && cursor_ == 0) {
+    if (isAccessoryType(list_->impl.type) && cursor() == 0) {
         if (selectionListener_) selectionListener_->onDecided(this, -1);
         close(false);
         if (manager) manager->playSE(kSoundEquipOff);
         return;
     }
-    const std::int32_t id = impl_.id(cursor_);
+    const std::int32_t id = list_->impl.id(cursor());
     if (kind_ == 5) {
         decided(id);
         return;
     }
-    if (id == -1 || !impl_.isSelectable(cursor_)) {
+    if (id == -1 || !list_->impl.isSelectable(cursor())) {
         if (manager) manager->playSE(kSoundBeep);
         return;
     }
@@ -573,7 +567,7 @@ void GuiMainEquipList::onDecide() {
 
 void GuiMainEquipList::onAskOtherStyleAnswer(GuiMessageWindow* window) {
     if (window && window->cursorIndex() == 0) {
-        const std::int32_t id = impl_.id(cursor_);
+        const std::int32_t id = list_->impl.id(cursor());
         const std::int32_t holder = db::findStyleWithEquipment(id);
         if (holder != -1) db::setStyleEquipment(holder, kind_ <= 4 ? kind_ : 0, -1);
         decided(id);
@@ -593,12 +587,18 @@ void GuiMainEquipList::onCancel() {
 }
 
 void GuiMainEquipList::onSortExecuted() {
-    impl_.build(1, impl_.type, currentEquipmentId_, style_);
-    top_ = 0;
-    setCursor(0);
+    list_->finishScroll();
+    impl().build(1, impl().type, currentEquipmentId_, style_);
+    list_->resetToTop();
+}
+
+void GuiMainEquipList::deactivate() {
+    list_->highlight = false;
+    GuiProduct::deactivate();
 }
 
 void GuiMainEquipList::activate() {
+    list_->highlight = true;
     GuiProduct::activate();
     notifyCursor();
     updateHelp();
@@ -606,12 +606,11 @@ void GuiMainEquipList::activate() {
 }
 
 void GuiMainEquipList::getCursorRect(Vector* out) {
-    if (impl_.getCount() == 0) {
+    if (list_->impl.getCount() == 0) {
         *out = Vector{0.0f, 0.0f, 0.0f, 0.0f};
         return;
     }
-    const Vector at = list_->position;
-    *out = Vector{at.x + 928.0f, at.y + kRowPitch * float(cursor_ - top_) + 12.0f, 0.0f, 1.0f};
+    list_->getCursorPosition(*out);
 }
 
 void GuiMainEquipList::open(bool immediate, bool withInput) {

@@ -8,6 +8,7 @@
 #include <app/common/gui/GuiProduct.h>
 #include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/component/GuiVirtualListBox.h>
 #include <app/common/gui/util/SortMenuInfo.h>
 
 #include <Kiva/Engine/Common/FixedName.h>
@@ -32,6 +33,8 @@ public:
     // worn: the worn tag; here: worn by the list's own style (its style marks shown).
     void setEquipped(bool worn, bool here);
     void setRowScale(float s);
+    // -1 the top row, +1 a lower row, 0 any other.
+    void setScaleOrigin(std::int32_t kind);
 
     GuiComponent* root = nullptr;
     GuiTextLabel* iconLabel = nullptr;
@@ -54,6 +57,10 @@ private:
 // The rows: equipment ids (and decoration names) of one bag, by list type.
 class GuiMainEquipListImpl {
 public:
+    using Vector = GuiActionObject::Vector;
+    static constexpr std::uint32_t kVisibleRows = 12;
+    static constexpr std::int32_t kRowHeight = 28;
+    static constexpr float kListWidth = 349.0f;
     GuiMainEquipListImpl() = default;
     ~GuiMainEquipListImpl();
     GuiMainEquipListImpl(const GuiMainEquipListImpl&) = delete;
@@ -66,6 +73,15 @@ public:
     // with one report. False then.
     bool build(std::int32_t filterArgument, std::int32_t type, std::int32_t currentId, std::int32_t style);
     void refreshCell(GuiMainEquipListCell* cell, std::int32_t row) const;
+    GuiComponent* createCell(std::uint32_t) { return new GuiMainEquipListCell(); }
+    void refreshCell(GuiComponent* cell, std::uint32_t row) const {
+        refreshCell(static_cast<GuiMainEquipListCell*>(cell), std::int32_t(row));
+    }
+    Vector getCursorOffset(std::uint32_t) const { return Vector{928.0f, 12.0f, 0.0f, 0.0f}; }
+    static void setRowScale(GuiComponent* cell, float s) { static_cast<GuiMainEquipListCell*>(cell)->setRowScale(s); }
+    static void setScaleOrigin(GuiComponent* cell, std::int32_t kind) {
+        static_cast<GuiMainEquipListCell*>(cell)->setScaleOrigin(kind);
+    }
     void getHelpText(std::int32_t row, char* out, std::int32_t size) const;
     bool isSelectable(std::int32_t row) const;
     std::int32_t getCount() const { return std::int32_t(count); }
@@ -87,6 +103,8 @@ private:
 
 class GuiMainEquipList : public GuiProduct, public SortMenuInfo::IExecSortEvent {
 public:
+    // The popup list box of the rows; it answers its width as 349 pixels.
+    using ListType = GuiVirtualPopupListBox<GuiMainEquipListImpl>;
     static constexpr std::int32_t kVisible = 12, kCells = 13;
     static constexpr float kScrollBarX = 1268.0f;
     static constexpr std::int32_t kSoundRefused = 54, kSoundCancel = 3, kSoundCursor = 5, kSoundPage = 29,
@@ -131,6 +149,7 @@ public:
     void open(bool immediate, bool withInput) override;
     void close(bool immediate) override;
     void activate() override;
+    void deactivate() override;
     void getCursorRect(Vector* out) override;
     void updateHelp();
     void updateHeader();
@@ -149,13 +168,16 @@ public:
     const FixedName& getSelectedName() const;
 
     bool moveCursor(std::int32_t step, bool wrap);
-    std::int32_t cursor() const { return cursor_; }
-    std::int32_t top() const { return top_; }
+    std::int32_t cursor() const { return std::int32_t(list_->cursor); }
+    std::int32_t top() const { return std::int32_t(list_->top); }
     std::int32_t kind() const { return kind_; }
-    std::int32_t category() const { return GuiMainEquipListImpl::categoryOf(impl_.type); }
-    GuiMainEquipListImpl& impl() { return impl_; }
-    GuiMainEquipListCell* cell(std::int32_t i) const { return i >= 0 && i < kCells ? cells_[i] : nullptr; }
-    GuiMainScrollBar* scrollBar() const { return scrollBar_; }
+    std::int32_t category() const { return GuiMainEquipListImpl::categoryOf(list_->impl.type); }
+    GuiMainEquipListImpl& impl() { return list_->impl; }
+    GuiMainEquipListCell* cell(std::int32_t i) const {
+        return i >= 0 && i < kCells ? static_cast<GuiMainEquipListCell*>(list_->cellAt(std::uint32_t(i))) : nullptr;
+    }
+    GuiMainScrollBar* scrollBar() const { return list_->scrollBar; }
+    ListType* listBox() const { return list_; }
     SortMenuInfo& sortMenuInfo() { return sortMenuInfo_; }
     std::int32_t questionId() const { return questionId_; }
     const char* titleText() const { return titleId_; }
@@ -165,8 +187,8 @@ public:
     bool cancelLocked = false;
 
 private:
-    void refreshCells();
     void decided(std::int32_t id);
+    // The cursor on a row at once, the row shown (no scroll).
     void setCursor(std::int32_t row);
 
     HidListener hidListener_;
@@ -176,15 +198,10 @@ private:
     std::int32_t style_;
     std::int32_t currentEquipmentId_;
     AskOtherStyleCommandListener askOtherStyleListener_;
-    GuiMainEquipListImpl impl_;
-    GuiComponent* list_ = nullptr;
-    GuiMainEquipListCell* cells_[kCells] = {};
-    GuiMainScrollBar* scrollBar_ = nullptr;
+    ListType* list_ = nullptr;
     GuiComponent* title_ = nullptr;        // the header holding the title plate
     GuiActionObject* window_ = nullptr;    // the titled window over its frame; null without the resource
     char titleId_[20] = {};
-    std::int32_t cursor_ = 0;
-    std::int32_t top_ = 0;
     std::int32_t questionId_ = -1;
     std::uint8_t seenState_ = kConstructed;
     bool previewStarted_ = false;

@@ -981,6 +981,11 @@ TEST_F(GuiEquipListTest, TheTitleAndTheWindowStandOnTheCommonParts) {
     EXPECT_EQ(bar->position.x, 1268.0f);
     EXPECT_EQ(bar->getHeight(), 336);
     EXPECT_TRUE(bar->flags & kObjectHidden) << "the none row alone";
+    EXPECT_FLOAT_EQ(list->listBox()->getListWidth(), 349.0f);
+    EXPECT_EQ(list->listBox()->clipX, 851);
+    EXPECT_EQ(list->listBox()->clipWidth, 445);
+    EXPECT_EQ(list->listBox()->clipHeight, 336);
+    EXPECT_FALSE(list->listBox()->popupEnabled) << "no big font";
     delete list;
     std::vector<const char*> rings(14, "acc_a");
     add(rings);
@@ -988,6 +993,8 @@ TEST_F(GuiEquipListTest, TheTitleAndTheWindowStandOnTheCommonParts) {
     bar = list->scrollBar();
     EXPECT_FALSE(bar->flags & kObjectHidden) << "fifteen rows";
     for (int i = 0; i < 14; ++i) list->onButtons(io::pad::kLeftButtonDown, 0, 0);
+    EXPECT_TRUE(list->listBox()->scrolling) << "the rows slide to the cursor";
+    list->listBox()->update(250.0f);
     EXPECT_EQ(list->top(), 3);
     EXPECT_EQ(bar->itemPosition, 3) << "the bar follows the list's top";
     delete list;
