@@ -2884,31 +2884,42 @@ protected:
                 }
         return true;
     }
-    // The row of a column of rows (the first at y, pitch apart) where the newest picture
-    // shows the finger cursor; -1 when none does.
-    int fingerRow(int x, int y, int pitch, int rows) {
+    // Rows pitch apart from the first at y, as the tops the finger is looked for at.
+    static std::vector<int> evenRows(int y, int pitch, int rows) {
+        std::vector<int> tops;
+        for (int row = 0; row < rows; ++row) tops.push_back(y + pitch * row);
+        return tops;
+    }
+    // The style frame's ten rows: headers stand over the garment, weapon, shield, accessory,
+    // decoration and ability rows.
+    static std::vector<int> styleFrameRows() { return {166, 210, 254, 298, 326, 370, 414, 442, 470, 498}; }
+    static constexpr int kStyleFrameFingerX = 56;
+    // The row of a column of rows (their tops given) where the newest picture shows the
+    // finger cursor; -1 when none does.
+    int fingerRow(int x, const std::vector<int>& tops) {
         if (looks.empty()) return -1;
-        for (int row = 0; row < rows; ++row) {
+        for (std::size_t row = 0; row < tops.size(); ++row) {
             double yellow = 0, standing = 0;
-            if (shares(looks.back().path, x, y + pitch * row, 30, 26, &yellow, &standing) && yellow > 0.3) return row;
+            if (shares(looks.back().path, x, tops[row], 30, 26, &yellow, &standing) && yellow > 0.3) return int(row);
         }
         return -1;
     }
+    int fingerRow(int x, int y, int pitch, int rows) { return fingerRow(x, evenRows(y, pitch, rows)); }
     // Taps up or down until the finger stands on the row: on a loaded machine a tap may be
     // lost or taken twice, so each tap goes by where the pictures show the finger after it.
-    bool fingerToRow(unsigned long window, int x, int y, int pitch, int rows, int target) {
+    bool fingerToRow(unsigned long window, int x, const std::vector<int>& tops, int target) {
         for (int taps = 0; taps < 24; ++taps) {
             int row = -1;
-            pollFrames(std::chrono::seconds(10), [&] { return (row = fingerRow(x, y, pitch, rows)) >= 0; });
+            pollFrames(std::chrono::seconds(10), [&] { return (row = fingerRow(x, tops)) >= 0; });
             seen += "  finger row " + std::to_string(row) + " (of the column at " + std::to_string(x) + ", " +
-                    std::to_string(y) + ")\n";
+                    std::to_string(tops.empty() ? -1 : tops[0]) + ")\n";
             // On the row in two looks a second apart: a cursor still moving has not stopped there.
             if (row == target) {
                 std::this_thread::sleep_for(std::chrono::seconds(1));
                 int again = -1;
                 const long seenAt = looks.empty() ? -1 : looks.back().number;
                 pollFrames(std::chrono::seconds(10), [&] {
-                    return !looks.empty() && looks.back().number > seenAt && (again = fingerRow(x, y, pitch, rows)) >= 0;
+                    return !looks.empty() && looks.back().number > seenAt && (again = fingerRow(x, tops)) >= 0;
                 });
                 if (again == target) return true;
                 continue;
@@ -2918,10 +2929,13 @@ protected:
             // The next look is one the tap could show.
             const long tapped = looks.empty() ? -1 : looks.back().number;
             pollFrames(std::chrono::seconds(6), [&] {
-                return !looks.empty() && looks.back().number > tapped + 5 && fingerRow(x, y, pitch, rows) != row;
+                return !looks.empty() && looks.back().number > tapped + 5 && fingerRow(x, tops) != row;
             });
         }
         return false;
+    }
+    bool fingerToRow(unsigned long window, int x, int y, int pitch, int rows, int target) {
+        return fingerToRow(window, x, evenRows(y, pitch, rows), target);
     }
 };
 
@@ -2939,10 +2953,10 @@ TEST_F(ProgramTabCaptionsOnXvfb, TheAbilityListsTabStripShowsItsCaptionsWholeAnd
         return false;
     };
     ASSERT_TRUE(confirmUntil(82, 184)) << "no cursor on the first style:\n" << seen;
-    ASSERT_TRUE(confirmUntil(82, 137)) << "no cursor on the style's garment:\n" << seen;
+    ASSERT_TRUE(confirmUntil(kStyleFrameFingerX, styleFrameRows()[0])) << "no cursor on the style's garment:\n" << seen;
     // The first ability button is the style's seventh row.
-    ASSERT_TRUE(fingerToRow(window, 82, 137, 28, 10, 6)) << "the style's cursor did not reach its first ability:\n"
-                                                         << seen;
+    ASSERT_TRUE(fingerToRow(window, kStyleFrameFingerX, styleFrameRows(), 6))
+        << "the style's cursor did not reach its first ability:\n" << seen;
     ASSERT_TRUE(confirmUntil(942, 309)) << "the ability list did not open:\n" << seen;
 
     // Once the list stands: the caption left above the strip, and the five tabs' plates.
@@ -2990,7 +3004,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(openTopPage(window, field));
         ASSERT_TRUE(fingerToRow(*window, 32, 116, 44, 10, 2)) << "the top page's cursor did not reach Styles:\n" << seen;
         ASSERT_TRUE(tapUntilFinger(*window, "Return", 82, 184)) << "no cursor on the first style:\n" << seen;
-        ASSERT_TRUE(tapUntilFinger(*window, "Return", 82, 137)) << "no cursor on the style's garment:\n" << seen;
+        ASSERT_TRUE(tapUntilFinger(*window, "Return", kStyleFrameFingerX, styleFrameRows()[0]))
+            << "no cursor on the style's garment:\n" << seen;
     }
 };
 
@@ -3026,7 +3041,8 @@ TEST_F(ProgramColourCameraOnXvfb, TheDecorationUnderTheListsCursorTurnsTheModels
     ASSERT_NO_FATAL_FAILURE(openFirstStylesGarment(&window, &field));
     const auto pressUntilFinger = [&](const char* key, int x, int y) { return tapUntilFinger(window, key, x, y); };
     // The decoration is the frame's sixth row; its list's first row is no decoration.
-    ASSERT_TRUE(fingerToRow(window, 82, 137, 28, 10, 5)) << "the style's cursor did not reach its decoration:\n" << seen;
+    ASSERT_TRUE(fingerToRow(window, kStyleFrameFingerX, styleFrameRows(), 5))
+        << "the style's cursor did not reach its decoration:\n" << seen;
     ASSERT_TRUE(pressUntilFinger("Return", 56, 292)) << "the decoration list did not open:\n" << seen;
     std::string said;
     const auto brownIs = [&](bool close) {
