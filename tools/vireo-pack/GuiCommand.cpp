@@ -533,9 +533,11 @@ std::string checkMonsterListParts(const std::uint8_t* data, std::size_t size) {
     if (!gui::GuiActionObject::findById(row.get(), 898)) return "the parts 878 lack their label 898";
     std::unique_ptr<gui::GuiActionObject> plate(quiet.provider->createParts(927));
     if (!plate) return "no parts 927";
-    // The tips window stands in the frame 1264 with its title label 1281 in the row 1270.
+    // The tips window stands in the frame 1264, when there is one, with its title label 1281
+    // in the row 1270; without it the window shows its pages unframed.
     std::unique_ptr<gui::GuiActionObject> frame(quiet.provider->createParts(1264));
-    if (!frame || !gui::GuiActionObject::findById(frame.get(), 1270)) return "no tips frame 1264 with its row 1270";
+    if (!frame) return "";
+    if (!gui::GuiActionObject::findById(frame.get(), 1270)) return "the tips frame 1264 has no row 1270";
     if (!dynamic_cast<gui::GuiLabel*>(gui::GuiActionObject::findById(frame.get(), 1281)))
         return "the tips frame has no title label 1281";
     return "";
