@@ -385,6 +385,17 @@ std::string checkPauseBannerParts(const std::uint8_t* data, std::size_t size) {
     return "";
 }
 
+std::string checkBriefingMarkerParts(const std::uint8_t* data, std::size_t size) {
+    QuietProvider quiet(data, size);
+    if (!quiet.valid()) return "the GUI resource provider refuses it";
+    // Without them the briefing box has no markers; a marker shows only with a child.
+    for (std::int32_t id : {1006, 1007}) {
+        std::unique_ptr<gui::GuiActionObject> marker(quiet.provider->createParts(id));
+        if (marker && !marker->getFirstChild()) return "the briefing marker " + std::to_string(id) + " has no child";
+    }
+    return "";
+}
+
 std::string checkTalkLogParts(const std::uint8_t* data, std::size_t size) {
     QuietProvider quiet(data, size);
     if (!quiet.valid()) return "the GUI resource provider refuses it";
@@ -522,6 +533,13 @@ std::string checkMonsterListParts(const std::uint8_t* data, std::size_t size) {
     if (!gui::GuiActionObject::findById(row.get(), 898)) return "the parts 878 lack their label 898";
     std::unique_ptr<gui::GuiActionObject> plate(quiet.provider->createParts(927));
     if (!plate) return "no parts 927";
+    // The tips window stands in the frame 1264, when there is one, with its title label 1281
+    // in the row 1270; without it the window shows its pages unframed.
+    std::unique_ptr<gui::GuiActionObject> frame(quiet.provider->createParts(1264));
+    if (!frame) return "";
+    if (!gui::GuiActionObject::findById(frame.get(), 1270)) return "the tips frame 1264 has no row 1270";
+    if (!dynamic_cast<gui::GuiLabel*>(gui::GuiActionObject::findById(frame.get(), 1281)))
+        return "the tips frame has no title label 1281";
     return "";
 }
 

@@ -72,6 +72,9 @@ std::string checkShopPictureSet(std::int32_t set, const std::uint8_t* data, std:
 // sway part 226. "gr_pause": a first tree whose last part is a glyph label.
 std::string checkNowLoadingParts(const std::uint8_t* data, std::size_t size);
 std::string checkPauseBannerParts(const std::uint8_t* data, std::size_t size);
+// "gr_btlparts01": the briefing box's markers 1006 and 1007, when there are any, each with a
+// child (the arrow) to show.
+std::string checkBriefingMarkerParts(const std::uint8_t* data, std::size_t size);
 // "gr_btlparts01": the talk log's panel 717, when there is one, with its anchor 2193, frames 1336
 // and 1338, no-face icon 718, title 719 and the face group 1342 of fourteen face rectangles.
 std::string checkTalkLogParts(const std::uint8_t* data, std::size_t size);

@@ -200,6 +200,9 @@ hud_case gr_btlparts01 "$BANNER$COUNT$LINES$HELP$NOTICES$PLATE$ARROWS$DIAL\ncomp
   "gui/system.dat gui-package ok"
 hud_case gr_btlparts01 "$BANNER$COUNT$LINES$HELP$NOTICES$PLATE$ARROWS$DIAL\ncomponent 1 2861 2770 0 0$BOARD$TALK" \
   "resource gr_btlparts01: the talk log panel lacks its part 1342"
+# The briefing box's markers, when there are any, each have a child to show.
+hud_case gr_btlparts01 "$BANNER$COUNT$LINES$HELP$NOTICES$PLATE$ARROWS$DIAL\ncomponent 1 2861 2770 0 0$BOARD$TALK$FACES\ncomponent 1 1006 -1 0 0\ncomponent 1 10060 1006 0 0\ncomponent 1 1007 -1 0 0" \
+  "resource gr_btlparts01: the briefing marker 1007 has no child"
 # The member-change notice's frame and both change kinds' parts.
 MEMBER='resource 1003 0\ncomponent 1 1215 -1 0 0\ncomponent 1 1219 1215 0 0\ncomponent 1 1220 1215 0 0\ncomponent 1 1221 1215 0 0'
 KINDS='\ncomponent 1 1177 -1 0 0\ncomponent 1 1188 1177 0 0\ncomponent 1 1190 1177 0 0\ncomponent 1 1191 1177 0 0'
@@ -310,6 +313,11 @@ BOARD="$BOARDROW\ncomponent 5 1903 1804 0 0\nlabel 60 18 0 ffffffff m"
 TABS='\ncomponent 1 1829 -1 0 0\ncomponent 5 1830 1829 0 0\nlabel 28 18 0 ffffffff L\ncomponent 5 1838 1829 0 0\nlabel 28 18 0 ffffffff R'
 TABS="$TABS\ncomponent 6 1846 1829 0 0\nfontlabel 60 0 1 0"
 for id in 1831 1832 1833 1834 1836 1837; do TABS="$TABS\ncomponent 1 $id 1829 0 0"; done
+# The tips frame 1264, when there is one, holds its row 1270 with the title label 1281.
+hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME$STATUS$WIDGETS$MONSTERS\ncomponent 1 1264 -1 0 0" \
+  "resource gr_mainmenu: the tips frame 1264 has no row 1270"
+hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME$STATUS$WIDGETS$MONSTERS\ncomponent 1 1264 -1 0 0\ncomponent 1 1270 1264 0 0" \
+  "resource gr_mainmenu: the tips frame has no title label 1281"
 hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME$STATUS$WIDGETS$MONSTERS$BOARD$TABS" \
   "resource gr_mainmenu: the tab strip has no tab 1835"
 hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME$STATUS$WIDGETS$MONSTERS$BOARD$TABS\ncomponent 1 1835 1829 0 0" \

@@ -3,6 +3,12 @@
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiTipsWindow.h>
+#include <app/common/gui/GuiResourceProvider.h>
+#include <app/common/gui/component/GuiAction.h>
+#include <app/common/gui/component/GuiFontLabel.h>
+#include <app/common/gui/util/CommonParts.h>
+#include <app/common/gui/util/GuiColorUtil.h>
+#include <app/common/gui/util/GuiFontLabelUtil.h>
 #include <app/common/db/menu/DatabaseMenu.h>
 #include <util/lib_gf/TextUtil.h>
 #include <app/common/io/Hid.h>
@@ -41,6 +47,17 @@ constexpr std::int32_t kKindOnePicture = 6;
 constexpr const char* kLabelledLists[] = {"$m_bttp_16_p1", "$m_bttp_18_p0", "$m_bttp_18_p1", "$m_bttp_18_p2",
                                           "$m_bttp_19_p0"};
 constexpr std::int32_t kMaxPictureSets = 16;
+// The window's frame pieces of "gr_mainmenu" and the glyph sheets of its page counter.
+constexpr std::int32_t kMainMenuSlot = 26, kCounterSheetSlot = 8, kCaptionSheetSlot = 9;
+constexpr std::int32_t kBackgroundPart = 927, kGuidePlatePart = 948, kFramePart = 1264;
+constexpr std::int32_t kFrameActionsPart = 1270, kTitlePart = 1281;
+constexpr std::uint32_t kFadeIn = 1, kFadeOut = 3;
+constexpr std::int32_t kCaptionFont = 2, kCaptionGap = 8;
+
+void placeAt(GuiActionObject* object, float x, float y) {
+    object->position = GuiActionObject::Vector{x, y, 0.0f, 1.0f};
+    object->flags |= kObjectDirty;
+}
 
 bool isDoubleByteLanguage(std::int32_t language) {
     return language == 0 || language == 8 || language == 9 || language == 10;
@@ -76,10 +93,24 @@ GuiTipsWindow::GuiTipsWindow(const char* tipsName, const char* texts, std::int32
             hasRecord_ = true;
         }
     }
+    const bool rules = tipsName && std::strcmp(tipsName, "_sns_rule") == 0;
     build(texts, listFlag);
+    if (rules && title_) setTitle(main::isRegionSettingsReady() && main::getAreaRaw() == 1 ? "$g_sns_n_ru_t" : "$g_sns_rule_t");
 }
 
 GuiTipsWindow::~GuiTipsWindow() = default;
+
+void GuiTipsWindow::setTitle(const char* text) {
+    // Only the id's first 15 characters name the title.
+    copyString(titleText_, text ? text : "", std::int32_t(sizeof titleText_));
+    if (auto* label = dynamic_cast<GuiTextLabel*>(title_)) {
+        label->setText(titleText_);
+    } else if (GuiFontLabel* glyphs = title_ ? title_->asFontLabel() : nullptr) {
+        util::setFontLabelText(glyphs, titleText_);
+    } else if (title_) {
+        title_->setTextData(titleText_, titleText_[0] == '$');
+    }
+}
 
 void GuiTipsWindow::build(const char* texts, std::int32_t listFlag) {
     setDrawLayer(kTipsDrawLayer);
@@ -93,20 +124,75 @@ void GuiTipsWindow::build(const char* texts, std::int32_t listFlag) {
     if (owner_ && tipsName_.c_str()[0] != 0) db::setClipRead(record_.kind, record_.flagIndex);
     auto* root = new GuiFrame();
     // Under a main menu the window sits below its header.
-    root->position = GuiActionObject::Vector{0.0f, owner_ ? 38.0f : 0.0f, 0.0f, 1.0f};
-    root->flags |= kObjectDirty;
-    guide_ = new GuiTextLabel();
-    guide_->position = GuiActionObject::Vector{500.0f, 642.0f, 0.0f, 1.0f};
-    guide_->boxWidth = 684;
-    guide_->boxHeight = 18;
-    guide_->alignmentKind = 4;  // right-aligned in the box
-    for (int c = 0; c < 4; ++c) guide_->colors[0][c] = 0xFF;
-    guide_->flags |= kObjectDirty;
-    root->appendChild(guide_);
+    placeAt(root, 0.0f, owner_ ? 38.0f : 0.0f);
+    GuiManager* manager = getGuiManager();
+    GuiResourceProvider* frames = manager ? manager->getProvider(kMainMenuSlot) : nullptr;
+    if (frames) {
+        if (!owner_) {
+            if (GuiActionObject* header = util::createCommonTextPart740("$m_fltu_head_00")) {
+                if (GuiLabel* label = util::findLastChildLabel(header)) label->addAction(GuiAction::createDefaultOut(kFadeOut));
+                placeAt(header, 420.0f, 116.0f);
+                root->appendChild(header);
+            }
+        }
+        GuiActionObject* background = frames->createParts(kBackgroundPart);
+        frame_ = frames->createParts(kFramePart);
+        if (background) {
+            if (GuiActionObject* source = GuiActionObject::findById(frame_, kFrameActionsPart))
+                GuiActionObject::copyActions(background, source);
+            placeAt(background, 0.0f, 142.0f);
+            root->appendChild(background);
+        }
+        if (frame_) {
+            title_ = util::asLabel(GuiActionObject::findById(frame_, kTitlePart));
+            root->appendChild(frame_);
+        }
+        auto* caption = new GuiFontLabel(manager->getProvider(kCaptionSheetSlot), -2, nullptr);
+        caption->setText("$m_atcl_page00");
+        if (title_) GuiActionObject::copyActions(caption, title_);
+        placeAt(caption, 98.0f, 144.0f);
+        root->appendChild(caption);
+        // The caption is a text id drawn in the 16-pixel font, not a glyph run: the counter
+        // stands after its measured width, or the two would overlap.
+        float captionWidth = float(caption->textWidth());
+        if (caption->textId && caption->textId[0] && caption->textId[0] != '$')
+            captionWidth += float(GuiFont::measureText(manager->getFont(kCaptionFont), false, caption->textId, 1280, 2).width +
+                                  kCaptionGap);
+        counterLabel_ = new GuiFontLabel(manager->getProvider(kCounterSheetSlot), -2, nullptr);
+        counterLabel_->scaleX = counterLabel_->scaleY = 0.8f;
+        counterLabel_->fixedAdvance = 26;
+        if (title_) GuiActionObject::copyActions(counterLabel_, title_);
+        placeAt(counterLabel_, 98.0f + captionWidth, 144.0f);
+        root->appendChild(counterLabel_);
+        if (!owner_) {
+            if (GuiActionObject* plate = frames->createParts(kGuidePlatePart)) {
+                plate->scaleX = -1.25f;
+                plate->scaleY = 1.0f;
+                plate->addAction(GuiAction::createDefaultIn(kFadeIn));
+                plate->addAction(GuiAction::createDefaultOut(kFadeOut));
+                placeAt(plate, 1536.0f, 638.0f);
+                root->appendChild(plate);
+            }
+        }
+    }
+    // Under a main menu the guide goes to the menu's guide line.
+    if (!owner_) {
+        guide_ = new GuiTextLabel();
+        placeAt(guide_, 500.0f, 642.0f);
+        guide_->boxWidth = 684;
+        guide_->boxHeight = 18;
+        guide_->alignmentKind = 4;  // right-aligned in the box
+        for (int c = 0; c < 4; ++c) guide_->colors[0][c] = 0xFF;
+        guide_->addAction(GuiAction::createDefaultIn(kFadeIn));
+        guide_->addAction(GuiAction::createDefaultOut(kFadeOut));
+        root->appendChild(guide_);
+    }
     body_ = new GuiTextLabel();
     argbToRgba(kBodyColour, body_->colors[0]);
     argbToRgba(kBodyColour, body_->colors[1]);
     if (largeFont()) body_->scaleX = body_->scaleY = kLargeBodyScale;
+    body_->addAction(GuiAction::createDelayedFadeIn(kFadeIn));
+    body_->addAction(GuiAction::createDefaultOut(kFadeOut));
     body_->flags |= kObjectDirty;
     root->appendChild(body_);
     for (GuiAutoClipPicture*& picture : picture_) {
@@ -114,6 +200,7 @@ void GuiTipsWindow::build(const char* texts, std::int32_t listFlag) {
         picture->setHidden(true);
         root->appendChild(picture);
     }
+    if (hasRecord_ && title_) setTitle(record_.title);
     setRoot(root);
 }
 
@@ -231,6 +318,7 @@ void GuiTipsWindow::buildPages(std::int32_t pictureSet, const char* text) {
 void GuiTipsWindow::refreshPage() {
     const std::int32_t count = pages_.count;
     std::snprintf(counter_, sizeof counter_, count < 10 ? "%d/%d" : "%02d/%d", pageIndex_ + 1, count);
+    if (counterLabel_) counterLabel_->setText(counter_);
     if (!page_) {
         body_->setTextData(nullptr, false);
         for (GuiAutoClipPicture* picture : picture_)
@@ -319,6 +407,7 @@ void GuiTipsWindow::setKeyGuideText(const char* text) {
         return;
     }
     if (text != keyGuide_.text()) keyGuide_.clear();
+    if (!guide_) return;
     guide_->setTextData(keyGuide_.text(), false);
     guide_->flags |= kObjectDirty;
 }

@@ -7,8 +7,10 @@
 // the set) and picture pack; texts given by the caller stand in for the body. The pages are
 // cut when the window opens, once the pack has loaded: a page counts the pictures of its set
 // the pack holds. The body and the guide are text labels of the main font: the body beside
-// its picture layout, the guide right-aligned at the bottom. The frame, title, caption and
-// counter labels of "gr_mainmenu" are not built (the counter text is still kept).
+// its picture layout, the guide right-aligned at the bottom (without a main menu). With
+// "gr_mainmenu" loaded the window stands in its frame 1264 with the tip's title on its label
+// 1281, the background 927, the page caption and counter in the glyph fonts, and (without a
+// main menu) the header 740 and the guide's plate 948.
 // The rules window that "_sns_rule" makes instead is its own screen (GuiSnsRuleWindow.h).
 #pragma once
 #include <app/common/gui/GuiProduct.h>
@@ -23,6 +25,8 @@
 
 namespace vireo::gui {
 
+class GuiFontLabel;
+class GuiLabel;
 class GuiTextLabel;
 
 // The fields of a tip's row the window reads; texts of the sheet, null when empty.
@@ -66,7 +70,10 @@ public:
     const char* pageCounterText() const { return counter_; }
     const char* keyGuideText() const { return keyGuide_.text(); }
     GuiTextLabel* bodyLabel() const { return body_; }
-    GuiTextLabel* guideLabel() const { return guide_; }
+    GuiTextLabel* guideLabel() const { return guide_; }  // null under a main menu
+    GuiActionObject* framePart() const { return frame_; }
+    GuiLabel* titleLabel() const { return title_; }
+    GuiFontLabel* counterLabel() const { return counterLabel_; }
     bool hasRecord() const { return hasRecord_; }
     const TipsRecord& record() const { return record_; }
     const ClipPictureRequest& pictureRequest() const { return pictures_; }
@@ -87,6 +94,7 @@ private:
     void buildPages(std::int32_t pictureSet, const char* text);
     void refreshPage();
     void setKeyGuideText(const char* text);
+    void setTitle(const char* text);
     void turnTo(TipsPage* page, std::int32_t index);
     void onInput(std::uint32_t hidId, GuiProduct* product) override;
     bool onLastPage() const { return page_ && page_->next == nullptr; }
@@ -108,6 +116,10 @@ private:
     GuiTextBuffer keyGuide_;
     GuiTextLabel* body_ = nullptr;
     GuiTextLabel* guide_ = nullptr;
+    GuiActionObject* frame_ = nullptr;
+    GuiLabel* title_ = nullptr;
+    GuiFontLabel* counterLabel_ = nullptr;
+    char titleText_[16] = {};
     std::uint8_t seenState_ = kConstructed;
 };
 

@@ -498,8 +498,16 @@ void GuiTitleMovieViewMenu::update(float ms) {
         if (bodyWindow_ && bodyWindow_->visible()) {
             io::Hid* hid = io::getHid();
             const io::PadState* pad = hid ? hid->pads[0] : nullptr;
-            if (pad && pad->leftStick.y > kStickScroll) bodyWindow_->scroll(-1);
-            if (pad && pad->leftStick.y < -kStickScroll) bodyWindow_->scroll(1);
+            const float stick = pad ? pad->leftStick.y : 0.0f;
+            // The stick finishes the typing, then scrolls the typed text.
+            if (stick > kStickScroll || stick < -kStickScroll) {
+                if (!bodyWindow_->inReview())
+                    bodyWindow_->finishTyping();
+                else if (stick > kStickScroll)
+                    bodyWindow_->scrollUp();
+                else
+                    bodyWindow_->scrollDown();
+            }
         }
         break;
     default:

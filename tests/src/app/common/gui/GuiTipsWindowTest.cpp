@@ -110,7 +110,7 @@ protected:
         GuiPackageTest::SetUp();
         const std::vector<std::uint8_t> metrics = testFontMetrics();
         packages()["font"] = package({{"wfnt18t", metrics}});
-        packages()["system"] = package({{"gr_btlparts01", receiveTrees()}});
+        packages()["system"] = package(systemEntries());
         ASSERT_TRUE(createProductIds());
         manager = new GuiManager();
         setGuiManager(manager);
@@ -142,6 +142,9 @@ protected:
         setGuiManager(nullptr);
         destroyProductIds();
         GuiPackageTest::TearDown();
+    }
+    virtual std::vector<std::pair<std::string, std::vector<std::uint8_t>>> systemEntries() {
+        return {{"gr_btlparts01", receiveTrees()}};
     }
     void frame() { manager->update(0.016f); }
     // A window over the texts, opened and run until it is active and has the focus.
@@ -870,6 +873,119 @@ TEST_F(GuiTipsPicturesTest, AnOwnedWindowMarksItsTipReadAndCancelsFromAnyPage) {
     EXPECT_EQ(sounds.played.back(), kClose);
     manager->destroyProduct(window->getId(), true);
     db::DatabaseMenu::destroyInstance();
+}
+
+// The window's frame of "gr_mainmenu": the header 740 with its label, the background 927, the
+// frame 1264 whose row 1270 fades in and out and holds the title label 1281, and the guide's
+// plate 948; the glyph sheets "gr303" and "gr304" for the caption and the counter.
+std::vector<std::uint8_t> tipsFrameParts() {
+    gr::Resource r;
+    auto node = [&](std::uint32_t type, std::int32_t id, std::int32_t parent) -> gr::Component& {
+        gr::Component c;
+        c.type = type;
+        c.id = id;
+        c.parentId = parent;
+        if (type == 5) c.tail = gr::textStyle(gr::TextStyle{});
+        r.components.push_back(c);
+        return r.components.back();
+    };
+    node(1, 740, -1);
+    node(5, 741, 740);
+    node(1, 927, -1);
+    node(1, 1264, -1);
+    gr::Component& row = node(1, 1270, 1264);
+    row.actions = {gr::straightAction("in", 12, 0.0f, 1.0f, 30), gr::straightAction("out", 12, 1.0f, 0.0f, 30)};
+    node(5, 1281, 1270);
+    node(1, 948, -1);
+    return gr::writeResource(r).bytes;
+}
+
+std::vector<std::uint8_t> tipsGlyphSheet() {
+    gr::Resource r;
+    gr::GlyphSheet sheet;
+    sheet.texture = "glyphs";
+    r.parts = gr::glyphSheetParts(sheet);
+    return gr::writeResource(r).bytes;
+}
+
+class GuiTipsFrameTest : public GuiTipsPicturesTest {
+protected:
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> systemEntries() override {
+        return {{"gr_btlparts01", receiveTrees()},
+                {"gr_mainmenu", tipsFrameParts()},
+                {"gr303", tipsGlyphSheet()},
+                {"gr304", tipsGlyphSheet()}};
+    }
+    static std::int32_t childCount(GuiActionObject* root, std::int32_t partsId) {
+        std::int32_t n = 0;
+        for (GuiActionObject* at = root ? root->getFirstChild() : nullptr; at; at = at->getNextSibling())
+            n += at->partsId == partsId;
+        return n;
+    }
+};
+
+TEST_F(GuiTipsFrameTest, TheFrameCarriesTheTitleCaptionAndCounter) {
+    GuiTipsWindow* window = open("tips_pics");
+    ASSERT_NE(window, nullptr);
+    arrive({});
+    settle(window);
+    GuiActionObject* root = window->getRoot();
+    ASSERT_NE(window->framePart(), nullptr);
+    EXPECT_EQ(window->framePart()->getParent(), root);
+    ASSERT_NE(window->titleLabel(), nullptr);
+    EXPECT_EQ(window->titleLabel()->partsId, 1281);
+    auto* title = dynamic_cast<GuiTextLabel*>(window->titleLabel());
+    ASSERT_NE(title, nullptr);
+    EXPECT_STREQ(title->value().source(), "$tip_t") << "the record's title id";
+    for (std::int32_t id : {740, 927, 948}) EXPECT_EQ(childCount(root, id), 1) << id;
+    GuiActionObject* background = GuiActionObject::findById(root, 927);
+    ASSERT_NE(background, nullptr);
+    EXPECT_FLOAT_EQ(background->position.y, 142.0f);
+    background->stopAction(3);
+    background->playAction(3);
+    EXPECT_TRUE(background->isActionPlaying(3)) << "the background fades with the frame's row";
+    GuiActionObject* plate = GuiActionObject::findById(root, 948);
+    EXPECT_FLOAT_EQ(plate->position.x, 1536.0f);
+    EXPECT_FLOAT_EQ(plate->scaleX, -1.25f);
+    GuiFontLabel* counter = window->counterLabel();
+    ASSERT_NE(counter, nullptr);
+    EXPECT_STREQ(window->pageCounterText(), "1/3");
+    EXPECT_EQ(counter->glyphCount(), 3) << "the counter's text in glyphs";
+    EXPECT_FLOAT_EQ(counter->position.x, 98.0f);
+    EXPECT_FLOAT_EQ(counter->position.y, 144.0f);
+    EXPECT_FLOAT_EQ(counter->scaleX, 0.8f);
+    EXPECT_EQ(counter->fixedAdvance, 26);
+    press(0x20);
+    EXPECT_STREQ(window->pageCounterText(), "2/3");
+    EXPECT_EQ(counter->glyphCount(), 3);
+    manager->destroyProduct(window->getId(), true);
+}
+
+TEST_F(GuiTipsFrameTest, AMenusTipHasNoHeaderPlateOrGuideOfItsOwn) {
+    db::DatabaseMenu::createInstance();
+    GuiProduct owner("#owner");
+    auto* window = new GuiTipsWindow("tips_pics", nullptr, 0, &owner);
+    GuiActionObject* root = window->getRoot();
+    EXPECT_NE(window->framePart(), nullptr);
+    EXPECT_NE(window->counterLabel(), nullptr);
+    EXPECT_EQ(window->guideLabel(), nullptr);
+    EXPECT_EQ(childCount(root, 740), 0);
+    EXPECT_EQ(childCount(root, 948), 0);
+    delete window;
+    db::DatabaseMenu::destroyInstance();
+}
+
+TEST_F(GuiTipsPicturesTest, WithoutTheMainMenusPartsTheWindowHasNoFrame) {
+    GuiTipsWindow* window = open("tips_pics");
+    ASSERT_NE(window, nullptr);
+    arrive({});
+    settle(window);
+    EXPECT_EQ(window->framePart(), nullptr);
+    EXPECT_EQ(window->titleLabel(), nullptr);
+    EXPECT_EQ(window->counterLabel(), nullptr);
+    EXPECT_STREQ(window->pageCounterText(), "1/3");
+    EXPECT_NE(window->guideLabel(), nullptr);
+    manager->destroyProduct(window->getId(), true);
 }
 
 // The rules window over a text of 40 lines (pages 1 and 2 of the rule text, 20 lines each;

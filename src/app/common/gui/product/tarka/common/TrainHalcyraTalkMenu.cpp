@@ -38,6 +38,11 @@ constexpr std::uint32_t kPictureMode = 4;
 
 GuiComponent* asComponentOrNull(GuiActionObject* object) { return object ? object->asComponent() : nullptr; }
 
+// A label's R, G, B, A colour bytes as 0xAARRGGBB.
+std::uint32_t argbOf(const std::uint8_t rgba[4]) {
+    return std::uint32_t(rgba[3]) << 24 | std::uint32_t(rgba[0]) << 16 | std::uint32_t(rgba[1]) << 8 | rgba[2];
+}
+
 void put32(std::uint8_t* at, std::uint32_t v) { std::memcpy(at, &v, 4); }
 
 
@@ -108,7 +113,12 @@ TrainHalcyraTalkMenu::TrainHalcyraTalkMenu(GuiProduct* owner, std::int32_t row)
             label->setText(title);
         if (auto* place = dynamic_cast<GuiTextLabel*>(GuiActionObject::findById(panel_, kBodyPart))) {
             briefing_ = new GuiBriefingWindow(kBriefingWidth, kBriefingHeight);
-            briefing_->label()->fontSlot = place->fontSlot;
+            // The box types in place, in the colours of the label it stands for, and keeps
+            // typing while the game is paused.
+            briefing_->fixedLayout = 1;
+            briefing_->keepRunning = 1;
+            briefing_->textColour = argbOf(place->colors[0]);
+            briefing_->secondColour = argbOf(place->colors[1]);
             briefing_->position = kBriefingPosition;
             briefing_->flags |= kObjectDirty;
             place->insertAfter(briefing_);
@@ -209,17 +219,13 @@ void TrainHalcyraTalkMenu::readInput(std::uint32_t directions, float stickY, flo
     if (!down && !up) return;
     if (sinceScroll_ < kScrollGapMs) return;
     sinceScroll_ = 0.0f;
-    if (down) {
-        if (briefing_->canScrollDown())
-            briefing_->scroll(1);
-        else
-            briefing_->finishReveal();
-    } else {
-        if (briefing_->canScrollUp())
-            briefing_->scroll(-1);
-        else
-            briefing_->advance();
-    }
+    // While typing a push finishes it; in review it scrolls.
+    if (!briefing_->inReview())
+        briefing_->finishTyping();
+    else if (down)
+        briefing_->scrollDown();
+    else
+        briefing_->scrollUp();
 }
 
 void TrainHalcyraTalkMenu::update(float ms) {

@@ -579,18 +579,24 @@ TEST_F(TrainTalkTest, ARowWithoutARecordNeverOpens) {
     api::closeTrainTalkMenu();
 }
 
-TEST_F(TrainTalkTest, HoldingTheStickScrollsALineAtATimeOrAdvancesAWindowThatCannotScroll) {
+TEST_F(TrainTalkTest, TheBoxTypesInPlaceAndTheStickFinishesOrScrollsIt) {
     api::openTrainTalkMenu(0);
     TrainHalcyraTalkMenu* menu = talk();
     ASSERT_NE(menu, nullptr);
     loadsRun();
     GuiBriefingWindow* window = menu->briefingWindow();
     ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->fixedLayout, 1);
+    EXPECT_EQ(window->keepRunning, 1);
     menu->readInput(0, 0.9f, 300.0f);
-    EXPECT_TRUE(window->revealed()) << "up on a window that cannot scroll advances it";
-    EXPECT_EQ(window->scrollLine(), 0);
+    EXPECT_FALSE(window->inReview()) << "a box not yet three quarters full types on";
+    // The post's body (no text table here) stands in for a literal of two lines.
+    window->setText("first line@rsecond line");
+    ASSERT_EQ(window->fixedLines().count, 2) << "a text that fits types in place";
+    for (int i = 0; i < 400 && !window->inReview(); ++i) window->update(50.0f);
+    ASSERT_TRUE(window->inReview()) << "once typed, the box is reviewed";
     menu->readInput(0x2, 0.0f, 300.0f);
-    EXPECT_EQ(window->scrollLine(), window->canScrollDown() ? 1 : 0);
+    EXPECT_EQ(window->reviewIndex(), 0) << "a text that fits does not scroll";
     api::closeTrainTalkMenu();
 }
 
