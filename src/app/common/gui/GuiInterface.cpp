@@ -3,6 +3,8 @@
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiProductIds.h>
+#include <app/common/gui/GuiShellCommands.h>
+#include <app/common/debug/terminal/Terminal.h>
 #include <app/common/io/Hid.h>
 #include <util/lib_sys/DebugOptions.h>
 
@@ -33,7 +35,10 @@ GuiInterface::~GuiInterface() {
 
 void GuiInterface::onInitialize() {
     if (manager_) manager_->initialize();
-    // The GUI's debug-shell commands come with the debug tools' commands.
+    // The running game's terminal is the null one unless the debug tools are on; its shell
+    // ignores registrations.
+    if (debug::terminal::Terminal* terminal = debug::terminal::getTerminal())
+        registerGuiShellCommands(terminal->getShell());
 }
 
 void GuiInterface::onTerminate() {
