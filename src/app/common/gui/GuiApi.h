@@ -728,6 +728,15 @@ bool isSnsPostAvailable();
 // "$m_res_fl_iget" (a count of at most 1) or "$m_res_fl_iget2", with the item's icon and name
 // and the count filled in; bounded by size and terminated.
 char* formatItemGetText(char* out, std::size_t size, const char* item16, std::int32_t count);
+// The item-get notice ("#NoticeG", destroyed when closed) of an item (its formatItemGetText
+// text) or, for the empty name, of count money, in at most 511 bytes. A non-empty extra text
+// follows: converted from UTF-8 when asked and when all of it fits, else its bytes as they
+// are, cut at the end. Shown for 2000 ms on layer 4 with its sound, as type 6 when special,
+// 23 for an ability item, else 5. The window's id; -1 without a manager. The window name and
+// the two integers are not read.
+constexpr std::size_t kItemGetTextBytes = 512;
+std::int32_t showItemGetMessage(const char* windowName, const FixedName& item, std::int32_t count, const char* extra,
+                                std::int32_t unused, bool convertExtra, std::int32_t unused2, bool special);
 // The first entry of the kind's bag (0..9) that is no download-content item and is neither
 // worn nor held by a style: its 16-byte name into out (when given); false when there is none.
 bool findFreeEquipment(std::int32_t kind, FixedName* out);
