@@ -1059,6 +1059,13 @@ Varn::Kiva::Engine::Math::Vector rgbToHsl(const Varn::Kiva::Engine::Math::Vector
 
 // True when the application's option bit 8 is set and the area code is 5.
 bool isArea5Mode();
+// Unless the quest board holds entries, the world clock moves on by the field's waiting time
+// (global parameter 119, in in-game minutes); nothing without a field.
+constexpr std::int32_t kWaitMinutesParam = 119;
+constexpr std::int64_t kWorldTicksPerMinute = 750000;
+void passWaitTime();
+// The box from (-1, -1, -1, 1) to (1, 1, 1, 1): its minimum and maximum corners.
+void unitBox(Varn::Kiva::Engine::Math::Vector (&out)[2]);
 // The GUI's displays of the party's values read them again.
 void refreshPartyValues();
 

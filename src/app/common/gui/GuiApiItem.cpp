@@ -1,4 +1,6 @@
 #include <app/common/gui/GuiApi.h>
+#include <app/common/gui/GuiFieldInterface.h>
+#include <app/common/gui/GuiInterface.h>
 
 #include <app/common/db/items/DatabaseItemBag.h>
 #include <app/common/db/items/DatabaseItemRef.h>
@@ -23,6 +25,21 @@ float hueChannel(float p, float q, float t) {
 }
 
 }  // namespace
+
+void passWaitTime() {
+    GuiInterface* frame = getGuiInterface();
+    IGuiFieldInterface* field = frame ? frame->fieldInterfaceB : nullptr;
+    std::int32_t minutes = 0;
+    if (!field || field->questBoardHasEntries() || !field->readFieldGlobalInt(kWaitMinutesParam, &minutes)) return;
+    field->advanceWorldClock(std::int64_t(minutes) * kWorldTicksPerMinute);
+}
+
+void unitBox(Vector (&out)[2]) {
+    // Built on first use, copied out every time.
+    static const Vector box[2] = {Vector(-1.0f, -1.0f, -1.0f, 1.0f), Vector(1.0f, 1.0f, 1.0f, 1.0f)};
+    out[0] = box[0];
+    out[1] = box[1];
+}
 
 Vector hslToRgb(const Vector& hsl) {
     const float h = hsl.x, s = hsl.y, l = hsl.z;

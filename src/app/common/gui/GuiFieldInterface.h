@@ -261,6 +261,14 @@ public:
     };
     // The quest manager is working through its quests (the board waits).
     virtual bool questBoardBusy() { return false; }
+    // The quest board's record holds entries (the waiting time waits for an empty board);
+    // false while the field keeps no such record.
+    virtual bool questBoardHasEntries() { return false; }
+    // Moves the world clock by ticks (750,000 an in-game minute); false while no field runs it.
+    virtual bool advanceWorldClock(std::int64_t ticks) {
+        (void)ticks;
+        return false;
+    }
     // A board visit begins: the accepted and cleared notes of the last one are dropped.
     virtual void beginQuestBoardSession() {}
     // The quest ids in the manager's order, at most max of them; how many were written.

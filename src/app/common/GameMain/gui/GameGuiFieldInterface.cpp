@@ -111,6 +111,10 @@ public:
         std::memcpy(textId16, text, strnlen(text, FixedName::kSize - 1));
         return true;
     }
+    bool advanceWorldClock(std::int64_t ticks) override {
+        field::FieldWorldTimerManager::instance().advance(ticks);
+        return true;
+    }
     // The quest board over the field's quest manager.
     bool questBoardBusy() override {
         field::FieldQuestManager* q = questManager();
