@@ -2,8 +2,11 @@
 
 #include <app/common/gui/GuiFont.h>
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiLabel.h>
 #include <app/common/main/RegionSettings.h>
+
+#include <cstring>
 
 namespace vireo::gui {
 
@@ -15,6 +18,62 @@ GuiBriefingWindow::GuiBriefingWindow(std::int32_t width, std::int32_t height) : 
     for (auto& colour : label_->colors) colour[0] = colour[1] = colour[2] = colour[3] = 0xff;
     appendChild(label_);
     placeLabel();
+}
+
+GuiBriefingWindow::~GuiBriefingWindow() {
+    for (Gf::GfList* list : {&viewLines, &aboveLines})
+        while (Gf::GfListNode* node = list->head) {
+            list->remove(node);
+            delete static_cast<Line*>(node);
+        }
+}
+
+GuiBriefingWindow::Line::Line(const char* start, const char* end, std::int32_t row) : row(row) {
+    const std::size_t n = start && end && end > start ? std::size_t(end - start) : 0;
+    auto* block = static_cast<char*>(GuiMemoryAllocator::allocate(n + 1));
+    if (!block) {
+        // Both spaces are exhausted: the line shows nothing rather than hold no text.
+        text = const_cast<char*>(GuiString::emptyText());
+        return;
+    }
+    if (n) std::memcpy(block, start, n);
+    block[n] = '\0';
+    text = block;
+}
+
+GuiBriefingWindow::Line::~Line() {
+    if (text != GuiString::emptyText()) GuiMemoryAllocator::free(text);
+}
+
+void GuiBriefingWindow::scrollUp() {
+    if (!scrollMode || firstVisibleLine <= 0 || scrollStepTimeMs < kScrollRepeatMs) return;
+    scrollStartOffset = scrollCurrentOffset;
+    --firstVisibleLine;
+    scrollTargetOffset = float(double(linePitch) * double(firstVisibleLine));
+    scrollStepTimeMs = 0.0f;
+}
+
+std::int32_t GuiBriefingWindow::scrollDown() {
+    const std::int32_t last = std::int32_t(aboveLines.count + viewLines.count) - visibleLineCount;
+    if (!scrollMode || firstVisibleLine >= last || scrollStepTimeMs < kScrollRepeatMs) return firstVisibleLine;
+    scrollStartOffset = scrollCurrentOffset;
+    ++firstVisibleLine;
+    scrollTargetOffset = float(double(linePitch) * double(firstVisibleLine));
+    scrollStepTimeMs = 0.0f;
+    return firstVisibleLine;
+}
+
+void GuiBriefingWindow::advanceLineRows() {
+    for (Gf::GfListNode* node = viewLines.head; node; node = node->next) {
+        Line* line = static_cast<Line*>(node);
+        if (!line->textPrimitive) break;
+        --line->row;
+    }
+    lineTimerMs = lineIntervalMs;
+}
+
+void GuiBriefingWindow::advanceScrollStep(float ms) {
+    scrollStepTimeMs = scrollStepTimeMs + ms < kScrollStepMs ? scrollStepTimeMs + ms : kScrollStepMs;
 }
 
 void GuiBriefingWindow::setText(const char* text) {
