@@ -1064,6 +1064,9 @@ bool isArea5Mode();
 constexpr std::int32_t kWaitMinutesParam = 119;
 constexpr std::int64_t kWorldTicksPerMinute = 750000;
 void passWaitTime();
+// The live-event sign of kind 1 with the sound "system_cine_act", unless the configuration
+// hides the GUI for captures ("gui_capture_hide"); nothing without a manager.
+void showCinematicActionSign();
 // The box from (-1, -1, -1, 1) to (1, 1, 1, 1): its minimum and maximum corners.
 void unitBox(Varn::Kiva::Engine::Math::Vector (&out)[2]);
 // The GUI's displays of the party's values read them again.

@@ -1,6 +1,7 @@
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiFieldInterface.h>
 #include <app/common/gui/GuiInterface.h>
+#include <app/common/gui/GuiManager.h>
 
 #include <app/common/db/items/DatabaseItemBag.h>
 #include <app/common/db/items/DatabaseItemRef.h>
@@ -32,6 +33,13 @@ void passWaitTime() {
     std::int32_t minutes = 0;
     if (!field || field->questBoardHasEntries() || !field->readFieldGlobalInt(kWaitMinutesParam, &minutes)) return;
     field->advanceWorldClock(std::int64_t(minutes) * kWorldTicksPerMinute);
+}
+
+void showCinematicActionSign() {
+    GuiManager* manager = getGuiManager();
+    if (!manager || manager->isCaptureHidden()) return;
+    manager->showLiveEventSign(1);
+    manager->playResidentSound(FixedName::fromText("system_cine_act"));
 }
 
 void unitBox(Vector (&out)[2]) {
