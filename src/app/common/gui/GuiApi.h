@@ -1067,6 +1067,11 @@ void passWaitTime();
 // The live-event sign of kind 1 with the sound "system_cine_act", unless the configuration
 // hides the GUI for captures ("gui_capture_hide"); nothing without a manager.
 void showCinematicActionSign();
+// The outfit's colour of a node (6-10) corrected as the field does: the lightness through the
+// field's curve, then every channel times the node's factor, alpha 1; one notice line of the
+// effects printer. Without a field the curve keeps the lightness and the factor is 1.
+void convColorCorrect(const FixedName& outfit, std::int32_t node, const Varn::Kiva::Engine::Math::Vector& in,
+                      Varn::Kiva::Engine::Math::Vector* out);
 // The box from (-1, -1, -1, 1) to (1, 1, 1, 1): its minimum and maximum corners.
 void unitBox(Varn::Kiva::Engine::Math::Vector (&out)[2]);
 // The GUI's displays of the party's values read them again.

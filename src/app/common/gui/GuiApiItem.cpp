@@ -7,11 +7,14 @@
 #include <app/common/db/items/DatabaseItemRef.h>
 #include <app/common/db/party/DatabasePartyManager.h>
 
+#include <Kiva/Engine/Vfx/Common/Io/Printer.h>
+
 #include <algorithm>
 
 namespace vireo::gui::api {
 
 using Varn::Kiva::Engine::Math::Vector;
+using Printer = Varn::Kiva::Engine::Vfx::Common::Io::Printer;
 
 namespace {
 
@@ -40,6 +43,24 @@ void showCinematicActionSign() {
     if (!manager || manager->isCaptureHidden()) return;
     manager->showLiveEventSign(1);
     manager->playResidentSound(FixedName::fromText("system_cine_act"));
+}
+
+void convColorCorrect(const FixedName& outfit, std::int32_t node, const Vector& in, Vector* out) {
+    if (!out) return;
+    *out = in;
+    GuiInterface* frame = getGuiInterface();
+    IGuiFieldInterface* field = frame ? frame->fieldInterfaceB : nullptr;
+    Vector hsl = rgbToHsl(in);
+    const float intensity = field ? field->colorCorrectTone(hsl.z) : hsl.z;
+    const float factor = field ? field->colorCorrectFactor(outfit.chars, node) : 1.0f;
+    hsl.z = intensity;
+    const Vector rgb = hslToRgb(hsl);
+    *out = Vector(rgb.x * factor, rgb.y * factor, rgb.z * factor, 1.0f);
+    Printer::GetInstance()->Print(3,
+                                  "ColorCorrect convColorCorrect node: %d input(%0.2f, %0.2f, %0.2f) output(%0.2f, "
+                                  "%0.2f, %0.2f) fNormalizeFactor: %0.2f Intensity: %0.2f",
+                                  int(node), double(in.x), double(in.y), double(in.z), double(out->x), double(out->y),
+                                  double(out->z), double(factor), double(intensity));
 }
 
 void unitBox(Vector (&out)[2]) {

@@ -261,6 +261,14 @@ public:
     };
     // The quest manager is working through its quests (the board waits).
     virtual bool questBoardBusy() { return false; }
+    // The field's colour correction: the lightness curve, and the factor of an outfit's node
+    // 6-10 (16-byte name). Until the field answers: the lightness itself and 1.
+    virtual float colorCorrectTone(float lightness) { return lightness; }
+    virtual float colorCorrectFactor(const char* outfit16, std::int32_t node) {
+        (void)outfit16;
+        (void)node;
+        return 1.0f;
+    }
     // The quest board's record holds entries (the waiting time waits for an empty board);
     // false while the field keeps no such record.
     virtual bool questBoardHasEntries() { return false; }

@@ -1,8 +1,11 @@
-// The waiting time through the field's interface on the GUI frame object, and the unit box.
+// The waiting time and the colour correction through the field's interface on the GUI frame
+// object, and the unit box.
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiFieldInterface.h>
 #include <app/common/gui/GuiInterface.h>
 
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "GuiFixture.h"
@@ -26,6 +29,16 @@ public:
         advanced.push_back(ticks);
         return true;
     }
+    float colorCorrectTone(float lightness) override {
+        toned.push_back(lightness);
+        return 0.25f;
+    }
+    float colorCorrectFactor(const char* outfit16, std::int32_t node) override {
+        asked = std::string(outfit16, strnlen(outfit16, 16)) + "/" + std::to_string(node);
+        return 0.5f;
+    }
+    std::vector<float> toned;
+    std::string asked;
     std::int32_t minutes = 30;
     bool hasParameter = true;
     bool boardEntries = false;
@@ -58,6 +71,30 @@ TEST_F(GuiWaitTimeTest, TheWaitingTimeMovesTheClockUnlessTheBoardHoldsEntries) {
         api::passWaitTime();
         EXPECT_EQ(field.advanced, c.advanced) << c.minutes << " " << c.boardEntries;
     }
+    frame->fieldInterfaceB = nullptr;
+    delete frame;
+}
+
+TEST_F(GuiWaitTimeTest, ColoursTakeTheFieldsCurveAndTheNodesFactor) {
+    using Varn::Kiva::Engine::Math::Vector;
+    Vector out;
+    // Without a field: the lightness kept, factor 1, alpha 1.
+    api::convColorCorrect(FixedName::fromText("pc_outfit"), 7, Vector(0.2f, 0.4f, 0.6f, 0.3f), &out);
+    EXPECT_NEAR(out.x, 0.2f, 1e-5f);
+    EXPECT_NEAR(out.y, 0.4f, 1e-5f);
+    EXPECT_NEAR(out.z, 0.6f, 1e-5f);
+    EXPECT_EQ(out.w, 1.0f);
+    auto* frame = new GuiInterface();
+    ClockField field;
+    frame->fieldInterfaceB = &field;
+    // Red at lightness 0.5 through a curve that answers 0.25, then halved.
+    api::convColorCorrect(FixedName::fromText("pc_outfit"), 7, Vector(1.0f, 0.0f, 0.0f, 1.0f), &out);
+    EXPECT_EQ(field.toned, (std::vector<float>{0.5f}));
+    EXPECT_EQ(field.asked, "pc_outfit/7");
+    EXPECT_NEAR(out.x, 0.25f, 1e-5f);
+    EXPECT_NEAR(out.y, 0.0f, 1e-5f);
+    EXPECT_NEAR(out.z, 0.0f, 1e-5f);
+    EXPECT_EQ(out.w, 1.0f);
     frame->fieldInterfaceB = nullptr;
     delete frame;
 }
