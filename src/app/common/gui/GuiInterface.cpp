@@ -4,7 +4,6 @@
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiProductIds.h>
 #include <app/common/gui/GuiShellCommands.h>
-#include <app/common/debug/terminal/Terminal.h>
 #include <app/common/io/Hid.h>
 #include <util/lib_sys/DebugOptions.h>
 
@@ -37,8 +36,7 @@ void GuiInterface::onInitialize() {
     if (manager_) manager_->initialize();
     // The running game's terminal is the null one unless the debug tools are on; its shell
     // ignores registrations.
-    if (debug::terminal::Terminal* terminal = debug::terminal::getTerminal())
-        registerGuiShellCommands(terminal->getShell());
+    registerGuiShellCommandsOnTerminal();
 }
 
 void GuiInterface::onTerminate() {

@@ -1,5 +1,7 @@
 #include <app/common/gui/GuiShellCommands.h>
 
+#include <app/common/debug/terminal/Terminal.h>
+
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/util/GuiTextConvert.h>
@@ -29,6 +31,8 @@ const Entry kCommands[] = {{"guicinema", &gCinema}, {"guimsg", &gMessage},    {"
                            {"guisubloc", &gSubLocation}, {"guitalk", &gTalk}, {"guicredit", &gCredit}};
 
 debug::terminal::IShell* gShell = nullptr;
+// The terminal whose shell took them, null for a shell given directly.
+debug::terminal::Terminal* gTerminal = nullptr;
 
 // The clipboard's Unicode text in the game's text of the current language; false without one.
 bool clipboardText(std::string* out) {
@@ -135,10 +139,21 @@ void registerGuiShellCommands(debug::terminal::IShell* shell) {
     for (const Entry& e : kCommands) shell->attachCommand(e.name, e.command);
 }
 
+void registerGuiShellCommandsOnTerminal() {
+    if (gShell) return;
+    debug::terminal::Terminal* terminal = debug::terminal::getTerminal();
+    if (!terminal) return;
+    registerGuiShellCommands(terminal->getShell());
+    if (gShell) gTerminal = terminal;
+}
+
 void unregisterGuiShellCommands() {
     if (!gShell) return;
-    for (std::size_t i = std::size(kCommands); i-- > 0;) gShell->detachCommand(kCommands[i].command);
+    const bool shellGone = gTerminal && debug::terminal::installedTerminal() != gTerminal;
+    if (!shellGone)
+        for (std::size_t i = std::size(kCommands); i-- > 0;) gShell->detachCommand(kCommands[i].command);
     gShell = nullptr;
+    gTerminal = nullptr;
 }
 
 bool guiShellCommandsRegistered() { return gShell != nullptr; }

@@ -47,6 +47,9 @@ public:
 // detaches them in the reverse order from the shell they were given to (the message object
 // twice), and does nothing when none are registered.
 void registerGuiShellCommands(debug::terminal::IShell* shell);
+// The same on the shell of the installed terminal (built on first use). Should that terminal
+// be replaced before the commands leave, they are only forgotten: its shell went with it.
+void registerGuiShellCommandsOnTerminal();
 void unregisterGuiShellCommands();
 bool guiShellCommandsRegistered();
 

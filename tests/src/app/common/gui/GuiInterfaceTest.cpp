@@ -4,6 +4,7 @@
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiHidInterface.h>
 #include <app/common/gui/GuiInterface.h>
+#include <app/common/gui/GuiShellCommands.h>
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/io/Hid.h>
 
@@ -130,6 +131,16 @@ TEST_F(GuiInterfaceShellTest, TheCommandsLiveWithTheStartedGui) {
     EXPECT_EQ(shell_->commandCount(), own_);
     EXPECT_EQ(api::getGuiManager(), nullptr);
     delete interface;
+
+    // A terminal replaced while the GUI runs took its shell along: the commands are forgotten.
+    interface = new GuiInterface();
+    interface->onInitialize();
+    auto* next = new debug::terminal::Shell(1);
+    debug::terminal::setTerminal(new debug::terminal::Terminal(next, nullptr));
+    EXPECT_TRUE(guiShellCommandsRegistered());
+    delete interface;
+    EXPECT_FALSE(guiShellCommandsRegistered());
+    EXPECT_EQ(next->commandCount(), own_) << "the new shell never had them";
 }
 
 // Only a started GUI shuts down: a second shutdown (the destination points already gone)
