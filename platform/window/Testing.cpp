@@ -85,6 +85,7 @@ void reset() {
     s.imeLayout = false;
     s.log.clear();
     resetMessageBoxesLocked();
+    setClipboardForms(nullptr, nullptr);
 }
 
 void setMonitor(const Rect& rect) {

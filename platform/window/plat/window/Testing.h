@@ -79,4 +79,8 @@ struct LoggedMessage {
 std::vector<LoggedMessage> messageLog();
 void clearMessageLog();
 
+// The stand-in clipboard holds exactly these forms (null: that form absent, so a reader of it
+// gets the other one converted, or nothing when both are null). reset() empties it.
+void setClipboardForms(const std::u16string* unicode, const std::string* ansi);
+
 }  // namespace plat::window::testing

@@ -96,7 +96,22 @@ bool isValidSlot(std::int32_t bindHandle, std::int32_t slot) {
 std::int32_t playEffectAtPosition(const FixedName& resource, const Matrix44& matrix, std::int32_t category,
                                   ISimpleEffectListener* listener, std::uint32_t flags, std::int32_t creationWord) {
     Locked l;
-    if (!l.manager) return -1;
+    if (!l.manager) {
+        // Recorded with the handle it answers (see testing::StandInCall).
+        std::lock_guard<std::mutex> guard(gPlayedLock);
+        const std::int32_t h = gStandInHandles ? gNextStandInHandle++ : -1;
+        if (gStandInCalls.size() < kStandInCap) {
+            testing::StandInCall record;
+            record.call = "playEffectAtPosition";
+            record.handle = h;
+            record.values[0] = category;
+            record.values[1] = creationWord;
+            record.values[2] = std::int32_t(flags);
+            record.resource = resource;
+            gStandInCalls.push_back(record);
+        }
+        return h;
+    }
     const std::int32_t h =
         l.manager->addSimpleEffect(resource, 1, category, listener, static_cast<std::uint32_t>(creationWord));
     SimpleEffect* e = l.manager->findEffect(h);

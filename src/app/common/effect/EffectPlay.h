@@ -60,6 +60,9 @@ struct StandInCall {
     const char* call = "";
     std::int32_t handle = -1;
     std::int32_t values[3] = {0, 0, 0};
+    // The resource of a play: playEffectAtPosition is recorded here (its handle the one it
+    // answered, its values category, creation word and flags), not among the played effects.
+    FixedName resource{};
 };
 // The calls so far, oldest first (at most 1024); empties the record.
 std::vector<StandInCall> takeStandInCalls();

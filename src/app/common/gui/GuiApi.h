@@ -728,6 +728,15 @@ bool isSnsPostAvailable();
 // "$m_res_fl_iget" (a count of at most 1) or "$m_res_fl_iget2", with the item's icon and name
 // and the count filled in; bounded by size and terminated.
 char* formatItemGetText(char* out, std::size_t size, const char* item16, std::int32_t count);
+// The item-get notice ("#NoticeG", destroyed when closed) of an item (its formatItemGetText
+// text) or, for the empty name, of count money, in at most 511 bytes. A non-empty extra text
+// follows: converted from UTF-8 when asked and when all of it fits, else its bytes as they
+// are, cut at the end. Shown for 2000 ms on layer 4 with its sound, as type 6 when special,
+// 23 for an ability item, else 5. The window's id; -1 without a manager. The window name and
+// the two integers are not read.
+constexpr std::size_t kItemGetTextBytes = 512;
+std::int32_t showItemGetMessage(const char* windowName, const FixedName& item, std::int32_t count, const char* extra,
+                                std::int32_t unused, bool convertExtra, std::int32_t unused2, bool special);
 // The first entry of the kind's bag (0..9) that is no download-content item and is neither
 // worn nor held by a style: its 16-byte name into out (when given); false when there is none.
 bool findFreeEquipment(std::int32_t kind, FixedName* out);
@@ -1050,6 +1059,21 @@ Varn::Kiva::Engine::Math::Vector rgbToHsl(const Varn::Kiva::Engine::Math::Vector
 
 // True when the application's option bit 8 is set and the area code is 5.
 bool isArea5Mode();
+// Unless the quest board holds entries, the world clock moves on by the field's waiting time
+// (global parameter 119, in in-game minutes); nothing without a field.
+constexpr std::int32_t kWaitMinutesParam = 119;
+constexpr std::int64_t kWorldTicksPerMinute = 750000;
+void passWaitTime();
+// The live-event sign of kind 1 with the sound "system_cine_act", unless the configuration
+// hides the GUI for captures ("gui_capture_hide"); nothing without a manager.
+void showCinematicActionSign();
+// The outfit's colour of a node (6-10) corrected as the field does: the lightness through the
+// field's curve, then every channel times the node's factor, alpha 1; one notice line of the
+// effects printer. Without a field the curve keeps the lightness and the factor is 1.
+void convColorCorrect(const FixedName& outfit, std::int32_t node, const Varn::Kiva::Engine::Math::Vector& in,
+                      Varn::Kiva::Engine::Math::Vector* out);
+// The box from (-1, -1, -1, 1) to (1, 1, 1, 1): its minimum and maximum corners.
+void unitBox(Varn::Kiva::Engine::Math::Vector (&out)[2]);
 // The GUI's displays of the party's values read them again.
 void refreshPartyValues();
 

@@ -1,14 +1,20 @@
 #include <app/common/gui/GuiApi.h>
+#include <app/common/gui/GuiFieldInterface.h>
+#include <app/common/gui/GuiInterface.h>
+#include <app/common/gui/GuiManager.h>
 
 #include <app/common/db/items/DatabaseItemBag.h>
 #include <app/common/db/items/DatabaseItemRef.h>
 #include <app/common/db/party/DatabasePartyManager.h>
+
+#include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 
 #include <algorithm>
 
 namespace vireo::gui::api {
 
 using Varn::Kiva::Engine::Math::Vector;
+using Printer = Varn::Kiva::Engine::Vfx::Common::Io::Printer;
 
 namespace {
 
@@ -23,6 +29,46 @@ float hueChannel(float p, float q, float t) {
 }
 
 }  // namespace
+
+void passWaitTime() {
+    GuiInterface* frame = getGuiInterface();
+    IGuiFieldInterface* field = frame ? frame->fieldInterfaceB : nullptr;
+    std::int32_t minutes = 0;
+    if (!field || field->questBoardHasEntries() || !field->readFieldGlobalInt(kWaitMinutesParam, &minutes)) return;
+    field->advanceWorldClock(std::int64_t(minutes) * kWorldTicksPerMinute);
+}
+
+void showCinematicActionSign() {
+    GuiManager* manager = getGuiManager();
+    if (!manager || manager->isCaptureHidden()) return;
+    manager->showLiveEventSign(1);
+    manager->playResidentSound(FixedName::fromText("system_cine_act"));
+}
+
+void convColorCorrect(const FixedName& outfit, std::int32_t node, const Vector& in, Vector* out) {
+    if (!out) return;
+    *out = in;
+    GuiInterface* frame = getGuiInterface();
+    IGuiFieldInterface* field = frame ? frame->fieldInterfaceB : nullptr;
+    Vector hsl = rgbToHsl(in);
+    const float intensity = field ? field->colorCorrectTone(hsl.z) : hsl.z;
+    const float factor = field ? field->colorCorrectFactor(outfit.chars, node) : 1.0f;
+    hsl.z = intensity;
+    const Vector rgb = hslToRgb(hsl);
+    *out = Vector(rgb.x * factor, rgb.y * factor, rgb.z * factor, 1.0f);
+    Printer::GetInstance()->Print(3,
+                                  "ColorCorrect convColorCorrect node: %d input(%0.2f, %0.2f, %0.2f) output(%0.2f, "
+                                  "%0.2f, %0.2f) fNormalizeFactor: %0.2f Intensity: %0.2f",
+                                  int(node), double(in.x), double(in.y), double(in.z), double(out->x), double(out->y),
+                                  double(out->z), double(factor), double(intensity));
+}
+
+void unitBox(Vector (&out)[2]) {
+    // Built on first use, copied out every time.
+    static const Vector box[2] = {Vector(-1.0f, -1.0f, -1.0f, 1.0f), Vector(1.0f, 1.0f, 1.0f, 1.0f)};
+    out[0] = box[0];
+    out[1] = box[1];
+}
 
 Vector hslToRgb(const Vector& hsl) {
     const float h = hsl.x, s = hsl.y, l = hsl.z;

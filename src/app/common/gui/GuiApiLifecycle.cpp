@@ -1,4 +1,5 @@
 #include <app/common/gui/GuiApi.h>
+#include <app/common/gui/GuiShellCommands.h>
 
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/menu/DatabaseMenu.h>
@@ -37,6 +38,8 @@ GuiManager* createGuiManager() {
 }
 
 void destroyGuiManager() {
+    // A running manager shuts down (its shell commands leave the shell) before it goes.
+    if (GuiManager* manager = getGuiManager(); manager && manager->isInitialized()) destroyGui();
     // The manager unpublishes itself as it goes.
     delete getGuiManager();
     setGuiManager(nullptr);
@@ -47,9 +50,9 @@ GuiLoadManager* createGuiServices() {
     return GuiLoadManager::createInstance();
 }
 
-// The GUI registers no debug-shell commands of its own (they come with the debug tools), so
-// none are unregistered here.
+// The shell commands leave the shell first, in the reverse order of their registration.
 void destroyGui() {
+    unregisterGuiShellCommands();
     GuiManager* manager = getGuiManager();
     if (manager && manager->isInitialized()) manager->terminate();
     GuiLoadManager::destroyInstance();

@@ -4,12 +4,15 @@
 #include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/db/online/DatabaseSns.h>
 #include <app/common/gui/GuiApi.h>
+#include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiString.h>
 #include <app/common/gui/util/GuiTextCompose.h>
+#include <app/common/gui/util/GuiTextConvert.h>
 #include <app/common/gui/util/GuiTextFormat.h>
 #include <app/common/sns/SnsClient.h>
 
 #include <cstring>
+#include <string>
 
 namespace vireo::gui::api {
 
@@ -38,6 +41,41 @@ char* formatItemGetText(char* out, std::size_t size, const char* item16, std::in
     const GuiTextArgument argument{decorated, count};
     util::localizeTextCodes(out, size, pattern.text() ? pattern.text() : GuiString::emptyText(), &argument, 1);
     return out;
+}
+
+std::int32_t showItemGetMessage(const char*, const FixedName& item, std::int32_t count, const char* extra,
+                                std::int32_t, bool convertExtra, std::int32_t, bool special) {
+    GuiManager* manager = getGuiManager();
+    if (!manager) return -1;
+    char text[kItemGetTextBytes] = {};
+    const bool isItem = !(item == FixedName{});
+    if (isItem)
+        formatItemGetText(text, sizeof text, item.chars, count);
+    else
+        formatDovinGetText(text, sizeof text, count);
+    if (extra && extra[0]) {
+        const std::size_t used = std::strlen(text);
+        const std::size_t room = sizeof text - 1 - used;
+        bool appended = false;
+        if (convertExtra) {
+            const std::int32_t need = util::utf8ToText(nullptr, extra);
+            if (need >= 0 && std::size_t(need) <= room) {
+                std::string converted(std::size_t(need) + 1, '\0');
+                util::utf8ToText(converted.data(), extra);
+                std::memcpy(text + used, converted.data(), std::size_t(need));
+                text[used + std::size_t(need)] = '\0';
+                appended = true;
+            }
+        }
+        // Too long once converted (or not to be converted): the bytes as they are, cut.
+        if (!appended) std::strncat(text, extra, room);
+    }
+    const db::ItemRef ref(item);
+    // The kinds the tree can tell: a special reward, an ability item (the linked ability's
+    // notice), else a plain item or money.
+    const std::int32_t type = special ? 6 : (isItem && ref.getKind() == 5) ? 23 : 5;
+    GuiManagerHold hold(manager);
+    return manager->createBattleStartMessage(type, 2000, text, 0, 4, true);
 }
 
 }  // namespace vireo::gui::api

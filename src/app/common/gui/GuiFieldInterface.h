@@ -261,6 +261,22 @@ public:
     };
     // The quest manager is working through its quests (the board waits).
     virtual bool questBoardBusy() { return false; }
+    // The field's colour correction: the lightness curve, and the factor of an outfit's node
+    // 6-10 (16-byte name). Until the field answers: the lightness itself and 1.
+    virtual float colorCorrectTone(float lightness) { return lightness; }
+    virtual float colorCorrectFactor(const char* outfit16, std::int32_t node) {
+        (void)outfit16;
+        (void)node;
+        return 1.0f;
+    }
+    // The quest board's record holds entries (the waiting time waits for an empty board);
+    // false while the field keeps no such record.
+    virtual bool questBoardHasEntries() { return false; }
+    // Moves the world clock by ticks (750,000 an in-game minute); false while no field runs it.
+    virtual bool advanceWorldClock(std::int64_t ticks) {
+        (void)ticks;
+        return false;
+    }
     // A board visit begins: the accepted and cleared notes of the last one are dropped.
     virtual void beginQuestBoardSession() {}
     // The quest ids in the manager's order, at most max of them; how many were written.

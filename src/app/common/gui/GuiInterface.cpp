@@ -3,6 +3,7 @@
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiProductIds.h>
+#include <app/common/gui/GuiShellCommands.h>
 #include <app/common/io/Hid.h>
 #include <util/lib_sys/DebugOptions.h>
 
@@ -33,7 +34,9 @@ GuiInterface::~GuiInterface() {
 
 void GuiInterface::onInitialize() {
     if (manager_) manager_->initialize();
-    // The GUI's debug-shell commands come with the debug tools' commands.
+    // The running game's terminal is the null one unless the debug tools are on; its shell
+    // ignores registrations.
+    registerGuiShellCommandsOnTerminal();
 }
 
 void GuiInterface::onTerminate() {

@@ -960,6 +960,8 @@ public:
     // The table's name of a type, "" for no sound or a type outside the table.
     static const char* soundName(std::int32_t type);
     void playSE(std::int32_t type);
+    // A sound of the "resident" group by its name (two-dimensional, not kept).
+    void playResidentSound(const FixedName& name);
     void stopSE(std::int32_t type);
     void playCursorSE(std::int32_t type);
     void playDecideCancelSE() { playSE(3); }

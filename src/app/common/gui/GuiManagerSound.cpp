@@ -118,6 +118,8 @@ const char* GuiManager::soundName(std::int32_t type) {
     return type >= 0 && type < kSoundTypeCount ? kSoundNames[type] : "";
 }
 
+void GuiManager::playResidentSound(const FixedName& name) { gPort->play(false, name); }
+
 void GuiManager::playSE(std::int32_t type) {
     // Scripts pass types too: one outside the table plays nothing.
     if (type < 0 || type >= kSoundTypeCount) {

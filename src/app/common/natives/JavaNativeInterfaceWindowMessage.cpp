@@ -302,6 +302,26 @@ void createSystemWindow(VmContext* c) {
     pushInt(c, api::createSystemWindow(name, a2, a3, a4, a5, text, a7 != 0, 1, 0.0f, a8, a9, a10));
 }
 
+// The item-get notice; waiting form A that ends only when the window is gone, even while the
+// cinema is skipped.
+void showItemGetMessage(VmContext* c) {
+    const bool wait = popBool(c);
+    const std::int32_t unused = popInt(c);
+    const char* text = popText(c);
+    const std::int32_t count = popInt(c);
+    const FixedName item = popName(c);
+    const FixedName window = popName(c);
+    std::int32_t id = -1;
+    if (c->suspendCode == 0) {
+        api::hideFakeIcon();
+        const bool reward = window == FixedName::fromText("#hyreward");
+        id = api::showItemGetMessage(window.c_str(), item, count, text, unused, true, 0, reward);
+    }
+    id = waitForWindow(c, id, wait, false);
+    keepArgumentsWhileWaiting(c, 6);
+    if (c->suspendCode == 0) pushInt(c, id);
+}
+
 void setSystemWindowChoiceDisabled(VmContext* c) {
     const bool disabled = popBool(c);
     const std::int32_t index = popInt(c);
@@ -561,6 +581,7 @@ const NativeRow kRows[] = {
     {"Window", "openSystemWindow", &openSystemWindow},
     {"Window", "openSystemChoiceWindow", &openSystemChoiceWindow},
     {"Window", "createSystemWindow", &createSystemWindow},
+    {"Window", "showItemGetMessage", &showItemGetMessage},
     {"Window", "setSystemWindowChoiceDisabled", &setSystemWindowChoiceDisabled},
     {"Window", "isWaitingDecideOrCancel", &isWaitingDecideOrCancel},
     {"Window", "getSelectedItemIndex", &getSelectedItemIndex},

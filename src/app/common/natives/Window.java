@@ -86,6 +86,8 @@ public final class Window {
     public static native int openSystemWindow(String name, int x, int y, int width, int height, String text, int front, boolean wait, int mode, int layout, int kind);
     public static native int openSystemChoiceWindow(String name, int x, int y, String text, String[] choices, int front, boolean wait, int mode, int layout, int height, int kind);
     public static native int createSystemWindow(String name, int x, int y, int width, int height, String text, int front, int mode, int layout, int kind);
+    // The item-get notice of an item (an empty name: the money of count), with text after it.
+    public static native int showItemGetMessage(String window, String item, int count, String text, int unused, boolean wait);
     public static native void setSystemWindowChoiceDisabled(String name, int index, boolean disabled);
     public static native boolean isWaitingDecideOrCancel(String name);
     public static native int getSelectedItemIndex(String name);

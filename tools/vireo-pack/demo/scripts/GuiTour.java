@@ -6,7 +6,7 @@
 // the battle result screen, then the main menu's top page for a few seconds, then the live-event sign for three
 // seconds, then the main menu's configuration page, then the Westgate shop (buy, sell and
 // leave, its wares with prices) until it is left, then a cutscene subtitle with its speaker, the
-// mission title and a sub-location caption, then a tip with its pictures, then the inn, then the
+// item-get notice, the mission title and a sub-location caption, then a tip with its pictures, then the inn, then the
 // main menu's score page, then its world map page, then a crossroads sign (the direction board),
 // a gate's code dial, a member joining the party (Aria's notice, then Oren's party change) and
 // the bookshelf page, then the now-loading
@@ -215,7 +215,10 @@ public class GuiTour {
             return;
         }
         if (step == 12) {
-            if (frames < 300) return;
+            // Once the subtitle has gone, the notice of two potions found (two seconds, not
+            // waited for), then the mission title.
+            if (frames == 245) Window.showItemGetMessage("", "it_potion", 2, "", 0, false);
+            if (frames < 380) return;
             // Three seconds of the title's own plate; 999 plays no sound.
             Window.showMissionTitle("$tour_mission", 3000, 999);
             step = 13;

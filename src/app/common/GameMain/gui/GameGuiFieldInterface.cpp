@@ -3,6 +3,7 @@
 #include <app/common/GameMain/AbsentOnce.h>
 #include <app/common/field/FieldApiClock.h>
 #include <app/common/field/FieldCameraController.h>
+#include <app/common/field/FieldColorCorrectManager.h>
 #include <app/common/field/FieldGlobalParams.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/FieldObjectManager.h>
@@ -109,6 +110,18 @@ public:
         const char* text = quest->text(kQuestTitleWord);
         std::memset(textId16, 0, FixedName::kSize);
         std::memcpy(textId16, text, strnlen(text, FixedName::kSize - 1));
+        return true;
+    }
+    float colorCorrectTone(float lightness) override { return field::FieldColorCorrectManager::toneCurve(lightness); }
+    float colorCorrectFactor(const char* outfit16, std::int32_t node) override {
+        field::FieldObjectManager* objects = field::FieldObjectManager::getInstance();
+        if (!objects || !outfit16) return 1.0f;
+        FixedName outfit{};
+        std::memcpy(outfit.chars, outfit16, FixedName::kSize);
+        return objects->colorCorrect().getNodeFactor(outfit, node - field::FieldColorCorrectManager::kFirstNode);
+    }
+    bool advanceWorldClock(std::int64_t ticks) override {
+        field::FieldWorldTimerManager::instance().advance(ticks);
         return true;
     }
     // The quest board over the field's quest manager.

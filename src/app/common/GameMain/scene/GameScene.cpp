@@ -50,6 +50,8 @@
 #include <app/common/field/FieldApiFrame.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/SceneActorGuiInterface.h>
+#include <util/lib_sys/DelegateQueue.h>
 #include <app/common/loader/BgInterface.h>
 #include <app/common/loader/BgLoader.h>
 #include <app/common/main/MainStateMachine.h>
@@ -421,7 +423,23 @@ void installGameScene() {
     scene::setSceneActorDatabaseHooks(actorDatabase);
     scene::SceneActorGuiHooks actorGui;
     actorGui.screenFadeAmount = [] { return gui::api::getFadeAmount(); };
+    actorGui.releaseIcons = &gui::scene_actor_gui::releaseIcons;
+    actorGui.setEnemyIcon = &gui::scene_actor_gui::setEnemyIcon;
+    actorGui.setMissionIcon = &gui::scene_actor_gui::setMissionIcon;
+    actorGui.setNamePlate = &gui::scene_actor_gui::setNamePlate;
     scene::setSceneActorGuiHooks(actorGui);
+    // A released marker's effect is destroyed later on the main thread.
+    gui::setSceneActorMainThreadPost([](void (*fn)(std::int32_t), std::int32_t handle) {
+        AppGame* game = getAppGame();
+        DelegateQueue* queue = game != nullptr ? game->GetMainQueue() : nullptr;
+        if (queue == nullptr) return fn(handle);
+        queue->postQueued(
+            [](DelegateQueue::Word f, DelegateQueue::Word h, DelegateQueue::Word) -> DelegateQueue::Word {
+                reinterpret_cast<void (*)(std::int32_t)>(f)(std::int32_t(h));
+                return 0;
+            },
+            nullptr, reinterpret_cast<DelegateQueue::Word>(fn), DelegateQueue::Word(std::uint32_t(handle)));
+    });
     scene::FootSeHooks footSe;
     footSe.zoneState = []() -> std::int32_t {
         AppGame* game = getAppGame();

@@ -264,6 +264,8 @@ Terminal* getTerminal() {
     return gTerminal;
 }
 
+Terminal* installedTerminal() { return gTerminal; }
+
 void setTerminal(Terminal* terminal) {
     Terminal* old = gTerminal;
     gTerminal = terminal;

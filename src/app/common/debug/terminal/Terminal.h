@@ -62,6 +62,8 @@ public:
 // The process terminal; the first call builds a real one over the keyboard device with the
 // shell commands "echo", "exit", "loadkeys", "ti" and "snd".
 Terminal* getTerminal();
+// The installed terminal, null when none is (builds nothing).
+Terminal* installedTerminal();
 // Destroys the installed terminal and installs this one (ownership passes; null uninstalls).
 void setTerminal(Terminal* terminal);
 void updateTerminal();

@@ -50,13 +50,18 @@ void colourBytes(std::uint32_t argb, float factor, std::uint8_t out[4]) {
 
 BriefingLine::BriefingLine(const char* source, std::size_t length, std::int32_t row) : row(row) {
     text = static_cast<char*>(GuiMemoryAllocator::allocate(length + 1));
-    if (text) {
-        if (length) std::memcpy(text, source, length);
-        text[length] = 0;
+    if (!text) {
+        // The GUI heap is exhausted: the line shows nothing rather than hold no text.
+        text = const_cast<char*>(GuiString::emptyText());
+        return;
     }
+    if (length) std::memcpy(text, source, length);
+    text[length] = 0;
 }
 
-BriefingLine::~BriefingLine() { GuiMemoryAllocator::free(text); }
+BriefingLine::~BriefingLine() {
+    if (text != GuiString::emptyText()) GuiMemoryAllocator::free(text);
+}
 
 void* BriefingLine::operator new(std::size_t size) noexcept { return GuiMemoryAllocator::allocate(size); }
 void BriefingLine::operator delete(void* block) noexcept { GuiMemoryAllocator::free(block); }
@@ -429,8 +434,8 @@ void GuiBriefingWindow::reviewUpdate(float ms) {
 }
 
 void GuiBriefingWindow::scrollUp() {
-    if (!review_ || progress_ < kReviewScrollMs * 0.5f) return;
-    reviewIndex_ = std::max(reviewIndex_ - 1, 0);
+    if (!review_ || progress_ < kReviewScrollMs * 0.5f || reviewIndex_ <= 0) return;
+    --reviewIndex_;
     start_ = current_;
     target_ = float(reviewIndex_) * lineHeight_;
     progress_ = 0.0f;
@@ -438,7 +443,8 @@ void GuiBriefingWindow::scrollUp() {
 
 void GuiBriefingWindow::scrollDown() {
     if (!review_ || progress_ < kReviewScrollMs * 0.5f) return;
-    if (reviewIndex_ < running_.count + above_.count - rows_) ++reviewIndex_;
+    if (reviewIndex_ >= running_.count + above_.count - rows_) return;
+    ++reviewIndex_;
     start_ = current_;
     target_ = float(reviewIndex_) * lineHeight_;
     progress_ = 0.0f;

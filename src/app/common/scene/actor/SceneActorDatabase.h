@@ -61,8 +61,17 @@ const SceneActorFieldHooks& sceneActorFieldHooks();
 struct SceneActorGuiHooks {
     // The screen's current fade amount, 0 (clear) to 1 (faded out).
     float (*screenFadeAmount)() = nullptr;
-    // Releases the actor's GUI marker icons (ids of -1 are none); the actor forgets them after.
-    void (*releaseIcons)(const std::int32_t (&iconIds)[3]) = nullptr;
+    // Releases the GUI's markers and name plate of the actor (its handle; ids of -1 are none);
+    // the actor forgets them after.
+    void (*releaseIcons)(std::int32_t actor, const std::int32_t (&iconIds)[3]) = nullptr;
+    // The enemy marker, the mission marker and the name plate switched on or off: 1 when the
+    // GUI did something (the actor then records the new state), 0 when not (null: 0). The GUI
+    // writes what it holds afterwards into iconIds (the two marker handles, the plate's id).
+    std::int32_t (*setEnemyIcon)(std::int32_t actor, bool enable, std::int32_t (&iconIds)[3]) = nullptr;
+    std::int32_t (*setMissionIcon)(std::int32_t actor, bool enable, std::int32_t value,
+                                   std::int32_t (&iconIds)[3]) = nullptr;
+    std::int32_t (*setNamePlate)(std::int32_t actor, bool enable, std::int32_t value,
+                                 std::int32_t (&iconIds)[3]) = nullptr;
 };
 void setSceneActorGuiHooks(const SceneActorGuiHooks& hooks);
 const SceneActorGuiHooks& sceneActorGuiHooks();

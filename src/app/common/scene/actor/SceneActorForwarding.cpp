@@ -475,7 +475,7 @@ float SceneActor::getPartFadeProduct() const {
 void SceneActor::resetGui() {
     // Icons are handed over once: an actor that holds none tells the GUI nothing.
     const bool held = guiIconIds[0] != -1 || guiIconIds[1] != -1 || guiIconIds[2] != -1;
-    if (const auto release = sceneActorGuiHooks().releaseIcons; release && held) release(guiIconIds);
+    if (const auto release = sceneActorGuiHooks().releaseIcons; release && held) release(handle(), guiIconIds);
     for (std::int32_t& id : guiIconIds) id = -1;
     modelFlags &= ~((1u << 0) | (1u << 1) | (1u << 15) | (1u << 16));
     actorFlags &= ~(1u << 2);

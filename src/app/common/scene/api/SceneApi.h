@@ -567,6 +567,9 @@ void SetActorNameAndValues(std::int32_t object, const FixedName& name, float val
 void ClearActorNameAndValues(std::int32_t object);
 // The actor's display-name buffer, valid while the actor lives; null when stale.
 const char* GetActorNameText(std::int32_t object);
+// The display name an actor shows over its head (its name plate reads it); null when no actor
+// has that handle, empty while it has none.
+const char* GetObjectDisplayName(std::int32_t object);
 // Without a spec record the code itself; -1 when stale.
 std::int32_t GetActorSpecRecordValue(std::int32_t object, std::int32_t code);
 float GetActorSizeValue(std::int32_t object);  // 0.5 when stale

@@ -158,6 +158,8 @@ const char* GetActorNameText(std::int32_t object) {
     return a ? a->displayName : nullptr;
 }
 
+const char* GetObjectDisplayName(std::int32_t object) { return GetActorNameText(object); }
+
 bool IsActorBusy(std::int32_t object) {
     Scene* scene = Scene::getInstance();
     const SceneActor* a = scene ? scene->findActor(object) : nullptr;

@@ -9,6 +9,7 @@
 #include <app/common/scene/actor/ActorMotionComponent.h>
 #include <app/common/scene/core/Scene.h>
 #include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/actor/SceneActorDatabase.h>
 #include <app/common/scene/actor/SceneActorFsm.h>
 #include <app/common/scene/actor/SceneActorSwitchSetters.h>
 #include <app/common/scene/core/SceneCommandHandlers.h>
@@ -68,14 +69,22 @@ void flag10(Scene& scene, SceneCommand& r) {
     if (SceneActor* a = actorOf(scene, r)) SceneActorSwitchSetters::setFlag10(*a, r.arg(1) != 0);
 }
 
-// 195, 196 and 261: the name plate accepts every switch; the state bit records it.
+// 195 the enemy marker, 196 the name plate, 261 the mission marker. The GUI is asked only
+// when the switch differs from the state bit, and the bit records the new state only when the
+// GUI took it (a GUI that is off, or a plate without a name, leaves the old state).
 void namePlate(Scene& scene, SceneCommand& r) {
     SceneActor* a = actorOf(scene, r);
     if (!a) return;
     const bool on = r.arg(1) != 0;
-    if (r.id == 195) setBit(a->stateWords[3], 0, on);
-    if (r.id == 196) setBit(a->stateWords[3], 15, on);
-    if (r.id == 261) setBit(a->stateWords[5], 2, on);
+    std::uint32_t& word = r.id == 261 ? a->stateWords[5] : a->stateWords[3];
+    const std::int32_t bit = r.id == 195 ? 0 : r.id == 196 ? 15 : 2;
+    if (((word >> bit) & 1u) == (on ? 1u : 0u)) return;
+    const SceneActorGuiHooks& gui = sceneActorGuiHooks();
+    std::int32_t done = 0;
+    if (r.id == 195 && gui.setEnemyIcon) done = gui.setEnemyIcon(a->handle(), on, a->guiIconIds);
+    if (r.id == 196 && gui.setNamePlate) done = gui.setNamePlate(a->handle(), on, 0, a->guiIconIds);
+    if (r.id == 261 && gui.setMissionIcon) done = gui.setMissionIcon(a->handle(), on, 0, a->guiIconIds);
+    if (done != 0) setBit(word, bit, on);
 }
 
 // 187 and switch 1: state word 3 bit 2, then the posture is re-applied: the actor's forced

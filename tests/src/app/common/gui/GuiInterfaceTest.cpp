@@ -1,8 +1,10 @@
 #include "GuiScreenFixture.h"
 
+#include <app/common/debug/terminal/Terminal.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiHidInterface.h>
 #include <app/common/gui/GuiInterface.h>
+#include <app/common/gui/GuiShellCommands.h>
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/io/Hid.h>
 
@@ -89,6 +91,56 @@ TEST(GuiInterfaceLife, WithoutTheInterfaceOnlyTheAbsentManagerAnswers) {
     EXPECT_EQ(api::getGuiManager(), nullptr);
     ASSERT_NE(getGuiManager(), nullptr);
     EXPECT_FALSE(getGuiManager()->isInitialized());
+}
+
+// The GUI's shell commands join the installed terminal's shell when the interface starts and
+// leave it when the GUI goes; destroying the manager of a running GUI takes them away too.
+class GuiInterfaceShellTest : public GuiHeapTest {
+protected:
+    void SetUp() override {
+        GuiHeapTest::SetUp();
+        shell_ = new debug::terminal::Shell(1);
+        debug::terminal::setTerminal(new debug::terminal::Terminal(shell_, nullptr));
+        own_ = shell_->commandCount();
+    }
+    void TearDown() override {
+        debug::terminal::setTerminal(nullptr);
+        GuiHeapTest::TearDown();
+    }
+    debug::terminal::Shell* shell_ = nullptr;
+    std::uint32_t own_ = 0;
+};
+
+TEST_F(GuiInterfaceShellTest, TheCommandsLiveWithTheStartedGui) {
+    auto* interface = new GuiInterface();
+    EXPECT_EQ(shell_->commandCount(), own_) << "not before the start";
+    interface->onInitialize();
+    EXPECT_EQ(shell_->commandCount(), own_ + 6);
+    interface->onTerminate();
+    delete interface;
+    EXPECT_EQ(shell_->commandCount(), own_);
+
+    // The manager of a running GUI destroyed through the facade shuts the GUI down first.
+    interface = new GuiInterface();
+    interface->onInitialize();
+    ASSERT_EQ(shell_->commandCount(), own_ + 6);
+    GuiManager* manager = getGuiManager();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_TRUE(manager->isInitialized());
+    api::destroyGuiManager();
+    EXPECT_EQ(shell_->commandCount(), own_);
+    EXPECT_EQ(api::getGuiManager(), nullptr);
+    delete interface;
+
+    // A terminal replaced while the GUI runs took its shell along: the commands are forgotten.
+    interface = new GuiInterface();
+    interface->onInitialize();
+    auto* next = new debug::terminal::Shell(1);
+    debug::terminal::setTerminal(new debug::terminal::Terminal(next, nullptr));
+    EXPECT_TRUE(guiShellCommandsRegistered());
+    delete interface;
+    EXPECT_FALSE(guiShellCommandsRegistered());
+    EXPECT_EQ(next->commandCount(), own_) << "the new shell never had them";
 }
 
 // Only a started GUI shuts down: a second shutdown (the destination points already gone)

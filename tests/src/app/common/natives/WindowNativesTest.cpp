@@ -30,6 +30,7 @@
 #include <app/common/gui/filter/GuiFadeFilter.h>
 #include <app/common/gui/product/GuiDamagePop.h>
 #include <app/common/gui/product/GuiBattleHpQvtWindow.h>
+#include <app/common/gui/product/GuiBattleStartMessage.h>
 #include <app/common/gui/product/GuiChoiceMenu.h>
 #include <app/common/gui/product/GuiFieldHud.h>
 #include <app/common/gui/product/GuiMissionTitle.h>
@@ -709,6 +710,74 @@ TEST_F(WindowMessageNativesTest, AWaitingSystemWindowEndsWithMinusOneWhenGoneOrS
         EXPECT_EQ(gui::api::findProduct(id), nullptr);
         context->flags &= ~(1u << 6);
     }
+}
+
+// Row 26: the item-get notice of an item or of money, the text after it, and a wait that only
+// the window's end finishes (a skipped cinema does not).
+TEST_F(WindowMessageNativesTest, TheItemGetNoticeShowsMoneyOrAnItemAndWaitsUntilItIsGone) {
+    auto notice = [&](const char* window, const char* item, std::int32_t count, const char* text, bool wait) {
+        pushText(window);
+        pushText(item);
+        pushInt(context.get(), count);
+        pushText(text);
+        pushInt(context.get(), 77);
+        pushInt(context.get(), wait);
+        call("showItemGetMessage");
+    };
+    auto shown = [&](std::int32_t id) -> gui::GuiBattleStartMessage* {
+        gui::GuiProduct* p = manager->findProduct(id, false);
+        return p ? static_cast<gui::GuiBattleStartMessage*>(p->getAccessor(gui::GuiBattleStartMessage::kAccessor))
+                 : nullptr;
+    };
+    struct Case {
+        const char* window;
+        const char* item;
+        std::int32_t count;
+        const char* text;
+        const char* want;
+        std::int32_t type;
+    } cases[] = {
+        {"", "", 30, "", "You obtain 30 dovin!", 5},
+        {"", "", 2, " Thanks!", "You obtain 2 dovin! Thanks!", 5},
+        {"#hyreward", "", 5, "", "You obtain 5 dovin!", 6},  // the reward window: special
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.want);
+        notice(c.window, c.item, c.count, c.text, false);
+        EXPECT_EQ(depth(), 1);
+        const std::int32_t id = popResult();
+        gui::GuiBattleStartMessage* m = shown(id);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->getName(), FixedName::fromText("#NoticeG"));
+        EXPECT_STREQ(m->text(), c.want);
+        EXPECT_EQ(m->getType(), c.type);
+        EXPECT_EQ(m->displayTime(), 2000);
+        EXPECT_EQ(m->getDrawLayer(), 4u);
+    }
+    // A text longer than the notice's bytes is cut, still terminated.
+    const std::string longText(600, 'x');
+    notice("", "", 1, longText.c_str(), false);
+    const std::int32_t cut = popResult();
+    ASSERT_NE(shown(cut), nullptr);
+    const std::string text = shown(cut)->text();
+    EXPECT_EQ(text.substr(0, 22), "You obtain 1 dovin!xxx");
+    EXPECT_LT(text.size(), gui::api::kItemGetTextBytes);
+
+    context->flags |= kFlagMayPause;
+    notice("", "", 9, "", true);
+    EXPECT_EQ(context->suspendCode, 1u);
+    EXPECT_EQ(depth(), 6);
+    const std::int32_t id = std::int32_t(context->userWord);
+    frame();
+    context->flags |= 1u << 6;  // fast-forwarding: still waiting
+    call("showItemGetMessage");
+    EXPECT_EQ(context->suspendCode, 1u);
+    gui::api::destroyProduct(id, true);
+    call("showItemGetMessage");
+    EXPECT_EQ(context->suspendCode, 0u);
+    EXPECT_EQ(depth(), 1);
+    EXPECT_EQ(popResult(), -1);
+    context->flags &= ~(1u << 6);
 }
 
 TEST_F(WindowMessageNativesTest, ChoiceWindowsTakeTheirArrayAndAnswerTheDecision) {

@@ -191,7 +191,12 @@ TEST_F(GuiPrimitive3DTest, ADestroyedPrimitiveEndsItsPlayingEffectAndAFailedPlay
     EXPECT_EQ(failed.playEffect("m_rep_load", 7), -1);
     failed.update(16.0f);
     failed.setHidden(true);
-    EXPECT_TRUE(fx::testing::takeStandInCalls().empty());
+    // The stand-in records the play itself; nothing may follow it.
+    std::vector<fx::testing::StandInCall> calls = fx::testing::takeStandInCalls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_STREQ(calls[0].call, "playEffectAtPosition");
+    EXPECT_EQ(calls[0].handle, -1);
+    EXPECT_EQ(calls.size(), 1u);
 }
 
 }  // namespace gui_primitive3d_test

@@ -256,6 +256,36 @@ TEST_F(GuiBriefingWindowTest, ReviewScrollsALineEasedOverHalfASecond) {
     EXPECT_EQ(b->reviewIndex(), last) << "the last line stays in the box";
 }
 
+TEST_F(GuiBriefingWindowTest, AtEitherEndOfTheReviewAScrollChangesNothing) {
+    GuiBriefingWindow* b = make(620, 240, briefingLines(20).c_str());
+    pastDelay();
+    typeAll();
+    for (int i = 0; i < 40; ++i) b->update(16.0f);
+    for (int i = 0; i < 40; ++i) {
+        b->scrollDown();
+        b->update(500.0f);
+    }
+    const std::int32_t last = b->reviewIndex();
+    b->scrollDown();
+    EXPECT_EQ(b->reviewIndex(), last);
+    EXPECT_FLOAT_EQ(b->reviewProgress(), 500.0f) << "no glide restarts at the last line";
+    for (int i = 0; i < 40; ++i) {
+        b->scrollUp();
+        b->update(500.0f);
+    }
+    ASSERT_EQ(b->reviewIndex(), 0);
+    b->scrollUp();
+    EXPECT_FLOAT_EQ(b->reviewProgress(), 500.0f) << "nor at the first";
+    EXPECT_FLOAT_EQ(b->reviewOffset(), 0.0f);
+}
+
+TEST_F(GuiBriefingWindowTest, AnEmptyLineHoldsABlockOfItsOwn) {
+    BriefingLine line("", 0, 0);
+    ASSERT_NE(line.text, nullptr);
+    EXPECT_EQ(line.text[0], '\0');
+    EXPECT_NE(line.text, GuiString::emptyText()) << "a one-byte block of the GUI heap";
+}
+
 TEST_F(GuiBriefingWindowTest, MarkersShowWhileTheTextGoesOnAndLoopAfterTheirIn) {
     GuiBriefingWindow* b = make(620, 240, briefingLines(12).c_str());
     ASSERT_NE(b->topMarker(), nullptr);

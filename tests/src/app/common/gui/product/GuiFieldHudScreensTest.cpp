@@ -720,6 +720,16 @@ TEST_F(GuiFieldHudScreensTest, TheTextFormAndTheItemWindow) {
     EXPECT_STREQ(dynamic_cast<GuiLabel*>(items->getRoot()->getFirstChild()->getNextSibling())->textId, "No weapon here");
 }
 
+TEST_F(GuiFieldHudScreensTest, TheCinematicActionSignIsTheFirstLiveEventSignWithItsSound) {
+    sounds.played.clear();
+    api::showCinematicActionSign();
+    frame();
+    GuiLiveEventSign* sign = named<GuiLiveEventSign>("#LiveEventSign");
+    ASSERT_NE(sign, nullptr);
+    EXPECT_EQ(sign->getKind(), 1);
+    EXPECT_EQ(sounds.played, (std::vector<std::string>{"system_cine_act"}));
+}
+
 TEST_F(GuiFieldHudScreensTest, LiveEventSignsTheirIconsPulsesAndClose) {
     effect::testing::setStandInHandles(true);
     effect::testing::takeStandInCalls();

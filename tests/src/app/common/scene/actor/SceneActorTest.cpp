@@ -699,7 +699,7 @@ std::vector<std::int32_t> gReleasedIcons;
 
 TEST_F(SceneActorTest, ADestroyedActorHandsItsIconsToTheGuiOnce) {
     SceneActorGuiHooks hooks;
-    hooks.releaseIcons = [](const std::int32_t (&ids)[3]) { gReleasedIcons.assign(ids, ids + 3); };
+    hooks.releaseIcons = [](std::int32_t, const std::int32_t (&ids)[3]) { gReleasedIcons.assign(ids, ids + 3); };
     setSceneActorGuiHooks(hooks);
     SceneActor* a = make();
     a->guiIconIds[1] = 12;
@@ -711,7 +711,7 @@ TEST_F(SceneActorTest, ADestroyedActorHandsItsIconsToTheGuiOnce) {
 
 TEST_F(SceneActorTest, AModelReleaseResetsTheGuiIconsAndTheirBits) {
     SceneActorGuiHooks hooks;
-    hooks.releaseIcons = [](const std::int32_t (&ids)[3]) { gReleasedIcons.assign(ids, ids + 3); };
+    hooks.releaseIcons = [](std::int32_t, const std::int32_t (&ids)[3]) { gReleasedIcons.assign(ids, ids + 3); };
     setSceneActorGuiHooks(hooks);
     SceneActor* a = make();
     a->guiIconIds[0] = 4;

@@ -3,6 +3,7 @@
 #include <app/common/animation/MotionPlayParam.h>
 #include <app/common/scene/actor/ActorMotionComponent.h>
 #include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/actor/SceneActorDatabase.h>
 #include <app/common/scene/actor/SceneActorSwitchSetters.h>
 #include <app/common/scene/api/SceneApi.h>
 #include <app/common/scene/core/SceneCommandHandlers.h>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "../SceneFixture.h"
 
@@ -52,7 +54,32 @@ protected:
     std::int32_t actor_ = -1;
 };
 
+// The GUI of the marker and name-plate switches: every request taken, or none, each one
+// counted by its command.
+std::int32_t gGuiAnswer = 1;
+std::vector<std::pair<std::int32_t, bool>> gGuiRequests;
+
+SceneActorGuiHooks answeringGuiHooks() {
+    SceneActorGuiHooks hooks;
+    hooks.setEnemyIcon = [](std::int32_t, bool on, std::int32_t (&ids)[3]) {
+        gGuiRequests.emplace_back(195, on);
+        ids[0] = on && gGuiAnswer ? 7 : ids[0];
+        return gGuiAnswer;
+    };
+    hooks.setNamePlate = [](std::int32_t, bool on, std::int32_t, std::int32_t (&)[3]) {
+        gGuiRequests.emplace_back(196, on);
+        return gGuiAnswer;
+    };
+    hooks.setMissionIcon = [](std::int32_t, bool on, std::int32_t, std::int32_t (&)[3]) {
+        gGuiRequests.emplace_back(261, on);
+        return gGuiAnswer;
+    };
+    return hooks;
+}
+
 TEST_F(SceneCommandActorTest, BitSwitchesWriteTheirOneBit) {
+    gGuiAnswer = 1;
+    setSceneActorGuiHooks(answeringGuiHooks());
     struct Case {
         std::int32_t command, number;  // number: the switch of 188, or -1
         int word;                      // -1 collision word, else the state word
@@ -84,6 +111,35 @@ TEST_F(SceneCommandActorTest, BitSwitchesWriteTheirOneBit) {
     EXPECT_TRUE(actor().stateWords[4] & (1u << 29));
     run(264, SceneValue16::ofInt(actor_), SceneValue16::ofFloat(1.25f));
     EXPECT_FLOAT_EQ(actor().scale, 1.25f);
+    setSceneActorGuiHooks({});
+    gGuiRequests.clear();
+}
+
+TEST_F(SceneCommandActorTest, MarkerAndPlateSwitchesAskTheGuiOnlyForANewStateAndRecordWhatItTook) {
+    gGuiRequests.clear();
+    gGuiAnswer = 1;
+    setSceneActorGuiHooks(answeringGuiHooks());
+    for (std::int32_t command : {195, 196, 261}) {
+        run(command, 1);
+        run(command, 1);  // already on: the GUI is not asked again
+        run(command, 0);
+    }
+    const std::vector<std::pair<std::int32_t, bool>> asked{{195, true}, {195, false}, {196, true},
+                                                           {196, false}, {261, true}, {261, false}};
+    EXPECT_EQ(gGuiRequests, asked);
+    EXPECT_EQ(actor().guiIconIds[0], 7);  // the GUI wrote what it holds into the actor's ids
+    // A GUI that refuses (switched off, a plate without a name) leaves the recorded state.
+    gGuiAnswer = 0;
+    gGuiRequests.clear();
+    run(195, 1);
+    run(195, 1);
+    EXPECT_EQ(actor().stateWords[3] & 1u, 0u);
+    EXPECT_EQ(gGuiRequests.size(), 2u);  // still off, so asked again
+    // Without a GUI nothing is taken.
+    setSceneActorGuiHooks({});
+    run(261, 1);
+    EXPECT_EQ(actor().stateWords[5] & 4u, 0u);
+    gGuiRequests.clear();
 }
 
 TEST_F(SceneCommandActorTest, SwitchesWithoutAnEffectAndFieldsOutsideTheirRangeChangeNothing) {
