@@ -673,6 +673,11 @@ void GuiNaviMap::update(float ms) {
             handle = -1;
         }
         trackedCamera_ = handle;
+        // A map block newly explored may reveal places of the layer.
+        if (GuiManager* manager = getGuiManager(); manager && manager->mapScreenRefreshCount() != seenMapRefreshes_) {
+            seenMapRefreshes_ = manager->mapScreenRefreshCount();
+            if (layer_ >= 0) placeIconsStale_ = true;
+        }
         if (placeIconsStale_) refreshPlaceNameIcons(layer_);
         if (Icon* player = icon(playerIcon_)) {
             Matrix44 m;

@@ -319,5 +319,34 @@ TEST_F(GameBgInstancesTest, TheMapAreaBoxesAnswerByNameAndPointUntilTheMapGoes) 
     EXPECT_EQ(-1, findAreaMapBoxAt(Vector(3, 0, 33, 1), -1));
 }
 
+// The data sheet's unmasking reads the same boxes: those whose bounds hold a point, each with
+// its name and its own shape's answer; map blocks look their box up by name, a name of no box
+// answering -1.
+TEST_F(GameBgInstancesTest, TheUnmaskingSeesTheMapAreaBoxesByPointAndName) {
+    bg::BgManager* manager = bg::getBgManager();
+    install();
+    manager->rebuildAreaMapInfo();
+    const std::int32_t north = findMapInfoBoxOfName(FixedName::fromText("area_north"));
+    ASSERT_GE(north, 0);
+    EXPECT_EQ(north, manager->findAreaMapInfoBox(FixedName::fromText("area_north")));
+    EXPECT_EQ(-1, findMapInfoBoxOfName(FixedName::fromText("mb_nowhere")));
+    EXPECT_EQ(-1, findMapInfoBoxOfName(FixedName{}));
+    scene::MapInfoBoxHit hits[4];
+    const float inNorth[4] = {3, 0, 33, 1};
+    ASSERT_EQ(1, collectMapInfoBoxesAt(inNorth, hits, 4));
+    EXPECT_EQ(north, hits[0].index);
+    EXPECT_STREQ("area_north", hits[0].instanceName.c_str());
+    EXPECT_TRUE(hits[0].inside);
+    const float between[4] = {0, 0, 0, 1};
+    EXPECT_EQ(0, collectMapInfoBoxesAt(between, hits, 4));
+    const float above[4] = {0, 10, 30, 1};
+    const std::int32_t n = collectMapInfoBoxesAt(above, hits, 4);
+    for (std::int32_t i = 0; i < n; ++i) EXPECT_FALSE(hits[i].inside) << "above the north box";
+    EXPECT_EQ(0, collectMapInfoBoxesAt(inNorth, hits, 0));
+    resetAreaMapBoxes();
+    EXPECT_EQ(0, collectMapInfoBoxesAt(inNorth, hits, 4));
+    EXPECT_EQ(-1, findMapInfoBoxOfName(FixedName::fromText("area_north")));
+}
+
 }  // namespace
 }  // namespace vireo::test

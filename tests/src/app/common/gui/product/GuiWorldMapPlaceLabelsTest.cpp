@@ -223,6 +223,25 @@ TEST_F(WorldMapPlaceLabelsTest, TheFieldMapsPlaceIconsFollowTheSameRevealRule) {
     EXPECT_EQ(field.asked, (std::vector<std::string>{"mb_1", "mb_2", "mb_9"}));
 }
 
+// A block explored while the map is up reaches it through the map-screen refresh: the next
+// update makes the layer's place icons again, once.
+TEST_F(WorldMapPlaceLabelsTest, AMapScreenRefreshMakesTheFieldMapsPlacesAgain) {
+    db::test::addSheet("r_place_name", {place("pl_seen", 7, "mb_1")});
+    GuiNaviMap* navi = naviMap();
+    navi->update(0.0f);
+    EXPECT_EQ(navi->findPlaceIconByName("pl_seen"), -1);
+    field.explored = {"100:1:mb_1"};
+    navi->update(0.0f);
+    EXPECT_EQ(navi->findPlaceIconByName("pl_seen"), -1) << "nothing told the map";
+    manager->refreshMapScreen();
+    field.asked.clear();
+    navi->update(0.0f);
+    EXPECT_GE(navi->findPlaceIconByName("pl_seen"), 0);
+    EXPECT_EQ(field.asked, (std::vector<std::string>{"mb_1"}));
+    navi->update(0.0f);
+    EXPECT_EQ(field.asked.size(), 1u) << "made once";
+}
+
 TEST(GuiShutterLabel, FramesFollowTheTextsWidthAndLines) {
     struct Case {
         std::int32_t width, lines, height;
