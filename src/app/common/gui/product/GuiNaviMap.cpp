@@ -191,6 +191,9 @@ void GuiNaviMap::build(GuiResourceProvider* main, GuiResourceProvider* icons) {
     }
     shutterLabel_ = new GuiShutterLabel();
     shutterLabel_->setHidden(true);
+    // Its frames come from the battle parts the GUI keeps resident.
+    if (GuiManager* manager = getGuiManager()) shutterLabel_->takeFrames(manager->getProvider(19));
+    shutterLabel_->layout();
     icon->appendChild(shutterLabel_);
     auto* compass = new GuiPanel();
     root->appendChild(compass);
