@@ -938,6 +938,8 @@ Result checkGuiPackage(Bytes bytes, std::int32_t language, std::int32_t shopSet)
                 if (parts.empty() && entryName == "gr_btlparts01") parts = checkTalkLogParts(block.data(), block.size());
                 if (parts.empty() && entryName == "gr_btlparts01")
                     parts = checkBriefingMarkerParts(block.data(), block.size());
+                if (parts.empty() && entryName == "gr_btlparts01")
+                    parts = checkShutterFrameParts(block.data(), block.size());
                 return parts.empty() ? parts : "resource " + entryName + ": " + parts;
             }
             if (entryName == "gr_augur") {

@@ -412,6 +412,27 @@ std::string checkTalkLogParts(const std::uint8_t* data, std::size_t size) {
     return "";
 }
 
+std::string checkShutterFrameParts(const std::uint8_t* data, std::size_t size) {
+    QuietProvider quiet(data, size);
+    if (!quiet.valid()) return "the GUI resource provider refuses it";
+    // Without them the navigation map's shutter label draws its text alone; present, each
+    // holds the nine-grid the label copies.
+    for (std::int32_t id : {1277, 1294}) {
+        std::unique_ptr<gui::GuiActionObject> tree(quiet.provider->createParts(id));
+        if (!tree) continue;
+        bool grid = false;
+        auto find = [&](auto&& self, gui::GuiActionObject* at) -> void {
+            for (; at && !grid; at = at->getNextSibling()) {
+                grid = gui::util::asNineGrid(at) != nullptr;
+                if (!grid) self(self, at->getFirstChild());
+            }
+        };
+        find(find, tree.get());
+        if (!grid) return "the shutter label's frame " + std::to_string(id) + " holds no nine-grid";
+    }
+    return "";
+}
+
 std::string checkSubLocationParts(const std::uint8_t* data, std::size_t size) {
     QuietProvider quiet(data, size);
     if (!quiet.valid()) return "the GUI resource provider refuses it";

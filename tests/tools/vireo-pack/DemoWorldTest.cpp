@@ -850,6 +850,9 @@ TEST_F(DemoWorld, ZoneZ0100sMapSetLoadsItsBlockThroughTheBackgroundLoader) {
     const std::map<std::string, std::string> expected = {
         {"gate_trigger", "BaseObjects/TriggerBox/TriggerBoxBaseObject"},
         {"area_village", "BaseObjects/TriggerBox/TriggerBoxBaseObject"},
+        {"mb_square", "BaseObjects/TriggerBox/TriggerBoxBaseObject"},
+        {"mb_well", "BaseObjects/TriggerBox/TriggerBoxBaseObject"},
+        {"mb_gate", "BaseObjects/TriggerBox/TriggerBoxBaseObject"},
         {"crates_hum", "BaseObjects/SE/SEBaseObject"},
         {"gate_lamp", "BaseObjects/Light/LightBaseObject"},
         {"start_point", "BaseObjects/PositionMarker/PositionMarkerBaseObject"},

@@ -203,6 +203,12 @@ hud_case gr_btlparts01 "$BANNER$COUNT$LINES$HELP$NOTICES$PLATE$ARROWS$DIAL\ncomp
 # The briefing box's markers, when there are any, each have a child to show.
 hud_case gr_btlparts01 "$BANNER$COUNT$LINES$HELP$NOTICES$PLATE$ARROWS$DIAL\ncomponent 1 2861 2770 0 0$BOARD$TALK$FACES\ncomponent 1 1006 -1 0 0\ncomponent 1 10060 1006 0 0\ncomponent 1 1007 -1 0 0" \
   "resource gr_btlparts01: the briefing marker 1007 has no child"
+# The shutter label's frames, when there are any, each hold a nine-grid.
+SHUTTER='\ncomponent 1 1277 -1 0 0\ncomponent 0 12771 1277 0 0\nprimitive 12779 1\nninegrid 12779 tex_frame 120 40 e0182838'
+hud_case gr_btlparts01 "$BANNER$COUNT$LINES$HELP$NOTICES$PLATE$ARROWS$DIAL\ncomponent 1 2861 2770 0 0$BOARD$SHUTTER\ncomponent 1 1294 -1 0 0\ncomponent 0 12941 1294 0 0\nprimitive 12949 1\nninegrid 12949 tex_frame 124 46 80f0e0b0" \
+  "gui/system.dat gui-package ok"
+hud_case gr_btlparts01 "$BANNER$COUNT$LINES$HELP$NOTICES$PLATE$ARROWS$DIAL\ncomponent 1 2861 2770 0 0$BOARD$SHUTTER\ncomponent 1 1294 -1 0 0" \
+  "resource gr_btlparts01: the shutter label's frame 1294 holds no nine-grid"
 # The member-change notice's frame and both change kinds' parts.
 MEMBER='resource 1003 0\ncomponent 1 1215 -1 0 0\ncomponent 1 1219 1215 0 0\ncomponent 1 1220 1215 0 0\ncomponent 1 1221 1215 0 0'
 KINDS='\ncomponent 1 1177 -1 0 0\ncomponent 1 1188 1177 0 0\ncomponent 1 1190 1177 0 0\ncomponent 1 1191 1177 0 0'

@@ -23,6 +23,12 @@ void FieldInterface::updateFrame(std::int64_t frameTicks) {
             player->copyWorldMatrix(m);
             objects->updateEncount(&m[12]);
         }
+        // The map blocks she walks into are explored.
+        if (player->playerHandle() >= 0) {
+            float m[16];
+            player->copyWorldMatrix(m);
+            navigationMap().unmaskPlayerBlock(&m[12]);
+        }
     }
     messageManager().encountGauge().stepDisplay();
     messageManager().receivedNotices().step(frameTicks);

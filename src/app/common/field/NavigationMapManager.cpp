@@ -1,5 +1,6 @@
 #include <app/common/field/FieldApiFrame.h>
 #include <app/common/field/NavigationMapManager.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
 
 namespace vireo::field {
 
@@ -47,6 +48,31 @@ NavigationMapManager::PlayerEntry NavigationMapManager::playerEntry() const {
     const PlayerEntry entry = player_;
     unlock();
     return entry;
+}
+
+void NavigationMapManager::setPlayerLayer(std::int32_t layer) {
+    lock();
+    playerLayer_ = layer;
+    unlock();
+}
+
+std::int32_t NavigationMapManager::playerLayer() const {
+    lock();
+    const std::int32_t layer = playerLayer_;
+    unlock();
+    return layer;
+}
+
+bool NavigationMapManager::unmaskPlayerBlock(const float position[4]) {
+    const std::int32_t layer = playerLayer();
+    scene::SceneDataSheet* sheet = scene::getCurrentDataSheet();
+    if (layer < 0 || sheet == nullptr || sheet->getMapSubId() < 0) return false;
+    // The layer's info is made on the first visit (with its linked layer); a layer the map
+    // does not know gets none and unmasks nothing.
+    if (sheet->getLayerInfo(layer, true) == nullptr) return false;
+    const float at[4] = {position[0], position[1], position[2], 1.0f};
+    sheet->unmaskAt(layer, at);
+    return true;
 }
 
 void NavigationMapManager::setWorldMapOpen(bool open) {

@@ -47,6 +47,14 @@ public:
     void setPlayerMap(std::int32_t mapId);
     void setPlayerPosition(const Varn::Kiva::Engine::Math::Vector& position);
     PlayerEntry playerEntry() const;  // a copy under the spin lock
+    // The map layer the player stands on, as the field's navigation map shows it (-1: none
+    // named yet). Each field frame the map-info boxes under her on that layer are unmasked in
+    // the scene data sheet, which keeps them in the party's map records.
+    void setPlayerLayer(std::int32_t layer);
+    std::int32_t playerLayer() const;
+    // One frame's unmasking at the player's position; false when there is nothing to do (no
+    // layer, no loaded map, or a layer the map does not know).
+    bool unmaskPlayerBlock(const float position[4]);
 
     // The world map's part of the record: whether it is open, the layer it shows and the map
     // point at its view centre (written by the GUI's thread, read by the field's), and the
@@ -69,6 +77,7 @@ private:
 
     mutable std::atomic_flag spin_ = ATOMIC_FLAG_INIT;
     PlayerEntry player_;
+    std::int32_t playerLayer_ = -1;
     WorldMapEntry worldMap_;
     Target current_, backup_;
     std::int32_t context_ = 0;

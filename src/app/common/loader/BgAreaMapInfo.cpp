@@ -165,6 +165,23 @@ bool AreaMapInfo::contains_(const Node& node, const Vector& point) const {
            node.min[2] <= point.z && point.z <= node.max[2];
 }
 
+std::int32_t AreaMapInfo::lookupBox(const FixedName& name) const {
+    if (buckets_.empty()) return -1;
+    for (std::int32_t index : buckets_[std::size_t(nameNumber(name) & (kBuckets - 1))])
+        if (names_[std::size_t(index)] == name) return index;
+    return -1;
+}
+
+FixedName AreaMapInfo::boxName(std::int32_t index) const {
+    return index >= 0 && index < count() ? names_[std::size_t(index)] : FixedName{};
+}
+
+bool AreaMapInfo::containsAt(std::int32_t index, const Vector& point) const {
+    if (index < 0 || index >= count()) return false;
+    const std::size_t c = std::size_t(index);
+    return instances_[c]->containsPoint(point, &square_[c * 4], inverse_[c]);
+}
+
 std::int32_t AreaMapInfo::collectAt(std::int32_t* out, std::int32_t max, const Vector& point) const {
     if (max <= 0) return 0;
     std::int32_t found = 0;

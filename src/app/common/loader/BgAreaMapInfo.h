@@ -79,6 +79,13 @@ public:
 
     std::int32_t count() const { return std::int32_t(instances_.size()); }
     std::int32_t findBox(const FixedName& name) const;
+    // The box of an instance name, -1 when none; unlike findBox a missing name is no fault
+    // (a name of another map's layout).
+    std::int32_t lookupBox(const FixedName& name) const;
+    // The instance name of a box and whether its own shape holds the point: empty and false
+    // outside the boxes.
+    FixedName boxName(std::int32_t index) const;
+    bool containsAt(std::int32_t index, const Vector& point) const;
     std::int32_t collectAt(std::int32_t* out, std::int32_t max, const Vector& point) const;
     IAreaMapInstance* findAt(const Vector& point, std::int32_t* index) const;
     std::int32_t find(const Vector& point, std::int32_t hint, const void** data) const;

@@ -470,6 +470,21 @@ std::int32_t BgManager::findAreaMapInfoBox(const FixedName& name) {
     return areaMapInfo_.findBox(name);
 }
 
+std::int32_t BgManager::lookupAreaMapInfoBox(const FixedName& name) {
+    ThreadUtil::MutexExLock hold(&lock_);
+    return areaMapInfo_.lookupBox(name);
+}
+
+FixedName BgManager::areaMapInfoBoxName(std::int32_t index) {
+    ThreadUtil::MutexExLock hold(&lock_);
+    return areaMapInfo_.boxName(index);
+}
+
+bool BgManager::isInsideAreaMapInfo(std::int32_t index, const Vector& point) {
+    ThreadUtil::MutexExLock hold(&lock_);
+    return areaMapInfo_.containsAt(index, point);
+}
+
 std::int32_t BgManager::collectAreaMapInfoAt(std::int32_t* out, std::int32_t max, const Vector& point) {
     ThreadUtil::MutexExLock hold(&lock_);
     return areaMapInfo_.collectAt(out, max, point);

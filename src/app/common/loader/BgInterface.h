@@ -153,6 +153,9 @@ public:
     void resetAreaMapInfo();
     std::int32_t walkLayoutInstances(ICountListener* walker);
     std::int32_t findAreaMapInfoBox(const FixedName& name);
+    std::int32_t lookupAreaMapInfoBox(const FixedName& name);
+    FixedName areaMapInfoBoxName(std::int32_t index);
+    bool isInsideAreaMapInfo(std::int32_t index, const Vector& point);
     std::int32_t collectAreaMapInfoAt(std::int32_t* out, std::int32_t max, const Vector& point);
     IAreaMapInstance* findAreaMapInfoAt(const Vector& point, std::int32_t* index);
     std::int32_t findAreaMapInfo(const Vector& point, std::int32_t hint, const void** data);

@@ -4,6 +4,7 @@
 #include "JavaNativeInterfaceWindow.h"
 #include "JavaNativeInterfaceWindowLocal.h"
 
+#include <app/common/field/FieldInterface.h>
 #include <app/common/gui/product/GuiDamagePop.h>
 #include <app/common/gui/product/GuiBattleHpQvtWindow.h>
 #include <app/common/gui/product/GuiFieldHud.h>
@@ -43,11 +44,11 @@ void setNaviMapCenter(VmContext* c) {
 
 void setNaviMapDestination(VmContext* c) { api::setNaviMapDestination(popPoint(c)); }
 
-// The field's navigation layer follows once the field offers it (said once).
+// The layer the map shows is the one the player stands on: the field explores its map blocks.
 void setNaviMapLayer(VmContext* c) {
-    api::setNaviMapLayer(popInt(c));
-    static ::Varn::Kiva::Engine::SaidOnce said;
-    if (said.First()) debugPrintf("[java window] the field keeps no navigation layer yet\n");
+    const std::int32_t layer = popInt(c);
+    api::setNaviMapLayer(layer);
+    if (field::FieldInterface* root = field::FieldInterface::getInstance()) root->navigationMap().setPlayerLayer(layer);
 }
 
 // A literal title is UTF-8 and is shown in the game's encoding; a "$" id goes unchanged.

@@ -1,6 +1,10 @@
 #include <app/common/GameMain/gui/GameGuiFieldInterface.h>
 
 #include <app/common/GameMain/AbsentOnce.h>
+#include <app/common/GameMain/scene/GameAreaMapBoxes.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/menu/DatabaseConfig.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
 #include <app/common/field/FieldApiClock.h>
 #include <app/common/field/FieldCameraController.h>
 #include <app/common/field/FieldColorCorrectManager.h>
@@ -221,10 +225,13 @@ public:
     void setWorldMapCentre(float mapX, float mapY) override {
         if (field::NavigationMapManager* record = navigation()) record->setWorldMapCentre(mapX, mapY);
     }
-    // No part of the field records which map blocks the player has explored yet.
-    bool isMapBlockExplored(const char*, std::int32_t, std::int32_t) override {
-        g_absent.say("the explored map blocks");
-        return false;
+    // A block is a map-info box of the loaded layout by its name, explored once the party's
+    // record of (zone, layer) holds its bit; a block of a zone not loaded has no box to look up.
+    bool isMapBlockExplored(const char* block16, std::int32_t mapNumber, std::int32_t layer) override {
+        const scene::SceneDataSheet* sheet = scene::getCurrentDataSheet();
+        if (!sheet || !sheet->isMapLoaded() || mapNumber != db::getCurrentZoneId()) return false;
+        const std::int32_t box = findMapInfoBoxOfName(FixedName::fromText(block16, strnlen(block16, 16)));
+        return box >= 0 && db::isMapBoxExplored(mapNumber, layer, box);
     }
     void naviMapNorth(float* x, float* z) override {
         field::NavigationMapManager* record = navigation();

@@ -5,11 +5,15 @@
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutHelper.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObject.h>
 #include <app/common/GameMain/startup/AppGame.h>
+#include <app/common/db/menu/DatabaseConfig.h>
+#include <app/common/db/resident/DatabaseMapLayer.h>
 #include <app/common/loader/BgInterface.h>
 #include <app/common/main/MainStateMachine.h>
 #include <app/common/scene/datasheet/SceneDataSheet.h>
 #include <app/common/scene/layout/TriggerBoxInstanceObject.h>
 
+#include <algorithm>
+#include <mutex>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -158,6 +162,53 @@ std::int32_t findAreaMapBoxAt(const Math::Vector& point, std::int32_t hint) {
     if (!manager) return -1;
     const void* data = nullptr;
     return manager->findAreaMapInfo(point, hint, &data);
+}
+
+std::int32_t collectMapInfoBoxesAt(const float position[4], scene::MapInfoBoxHit* out, std::int32_t max) {
+    bg::BgManager* manager = bg::getBgManager();
+    if (!manager || max <= 0) return 0;
+    const Math::Vector point{position[0], position[1], position[2], 1.0f};
+    std::int32_t found[bg::AreaMapInfo::kMaxCandidates];
+    const std::int32_t n =
+        manager->collectAreaMapInfoAt(found, std::min<std::int32_t>(max, bg::AreaMapInfo::kMaxCandidates), point);
+    for (std::int32_t i = 0; i < n; ++i) {
+        out[i].index = found[i];
+        out[i].instanceName = manager->areaMapInfoBoxName(found[i]);
+        out[i].inside = manager->isInsideAreaMapInfo(found[i], point);
+    }
+    return n;
+}
+
+std::int32_t findMapInfoBoxOfName(const FixedName& name) {
+    bg::BgManager* manager = bg::getBgManager();
+    return manager && !name.isEmpty() ? manager->lookupAreaMapInfoBox(name) : -1;
+}
+
+const scene::FullMapData* zoneFullMapLayers() {
+    // The zone's layers are few; the table is looked at again only when the zone or the
+    // layer table's size changes (on a zone's load, while the field explores nothing). The
+    // layers stay in one fixed array, so an answer handed out keeps pointing at live data.
+    constexpr std::int32_t kMaxLayer = 256;
+    static std::mutex lock;
+    static scene::FullMapLayerData layers[db::kMapLayerCapacity];
+    static scene::FullMapData data;
+    static std::int32_t zone = -1, tableSize = -1;
+    std::lock_guard<std::mutex> hold(lock);
+    const std::int32_t nowZone = db::getCurrentZoneId(), nowSize = db::getMapLayerCount();
+    if (nowZone != zone || nowSize != tableSize) {
+        zone = nowZone;
+        tableSize = nowSize;
+        std::int32_t count = 0;
+        for (std::int32_t layer = 0; layer < kMaxLayer && nowSize > 0 && count < db::kMapLayerCapacity; ++layer) {
+            if (!db::findMapLayer(zone, layer) || db::getMapLayerDepth(zone, layer) == 0) continue;
+            layers[count] = scene::FullMapLayerData{};
+            layers[count].layerId = layer;
+            ++count;
+        }
+        data.layerCount = count;
+        data.layers = layers;
+    }
+    return data.layerCount > 0 ? &data : nullptr;
 }
 
 }  // namespace vireo

@@ -255,14 +255,15 @@ void installMapServices() {
     hooks.setSearchItemCounter = [](const FixedName& name, std::int32_t slot, std::int32_t value) {
         db::setSearchItemValue(&name, slot, value);
     };
-    // The party's navigation-map entries are the saved map records: keyed by (map, layer).
-    hooks.findMapRecord = [](std::int32_t map, std::int32_t layer) {
+    // The party's navigation-map entries are the saved map records, keyed by (zone, layer):
+    // the map screens ask by zone number, and the sheet's map is the current zone's.
+    hooks.findMapRecord = [](std::int32_t, std::int32_t layer) {
         db::DatabasePartyManager* party = db::DatabasePartyManager::instance();
-        return party != nullptr ? party->findNaviMapEntry(map, layer) : -1;
+        return party != nullptr ? party->findNaviMapEntry(db::getCurrentZoneId(), layer) : -1;
     };
-    hooks.findOrCreateMapRecord = [](std::int32_t map, std::int32_t layer) {
+    hooks.findOrCreateMapRecord = [](std::int32_t, std::int32_t layer) {
         db::DatabasePartyManager* party = db::DatabasePartyManager::instance();
-        return party != nullptr ? party->getOrAddNaviMapEntry(map, layer) : -1;
+        return party != nullptr ? party->getOrAddNaviMapEntry(db::getCurrentZoneId(), layer) : -1;
     };
     hooks.writeMapMask = [](std::int32_t record, const std::uint8_t mask[128]) {
         if (db::DatabasePartyManager* party = db::DatabasePartyManager::instance())
@@ -273,6 +274,10 @@ void installMapServices() {
         return party != nullptr && party->getNaviMapPending(record, out);
     };
     hooks.refreshMapScreen = [] { gui::getGuiManager()->refreshMapScreen(); };
+    // The full map is the zone's map layers; its boxes are the background manager's map-area
+    // boxes. No box links others through a shared folder of the layout yet.
+    hooks.fullMapData = &zoneFullMapLayers;
+    hooks.collectMapInfoBoxes = &collectMapInfoBoxesAt;
     scene::setMapServiceHooks(hooks);
     // The framework's log hook prints through the debug print, silent while its switch is off.
     Varn::Kiva::Engine::Fw::setFrameworkLogHandler([](const char* text, std::int32_t) { debugPrintf("%s", text); });

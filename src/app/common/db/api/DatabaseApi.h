@@ -520,6 +520,12 @@ bool isMemberSlotMaskComplete();
 // The party manager's two counters (0, and nothing stored, outside 0..1).
 std::int32_t getPartyCounter(std::int32_t index);
 void setPartyCounter(std::int32_t index, std::int32_t value);
+// Explored map blocks: the party's record of (map number, layer) keeps a bit for each map-info
+// box the player walked into, in this visit's set and the committed one. A box is explored
+// when either set holds it (false outside 0..1023), a layer when any box of it is; the debug
+// reveal switch explores every one.
+bool isMapBoxExplored(std::int32_t map, std::int32_t layer, std::int32_t box);
+bool isMapLayerExplored(std::int32_t map, std::int32_t layer);
 std::int32_t setPartyWordA(std::int32_t value);
 std::int32_t getPartyWordA();
 std::int32_t setPartyWordB(std::int32_t value);

@@ -325,6 +325,15 @@ void setPartyCounter(std::int32_t index, std::int32_t value) {
     if (DatabasePartyManager* m = DatabasePartyManager::instance()) m->setPartyCounter(index, value);
 }
 
+bool isMapBoxExplored(std::int32_t map, std::int32_t layer, std::int32_t box) {
+    DatabasePartyManager* m = DatabasePartyManager::instance();
+    return m != nullptr && m->isNaviMapCellRevealed(map, layer, box);
+}
+bool isMapLayerExplored(std::int32_t map, std::int32_t layer) {
+    DatabasePartyManager* m = DatabasePartyManager::instance();
+    return m != nullptr && m->isNaviMapTouched(map, layer);
+}
+
 std::int32_t setPartyWordA(std::int32_t value) {
     return setPartyWord(0, value);
 }

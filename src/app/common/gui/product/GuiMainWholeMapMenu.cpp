@@ -1,5 +1,6 @@
 #include <app/common/gui/product/GuiMainWholeMapMenu.h>
 
+#include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/db/resident/DatabaseMapLayer.h>
 #include <app/common/gui/GuiDestPointManager.h>
@@ -540,8 +541,9 @@ void GuiMainWholeMapMenu::buildTabList(std::int32_t layer) {
     const std::int32_t n = db::listChildLayers(children, kMaxTabs, zone, parent);
     for (std::int32_t i = 0; i < n; ++i) {
         const std::int32_t d = db::getMapLayerDepth(zone, children[i]);
-        // Explored map blocks are not kept yet: deeper children show only with the debug switch.
-        const bool open = fullOpen() || (d == 1 ? isStoryProgressReached(10) : d == 2 ? false : true);
+        // A region's sub-layer opens once the player explored one of its map blocks.
+        const bool open =
+            fullOpen() || (d == 1 ? isStoryProgressReached(10) : d == 2 ? db::isMapLayerExplored(zone, children[i]) : true);
         if (open) tabs_[tabCount_++] = children[i];
     }
     for (std::int32_t i = 0; i < tabCount_; ++i)

@@ -191,6 +191,9 @@ void GuiNaviMap::build(GuiResourceProvider* main, GuiResourceProvider* icons) {
     }
     shutterLabel_ = new GuiShutterLabel();
     shutterLabel_->setHidden(true);
+    // Its frames come from the battle parts the GUI keeps resident.
+    if (GuiManager* manager = getGuiManager()) shutterLabel_->takeFrames(manager->getProvider(19));
+    shutterLabel_->layout();
     icon->appendChild(shutterLabel_);
     auto* compass = new GuiPanel();
     root->appendChild(compass);
@@ -673,6 +676,11 @@ void GuiNaviMap::update(float ms) {
             handle = -1;
         }
         trackedCamera_ = handle;
+        // A map block newly explored may reveal places of the layer.
+        if (GuiManager* manager = getGuiManager(); manager && manager->mapScreenRefreshCount() != seenMapRefreshes_) {
+            seenMapRefreshes_ = manager->mapScreenRefreshCount();
+            if (layer_ >= 0) placeIconsStale_ = true;
+        }
         if (placeIconsStale_) refreshPlaceNameIcons(layer_);
         if (Icon* player = icon(playerIcon_)) {
             Matrix44 m;

@@ -319,6 +319,7 @@ private:
                                              -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     FixedName placeNames_[kPlaceCount];
     bool placeIconsStale_ = false;
+    std::int32_t seenMapRefreshes_ = 0;
     GuiResourceProvider* iconProvider_ = nullptr;
     GuiActionObject* iconLayer_ = nullptr;
     GuiActionObject* compass_ = nullptr;

@@ -1,8 +1,12 @@
 #include <app/common/gui/product/GuiShutterLabel.h>
 
+#include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/product/GuiWorldMapParts.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
 
 namespace vireo::gui {
 
@@ -17,6 +21,60 @@ GuiShutterLabel::GuiShutterLabel() {
     appendChild(text_);
     inner_.position = Vector(14.0f, -17.0f, 0.0f, 1.0f);
     outer_.position = Vector(12.0f, -20.0f, 0.0f, 1.0f);
+}
+
+bool GuiShutterLabel::copyFrame(GuiResourceProvider* parts, std::int32_t id, FrameImage* image,
+                                GuiShutterNineGrid* frame) {
+    *image = FrameImage{};
+    frame->setImage(nullptr);
+    std::unique_ptr<GuiActionObject> built(parts ? parts->createParts(id) : nullptr);
+    // The first nine-grid of the parts, depth first.
+    GuiPrimitiveNineGrid* grid = nullptr;
+    auto find = [&](auto&& self, GuiActionObject* at) -> void {
+        for (; at && !grid; at = at->getNextSibling()) {
+            grid = util::asNineGrid(at);
+            if (!grid) self(self, at->getFirstChild());
+        }
+    };
+    if (built) find(find, built.get());
+    if (!grid || !grid->data) return false;
+    // Copied: the frames outlive the parts they were read from.
+    std::memcpy(image->record, grid->data, kRecordBytes);
+    if (grid->tail) std::memcpy(image->tail, grid->tail, kTailBytes);
+    image->present = true;
+    frame->setImage(image->record);
+    frame->tail = grid->tail ? image->tail : nullptr;
+    return true;
+}
+
+bool GuiShutterLabel::takeFrames(GuiResourceProvider* parts) {
+    const bool inner = copyFrame(parts, kInnerFrameParts, &innerImage_, &inner_);
+    const bool outer = copyFrame(parts, kOuterFrameParts, &outerImage_, &outer_);
+    return inner && outer;
+}
+
+void GuiShutterLabel::drawFrame(GuiShutterNineGrid& frame, const FrameImage& image, float x, float y,
+                                float alphaScale) {
+    if (!image.present) return;
+    // A translation by (x, y) followed by the label's world matrix.
+    frame.worldMatrix = worldMatrix;
+    frame.worldMatrix[3] = Vector(worldMatrix[3].x + x * worldMatrix[0].x + y * worldMatrix[1].x,
+                                  worldMatrix[3].y + x * worldMatrix[0].y + y * worldMatrix[1].y,
+                                  worldMatrix[3].z + x * worldMatrix[0].z + y * worldMatrix[1].z, worldMatrix[3].w);
+    for (int k = 0; k < 3; ++k) frame.computedColor[k] = computedColor[k];
+    const float alpha = std::min(255.0f, std::floor(float(computedColor[3]) * alphaScale));
+    frame.computedColor[3] = std::uint8_t(alpha);
+    frame.drawLayer = drawLayer;
+    frame.draw(drawLayer);
+}
+
+// The base draw has already tested the layer, the hidden flag and the alpha.
+void GuiShutterLabel::drawBeforeChildren(int) {
+    drawFrame(inner_, innerImage_, 14.0f, -17.0f, kInnerAlphaScale);
+}
+
+void GuiShutterLabel::drawAfterChildren(int) {
+    drawFrame(outer_, outerImage_, 12.0f, -20.0f, 1.0f);
 }
 
 void GuiShutterLabel::setText(const char* text) {

@@ -65,6 +65,13 @@ SceneDataSheet::FullMapLayerInfo* SceneDataSheet::getLayerInfo(std::int32_t laye
         made->cellCount = std::uint16_t(cells);
         made->cells.resize(std::size_t(cells));
         for (std::int32_t i = 0; i < cells; ++i) made->cells[std::size_t(i)].index = std::uint32_t(i);
+        // A layer first seen after the load (its record not restored then) starts from its
+        // saved mask: the next unmasking writes the whole mask back over the record.
+        const MapServiceHooks& hooks = mapServiceHooks();
+        if (mapSubId >= 0 && hooks.findMapRecord != nullptr && hooks.readMapMask != nullptr) {
+            const std::int32_t record = hooks.findMapRecord(mapSubId, layerId);
+            if (record >= 0) hooks.readMapMask(record, made->visited);
+        }
         info = made.get();
         layerInfos.push_back(std::move(made));
     }

@@ -128,6 +128,32 @@ TEST_F(AreaMapInfoTest, NamesFindTheirBoxesDuplicatesAnswerTheFirstAndMissingNam
     EXPECT_NE(std::string::npos, capture.Text().find("Hashテーブルに登録されていないAreaMapInfoBox<amap_0_003>"));
 }
 
+// The map's unmasking looks boxes up by the names of map blocks, which may belong to another
+// map's layout: a missing name is no fault there. Each box found under a point is then tested
+// by its own shape.
+TEST_F(AreaMapInfoTest, MapBlockNamesLookUpQuietlyAndEachBoxTestsItsOwnShape) {
+    add("mb_square", 0, 0, 10);
+    add("mb_well", 3, 0, 2);
+    manager_->rebuildAreaMapInfo();
+    plat::os::testing::DebugOutputCapture capture;
+    EXPECT_EQ(1, manager_->lookupAreaMapInfoBox(N("mb_well")));
+    EXPECT_EQ(-1, manager_->lookupAreaMapInfoBox(N("mb_elsewhere")));
+    EXPECT_EQ(std::string::npos, capture.Text().find("AreaMapInfoBox"));
+    EXPECT_EQ(N("mb_square"), manager_->areaMapInfoBoxName(0));
+    EXPECT_TRUE(manager_->areaMapInfoBoxName(2).isEmpty());
+    EXPECT_TRUE(manager_->areaMapInfoBoxName(-1).isEmpty());
+    // (3, 1, 0) lies in both; (-4, 1, 0) only in the square.
+    EXPECT_TRUE(manager_->isInsideAreaMapInfo(0, at(3, 1, 0)));
+    EXPECT_TRUE(manager_->isInsideAreaMapInfo(1, at(3, 1, 0)));
+    EXPECT_TRUE(manager_->isInsideAreaMapInfo(0, at(-4, 1, 0)));
+    EXPECT_FALSE(manager_->isInsideAreaMapInfo(1, at(-4, 1, 0)));
+    EXPECT_FALSE(manager_->isInsideAreaMapInfo(2, at(3, 1, 0)));
+    gScene[1]->refuse = true;  // bounds hold the point, the shape does not
+    EXPECT_FALSE(manager_->isInsideAreaMapInfo(1, at(3, 1, 0)));
+    manager_->resetAreaMapInfo();
+    EXPECT_EQ(-1, manager_->lookupAreaMapInfoBox(N("mb_well")));
+}
+
 TEST_F(AreaMapInfoTest, OnlyBoxTypedInstancesWithEntriesCountAndStateElevenBuildsNothing) {
     add("amap_0_001", 0, 0);
     add("amap_0_002", 50, 0)->type = 7;

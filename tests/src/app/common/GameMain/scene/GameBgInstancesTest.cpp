@@ -14,6 +14,11 @@
 #include <app/common/GameMain/scene/GameAreaMapBoxes.h>
 #include <app/common/GameMain/scene/GameBgInstances.h>
 #include <app/common/GameMain/field/GameField.h>
+#include <app/common/GameMain/gui/GameGuiFieldInterface.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/gui/GuiFieldInterface.h>
+#include <app/common/gui/GuiInterface.h>
 #include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/PlayerFieldServices.h>
 #include <app/common/scene/api/SceneApi.h>
@@ -317,6 +322,67 @@ TEST_F(GameBgInstancesTest, TheMapAreaBoxesAnswerByNameAndPointUntilTheMapGoes) 
     EXPECT_EQ(0, manager->areaMapInfoCount());
     EXPECT_EQ(-1, LayoutHelper::getInstanceInfo(north, &info));
     EXPECT_EQ(-1, findAreaMapBoxAt(Vector(3, 0, 33, 1), -1));
+}
+
+// The data sheet's unmasking reads the same boxes: those whose bounds hold a point, each with
+// its name and its own shape's answer; map blocks look their box up by name, a name of no box
+// answering -1.
+TEST_F(GameBgInstancesTest, TheUnmaskingSeesTheMapAreaBoxesByPointAndName) {
+    bg::BgManager* manager = bg::getBgManager();
+    install();
+    manager->rebuildAreaMapInfo();
+    const std::int32_t north = findMapInfoBoxOfName(FixedName::fromText("area_north"));
+    ASSERT_GE(north, 0);
+    EXPECT_EQ(north, manager->findAreaMapInfoBox(FixedName::fromText("area_north")));
+    EXPECT_EQ(-1, findMapInfoBoxOfName(FixedName::fromText("mb_nowhere")));
+    EXPECT_EQ(-1, findMapInfoBoxOfName(FixedName{}));
+    scene::MapInfoBoxHit hits[4];
+    const float inNorth[4] = {3, 0, 33, 1};
+    ASSERT_EQ(1, collectMapInfoBoxesAt(inNorth, hits, 4));
+    EXPECT_EQ(north, hits[0].index);
+    EXPECT_STREQ("area_north", hits[0].instanceName.c_str());
+    EXPECT_TRUE(hits[0].inside);
+    const float between[4] = {0, 0, 0, 1};
+    EXPECT_EQ(0, collectMapInfoBoxesAt(between, hits, 4));
+    const float above[4] = {0, 10, 30, 1};
+    const std::int32_t n = collectMapInfoBoxesAt(above, hits, 4);
+    for (std::int32_t i = 0; i < n; ++i) EXPECT_FALSE(hits[i].inside) << "above the north box";
+    EXPECT_EQ(0, collectMapInfoBoxesAt(inNorth, hits, 0));
+    resetAreaMapBoxes();
+    EXPECT_EQ(0, collectMapInfoBoxesAt(inNorth, hits, 4));
+    EXPECT_EQ(-1, findMapInfoBoxOfName(FixedName::fromText("area_north")));
+}
+
+// The GUI asks whether a map block is explored by its name on (zone, layer): the name is a
+// map-area box of the loaded layout, explored once the party's record of the current zone and
+// that layer holds its bit.
+TEST_F(GameBgInstancesTest, TheGuiFindsAnExploredMapBlockByItsBoxName) {
+    gui::GuiInterface frame;
+    installGuiFieldInterface(&frame);
+    gui::IGuiFieldInterface* field = frame.fieldInterfaceB;
+    ASSERT_NE(nullptr, field);
+    db::DatabasePartyManager::createInstance();
+    db::DatabasePartyManager* party = db::DatabasePartyManager::instance();
+    db::setCurrentZoneId(100);  // kept by the party manager
+    install();
+    bg::getBgManager()->rebuildAreaMapInfo();
+    const std::int32_t north = findMapInfoBoxOfName(FixedName::fromText("area_north"));
+    ASSERT_GE(north, 0);
+    char name[16] = "area_north";
+    EXPECT_FALSE(field->isMapBlockExplored(name, 100, 1));
+    std::uint8_t bits[128] = {};
+    bits[north / 8] = std::uint8_t(1u << (north % 8));
+    ASSERT_TRUE(party->setNaviMapPending(party->getOrAddNaviMapEntry(100, 1), bits));
+    EXPECT_TRUE(field->isMapBlockExplored(name, 100, 1));
+    EXPECT_FALSE(field->isMapBlockExplored(name, 100, 2)) << "another layer";
+    EXPECT_FALSE(field->isMapBlockExplored(name, 101, 1)) << "a zone not loaded";
+    char south[16] = "area_south", nowhere[16] = "mb_nowhere";
+    EXPECT_FALSE(field->isMapBlockExplored(south, 100, 1));
+    EXPECT_FALSE(field->isMapBlockExplored(nowhere, 100, 1));
+    scene::setCurrentDataSheet(nullptr);
+    EXPECT_FALSE(field->isMapBlockExplored(name, 100, 1)) << "no map";
+    scene::setCurrentDataSheet(sheet_.get());
+    db::DatabasePartyManager::destroyInstance();
 }
 
 }  // namespace

@@ -378,6 +378,29 @@ TEST_F(ApiFlagsTest, ZoneBitsGoToTheCurrentZonesRow) {
         EXPECT_EQ(row == 7 ? 0x8000000000000000ull : row == 31 ? 32ull : 0ull, manager_->getZoneMask(row)) << row;
 }
 
+// The map screens ask by (map, layer, box) what the field's unmasking stored in the party's
+// map records: either set holds a box, and a layer is explored once any box of it is.
+TEST_F(ApiFlagsTest, ExploredMapBoxesComeFromEitherSetOfTheirMapRecord) {
+    EXPECT_FALSE(isMapLayerExplored(100, 1));
+    EXPECT_FALSE(isMapBoxExplored(100, 1, 0));
+    std::uint8_t bits[128] = {};
+    bits[0] = 0x04;  // box 2
+    const std::int32_t record = manager_->getOrAddNaviMapEntry(100, 1);
+    ASSERT_TRUE(manager_->setNaviMapPending(record, bits));
+    EXPECT_TRUE(isMapBoxExplored(100, 1, 2));
+    EXPECT_FALSE(isMapBoxExplored(100, 1, 1));
+    EXPECT_FALSE(isMapBoxExplored(100, 2, 2));  // another layer
+    EXPECT_FALSE(isMapBoxExplored(101, 1, 2));  // another map
+    EXPECT_TRUE(isMapLayerExplored(100, 1));
+    EXPECT_FALSE(isMapLayerExplored(100, 2));
+    ASSERT_TRUE(manager_->commitNaviMap(100, 1));
+    EXPECT_TRUE(isMapBoxExplored(100, 1, 2));  // committed now
+    for (const std::int32_t box : {-1, 1024}) EXPECT_FALSE(isMapBoxExplored(100, 1, box)) << box;
+    DatabasePartyManager::destroyInstance();
+    EXPECT_FALSE(isMapBoxExplored(100, 1, 2));
+    EXPECT_FALSE(isMapLayerExplored(100, 1));
+}
+
 TEST_F(ApiFlagsTest, EveryFunctionAnswersAbsentWithoutThePartyManager) {
     addNumberedRows("r_annalis", "h", 2);
     addNumberedRows("r_gatetab", "g", 2);

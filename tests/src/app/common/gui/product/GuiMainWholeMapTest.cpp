@@ -501,7 +501,7 @@ TEST_F(WholeMapMenuTest, RowsWrapAndTheOverviewHasNoTabsToStep) {
     EXPECT_EQ(m->currentTab(), -1);
     EXPECT_EQ(m->map()->shownLayer(), 0);
     // Confirm on the west region enters it; its tabs are its two floors, which open only with
-    // an explored block (none kept) or the full-open switch, and wrap.
+    // an explored block (none here) or the full-open switch, and wrap.
     m->onNextRow();
     m->onConfirm();
     EXPECT_EQ(m->map()->shownLayer(), 1);
@@ -532,6 +532,32 @@ TEST_F(WholeMapMenuTest, RowsWrapAndTheOverviewHasNoTabsToStep) {
     EXPECT_EQ(m->returnLayer(), -1);
     EXPECT_TRUE(played("menu_cancel2"));
     manager->setMenuFullOpenForTest(false);
+    delete m;
+}
+
+// A floor of a region is a tab once the party's map record of zone 100 holds one explored
+// block of it; a block of the other floor opens only that one.
+TEST_F(WholeMapMenuTest, ARegionsFloorBecomesATabOnceOneOfItsBlocksIsExplored) {
+    GuiMainWholeMapMenu* m = menu();
+    ASSERT_NE(m->map(), nullptr);
+    m->onNextRow();
+    m->onConfirm();
+    ASSERT_EQ(m->map()->shownLayer(), 1);
+    EXPECT_EQ(m->tabCount(), 0);
+    db::DatabasePartyManager* party = db::DatabasePartyManager::instance();
+    std::uint8_t bits[128] = {};
+    bits[3] = 0x10;  // box 28
+    ASSERT_TRUE(party->setNaviMapPending(party->getOrAddNaviMapEntry(100, 4), bits));
+    // Another zone's record of the same layer opens nothing here.
+    ASSERT_TRUE(party->setNaviMapPending(party->getOrAddNaviMapEntry(101, 3), bits));
+    m->buildTabList(1);
+    ASSERT_EQ(m->tabCount(), 1);
+    EXPECT_EQ(m->tabLayer(0), 4);
+    ASSERT_TRUE(party->setNaviMapPending(party->getOrAddNaviMapEntry(100, 3), bits));
+    m->buildTabList(1);
+    ASSERT_EQ(m->tabCount(), 2);
+    EXPECT_EQ(m->tabLayer(0), 3);
+    EXPECT_EQ(m->tabLayer(1), 4);
     delete m;
 }
 

@@ -12,6 +12,7 @@
 #include <app/common/gui/GuiFieldInterface.h>
 #include <app/common/gui/GuiInterface.h>
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/product/GuiMainWholeMap.h>
 #include <app/common/gui/product/GuiNaviMap.h>
 #include <app/common/gui/product/GuiPlaceLabel.h>
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -221,6 +223,94 @@ TEST_F(WorldMapPlaceLabelsTest, TheFieldMapsPlaceIconsFollowTheSameRevealRule) {
     EXPECT_GE(navi->findPlaceIconByName("pl_seen"), 0);
     EXPECT_EQ(navi->findPlaceIconByName("pl_unseen"), -1);
     EXPECT_EQ(field.asked, (std::vector<std::string>{"mb_1", "mb_2", "mb_9"}));
+}
+
+// A block explored while the map is up reaches it through the map-screen refresh: the next
+// update makes the layer's place icons again, once.
+TEST_F(WorldMapPlaceLabelsTest, AMapScreenRefreshMakesTheFieldMapsPlacesAgain) {
+    db::test::addSheet("r_place_name", {place("pl_seen", 7, "mb_1")});
+    GuiNaviMap* navi = naviMap();
+    navi->update(0.0f);
+    EXPECT_EQ(navi->findPlaceIconByName("pl_seen"), -1);
+    field.explored = {"100:1:mb_1"};
+    navi->update(0.0f);
+    EXPECT_EQ(navi->findPlaceIconByName("pl_seen"), -1) << "nothing told the map";
+    manager->refreshMapScreen();
+    field.asked.clear();
+    navi->update(0.0f);
+    EXPECT_GE(navi->findPlaceIconByName("pl_seen"), 0);
+    EXPECT_EQ(field.asked, (std::vector<std::string>{"mb_1"}));
+    navi->update(0.0f);
+    EXPECT_EQ(field.asked.size(), 1u) << "made once";
+}
+
+std::vector<std::uint8_t> shutterFrameBytes() {
+    grw::Resource r;
+    r.components.push_back(guiNode(1, GuiShutterLabel::kInnerFrameParts, -1));
+    r.components.push_back(guiPrimitive(12779, GuiShutterLabel::kInnerFrameParts, 91277));
+    r.parts.push_back(guiNineGridPart(91277, 100, 40));
+    r.components.push_back(guiNode(1, GuiShutterLabel::kOuterFrameParts, -1));
+    r.components.push_back(guiNode(1, 12941, GuiShutterLabel::kOuterFrameParts, 5, 5));
+    r.components.push_back(guiPrimitive(12949, 12941, 91294));  // one level down
+    r.parts.push_back(guiNineGridPart(91294, 120, 50));
+    return grw::writeResource(r).bytes;
+}
+
+// The frames copy the nine-grids of parts 1277 and 1294 and are drawn around the text in the
+// label's colour: the inner one at (14, -17) of the label with its alpha raised by 1.375 (full
+// at most), the outer one at (12, -20); hidden, the label draws neither.
+TEST_F(WorldMapPlaceLabelsTest, TheShutterLabelDrawsItsTwoFramesAroundItsText) {
+    std::vector<std::uint8_t> bytes = shutterFrameBytes();
+    auto provider = std::make_unique<GuiResourceProvider>(bytes.data(), bytes.size(), 0, "shutter");
+    GuiShutterLabel label;
+    ASSERT_TRUE(label.takeFrames(provider.get()));
+    EXPECT_EQ(label.innerFrame().width, 100);
+    EXPECT_EQ(label.outerFrame().height, 50);
+    // The frames keep their own copies: the parts' block may go.
+    provider.reset();
+    std::fill(bytes.begin(), bytes.end(), std::uint8_t(0xEE));
+    std::vector<std::uint8_t>().swap(bytes);
+    label.setText("Closed today");
+    label.layout();
+    // Laid out from the text, no longer the parts' size.
+    EXPECT_EQ(label.outerFrame().width, label.innerFrame().width + 4);
+    EXPECT_EQ(label.outerFrame().height, label.innerFrame().height + 6);
+    label.worldMatrix.setIdentity();
+    label.worldMatrix[3] = Vector(200.0f, 100.0f, 0.0f, 1.0f);
+    const std::uint8_t colour[4] = {200, 150, 100, 160};
+    std::memcpy(label.computedColor, colour, 4);
+    label.draw(label.drawLayer);
+    const GuiShutterNineGrid& inner = label.innerFrame();
+    const GuiShutterNineGrid& outer = label.outerFrame();
+    EXPECT_FLOAT_EQ(inner.worldMatrix[3].x, 214.0f);
+    EXPECT_FLOAT_EQ(inner.worldMatrix[3].y, 83.0f);
+    EXPECT_FLOAT_EQ(outer.worldMatrix[3].x, 212.0f);
+    EXPECT_FLOAT_EQ(outer.worldMatrix[3].y, 80.0f);
+    EXPECT_EQ(inner.computedColor[3], 220);
+    EXPECT_EQ(outer.computedColor[3], 160);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(inner.computedColor[k], colour[k]);
+        EXPECT_EQ(outer.computedColor[k], colour[k]);
+    }
+    // Scaled and at full alpha: the offsets scale with the label, the alpha stays full.
+    label.worldMatrix[0].x = 2.0f;
+    label.worldMatrix[1].y = 2.0f;
+    label.computedColor[3] = 255;
+    label.draw(label.drawLayer);
+    EXPECT_FLOAT_EQ(inner.worldMatrix[3].x, 228.0f);
+    EXPECT_FLOAT_EQ(inner.worldMatrix[3].y, 66.0f);
+    EXPECT_FLOAT_EQ(inner.worldMatrix[0].x, 2.0f);
+    EXPECT_EQ(inner.computedColor[3], 255);
+    label.setHidden(true);
+    label.worldMatrix[3] = Vector(0.0f, 0.0f, 0.0f, 1.0f);
+    label.draw(label.drawLayer);
+    EXPECT_FLOAT_EQ(inner.worldMatrix[3].x, 228.0f) << "hidden: not drawn";
+    // Without the parts there is no frame to draw.
+    GuiShutterLabel bare;
+    EXPECT_FALSE(bare.takeFrames(nullptr));
+    bare.worldMatrix[3] = Vector(50.0f, 50.0f, 0.0f, 1.0f);
+    bare.draw(bare.drawLayer);
+    EXPECT_FLOAT_EQ(bare.innerFrame().worldMatrix[3].x, 0.0f);
 }
 
 TEST(GuiShutterLabel, FramesFollowTheTextsWidthAndLines) {

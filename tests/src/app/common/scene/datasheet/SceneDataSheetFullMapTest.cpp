@@ -188,6 +188,25 @@ TEST_F(FullMapTest, SettingTheCurrentLayersMaskSavesIt) {
     EXPECT_EQ(std::vector<std::uint8_t>(128, 0), savedMask(8, 3));
 }
 
+// A layer whose info is first made after the load starts from its saved record: walking into
+// a new box then keeps the boxes explored before instead of writing them away.
+TEST_F(FullMapTest, ALayerFirstSeenAfterTheLoadKeepsItsSavedBoxes) {
+    blocks_.recordIndex[{6, 3}] = 0;
+    blocks_.masks[0].assign(128, 0);
+    blocks_.masks[0][1] = 0x04;  // box 10, explored on an earlier visit
+    sheet_->mapSubId = 6;
+    Info* info = sheet_->getLayerInfo(3, true);
+    ASSERT_NE(nullptr, info);
+    EXPECT_TRUE(bit(info, 10));
+    EXPECT_FALSE(bit(sheet_->getLayerInfo(4, false), 10)) << "a layer without a record starts clear";
+    blocks_.boxes = {box(2, "box002")};
+    sheet_->unmaskAt(3, here_);
+    const std::vector<std::uint8_t> saved = savedMask(6, 3);
+    ASSERT_EQ(128u, saved.size());
+    EXPECT_EQ(0x04, saved[0]);
+    EXPECT_EQ(0x04, saved[1]);
+}
+
 TEST_F(FullMapTest, RestoringBringsTheSavedMasksOfTheSecondMapNumberBack) {
     blocks_.recordIndex[{6, 3}] = 0;
     blocks_.masks[0].assign(128, 0);

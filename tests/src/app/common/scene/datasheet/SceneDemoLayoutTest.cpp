@@ -107,7 +107,8 @@ TEST_F(SceneDemoLayoutTest, TheBlockLayoutLoadsAndItsObjectsAreClassifiedWithThe
     ASSERT_EQ(1, sheet_->runMapLoad(100));
     ASSERT_NE(nullptr, sheet_->layoutManager);
     EXPECT_TRUE(sheet_->isMapLoaded());
-    ASSERT_EQ(17u, sheet_->layoutInstances.size());
+    // Seventeen instances and the village's three map blocks.
+    ASSERT_EQ(20u, sheet_->layoutInstances.size());
     struct Expect {
         const char* name;
         std::int32_t type, category, subtype;
@@ -222,7 +223,8 @@ TEST_F(SceneDemoLayoutTest, TheLayoutsOneBlockHoldsEveryInstanceAndOpensItsSound
     }
     Lay::Layout::ILayoutBlock* block = layout->FindBlock(cells[0]);
     ASSERT_NE(nullptr, block);
-    EXPECT_EQ(17u, block->GetInstanceObjectCount());
+    EXPECT_EQ(20u, block->GetInstanceObjectCount());
+    EXPECT_NE(nullptr, block->FindInstanceObjectById("mb_well"));
     EXPECT_NE(nullptr, block->FindInstanceObjectById("crates_hum"));
     EXPECT_NE(nullptr, block->FindInstanceObjectById("area_ground"));
     EXPECT_EQ(std::int32_t(block->GetId()), property->GetSoundPageId());
@@ -240,7 +242,7 @@ TEST_F(SceneDemoLayoutTest, WithTheGameFactoryInstalledPlacedInstancesGetTheClas
     };
     setMapLoadHooks(hooks);
     ASSERT_EQ(1, sheet_->runMapLoad(100));
-    ASSERT_EQ(17u, sheet_->layoutInstances.size());
+    ASSERT_EQ(20u, sheet_->layoutInstances.size());
     // The scenery is block 0's background model: category 5, found by its block.
     std::int32_t first = -1, last = -1;
     ASSERT_EQ(1, sheet_->findTypedRange(0, &first, &last));
