@@ -88,8 +88,17 @@ private:
 template <int V>
 class GuiMainItemListImpl {
 public:
+    // The workshop's rules for weapon and shield rows: grey at the top level (upgrade), grey
+    // without an upgrade (downgrade), the next step's price as the value and grey when the
+    // upgrade check fails (price), every row grey but the tutorial weapon (tutorial).
+    static constexpr std::uint32_t kUpgradeMode = 0x1;
+    static constexpr std::uint32_t kDowngradeMode = 0x2;
+    static constexpr std::uint32_t kPriceMode = 0x4;
+    static constexpr std::uint32_t kTutorialMode = 0x8;
     static constexpr std::uint32_t kStyleMode = 0x10;
     static constexpr std::uint32_t kOverflowMode = 0x20;
+    // The one weapon the workshop's tutorial takes.
+    static constexpr const char* kTutorialWeapon = "wea_ea08";
     static constexpr std::int32_t kOverflowEntries = 16;
 
     void setCategory(std::int32_t category);
@@ -97,9 +106,10 @@ public:
     // The row's 16-byte item name (empty past the count).
     FixedName getEntry(std::int32_t row) const;
     std::int32_t getCount() const { return count; }
-    // Fills the cell for the row (the item menu's rules; the field menus' flags 0x1-0x8 are
-    // answered "not handled" with one log line).
+    // Fills the cell for the row.
     void refreshCell(GuiMainItemListCell* cell, std::int32_t row) const;
+    // Whether the row is usable under the workshop's rules (true for rows they do not touch).
+    bool isRowUsable(std::int32_t row) const;
     // The cursor row's item description (empty for an empty row).
     void getHelpText(std::int32_t row, char* out, std::int32_t size) const;
     bool isOverflowEntry(const FixedName& name) const;
@@ -166,6 +176,8 @@ private:
     std::int32_t cursor_ = 0;
 };
 
+extern template class GuiMainItemListImpl<9>;
+extern template class GuiMainItemList<9>;
 extern template class GuiMainItemListImpl<14>;
 extern template class GuiMainItemList<14>;
 

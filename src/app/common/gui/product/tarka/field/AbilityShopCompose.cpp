@@ -50,21 +50,6 @@ std::int32_t chosen(GuiProduct* window) {
 // The yes/no text: the question, then the choices of "$restart_04".
 void yesNoText(char* out, std::size_t size, const char* question) { util::composeRestartText(out, size, question); }
 
-// A tutorial question's answer: -1 while it is open. A cancelled question, or one gone from
-// under the shop, answers as its second choice, so that the tutorial ends.
-std::int32_t tutorialAnswer(std::int32_t& id) {
-    GuiMessageWindow* window = findMessageWindow(id);
-    if (window == nullptr) {
-        id = -1;
-        return 1;
-    }
-    if (!window->isFinished(true)) return -1;
-    window->setFlags(GuiProduct::kFlagAutoDestroy, true);
-    id = -1;
-    const std::int32_t choice = window->cursorIndex();
-    return choice == 0 ? 0 : 1;
-}
-
 }  // namespace
 
 // ---- the question listeners ----
@@ -340,7 +325,7 @@ void AbilityShopMenu::runTutorial() {
         break;
     }
     case kTutorialAnswer: {
-        const std::int32_t answer = tutorialAnswer(tutorialWindowId_);
+        const std::int32_t answer = util::takeTutorialAnswer(tutorialWindowId_);
         if (answer < 0) break;
         if (answer == 0) {
             state_ = kTutorialCommands;
