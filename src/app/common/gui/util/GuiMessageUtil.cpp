@@ -3,6 +3,7 @@
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/component/GradeStatusFrame.h>
+#include <app/common/gui/util/GuiTextCompose.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 
 namespace vireo::gui::util {
@@ -100,6 +101,21 @@ std::int32_t takeMessageChoice(std::int32_t& id) {
     window->setFlags(GuiProduct::kFlagAutoDestroy, true);
     id = -1;
     return window->cursorIndex();
+}
+
+std::int32_t openTutorialQuestion(const char* textId) {
+    GuiManager* manager = getGuiManager();
+    if (manager == nullptr) return -1;
+    char text[512] = {};
+    composeRestartText(text, sizeof text, textId);
+    const std::int32_t id = manager->createSystemMessage(0, 0, 0, 0, text, true, 0.0f, 0, 0, 0, 0, false, 0);
+    GuiMessageWindow* window = messageWindow(id);
+    if (window == nullptr) return -1;
+    window->setFlags(GuiProduct::kFlagKeepsRunning, true);
+    window->setDrawLayer(6);
+    window->setPlacement(1, 1);
+    window->open(true, true);
+    return id;
 }
 
 std::int32_t takeTutorialAnswer(std::int32_t& id) {

@@ -30,6 +30,11 @@ bool isMessageGone(std::int32_t& id);
 // -1 while the window is missing or undecided (the id kept); once decided the window destroys
 // itself when closed, the id becomes -1 and the chosen index is returned.
 std::int32_t takeMessageChoice(std::int32_t& id);
+// A tutorial question: the text id made a yes/no question (the choices of "$restart_04"),
+// centred, kept running while the main menu holds the other screens still (else it loses the
+// focus and stands frozen), opened at once taking input; its id, or -1. The answer is read
+// with takeTutorialAnswer, which lets the window go.
+std::int32_t openTutorialQuestion(const char* textId);
 // A tutorial question's answer: -1 while it is open; 0 for the first choice; 1 otherwise. A
 // cancelled question, or one gone from under its asker, answers as the second choice, so
 // that the tutorial ends instead of waiting for ever. The id becomes -1 once answered.

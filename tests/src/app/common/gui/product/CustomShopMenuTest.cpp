@@ -702,6 +702,9 @@ TEST_F(CustomShopMenuTest, TheTutorialsAnswerEndsItOrGivesExactlyTheFirstStepsCo
         ASSERT_EQ(shop->state(), CustomShopMenu::kTutorialAnswer);
         EXPECT_EQ(lastMessage(), "m_cus_wbt00_10|Yes|No");
         const std::int32_t id = shop->messageId();
+        // Under the main menu a question that stops with the other screens never answers.
+        ASSERT_NE(manager->findProduct(id, false), nullptr);
+        EXPECT_TRUE(manager->findProduct(id, false)->flags() & GuiProduct::kFlagKeepsRunning);
         if (c.choice == -3)
             manager->destroyProduct(id, true);
         else

@@ -311,19 +311,10 @@ void AbilityShopMenu::runTutorial() {
         if (manager != nullptr) manager->closeTitleDisplay();
         state_ = kTutorialQuestion;
         break;
-    case kTutorialQuestion: {
-        char text[512] = {};
-        yesNoText(text, sizeof text, a ? "$m_uni_wbt00_10" : "$m_uni_wbt00_30");
-        tutorialWindowId_ = manager != nullptr
-                                ? manager->createSystemMessage(0, 0, 0, 0, text, true, 0.0f, 0, 0, 0, 0, false, 0)
-                                : -1;
-        if (GuiMessageWindow* window = findMessageWindow(tutorialWindowId_)) {
-            window->setPlacement(1, 1);
-            window->open(false, true);
-        }
+    case kTutorialQuestion:
+        tutorialWindowId_ = util::openTutorialQuestion(a ? "$m_uni_wbt00_10" : "$m_uni_wbt00_30");
         state_ = kTutorialAnswer;
         break;
-    }
     case kTutorialAnswer: {
         const std::int32_t answer = util::takeTutorialAnswer(tutorialWindowId_);
         if (answer < 0) break;

@@ -116,19 +116,10 @@ void CustomShopMenu::runTutorial() {
         if (manager != nullptr) manager->closeTitleDisplay();
         state_ = kTutorialQuestion;
         break;
-    case kTutorialQuestion: {
-        char text[512] = {};
-        util::composeRestartText(text, sizeof text, "$m_cus_wbt00_10");
-        messageId_ = manager != nullptr
-                         ? manager->createSystemMessage(0, 0, 0, 0, text, true, 0.0f, 0, 0, 0, 0, false, 0)
-                         : -1;
-        if (GuiMessageWindow* window = findMessageWindow(messageId_)) {
-            window->setPlacement(1, 1);
-            window->open(true, true);
-        }
+    case kTutorialQuestion:
+        messageId_ = util::openTutorialQuestion("$m_cus_wbt00_10");
         state_ = kTutorialAnswer;
         break;
-    }
     case kTutorialAnswer: {
         // A cancelled question, or one closed from outside, ends the tutorial as "no" does.
         const std::int32_t answer = util::takeTutorialAnswer(messageId_);
