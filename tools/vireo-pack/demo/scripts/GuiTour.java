@@ -31,6 +31,7 @@ public class GuiTour {
     private static boolean shopSeen = false;
     private static int abilityShop = -1;
     private static int customShop = -1;
+    private static boolean pageSeen = false;
     // The demo inn opens at 22:00: its hours run to 6:00 of the next morning.
     static final int INN_HOUR = 22;
     private static int inn = -1;
@@ -410,7 +411,9 @@ public class GuiTour {
             return;
         }
         if (step == 33) {
-            if (Window.getProductIdByName("#MainMenu") >= 0) return;
+            // The shop counts as left once its page has been seen and is gone; the main menu it
+            // closed is then put away.
+            if (!leftPage("#AbilityShopMen", abilityShop)) return;
             step = 48;
             frames = 0;
             return;
@@ -427,7 +430,7 @@ public class GuiTour {
             return;
         }
         if (step == 49) {
-            if (Window.getProductIdByName("#MainMenu") >= 0) return;
+            if (!leftPage("#CustomShopMenu", customShop)) return;
             step = 34;
             frames = 0;
             return;
@@ -530,5 +533,18 @@ public class GuiTour {
         for (int i = 0; i < entries.length; ++i) Game.setMenuUnlocked(entries[i], 1);
         for (int flag = 6; flag <= 8; ++flag) Game.setMenuFlag(flag, 0);
         VireoResident.startDemoQuests();
+    }
+
+    // A main-menu page opened with its main menu: true once the page has been seen and has
+    // gone, the main menu then put away (it closes with the page but stays until destroyed).
+    static boolean leftPage(String page, int menu) {
+        if (Window.getProductIdByName(page) >= 0) {
+            pageSeen = true;
+            return false;
+        }
+        if (!pageSeen && frames < 600) return false;
+        if (Window.getProductIdByName("#MainMenu") >= 0) Window._hideProductWithHideDestroy(menu);
+        pageSeen = false;
+        return true;
     }
 }

@@ -47,6 +47,13 @@ void setLabel(GuiLabel* label, std::string& kept, const char* text) {
 
 std::int32_t absolute(std::int32_t v) { return v < 0 ? -v : v; }
 
+// A "$" text id as the text table has it (the id itself when the table lacks it).
+std::string resolved(const char* id) {
+    GuiString text;
+    text.set(id);
+    return text.text() != nullptr ? text.text() : id;
+}
+
 }  // namespace
 
 // ---- the plan ----
@@ -127,10 +134,8 @@ void CustomStatusFrame::build() {
     if (decideEntry_ == nullptr) {
         decideEntry_ = takeComponent(util::createCommonParts(kDecidePart));
         if (decideEntry_ != nullptr) {
-            if (GuiLabel* label = util::asLabel(GuiActionObject::findById(decideEntry_, kDecideLabel))) {
-                label->textId = upgrade_ ? "$shop_65" : "$shop_70";
-                label->flags |= kObjectDirty;
-            }
+            setLabel(util::asLabel(GuiActionObject::findById(decideEntry_, kDecideLabel)), decideText_,
+                     resolved(upgrade_ ? "$shop_65" : "$shop_70").c_str());
             decideEntry_->playAction(38);
             appendChild(decideEntry_);
         }
@@ -138,10 +143,8 @@ void CustomStatusFrame::build() {
     if (editPanel_ == nullptr) {
         editPanel_ = takeComponent(util::createCommonParts(kEditPart));
         if (editPanel_ != nullptr) {
-            if (GuiLabel* title = util::asLabel(GuiActionObject::findById(editPanel_, kEditTitle))) {
-                title->textId = upgrade_ ? "$shop_62" : "$shop_63";
-                title->flags |= kObjectDirty;
-            }
+            setLabel(util::asLabel(GuiActionObject::findById(editPanel_, kEditTitle)), editTitleText_,
+                     resolved(upgrade_ ? "$shop_62" : "$shop_63").c_str());
             stepLabel_ = util::asLabel(GuiActionObject::findById(editPanel_, kEditSteps));
             costLabel_ = util::asLabel(GuiActionObject::findById(editPanel_, kEditCost));
             editPanel_->setHidden(true);
@@ -465,6 +468,7 @@ bool CustomStatusFrame::commit(db::EquipmentUpgrade* instance) {
     base_ = saved_ = planned_ = *instance;
     plan_.clear();
     savedPlan_.clear();
+    refresh();
     return true;
 }
 

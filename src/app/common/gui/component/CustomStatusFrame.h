@@ -124,7 +124,7 @@ private:
     UpGradeSourceStatusFrame* sourceFrame_ = nullptr;
     bool upgrade_;
     bool editing_ = false;
-    std::string stepText_, costText_;
+    std::string stepText_, costText_, decideText_, editTitleText_;
 };
 
 }  // namespace vireo::gui
