@@ -330,6 +330,63 @@ std::string checkEquipmentSpecs(Bytes equipment, Bytes charaSpecs) {
     return std::string();
 }
 
+// The workshop's pieces as the upgrade records read them: every "r_itemwp" row that names an
+// upgrade stage table names a row of "r_bt_upgrade", every stage's "sNextId" a row too, and
+// every material a stage names per status a row of "r_item_mat", whose
+// step value the walk over the stages divides by.
+std::string checkUpgradeFamilies(Bytes equipment, Bytes stages, Bytes materials) {
+    const ds::DatasheetSchema none{0, 0, nullptr, nullptr, 0};
+    ds::DatasheetBody pieces, upgrades, mats;
+    if (pieces.map("r_itemwp", equipment.data(), std::uint32_t(equipment.size()), true, none) < 0 ||
+        upgrades.map("r_bt_upgrade", stages.data(), std::uint32_t(stages.size()), true, none) < 0 ||
+        (!materials.empty() && mats.map("r_item_mat", materials.data(), std::uint32_t(materials.size()), true, none) < 0))
+        return "the sheet reader refuses them";
+    // A text field of a record: empty when the record is short or the field absent.
+    auto textOf = [](const ds::DatasheetBody& body, const std::uint8_t* record, std::uint32_t size,
+                     const ds::FieldLayout* field) -> std::string {
+        if (field == nullptr || size < 4u * (field->word + 1u)) return std::string();
+        const char* t = body.text(ds::readRecordWord(record, field->word));
+        return t != nullptr ? std::string(t, strnlen(t, 15)) : std::string();
+    };
+    constexpr std::uint32_t kWp = sizeof ds::schema::kItemWpFields / sizeof ds::schema::kItemWpFields[0];
+    constexpr std::uint32_t kUp = sizeof ds::schema::kBtUpgradeFields / sizeof ds::schema::kBtUpgradeFields[0];
+    ds::FieldLayout wpFields[kWp] = {}, upFields[kUp] = {};
+    if (ds::parseFieldLayouts(ds::schema::kItemWpFields, kWp, wpFields) <= 0 ||
+        ds::parseFieldLayouts(ds::schema::kBtUpgradeFields, kUp, upFields) <= 0)
+        return "no r_itemwp or r_bt_upgrade layout";
+    const ds::FieldLayout* upgradeId = nullptr;
+    for (std::uint32_t i = 0; i < kWp; ++i)
+        if (std::strcmp(ds::schema::kItemWpFields[i], "sUpgradeId") == 0) upgradeId = &wpFields[i];
+    for (std::int32_t row = 0; row < pieces.getRowCount(); ++row) {
+        FixedName piece;
+        std::uint32_t size = 0;
+        const std::uint8_t* record = pieces.getRowData(row, &size);
+        if (!record || pieces.getRowName(&piece, row) != 0) return "r_itemwp row " + std::to_string(row) + " cannot be read";
+        const std::string family = textOf(pieces, record, size, upgradeId);
+        if (!family.empty() && !upgrades.findRow(FixedName::fromText(family.c_str())))
+            return std::string("piece ") + piece.c_str() + ": stage table \"" + family + "\" is not in r_bt_upgrade";
+    }
+    for (std::int32_t row = 0; row < upgrades.getRowCount(); ++row) {
+        FixedName stage;
+        std::uint32_t size = 0;
+        const std::uint8_t* record = upgrades.getRowData(row, &size);
+        if (!record || upgrades.getRowName(&stage, row) != 0) return "r_bt_upgrade row " + std::to_string(row) + " cannot be read";
+        for (std::uint32_t i = 0; i < kUp; ++i) {
+            const std::string field = ds::schema::kBtUpgradeFields[i];
+            const bool next = field == "sNextId";
+            const bool material = field.size() > 6 && field.compare(field.size() - 6, 6, "ItemId") == 0;
+            if (!next && !material) continue;
+            const std::string named = textOf(upgrades, record, size, &upFields[i]);
+            if (named.empty()) continue;
+            if (next && !upgrades.findRow(FixedName::fromText(named.c_str())))
+                return std::string("stage ") + stage.c_str() + ": next stage \"" + named + "\" is not in r_bt_upgrade";
+            if (material && !mats.findRow(FixedName::fromText(named.c_str())))
+                return std::string("stage ") + stage.c_str() + ": material \"" + named + "\" is not in r_item_mat";
+        }
+    }
+    return std::string();
+}
+
 // The teleport points as the teleport list reads them: 20-byte records under the registry's
 // layout, point numbers 0-15 each used once, at most 15 points, and the destinations' split
 // (joined as the first sub-sheet) holding a row of each point's name at the point's own row
@@ -685,7 +742,7 @@ Result checkSheetPackage(Checker& checker, const std::string& path, Bytes bytes)
     Result r{"sheet-package", ""};
     Bytes blocks, schedules, charaSets, charaSpecs, charaFamilies, equipment, scripts, cameras, placedSounds, placedEffects;
     Bytes telepoPoints, telepoPlaces, quests, placeNames, mapLayers, bouts, battleSpecs, rewardChains, successions;
-    Bytes mapGroups;
+    Bytes mapGroups, upgradeStages, upgradeMaterials;
     std::vector<std::pair<std::string, Bytes>> placements;
     r.error = eachPackageEntry(bytes, [&](std::uint32_t, const FixedName& name, std::uint32_t offset,
                                           std::uint32_t length) {
@@ -701,6 +758,10 @@ Result checkSheetPackage(Checker& checker, const std::string& path, Bytes bytes)
         if (name == FixedName::fromText("r_charafamily"))
             charaFamilies.assign(bytes.data() + offset, bytes.data() + offset + length);
         if (name == FixedName::fromText("r_itemwp")) equipment.assign(bytes.data() + offset, bytes.data() + offset + length);
+        if (name == FixedName::fromText("r_bt_upgrade"))
+            upgradeStages.assign(bytes.data() + offset, bytes.data() + offset + length);
+        if (name == FixedName::fromText("r_item_mat"))
+            upgradeMaterials.assign(bytes.data() + offset, bytes.data() + offset + length);
         if (name == FixedName::fromText("r_succession"))
             successions.assign(bytes.data() + offset, bytes.data() + offset + length);
         if (name == FixedName::fromText("r_script")) scripts.assign(bytes.data() + offset, bytes.data() + offset + length);
@@ -742,6 +803,9 @@ Result checkSheetPackage(Checker& checker, const std::string& path, Bytes bytes)
         checker.inner.emplace_back(path + ":r_charafamily", Result{"character-families", checkCharaFamilies(charaFamilies, charaSpecs)});
     if (r.error.empty() && !equipment.empty() && !charaSpecs.empty())
         checker.inner.emplace_back(path + ":r_itemwp", Result{"equipment-specs", checkEquipmentSpecs(equipment, charaSpecs)});
+    if (r.error.empty() && !equipment.empty() && !upgradeStages.empty())
+        checker.inner.emplace_back(path + ":r_bt_upgrade",
+                                   Result{"upgrade-families", checkUpgradeFamilies(equipment, upgradeStages, upgradeMaterials)});
     if (r.error.empty() && !successions.empty())
         checker.inner.emplace_back(path + ":r_succession", Result{"successions", checkSuccessions(successions)});
     if (r.error.empty() && !scripts.empty())

@@ -191,4 +191,5 @@ public final class Game {
     public static native int isFileControllerBusy();
     public static native int requestLoaderCommand45();
     public static native void setTeleportUnlocked(int point, int value);
+    public static native void setEventFlag(String name, int value);
 }

@@ -394,6 +394,13 @@ void setTeleportUnlocked(VmContext* c) {
     db::setTeleportUnlocked(popInt(c), value != 0);
 }
 
+// (name, value): a story flag by name; an unknown name is the database's to report.
+void setEventFlag(VmContext* c) {
+    const std::int32_t value = popInt(c);
+    const FixedName name = popName(c);
+    db::setEventFlag(&name, value != 0 ? 1 : 0);
+}
+
 void requestLoaderCommand45(VmContext* c) {
     const ZoneNativeSources& sources = zoneNativeSources();
     loader::AsyncLoaderManager* loaders = sources.loaders ? sources.loaders() : nullptr;
@@ -434,6 +441,7 @@ const NativeRow kRows[] = {
     {"Game", "ensureBattleResult", &ensureBattleResult},
     {"Game", "requestLoaderCommand45", &requestLoaderCommand45},
     {"Game", "setTeleportUnlocked", &setTeleportUnlocked},
+    {"Game", "setEventFlag", &setEventFlag},
 };
 
 }  // namespace

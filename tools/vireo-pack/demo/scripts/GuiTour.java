@@ -10,7 +10,8 @@
 // main menu's score page, then its world map page, then a crossroads sign (the direction board),
 // a gate's code dial, a member joining the party (Aria's notice, then Oren's party change) and
 // the bookshelf page, then the now-loading
-// indicator and the auto-save icon, then the ability shop until it is left, then the train talk
+// indicator and the auto-save icon, then the ability shop until it is left, then the workshop
+// until it is left, then the train talk
 // until it is closed, the credit roll, then the timetable, the colosseum's board, the
 // information page and the quest board, which stays until it is left (half a minute at most,
 // not counting while its question, stamp or reward window is up).
@@ -29,6 +30,8 @@ public class GuiTour {
     private static int shop = -1;
     private static boolean shopSeen = false;
     private static int abilityShop = -1;
+    private static int customShop = -1;
+    private static boolean pageSeen = false;
     // The demo inn opens at 22:00: its hours run to 6:00 of the next morning.
     static final int INN_HOUR = 22;
     private static int inn = -1;
@@ -411,7 +414,26 @@ public class GuiTour {
             return;
         }
         if (step == 33) {
-            if (Window.getProductIdByName("#MainMenu") >= 0) return;
+            // The shop counts as left once its page has been seen and is gone; the main menu it
+            // closed is then put away.
+            if (!leftPage("#AbilityShopMen", abilityShop)) return;
+            step = 48;
+            frames = 0;
+            return;
+        }
+        if (step == 48) {
+            // A second after the ability shop, the workshop ("shop_cus"). Its upgrades wait for
+            // the story's end flag, which the demo sets here; its first visit then runs its
+            // tutorial, which gives what one upgrade step of the Ash blade costs.
+            if (frames < 60) return;
+            Game.setEventFlag("flg_sys_fined", 1);
+            customShop = Window.openMainMenuWith(14, "shop_cus", 0, 0);
+            step = 49;
+            frames = 0;
+            return;
+        }
+        if (step == 49) {
+            if (!leftPage("#CustomShopMenu", customShop)) return;
             step = 34;
             frames = 0;
             return;
@@ -514,5 +536,18 @@ public class GuiTour {
         for (int i = 0; i < entries.length; ++i) Game.setMenuUnlocked(entries[i], 1);
         for (int flag = 6; flag <= 8; ++flag) Game.setMenuFlag(flag, 0);
         VireoResident.startDemoQuests();
+    }
+
+    // A main-menu page opened with its main menu: true once the page has been seen and has
+    // gone, the main menu then put away (it closes with the page but stays until destroyed).
+    static boolean leftPage(String page, int menu) {
+        if (Window.getProductIdByName(page) >= 0) {
+            pageSeen = true;
+            return false;
+        }
+        if (!pageSeen && frames < 600) return false;
+        if (Window.getProductIdByName("#MainMenu") >= 0) Window._hideProductWithHideDestroy(menu);
+        pageSeen = false;
+        return true;
     }
 }

@@ -378,6 +378,15 @@ bool isShopUnlocked(const FixedName* shop) {
     return isShopUnlockedAt(std::int32_t(Shops::u(row, SH("u8SaveIndex"))));
 }
 
+bool isShopVisited(const FixedName* shop) {
+    if (DatabaseMenu::instance() == nullptr) return true;
+    Shops shops("r_shop");
+    const std::uint8_t* row = shop != nullptr ? shops.find(*shop) : nullptr;
+    return row == nullptr || isShopUnlockedAt(std::int32_t(Shops::u(row, SH("u8SaveIndex"))));
+}
+
+void setShopVisited(const FixedName* shop) { setShopUnlocked(shop, true); }
+
 void setShopUnlocked(const FixedName* shop, bool on) {
     Shops shops("r_shop");
     const std::uint8_t* row = shop != nullptr ? shops.find(*shop) : nullptr;

@@ -75,6 +75,10 @@ FixedName* getCurrentShopVersion(FixedName* out, const FixedName* base);
 FixedName* getPreviousShopVersion(FixedName* out, const FixedName* shop);
 bool isShopUnlocked(const FixedName* shop);
 void setShopUnlocked(const FixedName* shop, bool on);
+// The shop's own bit by its "u8SaveIndex", whether or not it is a version of another shop:
+// set once the shop has been visited. A shop without a row reads visited.
+bool isShopVisited(const FixedName* shop);
+void setShopVisited(const FixedName* shop);
 bool shopSells(const FixedName* shop, const FixedName* item);
 bool isShopItemNew(const FixedName* shop, const FixedName* item);
 FixedName* getShopItemLabel(FixedName* out, const std::uint8_t* shopRow, std::int32_t index);  // 0..31

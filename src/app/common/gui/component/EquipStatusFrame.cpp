@@ -161,8 +161,7 @@ void CustomBarComponent::showLevels(std::int32_t position, const db::EquipmentUp
 
 // ---- weapons and shields ----
 
-void WeaponStatusFrame::setRowLabel(std::int32_t row, bool shieldLabels, std::int32_t labelRow) {
-    StatusRow* r = this->row(row);
+void WeaponStatusFrame::setParameterRowLabel(StatusRow* r, bool shieldLabels, std::int32_t labelRow) {
     if (r == nullptr || labelRow < 0 || labelRow > 2) return;
     const RowLabel& l = (shieldLabels ? kShieldLabels : kWeaponLabels)[labelRow];
     char glyph[8] = {};
@@ -209,15 +208,20 @@ std::int32_t WeaponStatusFrame::rowParameterKind(const EquipStatusSource& source
     if (row != 3 && row != 4) return 0;
     // An extra parameter takes the label of the other kind's row; any other kind hides the row.
     const std::int32_t kind = source.newRecord != nullptr ? source.newRecord->getSubParam(row - 3) : 0;
+    if (!setExtraParameterLabel(this->row(row), shield(), kind)) return 0;
+    *percent = shield() && kind == 8;
+    return kind;
+}
+
+bool WeaponStatusFrame::setExtraParameterLabel(StatusRow* row, bool shield, std::int32_t kind) {
     const std::int32_t otherRows[2][3] = {{1, 13, 14}, {5, 6, 8}};
-    const auto& kinds = otherRows[shield() ? 1 : 0];
+    const auto& kinds = otherRows[shield ? 1 : 0];
     for (std::int32_t k = 0; k < 3; ++k) {
         if (kinds[k] != kind) continue;
-        setRowLabel(row, !shield(), k);
-        *percent = shield() && kind == 8;
-        return kind;
+        setParameterRowLabel(row, !shield, k);
+        return true;
     }
-    return 0;
+    return false;
 }
 
 bool WeaponStatusFrame::setRowValue(const EquipStatusSource& source, std::int32_t row) {

@@ -105,13 +105,21 @@ public:
     // The level bars of rows 0-6 (null for a row without a position or when the part is
     // missing); shown in the upgrade view only.
     CustomBarComponent* bar(std::int32_t row) const { return row >= 0 && row < 7 ? bars_[row] : nullptr; }
+    // Columns 0 and 1 of a parameter row: the icon or mark and the name of label row 0-2 of a
+    // weapon's or a shield's table. Null or another label row does nothing.
+    static void setParameterRowLabel(StatusRow* row, bool shieldLabels, std::int32_t labelRow);
+    // An extra parameter row (3 or 4) of a weapon or shield takes the label of the other
+    // table's row for its kind; false (nothing set) for a kind neither table has.
+    static bool setExtraParameterLabel(StatusRow* row, bool shield, std::int32_t kind);
 
 private:
     CustomBarComponent* bars_[7] = {};
     bool shield() const { return kind_ == 9; }
     // The parameter kind row shows on this item (0 for none) and whether it carries a percent.
     std::int32_t rowParameterKind(const EquipStatusSource& source, std::int32_t row, bool* percent);
-    void setRowLabel(std::int32_t row, bool shieldLabels, std::int32_t labelRow);
+    void setRowLabel(std::int32_t row, bool shieldLabels, std::int32_t labelRow) {
+        setParameterRowLabel(this->row(row), shieldLabels, labelRow);
+    }
 };
 
 // A garb (kind 8): row 0 its gauge value, row 1 its starting gauge in per cent, row 2 its own

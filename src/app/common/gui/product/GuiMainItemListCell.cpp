@@ -277,13 +277,26 @@ bool GuiMainItemListImpl<V>::isOverflowEntry(const FixedName& name) const {
 }
 
 template <int V>
+bool GuiMainItemListImpl<V>::isRowUsable(std::int32_t row) const {
+    if (row < 0 || row >= count) return false;
+    const FixedName name = getEntry(row);
+    const db::ItemRef ref(category, name);
+    const std::int32_t kind = (flags & kStyleMode) && style != 255 ? ref.getKind() : category;
+    if (kind != 1 && kind != 9) return true;
+    if (flags & kTutorialMode) return ref.getResolvedName() == FixedName::fromText(kTutorialWeapon);
+    const db::DatabaseEquipmentManager* equipment = db::DatabaseEquipmentManager::instance();
+    const std::int32_t id = db::EquipmentId::fromName(name);
+    const db::EquipmentUpgrade* instance =
+        equipment != nullptr && id >= 0 ? const_cast<db::DatabaseEquipmentManager*>(equipment)->getUpgrade(id) : nullptr;
+    if (flags & kPriceMode) return util::checkEquipmentUpgrade(instance) == 0;
+    if ((flags & kUpgradeMode) && util::isEquipmentAtMaximum(instance)) return false;
+    if ((flags & kDowngradeMode) && util::isEquipmentAtZero(instance)) return false;
+    return true;
+}
+
+template <int V>
 void GuiMainItemListImpl<V>::refreshCell(GuiMainItemListCell* cell, std::int32_t row) const {
     if (!cell) return;
-    if (flags & 0xFu) {
-        static bool said = false;
-        if (!said) debugPrintf("[GUI] item list rules 0x%x: not handled\n", flags & 0xFu);
-        said = true;
-    }
     if (row >= count) {
         cell->setAbilityMark(false);
         cell->setIcon(-1);
@@ -297,8 +310,21 @@ void GuiMainItemListImpl<V>::refreshCell(GuiMainItemListCell* cell, std::int32_t
     const FixedName name = getEntry(row);
     const db::ItemRef ref(category, name);
     cell->setAbilityMark(ref.hasAbility());
-    cell->setEnabled(true);
-    cell->setNumber(category == 0 || category == 6 ? 0 : ref.getBagCount());
+    cell->setEnabled(isRowUsable(row));
+    const std::int32_t kind = (flags & kStyleMode) && style != 255 ? ref.getKind() : category;
+    if ((kind == 1 || kind == 9) && (flags & kPriceMode)) {
+        const db::DatabaseEquipmentManager* equipment = db::DatabaseEquipmentManager::instance();
+        const std::int32_t id = db::EquipmentId::fromName(name);
+        const db::EquipmentUpgrade* instance =
+            equipment != nullptr && id >= 0 ? const_cast<db::DatabaseEquipmentManager*>(equipment)->getUpgrade(id) : nullptr;
+        EquipmentUpgradeCost cost;
+        cost.fill(instance);
+        cell->setPrice(name.isEmpty() ? -1 : cost.price);
+    } else {
+        // An equipment piece is one of its own: it shows no count.
+        const bool piece = (kind == 1 || kind == 9) && db::EquipmentId::fromName(name) >= 0;
+        cell->setNumber(kind == 0 || kind == 6 || piece ? 0 : ref.getBagCount());
+    }
     cell->setIcon(ref.getIconKind());
     char display[64] = {};
     ref.getDisplayName(display, sizeof display);
@@ -404,6 +430,8 @@ void GuiMainItemList<V>::onUpdate(float dt) {
     positionMoveMarker();
 }
 
+template class GuiMainItemListImpl<9>;
+template class GuiMainItemList<9>;
 template class GuiMainItemListImpl<14>;
 template class GuiMainItemList<14>;
 

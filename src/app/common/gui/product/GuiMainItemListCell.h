@@ -94,8 +94,17 @@ public:
     static constexpr std::uint32_t kVisibleRows = V;
     static constexpr std::int32_t kRowHeight = 28;
     static constexpr float kListWidth = 360.0f;
+    // The workshop's rules for weapon and shield rows: grey at the top level (upgrade), grey
+    // without an upgrade (downgrade), the next step's price as the value and grey when the
+    // upgrade check fails (price), every row grey but the tutorial weapon (tutorial).
+    static constexpr std::uint32_t kUpgradeMode = 0x1;
+    static constexpr std::uint32_t kDowngradeMode = 0x2;
+    static constexpr std::uint32_t kPriceMode = 0x4;
+    static constexpr std::uint32_t kTutorialMode = 0x8;
     static constexpr std::uint32_t kStyleMode = 0x10;
     static constexpr std::uint32_t kOverflowMode = 0x20;
+    // The one weapon the workshop's tutorial takes.
+    static constexpr const char* kTutorialWeapon = "wea_ea08";
     static constexpr std::int32_t kOverflowEntries = 16;
 
     void setCategory(std::int32_t category);
@@ -103,8 +112,7 @@ public:
     // The row's 16-byte item name (empty past the count).
     FixedName getEntry(std::int32_t row) const;
     std::int32_t getCount() const { return count; }
-    // Fills the cell for the row (the item menu's rules; the field menus' flags 0x1-0x8 are
-    // answered "not handled" with one log line).
+    // Fills the cell for the row.
     void refreshCell(GuiMainItemListCell* cell, std::int32_t row) const;
     // The list box's side: its cells are item cells of style 1.
     GuiComponent* createCell(std::uint32_t) { return new GuiMainItemListCell(1, 300); }
@@ -116,6 +124,8 @@ public:
     static void setScaleOrigin(GuiComponent* cell, std::int32_t kind) {
         static_cast<GuiMainItemListCell*>(cell)->setScaleOrigin(kind);
     }
+    // Whether the row is usable under the workshop's rules (true for rows they do not touch).
+    bool isRowUsable(std::int32_t row) const;
     // The cursor row's item description (empty for an empty row).
     void getHelpText(std::int32_t row, char* out, std::int32_t size) const;
     bool isOverflowEntry(const FixedName& name) const;
@@ -176,6 +186,8 @@ private:
     std::int32_t moveSource_ = -1;
 };
 
+extern template class GuiMainItemListImpl<9>;
+extern template class GuiMainItemList<9>;
 extern template class GuiMainItemListImpl<14>;
 extern template class GuiMainItemList<14>;
 

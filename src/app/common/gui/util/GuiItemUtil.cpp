@@ -5,6 +5,7 @@
 #include <app/common/db/items/DatabaseAbilityItem.h>
 #include <app/common/db/items/DatabaseEquipment.h>
 #include <app/common/db/items/DatabaseItemBag.h>
+#include <app/common/db/items/DatabaseItemRef.h>
 #include <app/common/db/party/AbilityText.h>
 #include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/ds/DatasheetSchemas.h>
@@ -50,7 +51,49 @@ void UpgradeRequirement::refund(bool upgrade) const {
         if (!names[i].isEmpty() && counts[i] > 0) db::addItem(&names[i], counts[i], 0);
 }
 
+void EquipmentUpgradeCost::fill(const db::EquipmentUpgrade* instance) {
+    *this = EquipmentUpgradeCost{};
+    if (instance == nullptr || !instance->isUpgradable()) return;
+    for (std::int32_t p = 0; p < db::EquipmentUpgrade::kPositions; ++p) {
+        if (instance->valueSlot(p) < 0 || instance->getStepsDone(p) >= instance->getSteps(p)) continue;
+        const std::int32_t stage = std::min(instance->getCurrentRank(p), 2);
+        const FixedName material = instance->getMaterial(p, stage);
+        const std::int32_t count = instance->getMaterialCount(p, stage);
+        if (material.isEmpty() || count <= 0) continue;
+        position = p;
+        price = instance->getMaterialPrice(p, stage);
+        names[0] = material;
+        counts[0] = count;
+        return;
+    }
+}
+
 namespace util {
+
+std::int32_t checkEquipmentUpgrade(const db::EquipmentUpgrade* instance) {
+    if (instance == nullptr) return -1;
+    if (!instance->isUpgradable()) return 3;
+    EquipmentUpgradeCost cost;
+    cost.fill(instance);
+    if (db::getDovin() < cost.price) return 1;
+    for (std::int32_t i = 0; i < 3; ++i) {
+        if (cost.names[i].isEmpty()) continue;
+        if (db::ItemRef(cost.names[i]).getBagCount() < cost.counts[i]) return 2;
+    }
+    return 0;
+}
+
+bool isEquipmentAtMaximum(const db::EquipmentUpgrade* instance) {
+    if (instance == nullptr || !instance->isUpgradable()) return true;
+    if (instance->upgradeCount >= instance->getUpgradeLimit()) return true;
+    EquipmentUpgradeCost cost;
+    cost.fill(instance);
+    return cost.position < 0;
+}
+
+bool isEquipmentAtZero(const db::EquipmentUpgrade* instance) {
+    return instance == nullptr || instance->getUpgradeCountShown() <= 0;
+}
 
 namespace {
 

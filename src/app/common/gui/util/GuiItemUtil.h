@@ -7,6 +7,7 @@
 namespace vireo::db {
 struct ItemBagEntry;
 class AbilityItem;
+class EquipmentUpgrade;
 }
 
 namespace vireo::gui {
@@ -39,7 +40,29 @@ struct UpgradeRequirement {
     void refund(bool upgrade) const;
 };
 
+// What the next upgrade step of a weapon or shield costs: the step of its first parameter
+// position that can still rise, at the stage its value lies in: the price and that stage's
+// material (slots 2 and 3 stay empty). position -1 (all 0) when no position can rise.
+struct EquipmentUpgradeCost {
+    std::int32_t position = -1;
+    std::int32_t price = 0;
+    std::int32_t counts[3] = {};
+    FixedName names[3] = {};
+
+    void fill(const db::EquipmentUpgrade* instance);
+};
+
 namespace util {
+
+// The upgrade check of a weapon or shield: -1 without an instance; 3 for a piece that cannot
+// be upgraded at all; 1 when the party's money is below the next step's price; 2 when one of
+// its materials is owned fewer times than the step needs; else 0.
+std::int32_t checkEquipmentUpgrade(const db::EquipmentUpgrade* instance);
+// No step can be added any more: a fixed piece, the upgrade count at its limit, or every
+// position at the steps its stage allows. Null counts as at the top.
+bool isEquipmentAtMaximum(const db::EquipmentUpgrade* instance);
+// Nothing to take back: no upgrade made (null counts as none).
+bool isEquipmentAtZero(const db::EquipmentUpgrade* instance);
 
 // -1, 0 or 1 by the names' byte order.
 std::int32_t compareNames(const FixedName& a, const FixedName& b);

@@ -1,6 +1,9 @@
 #include <app/common/gui/util/GuiMessageUtil.h>
 
+#include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/component/GradeStatusFrame.h>
+#include <app/common/gui/util/GuiTextCompose.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 
 namespace vireo::gui::util {
@@ -55,6 +58,37 @@ std::int32_t openSystemMessageText(const char* text) {
                                                                 0, false, 0, 0.0f, 0, 0, 0, 0));
 }
 
+std::int32_t showSystemMessage(const char* textId) {
+    const std::int32_t id = openSystemMessage(textId);
+    GuiMessageWindow* window = messageWindow(id);
+    if (window == nullptr) return -1;
+    window->setFlags(GuiProduct::kFlagAutoDestroy, true);
+    window->open(true, true);
+    return id;
+}
+
+std::int32_t showDowngradeItems(const char* textId, const MaterialList& materials, bool flag) {
+    if (api::isNoticeShown()) return -1;
+    GuiString text;
+    text.set(textId);
+    const std::int32_t id = api::showNotice(flag ? 15 : 20, -1, text.text() ? text.text() : textId, 0, 4, true);
+    GuiManager* manager = getGuiManager();
+    GuiProduct* notice = id >= 0 && manager != nullptr ? manager->findProduct(id, false) : nullptr;
+    if (notice == nullptr) return id;
+    if (GuiComponent* root = notice->getRoot()) {
+        auto* frame = new DownGradeItemListStatusFrame(materials);
+        frame->build();
+        const GuiActionObject::Vector origin = frame->getOriginAnchor(), at = root->position;
+        frame->position = GuiActionObject::Vector(origin.x - at.x, origin.y - at.y, 0.0f, 1.0f);
+        root->appendChild(frame);
+        frame->showEquipmentId(-1);
+    }
+    notice->setFlags(GuiProduct::kFlagKeepsRunning, true);
+    notice->setDrawLayer(3);
+    manager->setFocusProduct(notice);
+    return id;
+}
+
 bool isMessageGone(std::int32_t& id) {
     if (id >= 0 && getGuiManager()->findProduct(id, true) != nullptr) return false;
     id = -1;
@@ -67,6 +101,33 @@ std::int32_t takeMessageChoice(std::int32_t& id) {
     window->setFlags(GuiProduct::kFlagAutoDestroy, true);
     id = -1;
     return window->cursorIndex();
+}
+
+std::int32_t openTutorialQuestion(const char* textId) {
+    GuiManager* manager = getGuiManager();
+    if (manager == nullptr) return -1;
+    char text[512] = {};
+    composeRestartText(text, sizeof text, textId);
+    const std::int32_t id = manager->createSystemMessage(0, 0, 0, 0, text, true, 0.0f, 0, 0, 0, 0, false, 0);
+    GuiMessageWindow* window = messageWindow(id);
+    if (window == nullptr) return -1;
+    window->setFlags(GuiProduct::kFlagKeepsRunning, true);
+    window->setDrawLayer(6);
+    window->setPlacement(1, 1);
+    window->open(true, true);
+    return id;
+}
+
+std::int32_t takeTutorialAnswer(std::int32_t& id) {
+    GuiMessageWindow* window = messageWindow(id);
+    if (window == nullptr) {
+        id = -1;
+        return 1;
+    }
+    if (!window->isFinished(true)) return -1;
+    window->setFlags(GuiProduct::kFlagAutoDestroy, true);
+    id = -1;
+    return window->cursorIndex() == 0 ? 0 : 1;
 }
 
 }  // namespace vireo::gui::util

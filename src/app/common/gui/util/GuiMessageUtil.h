@@ -3,6 +3,10 @@
 #pragma once
 #include <cstdint>
 
+namespace vireo::gui {
+struct MaterialList;
+}
+
 namespace vireo::gui::util {
 
 // A tutorial message: an auto-destroying message window placed by the two placement types,
@@ -14,10 +18,26 @@ std::int32_t openTutorialMessage(const char* textId, std::int32_t placementX, st
 // split into choices.
 std::int32_t openSystemMessage(const char* text);
 std::int32_t openSystemMessageText(const char* text);
+// openSystemMessage made auto-destroying and opened at once, taking input; its id, or -1.
+std::int32_t showSystemMessage(const char* textId);
+// What a downgrade returned: unless a notice is already shown, a notice of type 15 (flag set)
+// or 20 with the text, until closed, on draw layer 4 with its sound, holding the returned
+// materials' frame; the notice keeps running, draws on layer 3 and takes the focus. Its id,
+// or -1.
+std::int32_t showDowngradeItems(const char* textId, const MaterialList& materials, bool flag);
 // true (id becomes -1) when no screen has the id; false while it exists.
 bool isMessageGone(std::int32_t& id);
 // -1 while the window is missing or undecided (the id kept); once decided the window destroys
 // itself when closed, the id becomes -1 and the chosen index is returned.
 std::int32_t takeMessageChoice(std::int32_t& id);
+// A tutorial question: the text id made a yes/no question (the choices of "$restart_04"),
+// centred, kept running while the main menu holds the other screens still (else it loses the
+// focus and stands frozen), opened at once taking input; its id, or -1. The answer is read
+// with takeTutorialAnswer, which lets the window go.
+std::int32_t openTutorialQuestion(const char* textId);
+// A tutorial question's answer: -1 while it is open; 0 for the first choice; 1 otherwise. A
+// cancelled question, or one gone from under its asker, answers as the second choice, so
+// that the tutorial ends instead of waiting for ever. The id becomes -1 once answered.
+std::int32_t takeTutorialAnswer(std::int32_t& id);
 
 }  // namespace vireo::gui::util

@@ -25,6 +25,7 @@
 #include <app/common/gui/product/GuiBattleHpQvtWindow.h>
 #include <app/common/gui/product/tarka/field/FieldMenu.h>
 #include <app/common/gui/product/tarka/field/ClockMenu.h>
+#include <app/common/gui/product/tarka/field/CustomShopMenu.h>
 #include <app/common/gui/product/tarka/field/FieldMenuScreens.h>
 #include <app/common/gui/product/tarka/field/TelepoMenu.h>
 #include <app/common/gui/component/GuiPrimitive3D.h>
@@ -237,7 +238,7 @@ TEST_F(GuiMainMenuTest, EachModeMakesItsLabelsSubScreenAndOpenSound) {
         {4, true, false, false, true, "menu_menuopen", false, nullptr},
         {9, true, false, true, false, "menu_menuopen", false, nullptr},
         {12, true, false, false, true, "menu_menuopen", false, nullptr},
-        {14, true, true, true, false, "menu_shop_open", false, "CustomShopMenu"},
+        {14, true, true, true, false, "menu_shop_open", false, nullptr},
         {16, false, false, false, false, "menu_menuopen", false, nullptr},
         {21, true, false, false, true, "menu_menuopen", false, nullptr},
         {30, false, false, false, false, "menu_menuopen", false, nullptr},
@@ -274,6 +275,8 @@ TEST_F(GuiMainMenuTest, EachModeMakesItsLabelsSubScreenAndOpenSound) {
             EXPECT_EQ(manager->getMainMenuExitCode(), -1);
         } else if (r.mode == 1) {
             EXPECT_NE(dynamic_cast<GuiMainWholeMapMenu*>(menu->subScreen()), nullptr) << "the world map page";
+        } else if (r.mode == 14) {
+            EXPECT_NE(dynamic_cast<tarka::field::CustomShopMenu*>(menu->subScreen()), nullptr) << "the workshop";
         } else if (r.mode == 9) {
             EXPECT_NE(dynamic_cast<tarka::common::SnsNpcMenu*>(menu->subScreen()), nullptr) << "a character's post";
         } else if (!r.topMenu && !r.shopMenu) {

@@ -50,21 +50,6 @@ std::int32_t chosen(GuiProduct* window) {
 // The yes/no text: the question, then the choices of "$restart_04".
 void yesNoText(char* out, std::size_t size, const char* question) { util::composeRestartText(out, size, question); }
 
-// A tutorial question's answer: -1 while it is open. A cancelled question, or one gone from
-// under the shop, answers as its second choice, so that the tutorial ends.
-std::int32_t tutorialAnswer(std::int32_t& id) {
-    GuiMessageWindow* window = findMessageWindow(id);
-    if (window == nullptr) {
-        id = -1;
-        return 1;
-    }
-    if (!window->isFinished(true)) return -1;
-    window->setFlags(GuiProduct::kFlagAutoDestroy, true);
-    id = -1;
-    const std::int32_t choice = window->cursorIndex();
-    return choice == 0 ? 0 : 1;
-}
-
 }  // namespace
 
 // ---- the question listeners ----
@@ -326,21 +311,12 @@ void AbilityShopMenu::runTutorial() {
         if (manager != nullptr) manager->closeTitleDisplay();
         state_ = kTutorialQuestion;
         break;
-    case kTutorialQuestion: {
-        char text[512] = {};
-        yesNoText(text, sizeof text, a ? "$m_uni_wbt00_10" : "$m_uni_wbt00_30");
-        tutorialWindowId_ = manager != nullptr
-                                ? manager->createSystemMessage(0, 0, 0, 0, text, true, 0.0f, 0, 0, 0, 0, false, 0)
-                                : -1;
-        if (GuiMessageWindow* window = findMessageWindow(tutorialWindowId_)) {
-            window->setPlacement(1, 1);
-            window->open(false, true);
-        }
+    case kTutorialQuestion:
+        tutorialWindowId_ = util::openTutorialQuestion(a ? "$m_uni_wbt00_10" : "$m_uni_wbt00_30");
         state_ = kTutorialAnswer;
         break;
-    }
     case kTutorialAnswer: {
-        const std::int32_t answer = tutorialAnswer(tutorialWindowId_);
+        const std::int32_t answer = util::takeTutorialAnswer(tutorialWindowId_);
         if (answer < 0) break;
         if (answer == 0) {
             state_ = kTutorialCommands;

@@ -7,6 +7,7 @@
 #include <app/common/gui/product/tarka/field/AbilityShopMenu.h>
 #include <app/common/gui/product/tarka/field/BookMenu.h>
 #include <app/common/gui/product/tarka/field/BulletinBoardMenu.h>
+#include <app/common/gui/product/tarka/field/CustomShopMenu.h>
 #include <app/common/gui/product/tarka/field/InformationMenu.h>
 #include <app/common/gui/product/tarka/field/InstallMenu.h>
 #include <app/common/gui/product/tarka/field/RewardShopMenu.h>
@@ -40,7 +41,15 @@ GuiProduct* createAbilityShopMenu(GuiMainMenu* owner, const char* name) {
     }
     return shop;
 }
-GuiProduct* createCustomShopMenu(GuiMainMenu*, const char*) { return absentMenuScreen("CustomShopMenu"); }
+GuiProduct* createCustomShopMenu(GuiMainMenu* owner, const char* name) {
+    // The shop queues itself with the manager as it is built.
+    auto* shop = new CustomShopMenu(owner, name);
+    if (shop->getId() < 0) {
+        delete shop;
+        return nullptr;
+    }
+    return shop;
+}
 GuiProduct* createBulletinBoardMenu(GuiMainMenu* owner, std::int32_t board, std::int32_t quest) {
     // The board queues itself with the manager as it is built.
     auto* menu = new BulletinBoardMenu(owner, board, quest);
