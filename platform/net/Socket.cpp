@@ -60,6 +60,10 @@ bool closeSocket(Socket s) {
     return s >= 0 && ::close(s) == 0;
 }
 
+bool shutdownSocket(Socket s) {
+    return s >= 0 && ::shutdown(s, SHUT_RDWR) == 0;
+}
+
 bool bindSocket(Socket s, const Address& address) {
     if (s < 0) return false;
     sockaddr_in sa = toSockaddr(address);

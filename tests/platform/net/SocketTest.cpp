@@ -83,6 +83,7 @@ TEST(NetErrors, InvalidSocketFailsEveryOperation) {
     EXPECT_EQ(-1, sendAll(kInvalidSocket, buf, 4));
     EXPECT_EQ(-1, receive(kInvalidSocket, buf, 4, 0));
     EXPECT_FALSE(closeSocket(kInvalidSocket));
+    EXPECT_FALSE(shutdownSocket(kInvalidSocket));
 }
 
 TEST(NetTcp, ConnectAcceptAndExchangeBothWays) {
@@ -136,6 +137,35 @@ TEST(NetTcp, AcceptAndReceiveTimeOutWhenNothingArrives) {
     char buf[4];
     EXPECT_EQ(kTimedOut, receive(client, buf, sizeof buf, 20));
     closeSocket(client);
+}
+
+// The way to end another thread's wait on a socket: the shutdown wakes a receive that would
+// wait without limit, the peer sees the end, and the socket is closed after the waiter is done.
+TEST(NetTcp, ShutdownWakesAReceiveWaitingInAnotherThread) {
+    BoundSocket listener(true);
+    ASSERT_TRUE(listenOn(listener.s, 1));
+    Socket client = createTcpSocket();
+    ASSERT_TRUE(connectTo(client, listener.address));
+    Socket server = acceptConnection(listener.s, nullptr, 2000);
+    ASSERT_NE(kInvalidSocket, server);
+    int got = 99;
+    std::thread waiter([&] {
+        char buf[8];
+        got = receive(client, buf, sizeof buf, kWaitForever);
+    });
+    // Before or during its wait: either way the receive ends with the connection's end.
+    EXPECT_TRUE(shutdownSocket(client));
+    waiter.join();
+    EXPECT_EQ(0, got);
+    char buf[8];
+    EXPECT_EQ(0, receive(server, buf, sizeof buf, 2000));
+    EXPECT_EQ(-1, sendAll(client, "x", 1));
+    EXPECT_TRUE(closeSocket(client));
+    closeSocket(server);
+    // A socket never connected has nothing to shut down.
+    Socket lone = createTcpSocket();
+    EXPECT_FALSE(shutdownSocket(lone));
+    closeSocket(lone);
 }
 
 TEST(NetTcp, ConnectToAClosedPortFails) {

@@ -1,7 +1,8 @@
 // IPv4 UDP and TCP sockets. Handles are plain integers; kInvalidSocket marks "no socket".
 // Every call may come from any thread; one socket is not to be used by two threads at once
-// except for closing it to end a blocked wait. Results follow the sockets API: a byte count,
-// -1 on error, kTimedOut when a wait with a time limit ran out.
+// except for shutting it down to end another thread's blocked wait (close it only once that
+// thread is done with it: a closed number can be reused at once). Results follow the sockets
+// API: a byte count, -1 on error, kTimedOut when a wait with a time limit ran out.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -30,6 +31,10 @@ Socket createUdpSocket();
 Socket createTcpSocket();
 // Closes the handle; false for kInvalidSocket or an unknown handle.
 bool closeSocket(Socket s);
+// Ends both directions of a connected socket without closing it: a receive or send waiting
+// on it in another thread returns at once (a receive with 0), and the peer sees the end.
+// False for kInvalidSocket or a socket that is not connected.
+bool shutdownSocket(Socket s);
 
 // Port 0 lets the system choose; localAddress then tells which one it chose.
 bool bindSocket(Socket s, const Address& address);

@@ -12,10 +12,14 @@ CameraExportLink& CameraExportLink::instance() {
     return link;
 }
 
-CameraExportLink::CameraExportLink() { MutexEx::create(&lock_); }
+CameraExportLink::CameraExportLink() {
+    MutexEx::create(&lock_);
+    MutexEx::create(&sendLock_);
+}
 
 CameraExportLink::~CameraExportLink() {
     disconnect();
+    MutexEx::close(&sendLock_);
     MutexEx::close(&lock_);
 }
 
@@ -43,7 +47,11 @@ void CameraExportLink::setSocket(plat::net::Socket socket) {
         old = socket_;
         socket_ = socket;
     }
-    if (old != plat::net::kInvalidSocket && old != socket) plat::net::closeSocket(old);
+    if (old == plat::net::kInvalidSocket || old == socket) return;
+    // Wake a sender waiting on the old socket, wait for it to finish, then close.
+    plat::net::shutdownSocket(old);
+    MutexExLock sending(&sendLock_);
+    plat::net::closeSocket(old);
 }
 
 plat::net::Socket CameraExportLink::socketLocked() const {
@@ -115,6 +123,7 @@ std::size_t CameraExportLink::formatCommand(const Entry& e, char out[kCommandByt
 bool CameraExportLink::sendCommand(const Entry& entry) {
     char text[kCommandBytes];
     const std::size_t n = formatCommand(entry, text);
+    MutexExLock sending(&sendLock_);
     const plat::net::Socket s = socketLocked();
     if (n == 0 || s < 0) return false;
     const bool sent = plat::net::sendAll(s, text, n) == int(n);

@@ -32,9 +32,11 @@ public:
     // Opens a TCP connection to the development tool and keeps it as the link's socket (an
     // open one is closed first); false, and the socket -1, when it cannot connect.
     bool connect(const plat::net::Address& tool);
-    // Closes the socket (if open); the link drops every camera from then on.
+    // Closes the socket (if open); the link drops every camera from then on. A send or reply
+    // wait in progress on it is woken and has ended when this returns.
     void disconnect();
-    // Takes over an open socket (kInvalidSocket: none); the link closes it.
+    // Takes over an open socket (kInvalidSocket: none); the link closes it. The socket it
+    // replaces is shut down, and closed once a send in progress on it has ended.
     void setSocket(plat::net::Socket socket);
     bool connected() const;
 
@@ -59,6 +61,9 @@ public:
 private:
     plat::net::Socket socketLocked() const;
     mutable ThreadUtil::MutexEx lock_{};
+    // Held over a command's send and reply wait, never under lock_: closing a socket waits
+    // for it, so no wait is left on a closed (perhaps already reused) socket number.
+    ThreadUtil::MutexEx sendLock_{};
     std::uint16_t read_ = 0, write_ = 0;
     std::int16_t count_ = 0;
     Entry ring_[kEntries] = {};

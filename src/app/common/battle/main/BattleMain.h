@@ -181,6 +181,8 @@ public:
     // Whether the battle has an outcome (battleResult set by a battle operation) or the cast
     // says nothing is left to fight (checkBattleDecided); the caller holds `lock`.
     bool isBattleDecided() { return battleResult != 0 || checkBattleDecided(false); }
+    // Bit 26 (decided already) or isBattleDecided, read under `lock`.
+    bool decidedLocked();
     // The outcome becomes battleResult (none is an orderly stop); a win or the scene's own
     // ending is settled into the current result record, which is then committed; a loss is
     // not (BattleMainSettle.cpp).
@@ -1136,7 +1138,8 @@ public:
     std::int32_t calcEnchantTime(const std::int32_t (&args)[5]);
     // "apiCheckVoiceStatus" with (character, damage taken, trigger): the script decides whether it speaks.
     void checkVoiceStatus(const std::int32_t (&args)[3]);
-    // Deaths and revivals of characters, counted for the battle's end check and result.
+    // Deaths and revivals of characters, counted for the battle's end check and result; any
+    // thread (each takes the lock).
     void notifyDeath(std::int32_t chara, std::int32_t lastAttacker, std::int32_t killer);
     void notifyRevival(std::int32_t chara, std::int32_t notice);
     // A notice to the battle's script (kind 3 a landed hit); kept as the last one and a count

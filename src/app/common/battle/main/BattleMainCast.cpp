@@ -332,8 +332,11 @@ void BattleMain::notifyJoined(bool joined, std::int32_t handle) {
     updateAliveCounts(joined, handle);
 }
 
+// Deaths and revivals also come from the script thread while the update thread reads the
+// counters: both take the battle's lock, before any effect's (the order the battle keeps).
 void BattleMain::notifyRevival(std::int32_t chara, std::int32_t notice) {
     (void)notice;
+    ThreadUtil::MutexExLock guard(&lock);
     ++revivalNotices;
     onCharaRevived(chara);
 }
@@ -361,6 +364,7 @@ void BattleMain::onCharaRevived(std::int32_t handle) {
 
 void BattleMain::notifyDeath(std::int32_t chara, std::int32_t lastAttacker, std::int32_t killer) {
     (void)lastAttacker;
+    ThreadUtil::MutexExLock guard(&lock);
     ++deathNotices;
     onCharaDead(chara, killer, false);
 }

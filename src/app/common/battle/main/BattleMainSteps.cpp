@@ -394,7 +394,7 @@ void BattleMain::stepFight(std::int32_t frameMs) {
         setStep(5, true);
         return;
     }
-    if (flag(26) || isBattleDecided()) {
+    if (decidedLocked()) {
         decideAndClose();
         uiEvent(*this, 9);
         setFlag(37, true);
@@ -410,6 +410,12 @@ void BattleMain::stepFight(std::int32_t frameMs) {
     else if (flag(62)) setStep(18, true);
 }
 
+bool BattleMain::decidedLocked() {
+    // A script thread's death notice changes the counters this reads.
+    ThreadUtil::MutexExLock guard(&lock);
+    return flag(26) || isBattleDecided();
+}
+
 void BattleMain::decideAndClose() {
     decideBattle();
     settleBattle();
@@ -420,7 +426,7 @@ void BattleMain::stepHold() {
     if (flag(86)) {
         setFlag(37, false);
         setFlag(86, false);
-        if (!flag(26) && !isBattleDecided()) {
+        if (!decidedLocked()) {
             if (uiManager != nullptr) {
                 uiManager->refreshLayer(2);
                 uiManager->refreshLayer(3);

@@ -81,15 +81,17 @@ void startProtocolThread(ProtocolManager* manager) {
 
 void stopProtocolThread(ProtocolManager* manager) {
     if (!manager) return;
-    if (manager->socket >= 0) {
-        plat::net::closeSocket(manager->socket);
-        manager->socket = -1;
-    }
+    // Wake the thread's wait on the socket, let it end, and only then close the socket.
+    if (manager->socket >= 0) plat::net::shutdownSocket(manager->socket);
     if (manager->thread) {
         manager->thread->requestExit(true);
         manager->thread->release();
         delete manager->thread;
         manager->thread = nullptr;
+    }
+    if (manager->socket >= 0) {
+        plat::net::closeSocket(manager->socket);
+        manager->socket = -1;
     }
 }
 

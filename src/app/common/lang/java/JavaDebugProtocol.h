@@ -69,7 +69,8 @@ ProtocolManager* createProtocolManager();
 void destroyProtocolManager();
 // Starts the manager's thread "JDWP protocol" (32,768-byte stack, normal priority).
 void startProtocolThread(ProtocolManager* manager);
-// Closes an open socket, asks the thread to exit and waits for it.
+// Shuts an open socket down (waking the thread), asks the thread to exit, waits for it, then
+// closes the socket.
 void stopProtocolThread(ProtocolManager* manager);
 
 namespace testing {

@@ -491,6 +491,23 @@ TEST_F(CameraExportLinkTest, ASilentToolHoldsUpNeitherThePushesNorTheSenderForLo
     EXPECT_EQ(link_.count(), 5);
 }
 
+// The socket is closed while the sender thread waits on it for a silent tool's reply: the
+// close wakes the wait and waits for the sender, so no wait is left on a closed number (the
+// thread sanitizer reported the close racing the receive). Without the wake the sender would
+// sleep out the whole reply wait.
+TEST_F(CameraExportLinkTest, ADisconnectWakesTheSenderWaitingForAReplyAndClosesAfterIt) {
+    ASSERT_TRUE(link_.push(OriginCamera(), 60.0f));
+    auto sender = std::async(std::launch::async, [&] { return link_.sendNext(); });
+    EXPECT_EQ(ReadLine(256), kOriginCommand);  // the sender is past its send, waiting
+    link_.disconnect();
+    EXPECT_FALSE(link_.connected());
+    ASSERT_EQ(sender.wait_for(std::chrono::milliseconds(CameraExportLink::kReplyWaitMs / 2)),
+              std::future_status::ready);
+    EXPECT_TRUE(sender.get());
+    char buffer[8];
+    EXPECT_EQ(net::receive(tool_, buffer, sizeof buffer, 5000), 0);  // the tool sees the end
+}
+
 TEST(CameraExportLinkAloneTest, NoToolListeningLeavesTheSocketClosed) {
     net::Socket probe = net::createTcpSocket();
     ASSERT_TRUE(net::bindSocket(probe, net::loopback(0)));

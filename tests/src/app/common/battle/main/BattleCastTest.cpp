@@ -703,6 +703,56 @@ TEST_F(BattleCastFightTest, DeathsFromAScriptThreadWhileTheBattleRuns) {
     EXPECT_EQ(step(), 4);
 }
 
+// The script thread tells the battle of deaths and revivals without holding its lock while
+// the update thread runs its frames: each notice waits for the lock, so a holder of the lock
+// never sees the counters move under it. An unlocked notice shows here only now and then
+// (its character lookup takes the lock for a moment); the thread sanitizer reports it every
+// time, against the end check and the frame's counters.
+TEST_F(BattleCastFightTest, NoticesFromAScriptThreadWaitForTheBattlesLock) {
+    startFight();
+    BattleChara* hero = join(0);
+    hero->setFlag(1);
+    battle_->leaderHandle = battle_->playerHandle = hero->getHandle();
+    std::vector<std::int32_t> enemies;
+    for (int i = 0; i < 8; ++i) enemies.push_back(join(i % 2 == 0 ? 1 : 5, 1.0f + float(i))->getHandle());
+    battle_->hiddenCount = 1;  // keeps the battle open while they fall
+    std::atomic<bool> go{false}, done{false};
+    std::atomic<std::int32_t> notices{0};
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::thread script([&] {
+        while (!go.load() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+        for (int round = 0; round < 25 && std::chrono::steady_clock::now() < until; ++round) {
+            for (std::int32_t h : enemies) battle_->notifyDeath(h, -1, hero->getHandle());
+            for (std::int32_t h : enemies) battle_->notifyRevival(h, 0);
+            notices += 16;
+        }
+        done.store(true);
+    });
+    std::int32_t movedUnderTheLock = 0;
+    while (!done.load() && std::chrono::steady_clock::now() < until) {
+        {
+            ThreadUtil::MutexExLock guard(&battle_->lock);
+            const std::int32_t alive = battle_->enemyAlive(), g1 = battle_->group1Alive();
+            go.store(true);  // the first notice comes while this thread holds the lock
+            for (int i = 0; i < 200; ++i) {
+                std::this_thread::yield();
+                if (battle_->enemyAlive() != alive || battle_->group1Alive() != g1) ++movedUnderTheLock;
+            }
+        }
+        frame(1);  // the end check among the rest, under the lock
+    }
+    script.join();
+    EXPECT_EQ(notices.load(), 25 * 8 * 2);
+    EXPECT_EQ(movedUnderTheLock, 0);
+    ThreadUtil::MutexExLock guard(&battle_->lock);
+    EXPECT_EQ(battle_->deathNotices, 25 * 8);
+    EXPECT_EQ(battle_->revivalNotices, 25 * 8);
+    EXPECT_EQ(battle_->enemyAlive(), 8);
+    EXPECT_EQ(battle_->group1Alive(), 4);
+    EXPECT_EQ(battle_->group5Alive(), 4);
+    EXPECT_EQ(battle_->battleResult, 0);
+}
+
 TEST_F(BattleCastTest, PlacementsByRuleOnAStageOfRadius11) {
     using Varn::Kiva::Engine::Math::Matrix44;
     using Varn::Kiva::Engine::Math::Vector;

@@ -12,6 +12,7 @@
 #include "DemoSheets.h"
 
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 namespace viewer_test {
@@ -216,19 +217,27 @@ TEST_F(MissionPageTest, EachDrawAsksForOneMarkerAtTheRecordsPlaceAndTheDrawerTak
     EXPECT_FALSE(page->markerRequested());
 
     // The drawer on another thread while the page draws: every marker it takes is whole and
-    // none is drawn twice for one request.
+    // none is drawn twice for one request. The device and its state cache serve one thread at
+    // a time (in the game the task table runs the drawer on the drawing thread), so the two
+    // take turns at it; the request itself is the only thing they share.
+    std::mutex deviceTurn;
     std::atomic<bool> stop{false};
     std::thread drawer([&] {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (!stop.load() && std::chrono::steady_clock::now() < end) {
-            page->drawMarker();
+            {
+                std::lock_guard<std::mutex> turn(deviceTurn);
+                page->drawMarker();
+            }
             if (page->markersDrawn.load() > 1) {
                 EXPECT_EQ(page->lastMarker.z, 9.5f);
             }
+            std::this_thread::yield();
         }
     });
     int draws = 0;
     for (; draws < 200; ++draws) {
+        std::lock_guard<std::mutex> turn(deviceTurn);
         probe::clearJournal();
         manager_->draw();
     }
