@@ -56,6 +56,41 @@ std::size_t putUtf8(char16_t unit, char* out) {
     return 3;
 }
 
+std::size_t decodeUtf8(const char* bytes, std::size_t length, char16_t* out, std::size_t outCapacity,
+                       char16_t replacement) {
+    const auto* in = reinterpret_cast<const std::uint8_t*>(bytes);
+    std::size_t units = 0;
+    const auto put = [&](char16_t unit) {
+        if (out && units < outCapacity) out[units] = unit;
+        ++units;
+    };
+    for (std::size_t i = 0; i < length;) {
+        const std::uint8_t b = in[i];
+        if (b < 0x80) {
+            put(char16_t(b));
+            ++i;
+            continue;
+        }
+        const std::size_t n = utf8SequenceLength(in + i, length - i);
+        if (n == 0) {
+            put(replacement);
+            ++i;
+            continue;
+        }
+        char32_t c = b & (0x7F >> n);
+        for (std::size_t k = 1; k < n; ++k) c = c << 6 | (in[i + k] & 0x3F);
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            put(char16_t(0xD800 + (c >> 10)));
+            put(char16_t(0xDC00 + (c & 0x3FF)));
+        } else {
+            put(char16_t(c));
+        }
+        i += n;
+    }
+    return units;
+}
+
 std::size_t logTextToUtf8(const char* in, std::size_t length, char* out, std::size_t outCapacity,
                           std::size_t* consumed) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(in);

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <cstring>
 #include <mutex>
 #include <optional>
 
@@ -37,36 +38,9 @@ std::u16string fromAnsi(const std::string& text) {
 
 // UTF-8 to UTF-16; a malformed byte becomes U+FFFD.
 std::u16string fromUtf8(const char* s) {
-    std::u16string out;
-    const auto* p = reinterpret_cast<const unsigned char*>(s);
-    while (*p) {
-        char32_t c = *p;
-        int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-        if (extra < 0) {
-            out.push_back(u'\uFFFD');
-            ++p;
-            continue;
-        }
-        c = extra == 0 ? c : c & (0x3F >> extra);
-        int i = 1;
-        for (; i <= extra; ++i) {
-            if ((p[i] & 0xC0) != 0x80) break;
-            c = (c << 6) | (p[i] & 0x3F);
-        }
-        if (i <= extra) {
-            out.push_back(u'\uFFFD');
-            p += i;
-            continue;
-        }
-        p += extra + 1;
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out.push_back(char16_t(0xD800 + (c >> 10)));
-            out.push_back(char16_t(0xDC00 + (c & 0x3FF)));
-        } else {
-            out.push_back(char16_t(c));
-        }
-    }
+    const std::size_t length = std::strlen(s);
+    std::u16string out(text::decodeUtf8(s, length, nullptr, 0, u'\uFFFD'), u'\0');
+    text::decodeUtf8(s, length, out.data(), out.size(), u'\uFFFD');
     return out;
 }
 

@@ -286,3 +286,33 @@ TEST_F(Cp932Test, LogTextOfRandomBytesIsValidUtf8) {
     EXPECT_EQ(std::system(("iconv -f UTF-8 -t UTF-8 " + path + " > /dev/null 2>&1").c_str()), 0);
     EXPECT_EQ(Iconv(text, "-f UTF-8 -t UTF-8"), text);
 }
+
+// Well-formed UTF-8 decodes as iconv does (a pair past U+FFFF); every byte of a malformed
+// sequence is one replacement, and the capacity bounds what is written, not what is counted.
+TEST_F(Cp932Test, Utf8DecodesLikeIconvAndReplacesEachBadByte) {
+    const std::string good = "plain \xC3\xA9t\xC3\xA9 \xE3\x81\x82\xE6\x97\xA5 \xF0\x9F\x98\x80!";
+    std::u16string units(decodeUtf8(good.data(), good.size(), nullptr, 0, u'?'), u'\0');
+    decodeUtf8(good.data(), good.size(), units.data(), units.size(), u'?');
+    EXPECT_EQ(Utf16Bytes(units), Iconv(good, "-f UTF-8 -t UTF-16LE"));
+
+    struct Case {
+        std::string in;
+        std::u16string out;
+    } cases[] = {
+        {"\xC0\xAF", u"??"},            // overlong
+        {"\xED\xA0\x80", u"???"},       // a surrogate
+        {"\xF4\x90\x80\x80", u"????"},  // past U+10FFFF
+        {"a\xE3\x81", u"a??"},          // cut at the end
+        {"\x80z", u"?z"},               // a stray trail byte
+        {"\xE3\x81\x82", u"\u3042"},
+    };
+    for (const Case& c : cases) {
+        std::u16string out(decodeUtf8(c.in.data(), c.in.size(), nullptr, 0, u'?'), u'\0');
+        decodeUtf8(c.in.data(), c.in.size(), out.data(), out.size(), u'?');
+        EXPECT_EQ(out, c.out) << c.in;
+    }
+    char16_t two[2] = {u'#', u'#'};
+    EXPECT_EQ(decodeUtf8(good.data(), good.size(), two, 1, u'?'), units.size());
+    EXPECT_EQ(two[0], u'p');
+    EXPECT_EQ(two[1], u'#') << "nothing past the capacity";
+}

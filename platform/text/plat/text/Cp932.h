@@ -18,6 +18,14 @@ std::uint16_t utf16ToCp932(char16_t unit);
 // Writes the UTF-8 form of one unit (1 to 3 bytes, no terminator) and returns its length.
 std::size_t putUtf8(char16_t unit, char* out);
 
+// Decodes length bytes of UTF-8 (a clipboard's or another program's text). A well-formed
+// sequence gives its unit, or a surrogate pair past U+FFFF; any other byte (an overlong form,
+// a surrogate, a cut or stray byte) gives one replacement unit and decoding goes on at the
+// next byte. Writes at most outCapacity units (out may be null) and no terminator; returns
+// the number of units the whole text needs.
+std::size_t decodeUtf8(const char* bytes, std::size_t length, char16_t* out, std::size_t outCapacity,
+                       char16_t replacement);
+
 // True when the byte starts a double-byte code.
 bool isCp932LeadByte(std::uint8_t byte);
 

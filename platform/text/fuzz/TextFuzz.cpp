@@ -1,0 +1,25 @@
+// Random bytes through the text decoders: UTF-8 (clipboard texts) and code page 932 (data),
+// into an output exactly as large as each says it needs and one unit short of it.
+#include <plat/text/Cp932.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const char* bytes = reinterpret_cast<const char*>(data);
+    for (int kind = 0; kind < 2; ++kind) {
+        const auto decode = [&](char16_t* out, std::size_t capacity) {
+            return kind == 0 ? plat::text::decodeUtf8(bytes, size, out, capacity, u'\uFFFD')
+                             : plat::text::decodeCp932(bytes, size, out, capacity, u'\uFFFD');
+        };
+        const std::size_t need = decode(nullptr, 0);
+        std::vector<char16_t> out(need);
+        if (decode(out.data(), out.size()) != need) std::abort();
+        if (need > 0 && decode(out.data(), need - 1) != need) std::abort();
+        std::vector<char> back(plat::text::encodeCp932(out.data(), out.size(), nullptr, 0, '?'));
+        plat::text::encodeCp932(out.data(), out.size(), back.data(), back.size(), '?');
+    }
+    return 0;
+}
