@@ -585,6 +585,36 @@ std::string checkEncounterDialParts(const std::uint8_t* data, std::size_t size) 
     return "";
 }
 
+std::string checkActionSignParts(const std::string& entryName, const std::uint8_t* data, std::size_t size) {
+    QuietProvider quiet(data, size);
+    if (!quiet.valid()) return "the GUI resource provider refuses it";
+    if (entryName == "gr_act_lock") {
+        // The cursor's reason icons and the refusal notice's pieces.
+        for (std::int32_t id : {23, 31, 34, 16, 0, 7, 18, 28})
+            if (!std::unique_ptr<gui::GuiActionObject>(quiet.provider->createParts(id)))
+                return "no action-lock parts " + std::to_string(id);
+        return "";
+    }
+    // The sign's icons are image entries 10 and 14, which it patches with the button sheets.
+    for (std::int32_t entry : {10, 14})
+        if (quiet.provider->getImagePartByIndex(std::uint32_t(entry)) == nullptr)
+            return "image entry " + std::to_string(entry) + " is not an image";
+    std::unique_ptr<gui::GuiActionObject> group(quiet.provider->createParts(39));
+    std::int32_t icons = 0;
+    for (gui::GuiActionObject* c = group ? group->getFirstChild() : nullptr; c; c = c->getNextSibling()) ++icons;
+    if (icons < 3) return "no button group 39 with its two icons and a third";
+    for (std::int32_t middle : {66, 83, 157}) {
+        std::unique_ptr<gui::GuiActionObject> piece(quiet.provider->createParts(middle));
+        gui::GuiActionObject* label = piece ? piece->getFirstChild() : nullptr;
+        if (!dynamic_cast<gui::GuiLabel*>(label))
+            return "the plate middle " + std::to_string(middle) + " has no label first";
+    }
+    for (std::int32_t id : {17, 26, 126, 132, 145, 151, 0, 138, 50})
+        if (!std::unique_ptr<gui::GuiActionObject>(quiet.provider->createParts(id)))
+            return "no action sign parts " + std::to_string(id);
+    return "";
+}
+
 std::string checkLiveEventSelectorParts(const std::uint8_t* data, std::size_t size) {
     QuietProvider quiet(data, size);
     if (!quiet.valid()) return "the GUI resource provider refuses it";
