@@ -41,6 +41,13 @@ void learnMemberAbility(VmContext* c) {
     pushBool(c, db::learnMemberAbility(member, &name));
 }
 
+// The database's general add: the zone hears of it, so the field shows the item's notice.
+void addItem(VmContext* c) {
+    const std::int32_t count = popInt(c);
+    const FixedName name = popName(c);
+    pushBool(c, db::addItem(&name, count, 0));
+}
+
 const NativeRow kRows[] = {
     {"Party", "findPartyMember", &findPartyMember},
     {"Party", "joinParty", &joinParty},
@@ -49,6 +56,7 @@ const NativeRow kRows[] = {
     {"Party", "getPartyLeader", &getPartyLeader},
     {"Party", "setPartyLeader", &setPartyLeader},
     {"Party", "learnMemberAbility", &learnMemberAbility},
+    {"Party", "addItem", &addItem},
 };
 
 }  // namespace
