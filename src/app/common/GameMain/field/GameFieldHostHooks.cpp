@@ -187,8 +187,12 @@ void installGameFieldHostHooks() {
         return flag + (ds::readRecordWord(record, kItemHelpWord) == 0 ? 2 : 0);
     };
     fieldHost.showItemReceiveMessage = [](std::int32_t type, const FixedName& item, std::int32_t milliseconds) {
+        // The notice names the item by its record's name text, the item's own name without one.
+        FixedName text;
+        db::getStyleItemName(&text, &item);
+        if (text.isEmpty()) text = item;
         char name[16];
-        std::memcpy(name, item.chars, sizeof name);
+        std::memcpy(name, text.chars, sizeof name);
         gui::api::showReceiveMessageFor(type, name, milliseconds);
     };
     fieldHost.showReceiveMessage = [](std::int32_t kind, std::int32_t milliseconds) {

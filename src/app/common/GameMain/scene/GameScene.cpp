@@ -50,6 +50,7 @@
 #include <app/common/field/FieldApiFrame.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/product/GuiFieldNotices.h>
 #include <app/common/loader/BgInterface.h>
 #include <app/common/loader/BgLoader.h>
 #include <app/common/main/MainStateMachine.h>
@@ -421,6 +422,16 @@ void installGameScene() {
     scene::setSceneActorDatabaseHooks(actorDatabase);
     scene::SceneActorGuiHooks actorGui;
     actorGui.screenFadeAmount = [] { return gui::api::getFadeAmount(); };
+    actorGui.isActionRefusalShown = [](std::int32_t kind) {
+        gui::GuiManager* manager = gui::api::getGuiManager();
+        auto* notice = manager != nullptr
+                           ? dynamic_cast<gui::GuiFieldActionNG*>(manager->findProductByName("#FldANG", true))
+                           : nullptr;
+        return notice != nullptr && notice->getKind() == kind;
+    };
+    actorGui.showActionRefusal = [](std::int32_t kind, std::int32_t milliseconds) {
+        gui::api::showFieldActionNG(kind, milliseconds);
+    };
     scene::setSceneActorGuiHooks(actorGui);
     scene::FootSeHooks footSe;
     footSe.zoneState = []() -> std::int32_t {

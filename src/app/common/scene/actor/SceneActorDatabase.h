@@ -63,6 +63,9 @@ struct SceneActorGuiHooks {
     float (*screenFadeAmount)() = nullptr;
     // Releases the actor's GUI marker icons (ids of -1 are none); the actor forgets them after.
     void (*releaseIcons)(const std::int32_t (&iconIds)[3]) = nullptr;
+    // The field's refusal notice of a kind: whether one is shown, and show one for a time.
+    bool (*isActionRefusalShown)(std::int32_t kind) = nullptr;
+    void (*showActionRefusal)(std::int32_t kind, std::int32_t milliseconds) = nullptr;
 };
 void setSceneActorGuiHooks(const SceneActorGuiHooks& hooks);
 const SceneActorGuiHooks& sceneActorGuiHooks();
