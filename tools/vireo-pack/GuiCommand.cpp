@@ -964,11 +964,18 @@ int guiCommand(const char* textPath, const char* outPath) {
         } else if (w[0] == "label" || w[0] == "text") {
             const std::size_t first = w[0] == "text" ? 2 : 1;
             if (w[0] == "label" && resource.components.empty()) return refuseText(textPath, &line, "a tail needs a component");
-            if (w.size() != first + 5 || (first == 2 && !whole(w[1], -1, 0x7FFFFFFF, &d)) ||
+            // A label may end with its alignment in the box (5 centres the text).
+            std::int64_t align = 0;
+            const bool aligned = first == 1 && w.size() == first + 6;
+            if ((w.size() != first + 5 && !aligned) || (first == 2 && !whole(w[1], -1, 0x7FFFFFFF, &d)) ||
                 !whole(w[first], 0, 100000, &a) || !whole(w[first + 1], 0, 100000, &b) ||
-                !whole(w[first + 2], 0, 100, &c) || !colour(w[first + 3], &argb) || w[first + 4].size() > 16)
-                return refuseText(textPath, &line, w[0] + " takes a box width and height, a font, an ARGB colour and a text");
+                !whole(w[first + 2], 0, 100, &c) || !colour(w[first + 3], &argb) || w[first + 4].size() > 16 ||
+                (aligned && !whole(w[first + 5], 0, 10, &align)))
+                return refuseText(textPath, &line,
+                                  w[0] + " takes a box width and height, a font, an ARGB colour, a text and for a "
+                                         "label optionally an alignment 0-10");
             gr::TextStyle style;
+            style.alignment = std::uint32_t(align);
             style.boxWidth = std::int32_t(a);
             style.boxHeight = std::int32_t(b);
             style.fontSelector = std::int32_t(c);
