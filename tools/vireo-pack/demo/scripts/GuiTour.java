@@ -1,5 +1,5 @@
 // The demo's tour of the system screens, stepped once a frame by the resident entry. It waits
-// for the demo's field (zone 100), gives the party a potion (its received notice shows), then
+// for the demo's field (zone 100), gives a new party a potion (its received notice shows), then
 // shows one screen after another: the question of ChoiceDemo
 // ("#choice" framed and sized to its text, the finger cursor beside the choice) until it is
 // answered and its notice is put away, then a choice menu of seven drinks (five rows that
@@ -69,8 +69,12 @@ public class GuiTour {
             if (frames < 60) return;
             step = 1;
             frames = 0;
-            // A potion for the bag: the field shows its received notice at the top left.
-            Party.addItem("it_potion", 1);
+            // A new party's potion: the field shows its received notice (a loaded game's bag
+            // stays as it was saved).
+            if (VireoResident.potionDue) {
+                VireoResident.potionDue = false;
+                Party.addItem("it_potion", 1);
+            }
             if (Game.isDebugOptionFlagSet(FIELD_BOARD_BIT)) {
                 unlockMenus();
                 step = 43;

@@ -302,9 +302,13 @@ public class VireoResident {
 
     // Joining again would first take her out of the party (and so out of the battle list): a
     // party she already leads stays as it is.
+    // Set when a new party is formed: the tour gives it a potion once the field stands.
+    static boolean potionDue;
+
     static void formParty() {
         int heroine = Party.findPartyMember("pc_lena");
         if (heroine < 0 || Party.getPartyLeader() == heroine) return;
+        potionDue = true;
         Party.joinParty(heroine, -1, -1);
         Party.addBattleMember(heroine);
         Party.setPartyLeader(heroine);
@@ -365,7 +369,7 @@ public class VireoResident {
     // and lets the zone script's waiting child go on.
     public static int onFieldStart(String caller, int argument) {
         Sound.playSe("resident", "system_tutorial", null, 0.0f);
-        // Light shafts stream over the field from the upper middle of the screen.
+        // Light shafts stream over the field from the upper left of the screen.
         Game.playScreenEffect("fx_shine");
         Window.setNaviMapLayer(VILLAGE_LAYER);
         Window.addDestinationPoint(0);
