@@ -1039,6 +1039,10 @@ Result checkGuiPackage(Bytes bytes, std::int32_t language, std::int32_t shopSet)
                 const std::string parts = checkLiveEventSelectorParts(block.data(), block.size());
                 return parts.empty() ? parts : "resource " + entryName + ": " + parts;
             }
+            if (entryName == "gr_tre_open" || entryName == "gr_act_lock") {
+                const std::string parts = checkActionSignParts(entryName, block.data(), block.size());
+                return parts.empty() ? parts : "resource " + entryName + ": " + parts;
+            }
             if (entryName == "gr_brast_clock") {
                 const std::string parts = checkEncounterDialParts(block.data(), block.size());
                 return parts.empty() ? parts : "resource " + entryName + ": " + parts;

@@ -624,6 +624,36 @@ std::string checkEncounterDialParts(const std::uint8_t* data, std::size_t size) 
     return "";
 }
 
+std::string checkActionSignParts(const std::string& entryName, const std::uint8_t* data, std::size_t size) {
+    QuietProvider quiet(data, size);
+    if (!quiet.valid()) return "the GUI resource provider refuses it";
+    if (entryName == "gr_act_lock") {
+        // The cursor's reason icons and the refusal notice's pieces.
+        for (std::int32_t id : {23, 31, 34, 16, 0, 7, 18, 28})
+            if (!std::unique_ptr<gui::GuiActionObject>(quiet.provider->createParts(id)))
+                return "no action-lock parts " + std::to_string(id);
+        return "";
+    }
+    // The sign's icons are image entries 10 and 14, which it patches with the button sheets.
+    for (std::int32_t entry : {10, 14})
+        if (quiet.provider->getImagePartByIndex(std::uint32_t(entry)) == nullptr)
+            return "image entry " + std::to_string(entry) + " is not an image";
+    std::unique_ptr<gui::GuiActionObject> group(quiet.provider->createParts(39));
+    std::int32_t icons = 0;
+    for (gui::GuiActionObject* c = group ? group->getFirstChild() : nullptr; c; c = c->getNextSibling()) ++icons;
+    if (icons < 3) return "no button group 39 with its two icons and a third";
+    for (std::int32_t middle : {66, 83, 157}) {
+        std::unique_ptr<gui::GuiActionObject> piece(quiet.provider->createParts(middle));
+        gui::GuiActionObject* label = piece ? piece->getFirstChild() : nullptr;
+        if (!dynamic_cast<gui::GuiLabel*>(label))
+            return "the plate middle " + std::to_string(middle) + " has no label first";
+    }
+    for (std::int32_t id : {17, 26, 126, 132, 145, 151, 0, 138, 50})
+        if (!std::unique_ptr<gui::GuiActionObject>(quiet.provider->createParts(id)))
+            return "no action sign parts " + std::to_string(id);
+    return "";
+}
+
 std::string checkLiveEventSelectorParts(const std::uint8_t* data, std::size_t size) {
     QuietProvider quiet(data, size);
     if (!quiet.valid()) return "the GUI resource provider refuses it";
@@ -973,11 +1003,18 @@ int guiCommand(const char* textPath, const char* outPath) {
         } else if (w[0] == "label" || w[0] == "text") {
             const std::size_t first = w[0] == "text" ? 2 : 1;
             if (w[0] == "label" && resource.components.empty()) return refuseText(textPath, &line, "a tail needs a component");
-            if (w.size() != first + 5 || (first == 2 && !whole(w[1], -1, 0x7FFFFFFF, &d)) ||
+            // A label may end with its alignment in the box (5 centres the text).
+            std::int64_t align = 0;
+            const bool aligned = first == 1 && w.size() == first + 6;
+            if ((w.size() != first + 5 && !aligned) || (first == 2 && !whole(w[1], -1, 0x7FFFFFFF, &d)) ||
                 !whole(w[first], 0, 100000, &a) || !whole(w[first + 1], 0, 100000, &b) ||
-                !whole(w[first + 2], 0, 100, &c) || !colour(w[first + 3], &argb) || w[first + 4].size() > 16)
-                return refuseText(textPath, &line, w[0] + " takes a box width and height, a font, an ARGB colour and a text");
+                !whole(w[first + 2], 0, 100, &c) || !colour(w[first + 3], &argb) || w[first + 4].size() > 16 ||
+                (aligned && !whole(w[first + 5], 0, 10, &align)))
+                return refuseText(textPath, &line,
+                                  w[0] + " takes a box width and height, a font, an ARGB colour, a text and for a "
+                                         "label optionally an alignment 0-10");
             gr::TextStyle style;
+            style.alignment = std::uint32_t(align);
             style.boxWidth = std::int32_t(a);
             style.boxHeight = std::int32_t(b);
             style.fontSelector = std::int32_t(c);

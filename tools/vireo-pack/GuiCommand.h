@@ -111,6 +111,9 @@ std::string checkConfigMenuParts(const std::uint8_t* data, std::size_t size);
 // "" when "gr_brast_clock" has the encounter dial's rim (1499, three arcs first), its needle
 // (1500 with a shaft and a tip) and its pieces 1501, 1507, 1511, 1514, 1596 and 1623.
 std::string checkEncounterDialParts(const std::uint8_t* data, std::size_t size);
+// The field action sign's and target cursor's "gr_tre_open" (the icons' image entries, the button
+// group, the plates with their labels, the markers) or the reason icons of "gr_act_lock".
+std::string checkActionSignParts(const std::string& entryName, const std::uint8_t* data, std::size_t size);
 // "" when "gr_live_trg" has the live-event selector's title 357 (its last child holding a glyph
 // label), the message's actions 348, the answers' panel 404 with four places whose last
 // child holds three labels, and the pieces 164, 387 and 396 (with a glyph label).

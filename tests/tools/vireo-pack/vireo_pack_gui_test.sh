@@ -249,6 +249,29 @@ hud_case gr_live_trg "resource 1003 0\ncomponent 1 357 -1 0 0\ncomponent 1 3571 
 hud_case gr_live_trg "$LTITLE\ncomponent 1 404 -1 0 0\ncomponent 1 4040 404 0 0\ncomponent 1 40400 4040 0 0$LPIECES" \
   "resource gr_live_trg: the answers' place 0 holds 0 labels of 3"
 hud_case gr_live_trg "$LTITLE$LPANEL\ncomponent 1 348 -1 0 0\ncomponent 1 164 -1 0 0" "resource gr_live_trg: no selector parts 387"
+# The field's action sign: sixteen images first (the icons patch entries 10 and 14), the button
+# group of three, the plates' middles each with a label first, their end pieces and the markers.
+SIGN='resource 1003 0'
+for k in 0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15; do SIGN="$SIGN\nimage 90$((10 + k)) none 4 4 ffffffff"; done
+GROUP='\ncomponent 1 39 -1 0 0'
+for k in 1 2 3; do GROUP="$GROUP\ncomponent 0 39$k 39 0 0\nprimitive 9010"; done
+MIDDLES=''
+for id in 66 83 157; do MIDDLES="$MIDDLES\ncomponent 1 $id -1 0 0\ncomponent 5 ${id}0 $id 0 0\nlabel 300 24 16 ffffffff - 5"; done
+ENDS=''
+for id in 17 26 126 132 145 151 0 138 50; do ENDS="$ENDS\ncomponent 1 $id -1 0 0"; done
+hud_case gr_tre_open "$SIGN$GROUP$MIDDLES$ENDS" "gui/system.dat gui-package ok"
+hud_case gr_tre_open "resource 1003 0\nimage 9010 none 4 4 ffffffff$GROUP$MIDDLES$ENDS" \
+  "resource gr_tre_open: image entry 10 is not an image"
+hud_case gr_tre_open "$SIGN\ncomponent 1 39 -1 0 0\ncomponent 0 391 39 0 0\nprimitive 9010$MIDDLES$ENDS" \
+  "resource gr_tre_open: no button group 39 with its two icons and a third"
+hud_case gr_tre_open "$SIGN$GROUP\ncomponent 1 66 -1 0 0\ncomponent 1 660 66 0 0$ENDS" \
+  "resource gr_tre_open: the plate middle 66 has no label first"
+hud_case gr_tre_open "$SIGN$GROUP$MIDDLES\ncomponent 1 17 -1 0 0" "resource gr_tre_open: no action sign parts 26"
+# The cursor's reason icons and the refusal notice's pieces.
+LOCKS='resource 1003 0'
+for id in 23 31 34 16 0 7 18 28; do LOCKS="$LOCKS\ncomponent 1 $id -1 0 0"; done
+hud_case gr_act_lock "$LOCKS" "gui/system.dat gui-package ok"
+hud_case gr_act_lock "resource 1003 0\ncomponent 1 23 -1 0 0" "resource gr_act_lock: no action-lock parts 31"
 # The navigation map: its main parts with the compass's "N" label, and every icon type's parts.
 NAVI='resource 1003 0'
 for id in 0 1 22 46 138 267 270; do NAVI="$NAVI\ncomponent 1 $id -1 0 0"; done

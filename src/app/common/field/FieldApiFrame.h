@@ -160,6 +160,12 @@ struct FieldHostHooks {
     void (*showReceiveMessage)(std::int32_t kind, std::int32_t milliseconds) = nullptr;
     void (*destroyReceiveMessage)() = nullptr;
     std::int32_t (*noticeTime)(const char* key, std::int32_t fallback) = nullptr;
+    // The GUI's action sign and target cursor: shown for a new target with its action's text
+    // id and kind, the cursor moved onto the target's point with the kind each frame after,
+    // both closed when the target goes.
+    void (*showActionTarget)(const FixedName& textId, std::int32_t kind) = nullptr;
+    void (*moveActionTarget)(const float point[4], std::int32_t kind) = nullptr;
+    void (*hideActionTarget)() = nullptr;
 };
 std::int32_t currentZoneId();
 void setFieldHostHooks(const FieldHostHooks& hooks);

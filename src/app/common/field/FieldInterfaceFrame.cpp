@@ -22,6 +22,9 @@ void FieldInterface::updateFrame(std::int64_t frameTicks) {
             float m[16];
             player->copyWorldMatrix(m);
             objects->updateEncount(&m[12]);
+            PlayerActionTarget target;
+            objects->findActionTarget(&m[12], &target);
+            player->updateActionTarget(target);
         }
         // The map blocks she walks into are explored.
         if (player->playerHandle() >= 0) {

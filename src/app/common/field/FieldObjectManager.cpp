@@ -4,6 +4,7 @@
 #include <app/common/field/FieldGlobalParams.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/FieldObjectManager.h>
+#include <app/common/field/PlayerController.h>
 #include <app/common/field/MessageManager.h>
 #include <app/common/field/TreasureBoxController.h>
 #include <app/common/scene/api/SceneApi.h>
@@ -145,6 +146,32 @@ void FieldObjectManager::updateEncount(const float playerPosition[3]) {
         api::sayAbsentOnce("the database's encounter record");
     if (hooks.requestEncount == nullptr) api::sayAbsentOnce("the zone's encounter request");
     if (hooks.requestEncount == nullptr || !hooks.requestEncount()) api::EncountFail();
+}
+
+void FieldObjectManager::findActionTarget(const float playerPosition[3], PlayerActionTarget* out) {
+    *out = PlayerActionTarget{};
+    FieldInterface* root = FieldInterface::getInstance();
+    if (root == nullptr) return;
+    const EncountGauge& gauge = root->messageManager().encountGauge();
+    if (gauge.touchedObject >= 0 || (gauge.flags & EncountGauge::kFlagEncountBusy) != 0 ||
+        scene::api::GetEncountSwitch() != 0 || (stateWord & (kStateTouchBlocked | kStateSuspended)) != 0)
+        return;
+    float best = kActionReach * kActionReach;
+    for (std::int32_t i = 0; i < kFieldObjectCount; ++i) {
+        if (!inUse(i) || records_[i].kindBits() != kKindSymbol || records_[i].sceneHandle == -1) continue;
+        api::Vector at(0.0f, 0.0f, 0.0f, 1.0f);
+        if (scene::api::GetObjectPosition(records_[i].sceneHandle, &at) == 0) continue;
+        const float dx = at.x - playerPosition[0], dz = at.z - playerPosition[2];
+        const float d2 = dx * dx + dz * dz;
+        if (d2 > best || std::fabs(at.y - playerPosition[1]) > kSymbolHeight) continue;
+        best = d2;
+        out->object = i;
+        out->point[0] = at.x;
+        out->point[1] = at.y + kTargetHeight;
+        out->point[2] = at.z;
+        out->point[3] = 1.0f;
+    }
+    if (out->object >= 0) out->textId = FixedName::fromText("$fld_act_attack");
 }
 
 void FieldObjectManager::returnFromBattle() {

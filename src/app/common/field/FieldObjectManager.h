@@ -37,6 +37,7 @@ namespace vireo::field {
 namespace ai {
 class FieldAi;
 }
+struct PlayerActionTarget;
 
 constexpr std::int32_t kFieldObjectCount = 564;
 
@@ -97,6 +98,12 @@ public:
     // under way gives the gauge its alert input (target 1024), none takes it away (0).
     static constexpr float kSymbolReach = 1.2f, kSymbolHeight = 2.0f, kSenseReach = 6.0f;
     void updateEncount(const float playerPosition[3]);
+    // The heroine's action target among the objects: the nearest symbol within kActionReach on
+    // the ground (the same height band) while no encounter is under way and touches are not
+    // blocked, aimed at kTargetHeight above it with the strike's text "$fld_act_attack" and
+    // kind 0 (ready); object -1 when there is none.
+    static constexpr float kActionReach = 4.0f, kTargetHeight = 1.0f;
+    void findActionTarget(const float playerPosition[3], PlayerActionTarget* out);
     // The field returns from the battle of an encounter: the switch and the gauge are free
     // again and the after-battle mark (flag 0x800) is set.
     static constexpr std::uint32_t kFlagAfterBattle = 0x800;

@@ -337,4 +337,20 @@ std::int32_t PlayerController::releasePathSearchEntry(const std::uint32_t key[4]
     return fieldPathSearch().releasePathSearchEntry(keyOfWords(key)) ? 1 : 0;
 }
 
+void PlayerController::updateActionTarget(const PlayerActionTarget& target) {
+    const api::FieldHostHooks hooks = api::fieldHostHooks();
+    const std::int32_t object = target.object < 0 ? -1 : target.object;
+    if (object != actionTarget_.object) {
+        // The last target's sign and cursor go before another's come.
+        if (actionTarget_.object >= 0 && hooks.hideActionTarget != nullptr) hooks.hideActionTarget();
+        if (object >= 0) {
+            if (hooks.showActionTarget == nullptr) api::sayAbsentOnce("the GUI's action sign and target cursor");
+            else hooks.showActionTarget(target.textId, target.kind);
+        }
+    }
+    actionTarget_ = target;
+    actionTarget_.object = object;
+    if (object >= 0 && hooks.moveActionTarget != nullptr) hooks.moveActionTarget(target.point, target.kind);
+}
+
 }  // namespace vireo::field

@@ -37,6 +37,16 @@ public:
     // The last hit's value of name; false when its record has no such attribute.
     virtual bool hitAttribute(const char* name, std::int32_t* value) = 0;
 };
+// What the decide button is aimed at this frame: a field object (-1 none), the point in the
+// world the cursor stands over, the action's text id and the kind the cursor and the sign show
+// (0 ready, 1 refused, 2-5 a reason).
+struct PlayerActionTarget {
+    std::int32_t object = -1;
+    float point[4] = {0, 0, 0, 1};
+    FixedName textId{};
+    std::int32_t kind = 0;
+};
+
 // The map-area information of the block under the player (filled by the background manager).
 struct MapAreaInfo {
     FixedName areaName{};
@@ -311,6 +321,11 @@ public:
     void setRestTimer(float seconds) { restTimer_ = seconds; }
     bool isRestTimerOver15() const { return restTimer_ > 15.0f; }
     float nearestEnemyDistance() const { return nearestEnemyDistance_; }
+    // Once a field frame with the frame's target: another object than the last (or the first)
+    // shows the GUI's sign and cursor for it, the same object moves the cursor and hands on
+    // its kind, no object closes both.
+    void updateActionTarget(const PlayerActionTarget& target);
+    std::int32_t actionTargetObject() const { return actionTarget_.object; }
     bool physicsReady() const { return physicsReady_ != 0; }
     std::int32_t objectControlId() const { return objectControlId_; }
     std::uint64_t spawnTime() const { return spawnTime_; }  // microseconds of the performance counter
@@ -435,6 +450,7 @@ private:
     std::int32_t missionCheckEnabled_ = 0;
     PlayerTuning tuning_;
     float nearestEnemyDistance_ = 100.0f;
+    PlayerActionTarget actionTarget_;
     std::int32_t timerDeadline_ = 0;
     std::uint64_t spawnTime_ = 0;
     std::int32_t blinkState_ = 0;

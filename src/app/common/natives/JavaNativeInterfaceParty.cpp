@@ -41,6 +41,22 @@ void learnMemberAbility(VmContext* c) {
     pushBool(c, db::learnMemberAbility(member, &name));
 }
 
+// The database's general add: the zone hears of it, so the field shows the item's notice. A
+// null name gives nothing (the database's empty name would add money).
+void addItem(VmContext* c) {
+    const std::int32_t count = popInt(c);
+    const VmSlot s = popSlot(c);
+    if (s.value == 0) {
+        pushBool(c, false);
+        return;
+    }
+    const char* text = vmText(s.value);
+    std::size_t length = 0;
+    while (length < s.aux && text[length] != '\0') ++length;
+    const FixedName name = FixedName::fromText(text, length);
+    pushBool(c, db::addItem(&name, count, 0));
+}
+
 const NativeRow kRows[] = {
     {"Party", "findPartyMember", &findPartyMember},
     {"Party", "joinParty", &joinParty},
@@ -49,6 +65,7 @@ const NativeRow kRows[] = {
     {"Party", "getPartyLeader", &getPartyLeader},
     {"Party", "setPartyLeader", &setPartyLeader},
     {"Party", "learnMemberAbility", &learnMemberAbility},
+    {"Party", "addItem", &addItem},
 };
 
 }  // namespace

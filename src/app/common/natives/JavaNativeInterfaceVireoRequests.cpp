@@ -13,6 +13,7 @@
 #include <app/common/db/menu/DatabaseSave.h>
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/cinema/CinemaTalkLines.h>
+#include <app/common/effect/EffectApi.h>
 #include <app/common/natives/NativeSupport.h>
 #include <app/common/field/FieldApiFrame.h>
 #include <app/common/field/FieldApiLoad.h>
@@ -413,6 +414,15 @@ void requestLoaderCommand45(VmContext* c) {
     pushInt(c, std::int32_t(l->requestCommand45(kCommand45Form)));
 }
 
+// A screen effect of a loaded effect package by name, at the world's origin: its handle, -1
+// when nothing plays.
+void playScreenEffect(VmContext* c) {
+    const char* name = window::popText(c);
+    Varn::Kiva::Engine::Math::Matrix44 identity;
+    identity.setIdentity();
+    pushInt(c, name != nullptr ? effect::playEffectByName(name, identity, 0, nullptr, 0) : -1);
+}
+
 // In class row order.
 const NativeRow kRows[] = {
     {"Game", "playCinema", &playCinema},
@@ -442,6 +452,7 @@ const NativeRow kRows[] = {
     {"Game", "requestLoaderCommand45", &requestLoaderCommand45},
     {"Game", "setTeleportUnlocked", &setTeleportUnlocked},
     {"Game", "setEventFlag", &setEventFlag},
+    {"Game", "playScreenEffect", &playScreenEffect},
 };
 
 }  // namespace

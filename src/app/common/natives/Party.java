@@ -1,5 +1,5 @@
 // The script class of the player's party: who is in it, who fights and who leads, and the
-// abilities a member knows. Members are the party manager's member ids (-1 none), found by
+// abilities a member knows, and the items it is given. Members are the party manager's member ids (-1 none), found by
 // their character names.
 public final class Party {
     private Party() {}
@@ -11,4 +11,7 @@ public final class Party {
     public static native int getPartyLeader();
     public static native boolean setPartyLeader(int member);
     public static native boolean learnMemberAbility(int member, String ability);
+    // Adds count of the item to the party (false when the item has no record or the count is
+    // below 1); the field shows its received notice.
+    public static native boolean addItem(String item, int count);
 }

@@ -1,5 +1,6 @@
 // The demo's tour of the system screens, stepped once a frame by the resident entry. It waits
-// for the demo's field (zone 100), then shows one screen after another: the question of ChoiceDemo
+// for the demo's field (zone 100), gives a new party a potion (its received notice shows), then
+// shows one screen after another: the question of ChoiceDemo
 // ("#choice" framed and sized to its text, the finger cursor beside the choice) until it is
 // answered and its notice is put away, then a choice menu of seven drinks (five rows that
 // scroll, under its title) and its notice, then a second window whose choices are pages of a list, then
@@ -71,6 +72,12 @@ public class GuiTour {
             if (frames < 60) return;
             step = 1;
             frames = 0;
+            // A new party's potion: the field shows its received notice (a loaded game's bag
+            // stays as it was saved).
+            if (VireoResident.potionDue) {
+                VireoResident.potionDue = false;
+                Party.addItem("it_potion", 1);
+            }
             if (Game.isDebugOptionFlagSet(FIELD_BOARD_BIT)) {
                 unlockMenus();
                 step = 43;

@@ -302,9 +302,13 @@ public class VireoResident {
 
     // Joining again would first take her out of the party (and so out of the battle list): a
     // party she already leads stays as it is.
+    // Set when a new party is formed: the tour gives it a potion once the field stands.
+    static boolean potionDue;
+
     static void formParty() {
         int heroine = Party.findPartyMember("pc_lena");
         if (heroine < 0 || Party.getPartyLeader() == heroine) return;
+        potionDue = true;
         Party.joinParty(heroine, -1, -1);
         Party.addBattleMember(heroine);
         Party.setPartyLeader(heroine);
@@ -359,12 +363,14 @@ public class VireoResident {
         return ((hour + 24 - GuiTour.INN_HOUR) % 24) * 250;
     }
 
-    // Script id "_sys_cb_fld_st": the field start plays the tutorial sound, puts the heroine's
-    // layer (the village, 1) on the navigation map with its places, puts the well (row 0 of
-    // "r_destpoint") on the map as the mission destination, shows the field menu and lets the
-    // zone script's waiting child go on.
+    // Script id "_sys_cb_fld_st": the field start plays the tutorial sound and the light shafts,
+    // puts the heroine's layer (the village, 1) on the navigation map with its places, puts the
+    // well (row 0 of "r_destpoint") on the map as the mission destination, shows the field menu
+    // and lets the zone script's waiting child go on.
     public static int onFieldStart(String caller, int argument) {
         Sound.playSe("resident", "system_tutorial", null, 0.0f);
+        // Light shafts stream over the field from the upper left of the screen.
+        Game.playScreenEffect("fx_shine");
         Window.setNaviMapLayer(VILLAGE_LAYER);
         Window.addDestinationPoint(0);
         // The field menu shows its clock beside the map (once the clock is unlocked).

@@ -187,8 +187,12 @@ void installGameFieldHostHooks() {
         return flag + (ds::readRecordWord(record, kItemHelpWord) == 0 ? 2 : 0);
     };
     fieldHost.showItemReceiveMessage = [](std::int32_t type, const FixedName& item, std::int32_t milliseconds) {
+        // The notice names the item by its record's name text, the item's own name without one.
+        FixedName text;
+        db::getStyleItemName(&text, &item);
+        if (text.isEmpty()) text = item;
         char name[16];
-        std::memcpy(name, item.chars, sizeof name);
+        std::memcpy(name, text.chars, sizeof name);
         gui::api::showReceiveMessageFor(type, name, milliseconds);
     };
     fieldHost.showReceiveMessage = [](std::int32_t kind, std::int32_t milliseconds) {
@@ -232,6 +236,22 @@ void installGameFieldHostHooks() {
     };
     fieldHost.noticeTime = [](const char* key, std::int32_t fallback) {
         return db::getVireoValue1(FixedName::fromText(key), fallback);
+    };
+    // The action sign and its target cursor.
+    fieldHost.showActionTarget = [](const FixedName& textId, std::int32_t kind) {
+        char text[16];
+        std::memcpy(text, textId.chars, sizeof text);
+        gui::api::showFieldActionSign(0, text, kind);
+        gui::api::showFieldActionTargetCursor(kind);
+    };
+    fieldHost.moveActionTarget = [](const float point[4], std::int32_t kind) {
+        const gui::GuiProduct::Vector at(point[0], point[1], point[2], 1.0f);
+        const gui::GuiProduct::Vector offset(0.0f, 0.0f, 0.0f, 0.0f);
+        gui::api::setFieldActionTargetCursor(at, offset, kind);
+    };
+    fieldHost.hideActionTarget = [] {
+        gui::api::hideFieldActionSign();
+        gui::api::hideFieldActionTargetCursor();
     };
     field::api::setFieldHostHooks(fieldHost);
     // The field camera's view of the configuration and of the zone's rail-camera blobs.

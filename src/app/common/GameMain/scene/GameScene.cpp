@@ -52,6 +52,7 @@
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/SceneActorGuiInterface.h>
 #include <util/lib_sys/DelegateQueue.h>
+#include <app/common/gui/product/GuiFieldNotices.h>
 #include <app/common/loader/BgInterface.h>
 #include <app/common/loader/BgLoader.h>
 #include <app/common/main/MainStateMachine.h>
@@ -432,6 +433,16 @@ void installGameScene() {
     actorGui.setEnemyIcon = &gui::scene_actor_gui::setEnemyIcon;
     actorGui.setMissionIcon = &gui::scene_actor_gui::setMissionIcon;
     actorGui.setNamePlate = &gui::scene_actor_gui::setNamePlate;
+    actorGui.isActionRefusalShown = [](std::int32_t kind) {
+        gui::GuiManager* manager = gui::api::getGuiManager();
+        auto* notice = manager != nullptr
+                           ? dynamic_cast<gui::GuiFieldActionNG*>(manager->findProductByName("#FldANG", true))
+                           : nullptr;
+        return notice != nullptr && notice->getKind() == kind;
+    };
+    actorGui.showActionRefusal = [](std::int32_t kind, std::int32_t milliseconds) {
+        gui::api::showFieldActionNG(kind, milliseconds);
+    };
     scene::setSceneActorGuiHooks(actorGui);
     // A released marker's effect is destroyed later on the main thread.
     gui::setSceneActorMainThreadPost([](void (*fn)(std::int32_t), std::int32_t handle) {

@@ -302,9 +302,18 @@ bool SceneActor::tryFindLadder(const Varn::Kiva::Engine::Math::Vector& p,
 
 namespace {
 
-// The player may not climb or slide: the GUI's refusal indicator.
+constexpr std::int32_t kRefusalKind = 1, kRefusalMilliseconds = 1000;
+
+// The player may not climb or slide: the GUI's refusal notice of kind 1 for a second, unless
+// one of that kind already shows (its beep would repeat every frame).
 void showRefusal() {
-    logAbsentOnce("the GUI's field action refusal indicator");
+    const SceneActorGuiHooks& gui = sceneActorGuiHooks();
+    if (gui.showActionRefusal == nullptr) {
+        logAbsentOnce("the GUI's field action refusal indicator");
+        return;
+    }
+    if (gui.isActionRefusalShown != nullptr && gui.isActionRefusalShown(kRefusalKind)) return;
+    gui.showActionRefusal(kRefusalKind, kRefusalMilliseconds);
 }
 
 }  // namespace

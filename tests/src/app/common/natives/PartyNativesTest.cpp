@@ -13,6 +13,8 @@
 #include "../lang/java/JavaTestSupport.h"
 
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace vireo::lang::java::natives {
@@ -150,6 +152,31 @@ TEST_F(PartyNativesTest, AMemberLearnsACommandAbilityAndOnlyThat) {
     EXPECT_TRUE(db::hasMemberAbility(heroine, &attack));
     EXPECT_FALSE(db::hasMemberAbility(heroine, &passive));
     EXPECT_EQ(db::test::count(reports(), "<ab_passive>はコマンドアビリティではないので直接習得できません"), 1u);
+}
+
+namespace party_natives_test {
+struct GainLog : db::ZoneItemHook {
+    void onItemAdded(const FixedName& name, std::int32_t count) override {
+        gains.emplace_back(std::string(name.c_str()), count);
+    }
+    std::vector<std::pair<std::string, std::int32_t>> gains;
+};
+}  // namespace party_natives_test
+
+// The general add: an item with a record goes into its bag and the zone hears of it; one
+// without a record, a count below 1 or no name adds nothing and is refused.
+TEST_F(PartyNativesTest, AScriptGivesAnItemWithARecordAndTheZoneHearsOfIt) {
+    db::test::addSheet("r_item", {Row{"it_potion", {{"u8ItemCategory", "0"}}}});
+    party_natives_test::GainLog log;
+    db::setZoneManagerHook(&log);
+    EXPECT_EQ(script("give", {0, 2}), 1);
+    EXPECT_EQ(script("give", {1, 1}), 0);
+    EXPECT_EQ(script("give", {0, 0}), 0);
+    EXPECT_EQ(script("give", {2, 1}), 0);
+    db::setZoneManagerHook(nullptr);
+    EXPECT_EQ(log.gains, (std::vector<std::pair<std::string, std::int32_t>>{{"it_potion", 2}}));
+    const FixedName potion = FixedName::fromText("it_potion");
+    EXPECT_EQ(db::getItemHeldCount(&potion), 2);
 }
 
 // Without the party manager the database answers none: no member, nobody joins, fights or

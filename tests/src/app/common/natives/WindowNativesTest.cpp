@@ -1421,6 +1421,16 @@ void playSeRow(VmContext* c) {
     const std::string name = textOf(popSlot(c));
     gSignalsAndSounds.push_back("play " + textOf(popSlot(c)) + "/" + name + " " + position);
 }
+void playScreenEffectRow(VmContext* c) {
+    gSignalsAndSounds.push_back("effect " + textOf(popSlot(c)));
+    pushInt(c, 1);
+}
+// The items the tour gives the party.
+void addItemRow(VmContext* c) {
+    const std::int32_t count = std::int32_t(popSlot(c).value);
+    gSignalsAndSounds.push_back("item " + textOf(popSlot(c)) + " " + std::to_string(count));
+    pushInt(c, 1);
+}
 
 class DemoResidentScriptTest : public gui::test::GuiHeapTest {
 protected:
@@ -1455,6 +1465,8 @@ protected:
         table_.push_back(NativeRow{"Game", "registerSignal", &registerSignalRow});
         table_.push_back(NativeRow{"Game", "raiseSignal", &raiseSignalRow});
         table_.push_back(NativeRow{"Sound", "playSe", &playSeRow});
+        table_.push_back(NativeRow{"Game", "playScreenEffect", &playScreenEffectRow});
+        table_.push_back(NativeRow{"Party", "addItem", &addItemRow});
         table_.push_back(NativeRow{"Game", "startQuest", &takeInts<1>});
         table_.push_back(NativeRow{"Game", "setQuestStep", &takeInts<2>});
         table_.push_back(NativeRow{"Game", "markQuestBit6", &takeInts<1>});
@@ -1650,7 +1662,7 @@ TEST_F(DemoResidentScriptTest, TheFieldStartPlaysTheTutorialSoundThenRaisesTheSi
     EXPECT_EQ(callByName(context_, "VireoResident", "onFieldStart", args.data(), 2, &result, kHostInt), kCallDone);
     EXPECT_EQ(gSignalsAndSounds, (std::vector<std::string>{"register demo_field_start",
                                                             "play resident/system_tutorial 2-D",
-                                                            "raise demo_field_start"}));
+                                                            "effect fx_shine", "raise demo_field_start"}));
 }
 
 TEST_F(DemoResidentScriptTest, TheChoiceDemoAsksWaitsForThePadAndShowsTheChosenIndex) {

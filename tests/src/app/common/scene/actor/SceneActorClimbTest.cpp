@@ -1,11 +1,14 @@
 // The player's slide start on a face the character proxy reported (the checks that cast
 // against a layout are tested over a real one beside the layout tests).
 #include <app/common/scene/core/Scene.h>
+#include <app/common/scene/actor/SceneActorDatabase.h>
 #include <app/common/scene/actor/SceneActorFsm.h>
 #include <app/common/scene/object/SceneObjectMoveControl.h>
 #include <app/common/scene/object/SceneObjects.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "../SceneMapServicesFixture.h"
 
@@ -108,6 +111,42 @@ TEST_F(ClimbTest, APlayerMovingOntoASlideFaceSlidesDownItOrFacesAwayFromIt) {
         EXPECT_NEAR(m[2].x, std::sin(c.yaw), 1e-5f) << c.what;
         EXPECT_NEAR(m[2].z, std::cos(c.yaw), 1e-5f) << c.what;
     }
+}
+
+struct ClimbRefusalGui {
+    bool shown = false;
+    std::vector<std::pair<std::int32_t, std::int32_t>> shows;
+};
+ClimbRefusalGui* gClimbRefusals = nullptr;
+
+// A slide refused for her drawn weapon shows the GUI's refusal notice of kind 1 for a second,
+// and none more while one of that kind stands.
+TEST_F(ClimbTest, ARefusedSlideShowsTheRefusalNoticeOnceWhileItStands) {
+    using Vector = Varn::Kiva::Engine::Math::Vector;
+    ClimbRefusalGui gui;
+    gClimbRefusals = &gui;
+    const SceneActorGuiHooks saved = sceneActorGuiHooks();
+    SceneActorGuiHooks hooks = saved;
+    hooks.isActionRefusalShown = [](std::int32_t kind) { return kind == 1 && gClimbRefusals->shown; };
+    hooks.showActionRefusal = [](std::int32_t kind, std::int32_t ms) {
+        gClimbRefusals->shows.emplace_back(kind, ms);
+        gClimbRefusals->shown = true;
+    };
+    setSceneActorGuiHooks(hooks);
+    actor_->setRole(SceneObject::kRolePlayer, false);
+    actor_->fsmContext->setStance(1, false, 0);
+    for (int frame = 0; frame < 2; ++frame) {
+        actor_->reportSlideFace(1, Vector(0.0f, -1.0f, 2.0f, 1.0f), Vector(0.0f, 0.5f, -1.0f, 0.0f));
+        EXPECT_FALSE(actor_->tryStartSlide(Vector(0.0f, 0.0f, 0.0f, 1.0f)));
+    }
+    EXPECT_EQ(gui.shows, (std::vector<std::pair<std::int32_t, std::int32_t>>{{1, 1000}}));
+    // Gone: the next refusal shows it again.
+    gui.shown = false;
+    actor_->reportSlideFace(1, Vector(0.0f, -1.0f, 2.0f, 1.0f), Vector(0.0f, 0.5f, -1.0f, 0.0f));
+    actor_->tryStartSlide(Vector(0.0f, 0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(gui.shows.size(), 2u);
+    setSceneActorGuiHooks(saved);
+    gClimbRefusals = nullptr;
 }
 
 }  // namespace

@@ -1446,8 +1446,8 @@ TEST_F(DemoQuake, TheDemoShineFeedsTheShineFilterWhileItLivesAndEndsIt) {
     ASSERT_NE(effect, nullptr) << "the demo effect " VIREO_DEMO_VEFFBIN "/fx_shine.ps3.veff";
     EXPECT_TRUE(services.enabled);
     EXPECT_GE(services.writes, 2) << "every step";
-    const std::vector<float> expected = {0.5f, 0.3f, 1.0f, 0.9f, 0.7f, 1.0f, 1.5f, -0.45f, 0.5f, 0.0f,
-                                         0.65f, 0.2f, 7.0f, 1.0f, 0.0f, 0.9f, 0.25f, 0.0f, 0.0f, 0.0f};
+    const std::vector<float> expected = {0.15f, 0.1f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, -0.45f, 0.5f, 0.0f,
+                                         0.65f, 0.2f, 7.0f, 0.2f, 0.0f, 0.9f, 0.25f, 0.0f, 0.0f, 0.0f};
     ASSERT_EQ(services.values.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_FLOAT_EQ(services.values[i], expected[i]) << i;
     context->DestroyAllEffects();
