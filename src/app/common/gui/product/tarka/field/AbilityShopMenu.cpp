@@ -219,18 +219,11 @@ void AbilityShopMenu::onRefreshKeyGuide() {
 // ---- pages ----
 
 void AbilityShopMenu::showPage(std::int32_t page, bool show) {
-    if (page < 0 || page >= kPages) return;
-    if (show && pages_[page] == nullptr) createPage(page);
-    util::showComponent(pages_[page], show);
-    if (show)
-        pageMask_ |= 1u << page;
-    else
-        pageMask_ &= ~(1u << page);
+    showShopPage(pages_, kPages, pageMask_, page, show, [this](std::int32_t p) { createPage(p); });
 }
 
 void AbilityShopMenu::destroyHiddenPages() {
-    for (std::int32_t p = 0; p < kPages; ++p)
-        if (pages_[p] != nullptr && !(pageMask_ & (1u << p)) && !pages_[p]->isAnyActionPlaying(0)) destroyPage(p);
+    destroyHiddenShopPages(pages_, kPages, pageMask_, [this](std::int32_t p) { destroyPage(p); });
 }
 
 void AbilityShopMenu::destroyPage(std::int32_t page) {
