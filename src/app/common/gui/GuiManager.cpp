@@ -6,6 +6,7 @@
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/GuiTextureManager.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/util/GuiOptionUtil.h>
 #include <app/common/gui/product/GuiAutoTalkLog.h>
 #include <app/common/gui/product/GuiGeneralProduct.h>
 #include <app/common/gui/product/GuiTitleMenu.h>
@@ -14,7 +15,6 @@
 #include <util/lib_sys/DebugLog.h>
 
 #include <Kiva/Engine/Memory/EngineLog.h>
-#include <Kiva/Engine/Memory/SaidOnce.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 
 #include <cstring>
@@ -22,12 +22,6 @@
 
 namespace vireo::gui {
 namespace {
-
-::Varn::Kiva::Engine::SaidOnce gNoted;
-
-void noteAbsent() {
-    if (gNoted.First()) Varn::Kiva::Engine::EngineLog("[Gui] no GUI in this build: windows and sounds are absent\n", 5);
-}
 
 // Never destroyed: text tables registered with it may outlive the memory spaces at exit.
 alignas(GuiManager) unsigned char gAbsentStorage[sizeof(GuiManager)];
@@ -495,8 +489,8 @@ bool GuiManager::hasTexture(const char* name) {
     GuiTextureManager* textures = GuiTextureManager::getInstance();
     return textures && textures->getTexture(name) != nullptr;
 }
-void GuiManager::onButtonLayoutChanged() { noteAbsent(); }
-void GuiManager::onKeyGlyphsChanged() { noteAbsent(); }
+void GuiManager::onButtonLayoutChanged() { util::applyOption(25); }
+void GuiManager::onKeyGlyphsChanged() { util::applyKeyGlyphs(); }
 void GuiManager::refreshButtonGlyphs(const char* textureName) {
     Hold hold(this);
     GuiTextureManager* textures = GuiTextureManager::getInstance();

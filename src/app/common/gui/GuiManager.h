@@ -129,7 +129,8 @@ public:
     static constexpr std::int32_t kMaxTextWidth = 1280;
     // GuiTextureManager: true when a texture of that name is loaded.
     virtual bool hasTexture(const char* name);
-    // Notifications of the settings files.
+    // Notifications of the settings files: the confirm button's side changed (the button
+    // glyphs are set again, option 25) or the keyboard's language did (applyKeyGlyphs).
     virtual void onButtonLayoutChanged();
     virtual void onKeyGlyphsChanged();
     // The default font draws its button glyphs from the named texture (an unknown name keeps
@@ -483,6 +484,8 @@ public:
     // The key-glyph sheet the application names for its key layout ("button_En" until one is
     // handed in); a change tells every live screen to set its button glyphs again.
     static void onKeyGlyphsChanged(const char* sheet);
+    // The same name taken without telling the screens (an empty or null one is ignored).
+    static void setKeyGlyphSheet(const char* sheet);
     static const char* keyGlyphSheet();
     // "#FldANG": the action sign hidden, an old one destroyed; sound 26 unless kind 2.
     void showFieldActionNG(std::int32_t kind, std::int32_t value);
@@ -986,11 +989,13 @@ public:
     std::int32_t getPauseMode() const { return pauseMode_; }
     void setBattlePause(bool on) { battlePause_ = on ? 1 : 0; }
     void setTimeScale(float scale) { timeScale_ = scale; }
+    // A change stays marked until the next update tells the screens, even when set again.
     void setLargeFont(bool on) {
-        largeFontChanged_ = largeFont_ != std::int32_t(on);
+        if (largeFont_ != std::int32_t(on)) largeFontChanged_ = 1;
         largeFont_ = on;
     }
     bool isLargeFont() const { return largeFont_ != 0; }
+    bool isLargeFontChanged() const { return largeFontChanged_ != 0; }
     // The configuration's option-4 word: 1 while its flag is clear (the option table sets it).
     void setOptionFourWord(std::int32_t value) { optionFourWord_ = value; }
     std::int32_t getOptionFourWord() const { return optionFourWord_; }

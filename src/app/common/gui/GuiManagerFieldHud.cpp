@@ -359,9 +359,9 @@ char gKeyGlyphSheet[17] = "button_En";
 
 const char* GuiManager::keyGlyphSheet() { return gKeyGlyphSheet; }
 
-void GuiManager::onKeyGlyphsChanged(const char* sheet) {
+void GuiManager::setKeyGlyphSheet(const char* sheet) {
     if (!sheet || !sheet[0]) return;
-    GuiManager* manager = getGuiManager();
+    GuiManager* manager = api::getGuiManager();
     if (!manager) {
         // Before the GUI exists (the resident initialiser's thread): no reader yet.
         std::strncpy(gKeyGlyphSheet, sheet, sizeof gKeyGlyphSheet - 1);
@@ -370,6 +370,14 @@ void GuiManager::onKeyGlyphsChanged(const char* sheet) {
     // The screens read the name under the GUI lock.
     GuiManagerHold hold(manager);
     std::strncpy(gKeyGlyphSheet, sheet, sizeof gKeyGlyphSheet - 1);
+}
+
+void GuiManager::onKeyGlyphsChanged(const char* sheet) {
+    if (!sheet || !sheet[0]) return;
+    setKeyGlyphSheet(sheet);
+    GuiManager* manager = api::getGuiManager();
+    if (!manager) return;
+    GuiManagerHold hold(manager);
     for (GuiProduct* p = manager->firstProduct(); p; p = p->newer()) p->forwardToRoot(1);
 }
 

@@ -18,6 +18,7 @@ using Varn::Kiva::Engine::Math::Vector;
 namespace {
 int gScreenWidth = kGuiScreenWidth;
 int gScreenHeight = kGuiScreenHeight;
+float gDisplayBrightness = 1.0f;
 Vector at(float x, float y) { return Vector(x, y, 0.0f, 1.0f); }
 }  // namespace
 
@@ -28,6 +29,9 @@ void setScreenSize(int width, int height) {
     gScreenWidth = width;
     gScreenHeight = height;
 }
+
+float getDisplayBrightness() { return gDisplayBrightness; }
+void setDisplayBrightness(float factor) { gDisplayBrightness = factor; }
 
 float getScreenAspect() { return float(gScreenHeight) / float(gScreenWidth); }
 

@@ -36,6 +36,9 @@ constexpr float kGuiFieldOfView = 0.61086524f;  // 35 degrees
 int getScreenWidth();
 int getScreenHeight();
 void setScreenSize(int width, int height);
+// The display's brightness factor the configuration writes (1 until set).
+float getDisplayBrightness();
+void setDisplayBrightness(float factor);
 // Height over width of the GUI screen.
 float getScreenAspect();
 // Pixel point to (2x / width, -2y / height, 0, 1).

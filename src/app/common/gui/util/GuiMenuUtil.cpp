@@ -17,6 +17,8 @@
 #include <app/common/gui/GuiActionObject.h>
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/util/GuiTextConvert.h>
+#include <app/common/gui/GuiMemoryAllocator.h>
+#include <util/lib_sys/DebugLog.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -265,6 +267,30 @@ GuiActionObject* createChangeArrow(std::int32_t delta, float x, float y, float p
     arrow->playAction(2);
     arrow->setActionTime(2, phase);
     return arrow;
+}
+
+static_assert(sizeof(FixedName) * kCollectedNames == 3072, "the names buffer is 192 names of 16 bytes");
+
+bool collectNames(NameListOwner& owner) {
+    releaseNames(owner);
+    void* block = GuiMemoryAllocator::allocate(sizeof(FixedName) * kCollectedNames);
+    if (block == nullptr) return false;
+    std::memset(block, 0, sizeof(FixedName) * kCollectedNames);
+    owner.names = static_cast<FixedName*>(block);
+    const std::int32_t total = owner.nameCount();
+    // The list may hold more names than the buffer: those are left out, never written past it.
+    const std::int32_t kept = std::clamp(total, 0, kCollectedNames);
+    for (std::int32_t i = 0; i < kept; ++i) owner.names[i] = owner.nameAt(i);
+    owner.count = kept;
+    if (total > kCollectedNames)
+        debugPrintf("[GUI] name list of %d names: %d left out\n", int(total), int(total - kCollectedNames));
+    return true;
+}
+
+void releaseNames(NameListOwner& owner) {
+    if (owner.names != nullptr) GuiMemoryAllocator::free(owner.names);
+    owner.names = nullptr;
+    owner.count = 0;
 }
 
 }  // namespace vireo::gui::util

@@ -72,4 +72,21 @@ char* formatHangingLine(const GuiFont& font, char* out, std::size_t size, const 
 // from phase milliseconds, so arrows made apart blink together. The caller owns it.
 GuiActionObject* createChangeArrow(std::int32_t delta, float x, float y, float phase);
 
+// A menu that keeps a list of names: its list, and the buffer collectNames fills from it.
+class NameListOwner {
+public:
+    virtual ~NameListOwner() = default;
+    virtual std::int32_t nameCount() const = 0;
+    virtual FixedName nameAt(std::int32_t index) const = 0;
+
+    FixedName* names = nullptr;  // kCollectedNames entries on the GUI heap, or null
+    std::int32_t count = 0;      // how many of them the list filled
+};
+constexpr std::int32_t kCollectedNames = 192;
+// A zero-filled 3,072-byte GUI-heap buffer of 192 names (an earlier one freed first) filled
+// from the owner's list: a list of more names fills 192 and reports the rest in one log line.
+// False, with no buffer and count 0, when the heap gives none.
+bool collectNames(NameListOwner& owner);
+void releaseNames(NameListOwner& owner);
+
 }  // namespace vireo::gui::util

@@ -4,6 +4,7 @@
 #include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/util/GuiGeometryUtil.h>
 
 #include <algorithm>
 
@@ -17,7 +18,6 @@ constexpr std::int32_t kBrightnessBase = 4;
 constexpr std::int32_t kSecondBase = 5;
 
 OptionPlatform gPlatform;
-float gBrightness = 1.0f;
 
 // Options whose value is one flag bit: the bit and whether the value is its inverse.
 struct BitOption {
@@ -146,8 +146,14 @@ float brightnessFromConfig() {
     return std::clamp(factor, 0.8f, 1.1999999f);
 }
 
-float getBrightnessFactor() { return gBrightness; }
+void applyBrightness() { setDisplayBrightness(brightnessFromConfig()); }
 
-void applyBrightness() { gBrightness = brightnessFromConfig(); }
+void applyKeyGlyphs() {
+    const char* sheet = gPlatform.keyGlyphTexture ? gPlatform.keyGlyphTexture() : nullptr;
+    // Without the configuration record option 25 cannot apply: the sheet's own refresh does.
+    if (db::DatabaseConfig::instance() == nullptr) return GuiManager::onKeyGlyphsChanged(sheet);
+    GuiManager::setKeyGlyphSheet(sheet);
+    applyOption(25);
+}
 
 }  // namespace vireo::gui::util

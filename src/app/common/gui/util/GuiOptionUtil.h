@@ -25,15 +25,17 @@ void setOptionPlatform(const OptionPlatform& platform);
 std::int32_t getOptionValue(std::int32_t option);
 std::int32_t getOptionDefault(std::int32_t option);
 void setOptionValue(std::int32_t option, std::int32_t value);
-// Options 1, 2, 5, 6, 16 and 25 take effect here; 4 says once that its owner is not wired
-// yet; the others have nothing to apply.
+// Options 1, 2, 4, 5, 6, 16 and 25 take effect here; the others have nothing to apply.
 void applyOption(std::int32_t option);
 void applyAllOptions();
 
 // (20 - value 1024) / 20 within 0.8..1.1999999; 1 without the configuration record.
 float brightnessFromConfig();
-// The factor the last applyBrightness stored (1 until then).
-float getBrightnessFactor();
+// Stores brightnessFromConfig as the display's brightness factor (getDisplayBrightness).
 void applyBrightness();
+
+// The keyboard's key-glyph sheet changed: the GUI takes the platform's sheet and the button
+// glyphs are set again (option 25), every screen refreshed once.
+void applyKeyGlyphs();
 
 }  // namespace vireo::gui::util

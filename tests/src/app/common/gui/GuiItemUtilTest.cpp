@@ -6,6 +6,8 @@
 #include <app/common/gui/GuiFont.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/util/GuiMenuUtil.h>
+
+#include "GuiFixture.h"
 #include <app/common/gui/util/GuiTextCodes.h>
 #include <app/common/gui/util/GuiItemUtil.h>
 #include <app/common/gui/util/GuiTextFormat.h>
@@ -18,6 +20,7 @@
 #include "../db/DbSheetFixture.h"
 
 #include <cstring>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -438,5 +441,52 @@ TEST(GuiItemUtilTest, ItemKindTextIdsFollowTheirThreeTables) {
     }
 }
 
+// A list owner of n names "n0", "n1", ...
+class NumberedNameList : public util::NameListOwner {
+public:
+    explicit NumberedNameList(std::int32_t n) : n_(n) {}
+    std::int32_t nameCount() const override { return n_; }
+    FixedName nameAt(std::int32_t index) const override {
+        FixedName name{};
+        std::snprintf(name.chars, sizeof name.chars, "n%d", int(index));
+        return name;
+    }
+
+private:
+    std::int32_t n_;
+};
+
+class GuiCollectNamesTest : public GuiHeapTest {};
+
+TEST_F(GuiCollectNamesTest, TheBufferHoldsAtMost192NamesAndTheRestIsReported) {
+    struct Case {
+        std::int32_t listed, kept;
+        bool reported;
+    };
+    for (const Case& c : {Case{0, 0, false}, Case{3, 3, false}, Case{192, 192, false}, Case{200, 192, true},
+                          Case{-5, 0, false}}) {
+        SCOPED_TRACE(c.listed);
+        NumberedNameList list(c.listed);
+        ASSERT_TRUE(util::collectNames(list));
+        ASSERT_NE(list.names, nullptr);
+        EXPECT_EQ(list.count, c.kept);
+        if (c.kept > 0) {
+            EXPECT_STREQ(list.names[c.kept - 1].c_str(), ("n" + std::to_string(c.kept - 1)).c_str());
+        }
+        // The unfilled rest of the 192 stays zero.
+        for (std::int32_t i = c.kept; i < util::kCollectedNames; ++i) EXPECT_EQ(list.names[i].chars[0], '\0') << i;
+        const std::string said = reports();
+        EXPECT_EQ(said.find("name list of 200 names: 8 left out") != std::string::npos, c.reported) << said;
+        // Collecting again replaces the buffer; releasing twice is harmless.
+        ASSERT_TRUE(util::collectNames(list));
+        util::releaseNames(list);
+        util::releaseNames(list);
+        EXPECT_EQ(list.names, nullptr);
+        EXPECT_EQ(list.count, 0);
+        reports();
+    }
+}
+
 }  // namespace
 }  // namespace vireo::gui::test
+

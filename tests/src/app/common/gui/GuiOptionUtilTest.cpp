@@ -2,12 +2,17 @@
 #include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/util/GuiGeometryUtil.h>
 #include <app/common/gui/util/GuiOptionUtil.h>
+
+#include "GuiScreenFixture.h"
+
+#include <string>
 
 #include <gtest/gtest.h>
 
 namespace vireo::gui::test {
-namespace {
+namespace gui_option_util_test {
 
 class GuiOptionTest : public ::testing::Test {
 protected:
@@ -92,13 +97,13 @@ TEST_F(GuiOptionTest, OptionZeroTwelveAndTheValueOptions) {
     util::setOptionValue(5, 8);
     EXPECT_EQ(config->getValue(1024), 4);
     util::applyOption(5);
-    EXPECT_FLOAT_EQ(util::getBrightnessFactor(), 0.8f);
+    EXPECT_FLOAT_EQ(util::getDisplayBrightness(), 0.8f);
     util::setOptionValue(5, -10);
     util::applyOption(5);
-    EXPECT_EQ(util::getBrightnessFactor(), 1.1999999f);
+    EXPECT_EQ(util::getDisplayBrightness(), 1.1999999f);
     util::setOptionValue(5, 4);
     util::applyOption(5);
-    EXPECT_FLOAT_EQ(util::getBrightnessFactor(), 1.0f);
+    EXPECT_FLOAT_EQ(util::getDisplayBrightness(), 1.0f);
     // Option 9 over value 1025 with its base 5.
     util::setOptionValue(9, 7);
     EXPECT_EQ(config->getValue(1025), 2);
@@ -174,5 +179,168 @@ TEST(GuiOptionNoConfigTest, WithoutTheRecordOptionsReadZeroAndChangeNothing) {
     EXPECT_EQ(util::brightnessFromConfig(), 1.0f);
 }
 
-}  // namespace
+// A live screen that counts the font refreshes the manager asks of it.
+class GlyphCountingScreen : public TestScreen {
+public:
+    using TestScreen::TestScreen;
+    std::int32_t forwardToRoot(std::int32_t kind) override {
+        if (kind == 1) ++glyphRefreshes;
+        return TestScreen::forwardToRoot(kind);
+    }
+    std::int32_t glyphRefreshes = 0;
+};
+
+const char* germanKeys() { return "button_Gr"; }
+
+// The option table row by row over a zeroed configuration record and a started GUI with two
+// live screens: what each row reads, stores and changes when applied.
+class GuiOptionTableTest : public GuiScreenTest {
+protected:
+    void SetUp() override {
+        GuiScreenTest::SetUp();
+        db::DatabaseConfig::createInstance();
+        config = db::DatabaseConfig::instance();
+        ASSERT_NE(config, nullptr);
+        for (std::int32_t bit = 0; bit < 32; ++bit) config->setFlag(bit, false);
+        config->setValue(1024, 0);
+        for (GlyphCountingScreen*& s : screens) {
+            s = new GlyphCountingScreen("#opt");
+            manager->addProduct(s);
+        }
+        frame();
+        ASSERT_EQ(manager->productCount(), 2u);
+        reports();
+    }
+    void TearDown() override {
+        util::setOptionPlatform({});
+        util::setDisplayBrightness(1.0f);
+        GuiManager::setKeyGlyphSheet("button_En");
+        db::DatabaseConfig::destroyInstance();
+        GuiScreenTest::TearDown();
+    }
+    std::int32_t refreshes() const { return screens[0]->glyphRefreshes + screens[1]->glyphRefreshes; }
+
+    db::DatabaseConfig* config = nullptr;
+    GlyphCountingScreen* screens[2] = {};
+};
+
+TEST_F(GuiOptionTableTest, EachRowReadsStoresAndAppliesAsTheTableSays) {
+    struct Row {
+        const char* what;
+        std::uint32_t flagsBefore;  // current word before the row
+        std::int32_t option;
+        std::int32_t set;           // value written first; -100: read only
+        std::int32_t reads;         // value read afterwards
+        std::uint32_t flagsAfter;   // current word afterwards
+    };
+    const Row rows[] = {
+        {"12 with 17 and 18 set", (1u << 17) | (1u << 18), 12, -100, 0, (1u << 17) | (1u << 18)},
+        {"12 with 17 only", 1u << 17, 12, -100, 1, 1u << 17},
+        {"12 with 17 clear", 1u << 18, 12, -100, 2, 1u << 18},
+        {"12 set 0 sets both", 0, 12, 0, 0, (1u << 17) | (1u << 18)},
+        {"12 set 1", 1u << 18, 12, 1, 1, 1u << 17},
+        {"12 set 2 clears both", (1u << 17) | (1u << 18), 12, 2, 2, 0},
+        {"0 set 1 clears bit 0", 1u, 0, 1, 1, 0},
+        {"0 set 2", 0, 0, 2, 2, 3u},
+        {"-1 reads as 0 and writes nothing", 2u, -1, 0, 3, 2u},
+        {"19 reads as 0 and writes nothing", 1u, 19, 1, 0, 1u},
+        {"6 set 0 sets bit 11", 0, 6, 0, 0, 1u << 11},
+        {"25 set 1 sets bit 26", 0, 25, 1, 1, 1u << 26},
+        {"3 is direct", 0, 3, 5, 1, 1u << 10},
+        {"20 reads 0, writes nothing", 0, 20, 1, 0, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        for (std::int32_t bit = 0; bit < 32; ++bit) config->setFlag(bit, (r.flagsBefore >> bit & 1u) != 0);
+        if (r.set != -100) util::setOptionValue(r.option, r.set);
+        EXPECT_EQ(util::getOptionValue(r.option), r.reads);
+        EXPECT_EQ(config->getFlags(), r.flagsAfter);
+    }
+    // Each value of the two multi-bit options reads back as written.
+    for (const std::int32_t option : {0, 12})
+        for (std::int32_t v = 0; v <= (option == 0 ? 3 : 2); ++v) {
+            util::setOptionValue(option, v);
+            EXPECT_EQ(util::getOptionValue(option), v) << option << " " << v;
+        }
+}
+
+TEST_F(GuiOptionTableTest, BrightnessGoesToTheDisplaySettings) {
+    struct Row {
+        std::int32_t set, stored;
+        float factor;
+    };
+    const Row rows[] = {{4, 0, 1.0f}, {8, 4, 0.8f}, {12, 8, 0.8f}, {0, -4, 1.2f}, {-10, -14, 1.1999999f}};
+    EXPECT_EQ(util::getOptionValue(5), 4);
+    EXPECT_EQ(util::getOptionDefault(5), 4);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.set);
+        util::setOptionValue(5, r.set);
+        EXPECT_EQ(config->getValue(1024), r.stored);
+        EXPECT_EQ(util::getOptionValue(5), r.set);
+        util::applyOption(5);
+        EXPECT_FLOAT_EQ(util::getDisplayBrightness(), r.factor);
+    }
+    EXPECT_LE(util::getDisplayBrightness(), 1.1999999f);
+    // The facade applies the whole table, brightness included.
+    util::setOptionValue(5, 8);
+    EXPECT_EQ(api::applyConfigToGui(), 0);
+    EXPECT_FLOAT_EQ(util::getDisplayBrightness(), 0.8f);
+}
+
+TEST_F(GuiOptionTableTest, LargeFontKeepsItsChangeUntilTheScreensHearIt) {
+    util::setOptionValue(6, 0);  // bit 11 set: large font on
+    util::applyOption(6);
+    EXPECT_TRUE(manager->isLargeFont());
+    EXPECT_TRUE(manager->isLargeFontChanged());
+    util::applyOption(6);  // applied again before the update: the change stays marked
+    EXPECT_TRUE(manager->isLargeFontChanged());
+    frame();
+    EXPECT_FALSE(manager->isLargeFontChanged());
+    EXPECT_EQ(screens[0]->notifies, 1);
+    EXPECT_EQ(screens[0]->lastNotify, 1);
+    util::applyOption(6);  // no change: nothing to tell
+    EXPECT_FALSE(manager->isLargeFontChanged());
+}
+
+TEST_F(GuiOptionTableTest, ButtonGlyphsReloadOnOptionTwentyFiveAndTheSettingsNotices) {
+    util::OptionPlatform platform;
+    platform.keyGlyphTexture = &germanKeys;
+    util::setOptionPlatform(platform);
+    // Option 25 off: the pad's set; on: the keyboard table's sheet. Every screen once.
+    util::setOptionValue(25, 0);
+    util::applyOption(25);
+    EXPECT_EQ(refreshes(), 2);
+    EXPECT_NE(reports().find("button glyph texture button_set01"), std::string::npos);
+    util::setOptionValue(25, 1);
+    util::applyOption(25);
+    EXPECT_EQ(refreshes(), 4);
+    EXPECT_NE(reports().find("button glyph texture button_Gr"), std::string::npos);
+    // The confirm button's side changed: the glyphs are set again.
+    manager->onButtonLayoutChanged();
+    EXPECT_EQ(refreshes(), 6);
+    // The keyboard's language changed: the sheet follows the platform, one refresh a screen.
+    GuiManager::setKeyGlyphSheet("button_En");
+    manager->onKeyGlyphsChanged();
+    EXPECT_STREQ(GuiManager::keyGlyphSheet(), "button_Gr");
+    EXPECT_EQ(screens[0]->glyphRefreshes, 4);
+    EXPECT_EQ(screens[1]->glyphRefreshes, 4);
+}
+
+TEST_F(GuiOptionTableTest, TheDefaultWordGivesTheFactoryValues) {
+    const std::uint32_t word = config->getDefaultFlags();
+    ASSERT_EQ(word & 0x2620Cu, 0x2620Cu) << std::hex << word;  // bits 2, 3, 9, 13, 14, 17
+    for (std::int32_t bit = 0; bit < 32; ++bit) config->setFlag(bit, true);
+    struct Row {
+        std::int32_t option, factory;
+    };
+    // Bits 9, 13 and 14 set give off; 17 set with 18 clear gives 1; the value options their
+    // bases; the platform rows their answers without a PC configuration.
+    const Row rows[] = {{4, 0}, {7, 0}, {8, 0}, {12, (word >> 18 & 1u) ? 0 : 1}, {5, 4}, {9, 5},
+                        {18, 0}, {20, 0}, {21, 0}, {22, 1}, {28, 1},
+                        {10, (word >> 16 & 1u) ? 0 : 1}, {6, (word >> 11 & 1u) ? 0 : 1}};
+    for (const Row& r : rows) EXPECT_EQ(util::getOptionDefault(r.option), r.factory) << r.option;
+}
+
+
+}  // namespace gui_option_util_test
 }  // namespace vireo::gui::test

@@ -12,7 +12,9 @@
 #include <Kiva/Engine/Fw/Storage/StorageManager.h>
 #include <Kiva/Engine/Memory/AllocTag.h>
 #include <Kiva/Engine/Solution/StoreClient.h>
+#include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/util/GuiOptionUtil.h>
 #include <app/common/io/Hid.h>
 #include <app/common/io/keyboard/KeyTables.h>
 #include <app/common/main/GameFlags.h>
@@ -24,6 +26,8 @@
 #include <plat/gpu/Testing.h>
 #include <Kiva/Engine/Dw/RenderInterface/PictureHandle.h>
 #include <cmath>
+
+#include "../../common/gui/GuiScreenFixture.h"
 
 namespace St = Varn::Kiva::Engine::Fw::Framework::Storage;
 
@@ -384,3 +388,68 @@ TEST(ConfigPictures, HandlesHoldTheirPicturesAsTextures) {
 }
 
 }  // namespace
+
+// The keyboard table's language watcher over a started GUI and the configuration record: a
+// change of key layout sets the GUI's button glyphs again, each screen refreshed once.
+namespace pc_config_glyph_test {
+
+class GlyphScreen : public vireo::gui::test::TestScreen {
+public:
+    using TestScreen::TestScreen;
+    std::int32_t forwardToRoot(std::int32_t kind) override {
+        if (kind == 1) ++glyphRefreshes;
+        return TestScreen::forwardToRoot(kind);
+    }
+    std::int32_t glyphRefreshes = 0;
+};
+
+vireo::KeyboardConfig* gKeys = nullptr;
+const char* keysSheet() { return gKeys ? gKeys->getKeyGlyphTextureName() : nullptr; }
+
+class PcConfigGlyphTest : public vireo::gui::test::GuiScreenTest {
+protected:
+    void SetUp() override {
+        GuiScreenTest::SetUp();
+        plat::input::testing::reset();
+        vireo::io::resetKeyboardLayoutLanguage();
+        vireo::db::DatabaseConfig::createInstance();
+        ASSERT_NE(vireo::db::DatabaseConfig::instance(), nullptr);
+    }
+    void TearDown() override {
+        vireo::gui::util::setOptionPlatform({});
+        vireo::gui::GuiManager::setKeyGlyphSheet("button_En");
+        vireo::db::DatabaseConfig::destroyInstance();
+        gKeys = nullptr;
+        plat::input::testing::reset();
+        vireo::io::resetKeyboardLayoutLanguage();
+        GuiScreenTest::TearDown();
+    }
+};
+
+TEST_F(PcConfigGlyphTest, AKeyLayoutChangeRefreshesTheGlyphsOnce) {
+    vireo::KeyboardConfig keys;
+    gKeys = &keys;
+    vireo::gui::util::OptionPlatform platform;
+    platform.keyGlyphTexture = &keysSheet;
+    vireo::gui::util::setOptionPlatform(platform);
+    vireo::db::DatabaseConfig::instance()->setFlag(26, true);  // keyboard glyphs
+    auto* screen = new GlyphScreen("#keys");
+    manager->addProduct(screen);
+    frame();
+    ASSERT_EQ(manager->firstProduct(), screen);
+
+    keys.checkKeyboardLanguage();  // the first look is a change
+    keys.checkKeyboardLanguage();
+    EXPECT_EQ(screen->glyphRefreshes, 1);
+    EXPECT_STREQ(vireo::gui::GuiManager::keyGlyphSheet(), "button_En");
+    reports();
+    plat::input::testing::setKeyboardLayoutName("00000407");  // German
+    vireo::io::resetKeyboardLayoutLanguage();
+    keys.checkKeyboardLanguage();
+    keys.checkKeyboardLanguage();
+    EXPECT_EQ(screen->glyphRefreshes, 2);
+    EXPECT_STREQ(vireo::gui::GuiManager::keyGlyphSheet(), "button_Gr");
+    EXPECT_EQ(count(reports(), "button glyph texture button_Gr"), 1);
+}
+
+}  // namespace pc_config_glyph_test
