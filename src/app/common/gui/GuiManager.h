@@ -490,6 +490,8 @@ public:
     // "#FldANG": the action sign hidden, an old one destroyed; sound 26 unless kind 2.
     void showFieldActionNG(std::int32_t kind, std::int32_t value);
     bool isFieldActionNGShown(std::int32_t value);
+    // The kind of the refusal notice shown, -1 without one.
+    std::int32_t shownFieldActionNGKind();
     void destroyFieldActionNG();
     // The persistent fake icon; flag bit 2 while shown.
     static constexpr std::uint32_t kFlagFakeIconShown = 0x2;

@@ -404,6 +404,12 @@ bool GuiManager::isFieldActionNGShown(std::int32_t value) {
     return screen && screen->getValue() == value;
 }
 
+std::int32_t GuiManager::shownFieldActionNGKind() {
+    GuiManagerHold hold(this);
+    auto* screen = dynamic_cast<GuiFieldActionNG*>(findProductByName("#FldANG", false));
+    return screen ? screen->getKind() : -1;
+}
+
 void GuiManager::destroyFieldActionNG() {
     GuiManagerHold hold(this);
     if (GuiProduct* screen = findProductByName("#FldANG", false)) destroyProduct(screen->getId(), false);

@@ -52,7 +52,6 @@
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/SceneActorGuiInterface.h>
 #include <util/lib_sys/DelegateQueue.h>
-#include <app/common/gui/product/GuiFieldNotices.h>
 #include <app/common/loader/BgInterface.h>
 #include <app/common/loader/BgLoader.h>
 #include <app/common/main/MainStateMachine.h>
@@ -435,10 +434,7 @@ void installGameScene() {
     actorGui.setNamePlate = &gui::scene_actor_gui::setNamePlate;
     actorGui.isActionRefusalShown = [](std::int32_t kind) {
         gui::GuiManager* manager = gui::api::getGuiManager();
-        auto* notice = manager != nullptr
-                           ? dynamic_cast<gui::GuiFieldActionNG*>(manager->findProductByName("#FldANG", true))
-                           : nullptr;
-        return notice != nullptr && notice->getKind() == kind;
+        return manager != nullptr && manager->shownFieldActionNGKind() == kind;
     };
     actorGui.showActionRefusal = [](std::int32_t kind, std::int32_t milliseconds) {
         gui::api::showFieldActionNG(kind, milliseconds);
