@@ -21,6 +21,13 @@
 namespace vireo::gui {
 namespace {
 
+// The upgrade record of a named equipment piece; null for any other item.
+const db::EquipmentUpgrade* upgradeOf(const FixedName& name) {
+    db::DatabaseEquipmentManager* equipment = db::DatabaseEquipmentManager::instance();
+    const std::int32_t id = db::EquipmentId::fromName(name);
+    return equipment != nullptr && id >= 0 ? equipment->getUpgrade(id) : nullptr;
+}
+
 using Vector = Varn::Kiva::Engine::Math::Vector;
 
 constexpr std::uint32_t kActionIn = 1, kActionLoop = 2, kActionOut = 3;
@@ -284,10 +291,7 @@ bool GuiMainItemListImpl<V>::isRowUsable(std::int32_t row) const {
     const std::int32_t kind = (flags & kStyleMode) && style != 255 ? ref.getKind() : category;
     if (kind != 1 && kind != 9) return true;
     if (flags & kTutorialMode) return ref.getResolvedName() == FixedName::fromText(kTutorialWeapon);
-    const db::DatabaseEquipmentManager* equipment = db::DatabaseEquipmentManager::instance();
-    const std::int32_t id = db::EquipmentId::fromName(name);
-    const db::EquipmentUpgrade* instance =
-        equipment != nullptr && id >= 0 ? const_cast<db::DatabaseEquipmentManager*>(equipment)->getUpgrade(id) : nullptr;
+    const db::EquipmentUpgrade* instance = upgradeOf(name);
     if (flags & kPriceMode) return util::checkEquipmentUpgrade(instance) == 0;
     if ((flags & kUpgradeMode) && util::isEquipmentAtMaximum(instance)) return false;
     if ((flags & kDowngradeMode) && util::isEquipmentAtZero(instance)) return false;
@@ -313,12 +317,8 @@ void GuiMainItemListImpl<V>::refreshCell(GuiMainItemListCell* cell, std::int32_t
     cell->setEnabled(isRowUsable(row));
     const std::int32_t kind = (flags & kStyleMode) && style != 255 ? ref.getKind() : category;
     if ((kind == 1 || kind == 9) && (flags & kPriceMode)) {
-        const db::DatabaseEquipmentManager* equipment = db::DatabaseEquipmentManager::instance();
-        const std::int32_t id = db::EquipmentId::fromName(name);
-        const db::EquipmentUpgrade* instance =
-            equipment != nullptr && id >= 0 ? const_cast<db::DatabaseEquipmentManager*>(equipment)->getUpgrade(id) : nullptr;
         EquipmentUpgradeCost cost;
-        cost.fill(instance);
+        cost.fill(upgradeOf(name));
         cell->setPrice(name.isEmpty() ? -1 : cost.price);
     } else {
         // An equipment piece is one of its own: it shows no count.
