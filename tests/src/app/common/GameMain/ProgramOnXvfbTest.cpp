@@ -1309,6 +1309,9 @@ TEST_F(ProgramBattleAbilityOnXvfb, TheAbilitiesTabUsesHerSlowTimeAndEndsThePause
         turned = pollFrames(std::chrono::seconds(10), [&] { return looks.back().itemRowsUnderTabs == 0; });
     }
     ASSERT_TRUE(turned) << seen;
+    // The turned tab's list takes input only once it has slid in; on a loaded machine a move
+    // pressed earlier is lost, and the confirms then fall on the first row (the warp, greyed).
+    std::this_thread::sleep_for(std::chrono::seconds(3 * kSlowdown));
     press(window, "Down");
     std::this_thread::sleep_for(std::chrono::seconds(kSlowdown));
     const char* const kUsed = "アビリティを使いました: ti900_00";
