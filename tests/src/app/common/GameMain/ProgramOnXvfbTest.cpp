@@ -1266,6 +1266,10 @@ protected:
     // Escape until the pause's main menu asks for its capture (Escape again once the pause
     // stands would end it), then the pause menu's item rows under the tab strip.
     bool pauseUntilListed(unsigned long window) {
+        // The pictures lag the game on a loaded machine: until one shows the last pause's rows
+        // gone, the newest still shows them, and the new pause would seem listed before it opens.
+        if (!pollFrames(std::chrono::seconds(60), [&] { return looks.empty() || looks.back().itemRowsUnderTabs == 0; }))
+            return false;
         if (!pressUntil(window, "Escape", kPauseSnap, output().size())) return false;
         return pollFrames(std::chrono::seconds(60), [&] { return looks.back().itemRowsUnderTabs >= 6; });
     }
@@ -1309,9 +1313,6 @@ TEST_F(ProgramBattleAbilityOnXvfb, TheAbilitiesTabUsesHerSlowTimeAndEndsThePause
         turned = pollFrames(std::chrono::seconds(10), [&] { return looks.back().itemRowsUnderTabs == 0; });
     }
     ASSERT_TRUE(turned) << seen;
-    // The turned tab's list takes input only once it has slid in; on a loaded machine a move
-    // pressed earlier is lost, and the confirms then fall on the first row (the warp, greyed).
-    std::this_thread::sleep_for(std::chrono::seconds(3 * kSlowdown));
     press(window, "Down");
     std::this_thread::sleep_for(std::chrono::seconds(kSlowdown));
     const char* const kUsed = "アビリティを使いました: ti900_00";
