@@ -16,7 +16,6 @@
 #include <app/common/gui/product/GuiAugur.h>
 #include <app/common/gui/product/GuiMainArchiveRows.h>
 #include <app/common/gui/product/GuiMainMenu.h>
-#include <app/common/gui/product/GuiMainMonsterTypeList.h>
 #include <app/common/gui/util/GuiBuiltinActions.h>
 #include <app/common/gui/util/GuiListUtil.h>
 #include <app/common/gui/util/GuiMenuUtil.h>
@@ -265,7 +264,7 @@ void GuiMainMonsterListImpl::setScaleOrigin(GuiComponent* cell, std::int32_t kin
 
 // ---- the screen ----
 
-GuiMainMonsterList::GuiMainMonsterList(const char* title, std::int32_t filter, GuiMainMonsterSubtypeList* parent)
+GuiMainMonsterList::GuiMainMonsterList(const char* title, std::int32_t filter, GuiMainMonsterListHost* parent)
     : GuiProduct("#MonsterList"), parent_(parent), filter_(filter) {
     GuiManager* manager = getGuiManager();
     setDrawLayer(6);
@@ -291,7 +290,7 @@ GuiMainMonsterList::GuiMainMonsterList(const char* title, std::int32_t filter, G
     list_ = new ListBox();
     list_->popupEnabled = manager->isLargeFont();
     GuiMainMonsterListImpl& impl = list_->impl;
-    if (parent && parent->listBox()) impl.markerTime = parent->listBox()->impl.clock;
+    if (parent) impl.markerTime = parent->markerClock();
     impl.buildEntries(filter);
     list_->position = Vector{kListX, kListY, 0.0f, 1.0f};
     list_->flags |= kObjectDirty;

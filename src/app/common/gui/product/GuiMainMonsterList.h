@@ -17,7 +17,6 @@
 
 namespace vireo::gui {
 
-class GuiMainMonsterSubtypeList;
 class GuiMainScrollBar;
 class GuiTextLabel;
 
@@ -73,12 +72,23 @@ struct GuiMainMonsterListImpl {
     const char* key(std::int32_t index, char out[17]) const;
 };
 
+// The screen a monster list opens over: it hides its own rows while the enemy information shows.
+class GuiMainMonsterListHost {
+public:
+    virtual void setListVisible(bool on) = 0;
+    // The clock its rows' markers blink by, which the list's markers keep in step with.
+    virtual const float* markerClock() const = 0;
+
+protected:
+    ~GuiMainMonsterListHost() = default;
+};
+
 class GuiMainMonsterList : public GuiProduct {
 public:
     using ListBox = GuiVirtualPopupListBox<GuiMainMonsterListImpl>;
     static constexpr float kRowPitch = float(GuiMainMonsterListImpl::kRowHeight);
 
-    GuiMainMonsterList(const char* title, std::int32_t filter, GuiMainMonsterSubtypeList* parent);
+    GuiMainMonsterList(const char* title, std::int32_t filter, GuiMainMonsterListHost* parent);
 
     void update(float ms) override;
     void activate() override;
@@ -103,7 +113,7 @@ public:
 private:
     float shownRow() const;
 
-    GuiMainMonsterSubtypeList* parent_;
+    GuiMainMonsterListHost* parent_;
     std::int32_t filter_;
     ListBox* list_ = nullptr;
     GuiMainScrollBar* scrollBar_ = nullptr;

@@ -9,6 +9,7 @@
 #include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiVirtualListBox.h>
+#include <app/common/gui/product/GuiMainMonsterList.h>
 
 #include <cstdint>
 
@@ -110,7 +111,7 @@ struct GuiMainAutoClipSubtypeListImpl {
     static void setScaleOrigin(GuiComponent* cell, std::int32_t kind);
 };
 
-class GuiMainMonsterSubtypeList : public GuiProduct {
+class GuiMainMonsterSubtypeList : public GuiProduct, public GuiMainMonsterListHost {
 public:
     using ListBox = GuiVirtualPopupListBox<GuiMainAutoClipSubtypeListImpl>;
     static constexpr std::int32_t kCells = std::int32_t(ListBox::C), kVisible = std::int32_t(ListBox::V);
@@ -128,7 +129,8 @@ public:
     void setPanelsVisible(bool on);
     // Its own root and list box only (the monster list hides them while the enemy
     // information shows).
-    void setListVisible(bool on);
+    void setListVisible(bool on) override;
+    const float* markerClock() const override { return list_ ? list_->impl.clock : nullptr; }
 
     const GuiMainAutoClipSubtypeListImpl& rows() const { return list_->impl; }
     std::int32_t count() const { return std::int32_t(rows().count); }
