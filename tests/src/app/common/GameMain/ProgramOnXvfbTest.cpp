@@ -1266,11 +1266,14 @@ protected:
     // Escape until the pause's main menu asks for its capture (Escape again once the pause
     // stands would end it), then the pause menu's item rows under the tab strip.
     bool pauseUntilListed(unsigned long window) {
-        // The pictures lag the game on a loaded machine: until one shows the last pause's rows
-        // gone, the newest still shows them, and the new pause would seem listed before it opens.
+        // The pictures lag the game on a loaded machine: the last pause's rows first go from them.
         if (!pollFrames(std::chrono::seconds(60), [&] { return looks.empty() || looks.back().itemRowsUnderTabs == 0; }))
             return false;
-        if (!pressUntil(window, "Escape", kPauseSnap, output().size())) return false;
+        const std::size_t from = output().size();
+        if (!pressUntil(window, "Escape", kPauseSnap, from)) return false;
+        // The pause menu draws its rows while the capture is made, but takes keys only once the
+        // main menu stands over it (its menu mode pushed after the capture): a key before is lost.
+        if (!waitForOutput("[GUI] pushScreenEnvMode(MODE_MENU)\n", output().find(kPauseSnap, from))) return false;
         return pollFrames(std::chrono::seconds(60), [&] { return looks.back().itemRowsUnderTabs >= 6; });
     }
     // Presses key until the pause menu has gone after from.
