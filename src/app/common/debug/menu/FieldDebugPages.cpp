@@ -230,7 +230,12 @@ std::int32_t markerCount(const scene::SceneDataSheet& sheet, std::int32_t kind) 
     return n > 0 ? n : 0;
 }
 
+// A position past the end of the kind's list (the map's markers changed under it) selects the
+// first marker; an empty list selects none and leaves the position as it was.
 scene::Layout::VireoLayoutInstanceObject* selectedMarker(const scene::SceneDataSheet& sheet) {
+    const std::int32_t count = markerCount(sheet, gMarkerEditor.kind);
+    if (count == 0) return nullptr;
+    if (gMarkerEditor.position < 0 || gMarkerEditor.position >= count) gMarkerEditor.position = 0;
     return sheet.findInstanceAt(kMarkerCategory, gMarkerEditor.kind, gMarkerEditor.position);
 }
 

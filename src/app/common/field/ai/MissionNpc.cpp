@@ -1,4 +1,5 @@
 // The mission NPC's binding to its NPC definition and chara spec.
+#include <app/common/field/ai/FieldAiDebugSwitches.h>
 #include <app/common/field/ai/FieldAiUtility.h>
 #include <app/common/field/ai/MissionNpcManager.h>
 #include <app/common/ds/Datasheet.h>
@@ -498,6 +499,11 @@ bool MissionNpc::isAiPermitted(IMissionNpcWorld& world) const {
         return false;
     std::int32_t word = 0;
     return world.limitSheetFirstWord(*this, &word) && word > 0;
+}
+
+bool MissionNpc::isAiStopped() const {
+    if (FieldAiDebugSwitches::npcAiStopped().load(std::memory_order_relaxed) != 0) return true;
+    return FieldAiDebugSwitches::enemyAiStopped().load(std::memory_order_relaxed) != 0 && isEnemyAi(ai.definition);
 }
 
 void MissionNpc::stepShown(IMissionNpcWorld& world) {

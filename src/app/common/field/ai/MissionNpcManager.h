@@ -167,6 +167,9 @@ struct MissionNpc {
     // Without an AI definition false; an enemy AI or a permitted entry (or entry flag bit 20)
     // then needs the limit sheet's first word positive.
     bool isAiPermitted(IMissionNpcWorld& world) const;
+    // The development stops hold the NPC's AI as a frozen frame does: the NPC stop every
+    // mission NPC, the enemy stop one whose definition is an enemy AI.
+    bool isAiStopped() const;
     // A shown NPC's talk pack (its definition's i12RefIndex, or with bit 11 of it the index in
     // the next word's low 11 bits; -2 none) must be loaded; true when there is nothing to load.
     bool isTalkPackLoaded(IMissionNpcWorld& world) const;

@@ -266,11 +266,11 @@ void MissionNpcManager::update(bool frozen, bool skipRoundRobin, bool holdStream
         if (registeredBits_[cursor_]) world_->playEntryCinema(npcs_[cursor_]);
         if (++cursor_ >= std::uint32_t(registered_)) cursor_ = 0;
     }
-    // The debug stop holds the characters' AI as a freeze does; spawning and retiring go on.
+    // The debug stops hold the characters' AI as a freeze does; spawning and retiring go on.
     const bool npcFrozen = frozen || FieldAiDebugSwitches::npcAiStopped().load(std::memory_order_relaxed) != 0;
     for (MissionNpc* n = active_.head; n != nullptr;) {
         MissionNpc* following = n->next;
-        world_->updateMissionNpc(*n, npcFrozen);
+        world_->updateMissionNpc(*n, frozen || n->isAiStopped());
         n = following;
     }
     stepPending(frozen, holdStreaming);

@@ -13,6 +13,7 @@ using Varn::Kiva::Engine::Math::Vector;
 
 namespace {
 
+// The field debug page sets them on the kit's thread; the drawing reads them without a lock.
 std::atomic<std::int32_t> gMode{0};
 std::atomic<std::int32_t> gStyle{0};
 
@@ -59,10 +60,10 @@ void edgeColour(std::int32_t style, std::uint32_t flags, std::int32_t k, float o
 
 }  // namespace
 
-void setPathDebugDrawMode(std::int32_t mode) { gMode.store(mode); }
-std::int32_t getPathDebugDrawMode() { return gMode.load(); }
-void setPathDebugStyle(std::int32_t style) { gStyle.store(style); }
-std::int32_t getPathDebugStyle() { return gStyle.load(); }
+void setPathDebugDrawMode(std::int32_t mode) { gMode.store(mode, std::memory_order_relaxed); }
+std::int32_t getPathDebugDrawMode() { return gMode.load(std::memory_order_relaxed); }
+void setPathDebugStyle(std::int32_t style) { gStyle.store(style, std::memory_order_relaxed); }
+std::int32_t getPathDebugStyle() { return gStyle.load(std::memory_order_relaxed); }
 
 void pathNodeAttributeColour(std::uint32_t attributes, float out[4]) {
     auto bit = [attributes](int b) { return float((attributes >> b) & 1u); };
@@ -73,7 +74,7 @@ void pathNodeAttributeColour(std::uint32_t attributes, float out[4]) {
 }
 
 void drawPathGraph(SceneIndexPathSearch* slot0, const Vector& camera, const Vector* fieldMarker, PathDebugSink* sink) {
-    const std::int32_t mode = gMode.load();
+    const std::int32_t mode = gMode.load(std::memory_order_relaxed);
     if (mode <= 0 || mode > 5) return;
     UtilitySink utility;
     PathDebugSink& out = sink ? *sink : utility;
@@ -85,7 +86,7 @@ void drawPathGraph(SceneIndexPathSearch* slot0, const Vector& camera, const Vect
     SceneIndexPathSearch& s = *slot0;
     const float range = (mode == 1 || mode == 3) ? 50.0f : 1000000.0f;
     const float range2 = range * range;
-    const std::int32_t style = gStyle.load();
+    const std::int32_t style = gStyle.load(std::memory_order_relaxed);
     const std::int32_t blocks = s.blockCount();
     if (mode == 3 || mode == 4) {
         const float white[4] = {1, 1, 1, 1};  // entry 5, clamped to 1

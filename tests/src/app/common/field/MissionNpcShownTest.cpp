@@ -7,6 +7,7 @@
 
 #include <app/common/ds/Datasheet.h>
 #include <app/common/field/FieldWorldTimerManager.h>
+#include <app/common/field/ai/FieldAiDebugSwitches.h>
 #include <app/common/field/ai/FieldAiUtility.h>
 #include <app/common/field/ai/MissionNpcManager.h>
 #include <app/common/scene/datasheet/SceneDataSheet2.h>
@@ -415,6 +416,36 @@ TEST_F(MissionNpcShownTest, AiPermission) {
         npc_->ai.definition = c.definition;
         EXPECT_EQ(npc_->isAiPermitted(world), c.expected) << c.what;
     }
+}
+
+// The development stops: the NPC stop holds every mission NPC's AI, the enemy stop only an
+// enemy AI's; the manager's frame hands the hold to the NPC's update as a frozen frame.
+TEST_F(MissionNpcShownTest, DebugStopsHoldTheAiOfTheirKind) {
+    const std::uint8_t* walk = definitions_->findRecord(FixedName::fromText("ai_walk"));
+    const std::uint8_t* enemy = definitions_->findRecord(FixedName::fromText("ai_enemy"));
+    ASSERT_NE(enemy, nullptr);
+    struct Case {
+        const char* what;
+        const std::uint8_t* definition;
+        std::int32_t npcStop, enemyStop;
+        bool held;
+    } cases[] = {
+        {"no stop", enemy, 0, 0, false},
+        {"NPC stop, walker", walk, 1, 0, true},
+        {"NPC stop, enemy AI", enemy, 1, 0, true},
+        {"NPC stop, no definition", nullptr, 1, 0, true},
+        {"enemy stop, enemy AI", enemy, 0, 1, true},
+        {"enemy stop, walker", walk, 0, 1, false},
+        {"enemy stop, no definition", nullptr, 0, 1, false},
+    };
+    for (const Case& c : cases) {
+        FieldAiDebugSwitches::npcAiStopped().store(c.npcStop);
+        FieldAiDebugSwitches::enemyAiStopped().store(c.enemyStop);
+        npc_->ai.definition = c.definition;
+        EXPECT_EQ(npc_->isAiStopped(), c.held) << c.what;
+    }
+    FieldAiDebugSwitches::npcAiStopped().store(0);
+    FieldAiDebugSwitches::enemyAiStopped().store(0);
 }
 
 class Hook : public IMissionNpcEntryHook {

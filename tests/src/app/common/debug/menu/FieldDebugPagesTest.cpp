@@ -566,6 +566,25 @@ TEST_F(MarkerEditor, DecideRestoresTheMarkerThePositionWasReadFrom) {
     EXPECT_EQ(at(2), (std::vector<float>{2.0f, 2.0f, 3.0f}));
 }
 
+TEST_F(MarkerEditor, APositionPastTheEndSelectsTheFirstMarkerAndAnEmptyKindNone) {
+    editKind5();
+    markerEditor().position = 7;  // the kind's list was longer before
+    op(6, kFieldDebugNext);
+    EXPECT_EQ(at(0), (std::vector<float>{1.0f, 2.0f, 3.0f}));
+    EXPECT_EQ(markerEditor().position, 0);
+    page().onOpen();
+    EXPECT_EQ(label(page(), 5), sjis("MarkerSelect:[○Reset]") + "_pos_mk_00@s5");
+    markerEditor().kind = 6;  // no markers of this kind
+    markerEditor().position = 2;
+    op(6, kFieldDebugNext);
+    op(5, kFieldDebugNext);
+    EXPECT_EQ(markerEditor().position, 2) << "an empty list keeps the position";
+    page().onOpen();
+    EXPECT_EQ(label(page(), 6), "PositionMarkerEditX_@s5");
+    EXPECT_EQ(at(0), (std::vector<float>{1.0f, 2.0f, 3.0f}));
+    EXPECT_EQ(at(2), (std::vector<float>{2.0f, 2.0f, 3.0f}));
+}
+
 TEST_F(MarkerEditor, WithoutTheSheetOrItsLayoutEveryMarkerItemResetsTheEditor) {
     for (bool noSheet : {true, false}) {
         editKind5();

@@ -301,6 +301,18 @@ TEST_F(LayoutPages, LongNamesAreCutInTheirLine) {
     EXPECT_EQ(lines[0], std::string(255, 'n'));
 }
 
+// Names come from layout data: an instance without one sorts as "" and draws an empty line.
+TEST_F(LayoutPages, AnInstanceWithoutANameSortsFirst) {
+    add("b_null", 16, 0, 1.0f);
+    add("", 16, 0, 2.0f);
+    add("a_null", 16, 0, 3.0f);
+    page_->state.category = rowNamed("Null");
+    EXPECT_EQ(pass(), (std::vector<std::string>{"", "a_null", "b_null"}));
+    page_->state.pendingStep = +1;
+    EXPECT_EQ(pass(), (std::vector<std::string>{""}));
+    EXPECT_EQ(page_->state.selection[page_->state.category], 0);
+}
+
 TEST_F(LayoutPages, TheListenerIsRegisteredWhileTheWindowShows) {
     page_->onOpen();
     EXPECT_NE(page_->state.requests & LayMainState::kRequestRegistered, 0);
