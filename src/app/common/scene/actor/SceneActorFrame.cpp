@@ -96,7 +96,8 @@ void SceneActor::runFrame(float actorSeconds, float sceneSeconds) {
     }
     const auto actorMs = static_cast<std::uint32_t>(actorSeconds > 0.0f ? actorSeconds * 1000.0f : 0.0f);
     const auto sceneMs = static_cast<std::uint32_t>(sceneSeconds > 0.0f ? sceneSeconds * 1000.0f : 0.0f);
-    if (c) c->updateParts(actorMs, sceneMs);
+    // The state machine counts the actor's milliseconds before the parts step.
+    if (c) advanceActions(actorMs, sceneMs);
 
     lock();
     // The model follows the object's own next transform, whoever wrote it.

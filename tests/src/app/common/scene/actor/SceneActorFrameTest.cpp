@@ -167,6 +167,23 @@ TEST_F(ActorFrameTest, RequestFlags26PostTheLockEventWithTheSignedValue) {
     EXPECT_TRUE(found);
 }
 
+// The frame gives the state machine the actor's whole milliseconds before the parts step; a
+// frame of no actor time counts nothing.
+TEST_F(ActorFrameTest, TheStateMachineCountsTheActorsWholeMilliseconds) {
+    SceneActor* a = make();
+    ASSERT_NE(a->fsmContext, nullptr);
+    const struct {
+        float actorSeconds;
+        std::int32_t step, timerGain;
+    } rows[] = {{0.0166f, 16, 16}, {0.0f, 16, 0}, {0.05f, 50, 50}};
+    for (const auto& row : rows) {
+        const std::int32_t before = a->fsmContext->current().generalTimer;
+        a->runFrame(row.actorSeconds, 0.016f);
+        EXPECT_EQ(a->fsmContext->lastFrameStep, row.step) << row.actorSeconds;
+        EXPECT_EQ(a->fsmContext->current().generalTimer - before, row.timerGain) << row.actorSeconds;
+    }
+}
+
 // The state machine's falling marker follows the sign of the move control's vertical velocity;
 // a change posts event 0x10401 only while flag bit 26 is set.
 TEST_F(ActorFrameTest, TheFallingMarkerFollowsTheVerticalVelocityAndItsChangePostsWithFlag26) {
