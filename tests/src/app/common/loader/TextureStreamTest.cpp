@@ -247,22 +247,35 @@ TEST_F(TextureStreams, SoundPackageEntriesBecomeSubBlocks) {
     EXPECT_EQ(0u, sound.liveCount());
 }
 
-// se_b (entry 1) moved or grown out of the package's data: past the end of the file, or over
-// the header or the three-entry table (16 + 3 x 32 bytes); the other entries still load.
-TEST_F(TextureStreams, AnEntryOutsideThePackagesDataFails) {
+TEST_F(TextureStreams, AnEntryPastTheBlockFails) {
+    std::vector<std::uint8_t> package = soundPackage();
+    // se_b (entry 1) claims 100,000 bytes: past the end of the file.
+    const std::size_t sizeAt = 16 + 32 + 20;
+    package[sizeAt] = 0, package[sizeAt + 1] = 0x01, package[sizeAt + 2] = 0x86, package[sizeAt + 3] = 0xa0;
+    FakeMovableSpace sound(1 << 20);
+    setSoundStreamSpace(&sound);
+    Recorder client;
+    VideoMemoryLoadListener listener(0x0200000061, &client);
+    ExactBuffers buffers;
+    feed(listener, buffers, package, 65536);
+    EXPECT_EQ(std::vector<std::string>{"se_a:300"}, client.loaded);
+    EXPECT_EQ(std::vector<std::string>{"se_b"}, client.failed);
+    listener.releaseHandle();
+    setSoundStreamSpace(nullptr);
+}
+
+// se_b (entry 1) moved over the header or the three-entry table (16 + 3 x 32 bytes): refused,
+// and the other entries still load.
+TEST_F(TextureStreams, AnEntryInTheHeaderOrTableFails) {
     const struct {
         const char* name;
-        std::size_t at;  // the big-endian word patched: se_b's offset (+16) or size (+20)
-        std::uint32_t value;
-    } rows[] = {
-        {"past the end", 16 + 32 + 20, 100000},
-        {"in the header", 16 + 32 + 16, 8},
-        {"in the table", 16 + 32 + 16, 100},
-    };
+        std::uint32_t offset;  // se_b's big-endian offset word
+    } rows[] = {{"in the header", 8}, {"in the table", 100}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         std::vector<std::uint8_t> package = soundPackage();
-        for (int b = 0; b < 4; ++b) package[row.at + b] = std::uint8_t(row.value >> (24 - 8 * b));
+        const std::size_t offsetAt = 16 + 32 + 16;
+        for (int b = 0; b < 4; ++b) package[offsetAt + b] = std::uint8_t(row.offset >> (24 - 8 * b));
         FakeMovableSpace sound(1 << 20);
         setSoundStreamSpace(&sound);
         Recorder client;
