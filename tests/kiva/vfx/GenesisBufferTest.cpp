@@ -69,6 +69,8 @@ TEST(GenesisBufferTest, AFullRingReusesItsOldestSlotsAndTheirListsForgetThem) {
     EXPECT_NE(r->GetEntry(3), nullptr);
 }
 
+// A ring of one slot reuses the only entry of its list every add: stopping the program there
+// would end any effect that emits into it twice.
 TEST(GenesisBufferTest, AListWhoseOnlyEntryIsReusedRelinksWithoutStopping) {
     Graph::GenesisManager manager(1, 8);
     Emitter a;
@@ -87,6 +89,8 @@ TEST(GenesisBufferTest, AListWhoseOnlyEntryIsReusedRelinksWithoutStopping) {
     EXPECT_EQ(loose.lists[0].last, 0);
 }
 
+// A busy effect filling its sure buffer would otherwise stop the program; growing keeps the
+// births (up to what the 16-bit links reach).
 TEST(GenesisBufferTest, ASureBufferGrowsInsteadOfStopping) {
     Graph::GenesisManager manager(4, 8);
     Graph::GenesisTag tag;

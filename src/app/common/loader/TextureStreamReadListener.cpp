@@ -293,6 +293,13 @@ void VideoMemoryLoadListener::processEntries(std::int32_t size) {
         e.offset = readLe32(row + 16);
         e.size = readLe32(row + 20);
         if (e.offset == 0 || e.size == 0 || static_cast<std::int32_t>(e.size) <= 0) continue;
+        // An entry over the header or the table would hand its reader the package's own rows.
+        if (e.offset < tableEnd) {
+            VIREO_LOADER_REPORT(kRoleProgrammer, "[Loader] sound package entry <%s> at %u lies in its header and table",
+                                e.name.c_str(), e.offset);
+            if (client_) client_->onEntryFailed(e.name);
+            continue;
+        }
         if (std::uint64_t(e.offset) + e.size > static_cast<std::uint64_t>(handleSize_)) {
             if (client_) client_->onEntryFailed(e.name);
             continue;

@@ -164,6 +164,8 @@ void updateDlcScan() {
         takeScanResults(scan);
         delete scan;
     }
+    // The start-up's raised refresh is a scan request the frame takes once.
+    if (gListRefresh.exchange(false)) gRescanRequested.store(true);
     if (!gRescanRequested.load() || gSaveBusy.load() != 0 || gServices.post == nullptr) return;
     auto* scan = new (std::nothrow) GetDlcList();
     if (scan == nullptr) return;  // the request stays for the next frame

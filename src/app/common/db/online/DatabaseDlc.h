@@ -96,7 +96,7 @@ void markBaseContentMounted();
 bool isBaseContentMounted();
 
 // Raised once at start-up when downloadable content is in use, so that the list is read
-// again; kept for whoever acts on it (nothing does yet).
+// again: the next scan step takes it as a scan request (and lowers it).
 void raiseDlcListRefresh();
 bool isDlcListRefreshRaised();
 

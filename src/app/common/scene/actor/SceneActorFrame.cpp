@@ -3,10 +3,12 @@
 #include <Kiva/Engine/Common/ThreadRandom.h>
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <app/common/scene/core/Scene.h>
+#include <app/common/scene/core/SceneLocal.h>
 #include <app/common/scene/action/SceneActorActionPlayer.h>
 #include <app/common/scene/actor/SceneActorFsm.h>
 #include <app/common/scene/api/SceneApi.h>
 #include <app/common/scene/object/SceneObjectHandle.h>
+#include <app/common/scene/object/SceneObjectMoveControl.h>
 #include <app/common/scene/object/SceneObjects.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -94,7 +96,8 @@ void SceneActor::runFrame(float actorSeconds, float sceneSeconds) {
     }
     const auto actorMs = static_cast<std::uint32_t>(actorSeconds > 0.0f ? actorSeconds * 1000.0f : 0.0f);
     const auto sceneMs = static_cast<std::uint32_t>(sceneSeconds > 0.0f ? sceneSeconds * 1000.0f : 0.0f);
-    if (c) c->updateParts(actorMs, sceneMs);
+    // The state machine counts the actor's milliseconds before the parts step.
+    if (c) advanceActions(actorMs, sceneMs);
 
     lock();
     // The model follows the object's own next transform, whoever wrote it.
@@ -134,7 +137,7 @@ void SceneActor::runFrame(float actorSeconds, float sceneSeconds) {
     if ((requestFlags & bit(26)) && !(requestFlags & bit(27))) {
         const std::int32_t value = static_cast<std::int32_t>(requestFlags << 2) >> 30;  // bits 28-29, signed
         requestFlags &= ~(bit(26) | bit(27));
-        // The object lock through the scene API (SetObjectLocked) comes with that entry.
+        api::SetObjectLocked(handle(), 1);
         api::PostCommand145(handle(), 0x90008, value);
     }
     // Hover: current, target, maximum and minimum height.
@@ -168,7 +171,15 @@ void SceneActor::runFrame(float actorSeconds, float sceneSeconds) {
             if (c) c->setMainEngineModelVector(Varn::Kiva::Engine::Math::Vector(0.0f, current, 0.0f, 0.0f));
         }
     }
+    // The falling marker: 1 while the move control's vertical velocity points down. Told with
+    // the actor lock released, as the state machine's event runs its script.
+    const SceneObjectMoveControl* move = fsmContext ? detail::moveControlOf(*this) : nullptr;
+    const std::int32_t falling = move && move->getFallVelocity().y < 0.0f ? 1 : 0;
     unlock();
+    if (fsmContext && fsmContext->current().marker != falling) {
+        fsmContext->setMarker(falling);
+        if (objectBit(*this, 26)) api::PostCommand145(handle(), 0x10401, 0);
+    }
     runClimbChecks();
     ledgeGrabTimer = ledgeGrabTimer - actorSeconds > 0.0f ? ledgeGrabTimer - actorSeconds : 0.0f;
     ladderRetryTimer = ladderRetryTimer - actorSeconds > 0.0f ? ladderRetryTimer - actorSeconds : 0.0f;

@@ -80,7 +80,11 @@ void SceneObjectHiMoveControlMotionSet::onAttach(SceneObject* owner) {
     api::SetActorFlag31(ownerHandle, 1);
     hiMoveStopOwner(owner);
     if (SceneActor* actor = owner ? owner->asActor() : nullptr) {
-        detail::logAbsentOnce("the actor's motion-set settings");
+        SceneActor::MotionSetSettings& settings = actor->motionSetSettings;
+        settings.flags = (settings.flags | 1u) & ~0xEu;
+        settings.first = 2.0f;
+        settings.second = 0.5f;
+        settings.word = 0;
         hiMoveSetActorMoveType(*actor, 0);
     }
     flags = static_cast<std::uint8_t>(flags & ~(kEnded | kEndReached));

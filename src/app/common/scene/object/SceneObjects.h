@@ -124,6 +124,14 @@ public:
     std::int32_t roleCode = -1;
     std::int32_t partyAiGroupBits[2] = {0, 0};
     std::uint16_t pathNodeAttributes = 0;
+    // What a motion set writes when it takes the actor: a flag word (bit 0 set, bits 1-3
+    // cleared), two floats and a last word.
+    struct MotionSetSettings {
+        std::uint32_t flags = 0;
+        float first = 0.0f, second = 0.0f;
+        std::uint32_t word = 0;
+    };
+    MotionSetSettings motionSetSettings;
     // The node attribute masks its path searches allow and forbid; pathMaskWidened notes that a
     // search had to widen the allowed one to the node the actor stands on.
     std::uint32_t allowedNodeMask = 0x7FFFFFFu, forbiddenNodeMask = 0;

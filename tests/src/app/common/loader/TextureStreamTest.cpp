@@ -264,6 +264,31 @@ TEST_F(TextureStreams, AnEntryPastTheBlockFails) {
     setSoundStreamSpace(nullptr);
 }
 
+// se_b (entry 1) moved over the header or the three-entry table (16 + 3 x 32 bytes): refused,
+// and the other entries still load.
+TEST_F(TextureStreams, AnEntryInTheHeaderOrTableFails) {
+    const struct {
+        const char* name;
+        std::uint32_t offset;  // se_b's big-endian offset word
+    } rows[] = {{"in the header", 8}, {"in the table", 100}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::uint8_t> package = soundPackage();
+        const std::size_t offsetAt = 16 + 32 + 16;
+        for (int b = 0; b < 4; ++b) package[offsetAt + b] = std::uint8_t(row.offset >> (24 - 8 * b));
+        FakeMovableSpace sound(1 << 20);
+        setSoundStreamSpace(&sound);
+        Recorder client;
+        VideoMemoryLoadListener listener(0x0200000061, &client);
+        ExactBuffers buffers;
+        feed(listener, buffers, package, 65536);
+        EXPECT_EQ(std::vector<std::string>{"se_a:300"}, client.loaded);
+        EXPECT_EQ(std::vector<std::string>{"se_b"}, client.failed);
+        listener.releaseHandle();
+        setSoundStreamSpace(nullptr);
+    }
+}
+
 TEST_F(TextureStreams, LoadSoundResourceHoldsTheRegistrationLockAndHandsTheBlockOver) {
     pack({{0x0200000071, soundPackage()}});
     vireo::main::initScriptTaskIds(0);

@@ -242,6 +242,26 @@ TEST_F(DlcScanTest, NewFoldersAreMountedOnce) {
     EXPECT_EQ(takeMounts(), (std::vector<std::string>{"3", "3s"}));  // package 0 only once
 }
 
+// The start-up's raised refresh is taken by the next frame as one scan request; it waits
+// through a save like any request and does not ask again once taken.
+TEST_F(DlcScanTest, RaisedRefreshIsScannedOnceByTheFrames) {
+    folder("6");
+    beginSave();
+    raiseDlcListRefresh();
+    updateDlcScan();
+    EXPECT_FALSE(isDlcScanPending());
+    EXPECT_FALSE(isDlcListRefreshRaised());
+    EXPECT_TRUE(isDlcScanRequested());  // held by the save, not lost
+    endSave();
+    updateDlcScan();
+    ASSERT_TRUE(isDlcScanPending());
+    framesUntilTaken();
+    EXPECT_TRUE(isDlcAvailable(6));
+    updateDlcScan();
+    EXPECT_FALSE(isDlcScanPending());
+    EXPECT_FALSE(isDlcScanRequested());
+}
+
 // The resident initialiser asks for the scan from its own thread while the main thread's
 // frames run: the request is handed over and answered by one scan.
 TEST_F(DlcScanTest, RequestFromAnotherThreadIsTakenByTheFrame) {

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "../SceneFixture.h"
@@ -150,13 +151,80 @@ TEST_F(ActorFrameTest, RequestFlags26PostTheLockEventWithTheSignedValue) {
     a->requestFlags |= bit(26) | (3u << 28);  // -1 in two bits
     a->runFrame(0.016f, 0.016f);
     EXPECT_EQ(a->requestFlags & (bit(26) | bit(27)), 0u);
-    bool found = false;
-    for (const SceneApiCall& call : takePosted())
+    bool found = false, locked = false;
+    for (const SceneApiCall& call : takePosted()) {
+        if (call.call != nullptr && std::string(call.call) == "SetObjectLocked" && call.object == a->handle()) {
+            EXPECT_EQ(call.values[0], 1);
+            EXPECT_FALSE(found) << "the lock comes ahead of the event";
+            locked = true;
+        }
         if (call.number == 145 && call.values[0] == 0x90008) {
             found = true;
             EXPECT_EQ(call.values[1], -1);
         }
+    }
+    EXPECT_TRUE(locked);
     EXPECT_TRUE(found);
+}
+
+// The frame gives the state machine the actor's whole milliseconds before the parts step; a
+// frame of no actor time counts nothing.
+TEST_F(ActorFrameTest, TheStateMachineCountsTheActorsWholeMilliseconds) {
+    SceneActor* a = make();
+    ASSERT_NE(a->fsmContext, nullptr);
+    const struct {
+        float actorSeconds;
+        std::int32_t step, timerGain;
+    } rows[] = {{0.0166f, 16, 16}, {0.0f, 16, 0}, {0.05f, 50, 50}};
+    for (const auto& row : rows) {
+        const std::int32_t before = a->fsmContext->current().generalTimer;
+        a->runFrame(row.actorSeconds, 0.016f);
+        EXPECT_EQ(a->fsmContext->lastFrameStep, row.step) << row.actorSeconds;
+        EXPECT_EQ(a->fsmContext->current().generalTimer - before, row.timerGain) << row.actorSeconds;
+    }
+}
+
+// The state machine's falling marker follows the sign of the move control's vertical velocity;
+// a change posts event 0x10401 only while flag bit 26 is set.
+TEST_F(ActorFrameTest, TheFallingMarkerFollowsTheVerticalVelocityAndItsChangePostsWithFlag26) {
+    SceneActor* a = make();
+    ASSERT_NE(a->fsmContext, nullptr);
+    const std::int32_t control = SceneObjectMoveControl::createMoveControl();
+    a->attachControl(control, true, 7, -1, false);
+    a->setMoveControlHandle(control);
+    SceneObjectMoveControl* move = nullptr;
+    if (SceneObjectControlBase* r = scene_->findControlSlot(a->moveControlHandle()))
+        move = dynamic_cast<SceneObjectMoveControl*>(r->control);
+    ASSERT_NE(move, nullptr);
+    const auto frameEvents = [&] {
+        a->runFrame(0.016f, 0.016f);
+        std::int32_t n = 0;
+        for (const SceneApiCall& call : takePosted()) n += call.number == 145 && call.values[0] == 0x10401;
+        return n;
+    };
+    const Varn::Kiva::Engine::Math::Vector down(0.0f, -1.0f, 0.0f, 0.0f), up(0.0f, 1.0f, 0.0f, 0.0f);
+    const struct {
+        const char* name;
+        const Varn::Kiva::Engine::Math::Vector* velocity;  // null: no fall
+        bool flag26;
+        std::int32_t marker, events;
+    } rows[] = {
+        {"standing", nullptr, false, 0, 0},
+        {"falling without the flag", &down, false, 1, 0},
+        {"still falling", &down, true, 1, 0},
+        {"rising", &up, true, 0, 1},
+        {"falling again", &down, true, 1, 1},
+    };
+    takePosted();
+    for (const auto& row : rows) {
+        if (row.velocity)
+            move->setFallVelocity(a, *row.velocity, 3.0f);
+        else
+            move->clearFall();
+        a->setObjectBit(26, row.flag26);
+        EXPECT_EQ(frameEvents(), row.events) << row.name;
+        EXPECT_EQ(a->fsmContext->current().marker, row.marker) << row.name;
+    }
 }
 
 }  // namespace

@@ -187,8 +187,14 @@ protected:
 TEST_F(MotionSetTest, AttachingPostsCommand182WithOneAndStopsTheOwner) {
     const std::int32_t a = makeIdler();
     move(a)->setMoveDirection({0.0f, 0.0f, 1.0f, 1.0f});
+    // Bits 1-3 go, others stay; the floats and the last word are set afresh.
+    actor(a)->motionSetSettings = {0xF0u | 0xEu, 7.0f, 7.0f, 9u};
     MotionSet* set = start(a, 1, 0);
     ASSERT_NE(set, nullptr);
+    EXPECT_EQ(actor(a)->motionSetSettings.flags, 0xF1u);
+    EXPECT_EQ(actor(a)->motionSetSettings.first, 2.0f);
+    EXPECT_EQ(actor(a)->motionSetSettings.second, 0.5f);
+    EXPECT_EQ(actor(a)->motionSetSettings.word, 0u);
     bool sawOne = false;
     for (const auto& c : executedCommands()) sawOne |= c[0] == 182 && c[1] == a && c[2] == 1;
     EXPECT_TRUE(sawOne);
