@@ -477,6 +477,18 @@ struct AbilityRecovery {
 };
 // The damage source's recovery added to out; false (out unchanged) for a name without a row.
 bool computeAbilityRecovery(const FixedName& damageSource, bool withBonus, AbilityRecovery* out);
+// The recovery of a damage source and of up to four sources it makes in turn (each link's
+// "sGenGenerate"), added to out; false (out unchanged) for a name without a row.
+bool sumAbilityEffects(const FixedName& damageSource, bool withBonus, AbilityRecovery* out);
+// A recovery ability used outside battle: its damage sources' HP goes to the party leader,
+// their GP to the party (kind 2) and their percent to the leader's gauge (at most its
+// maximum), with the field player's gauge told; a gain plays menu sound 152 for the source
+// "it200_01", 151 for "it000_00_0", else 150. False for an ability without a record or
+// without a damage source of a row.
+bool applyItemEffects(const FixedName& ability);
+// The field HP window shows the party leader again: her handle, HP with its maximum and
+// gauge. Nothing without a manager or the window.
+void refreshFieldHpWindow();
 // A negative delta spends GP (menu bit 22 counts whole cost units into use counter 4) and
 // asks for trophy 40 once that counter reaches 50; a delta of 0 or more does nothing.
 void spendGp(std::int32_t delta, std::int32_t option);
@@ -1074,8 +1086,6 @@ void convColorCorrect(const FixedName& outfit, std::int32_t node, const Varn::Ki
                       Varn::Kiva::Engine::Math::Vector* out);
 // The box from (-1, -1, -1, 1) to (1, 1, 1, 1): its minimum and maximum corners.
 void unitBox(Varn::Kiva::Engine::Math::Vector (&out)[2]);
-// The GUI's displays of the party's values read them again.
-void refreshPartyValues();
 
 // The shine filter, from the effect system's shine control (any thread). Switching on clears
 // the filter's draw count and makes "#GuiShine" when there is none (under the lock); answers

@@ -7,6 +7,8 @@
 #include <app/common/effect/ISimpleEffectListener.h>
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/menu/DatabaseMenu.h>
+#include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/ds/Datasheet.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiTextureManager.h>
 #include <app/common/gui/component/GuiComponent.h>
@@ -22,6 +24,8 @@
 #include <app/common/loader/BgInterface.h>
 
 #include <app/common/sns/SnsPostPosition.h>
+
+#include "../db/DbSheetFixture.h"
 
 #include <cmath>
 #include <string>
@@ -115,6 +119,34 @@ TEST_F(GuiFieldHudTest, TheFieldMenuAndItsHpWindowAreMadeAndDestroyedTogether) {
     EXPECT_EQ(manager->getHpQvtWindow(), nullptr);
     EXPECT_EQ(liveNamed("#FieldMenu"), 0);
     EXPECT_NE(reports().find("destroyFieldMenu() FieldMenu(" + std::to_string(again)), std::string::npos);
+}
+
+// The field HP window shows the party leader as she is now: her handle, HP with its maximum,
+// and her gauge; without the window nothing happens.
+TEST_F(GuiFieldHudTest, TheFieldHpWindowIsRefreshedFromTheLeader) {
+    api::refreshFieldHpWindow();  // no window yet
+    db::testing::resetResidentDatasheets();
+    ds::DatasheetManager::createInstance();
+    db::test::addSheet("r_bt_chspec", {{"bs_hero", {{"u24MaxHp", "500"}, {"u12MaxQvt", "5"}}}});
+    db::test::addSheet("r_party", {{"p_hy", {{"sBattleCharaSpecId", "bs_hero"}}}});
+    db::DatabasePartyManager::createInstance();
+    const std::int32_t hero = db::DatabasePartyManager::instance()->addMember(FixedName::fromText("p_hy"));
+    db::joinParty(hero, -1, -1);
+    ASSERT_TRUE(db::setPartyLeader(hero));
+    ASSERT_GE(api::createFieldMenu(), 0);
+    GuiBattleHpQvtWindowMember* row = manager->getHpQvtWindow()->member(0);
+    ASSERT_NE(row, nullptr);
+    db::setMemberHp(hero, 320);
+    db::setMemberQvt(hero, 250);
+    api::refreshFieldHpWindow();
+    EXPECT_EQ(row->chara, hero);
+    EXPECT_EQ(row->gauge, 250);
+    EXPECT_EQ(row->getHp(), 320);
+    api::destroyFieldMenu();
+    frame();
+    db::DatabasePartyManager::destroyInstance();
+    ds::DatasheetManager::destroyInstance();
+    db::testing::resetResidentDatasheets();
 }
 
 TEST_F(GuiFieldHudTest, ShowingTheFieldMenuCarriesItsVisibilityToTheHud) {
