@@ -1030,7 +1030,9 @@ namespace vireo::gui::api {
 // ---- The battle menus' item and ability services, over the battle port ----
 
 // An item of battle item bag slot may be used now (a battle runs and the battle takes it),
-// and is used; false without a battle.
+// and is used: in battle by the battle; outside it its ability's effects apply
+// (applyItemEffects), one piece leaves the slot and the field HP window is refreshed. False
+// when the slot does not hold the item or nothing could be applied.
 bool canUseItem(const FixedName& item);
 bool useItem(const FixedName& item, std::int32_t slot);
 // The item's use ability: the "sScriptId" of its "r_item" row; false (out cleared) for an

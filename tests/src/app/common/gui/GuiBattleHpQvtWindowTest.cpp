@@ -7,6 +7,7 @@
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/battle/DatabaseBattleConstants.h>
 #include <app/common/db/items/DatabaseEquipment.h>
+#include <app/common/db/items/DatabaseItemBag.h>
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/effect/EffectApi.h>
 #include <app/common/gui/GuiApi.h>
@@ -462,6 +463,36 @@ TEST_F(GuiBattleHpQvtWindowTest, ItemEffectsRestoreTheLeaderAlongTheSourceChain)
     EXPECT_EQ(db::getMemberQvt(hero), 500);
     EXPECT_EQ(db::getMemberHp(hero), 500);
     setGuiSoundPort(nullptr);
+
+    // Outside battle an item of the battle bag is used here: its effects, then one piece less.
+    db::test::addSheet("r_item", {{"it_heal", {{"sScriptId", "ab_heal"}}}, {"it_zero", {{"sScriptId", "ab_nosrc"}}},
+                                  {"it_plain", {}}});
+    db::ItemBagSet& bags = db::DatabasePartyManager::instance()->itemBags();
+    bags.setEntry(0, 0, FixedName::fromText("it_heal"), 2);
+    bags.setEntry(0, 1, FixedName::fromText("it_zero"), 1);
+    bags.setEntry(0, 2, FixedName::fromText("it_plain"), 1);
+    struct Use {
+        const char* item;
+        std::int32_t slot;
+        bool used;
+        std::int32_t hp, left;  // the leader's HP after, the slot's count after
+    };
+    const Use uses[] = {
+        {"it_heal", 0, true, 400, 1},
+        {"it_heal", 1, false, 100, 1},   // the slot holds another item
+        {"it_heal", -1, false, 100, 2},
+        {"it_zero", 1, false, 100, 1},   // its ability restores nothing it can name: kept
+        {"it_plain", 2, false, 100, 1},  // no use ability
+    };
+    for (const Use& u : uses) {
+        SCOPED_TRACE(u.item);
+        bags.setEntry(0, 0, FixedName::fromText("it_heal"), 2);
+        db::setMemberHp(hero, 100);
+        EXPECT_EQ(api::useItem(FixedName::fromText(u.item), u.slot), u.used);
+        EXPECT_EQ(db::getMemberHp(hero), u.hp);
+        const std::int32_t slot = u.slot < 0 ? 0 : u.slot;
+        EXPECT_EQ(bags.getEntry(0, slot).count, u.left);
+    }
 }
 
 TEST_F(GuiBattleHpQvtWindowTest, LayoutsSetTheDrawLayerAndTheRunningFlag) {
