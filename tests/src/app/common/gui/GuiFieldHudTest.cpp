@@ -20,8 +20,10 @@
 #include <app/common/gui/product/GuiResidentScreens.h>
 #include <app/common/gui/product/tarka/field/FieldMenu.h>
 #include <app/common/gui/product/tarka/field/SnsPlate.h>
+#include <app/common/gui/util/GuiEffectUtil.h>
 #include <app/common/io/Hid.h>
 #include <app/common/loader/BgInterface.h>
+#include <util/lib_sys/DebugOptions.h>
 
 #include <app/common/sns/SnsPostPosition.h>
 
@@ -426,6 +428,35 @@ TEST_F(GuiFieldHudTest, FieldMissionIconsNeedTheMapAndFillASlotForEveryKind) {
     api::destroyFieldMissionIcon(first);
     EXPECT_EQ(map->icon(first), nullptr);
     EXPECT_EQ(manager->getMissionIconId(0), -1);
+}
+
+// A screen's effect is made by name unless the GUI is switched off (bit 18 of debug option
+// word 1), which makes none and answers -1.
+TEST_F(GuiFieldHudTest, AScreensEffectIsMadeOnlyWhileTheGuiIsOn) {
+    effect::testing::setStandInHandles(true);
+    effect::testing::takeStandInCalls();
+    const bool wasOff = (debugOptionWord(1) & (1u << 18)) != 0;
+    Varn::Kiva::Engine::Math::Matrix44 at;
+    at.setIdentity();
+    for (const bool off : {true, false}) {
+        SCOPED_TRACE(off);
+        setDebugOptionBits(1, 1u << 18, off);
+        const std::int32_t handle = util::playGuiEffect("m_reaugur", at, 8, nullptr, 0);
+        const auto calls = effect::testing::takeStandInCalls();
+        if (off) {
+            EXPECT_EQ(handle, -1);
+            EXPECT_TRUE(calls.empty());
+        } else {
+            EXPECT_GE(handle, 0);
+            ASSERT_EQ(calls.size(), 1u);
+            EXPECT_STREQ(calls[0].call, "playEffectAtPosition");
+            EXPECT_STREQ(calls[0].resource.c_str(), "m_reaugur");
+            EXPECT_EQ(calls[0].values[0], 8);
+            EXPECT_EQ(calls[0].handle, handle);
+        }
+    }
+    setDebugOptionBits(1, 1u << 18, wasOff);
+    effect::testing::setStandInHandles(false);
 }
 
 TEST_F(GuiFieldHudTest, MissionIconsOfKindsZeroAndOnePlayTheirEffectAndLetItGo) {
