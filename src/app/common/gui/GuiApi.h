@@ -740,6 +740,12 @@ bool isSnsPostAvailable();
 // "$m_res_fl_iget" (a count of at most 1) or "$m_res_fl_iget2", with the item's icon and name
 // and the count filled in; bounded by size and terminated.
 char* formatItemGetText(char* out, std::size_t size, const char* item16, std::int32_t count);
+// An item's display name from its row in the resident item sheet; the empty text for an item
+// without a row. Bounded by size and terminated.
+char* getItemNameText(char* out, const FixedName& item, std::size_t size);
+// "$m_res_fl_agetn" with both items' display names (at most 127 characters each) as its two
+// arguments, each with the count 1; the empty text without a manager.
+char* formatItemPairGetText(char* out, std::size_t size, const FixedName& first, const FixedName& second);
 // The item-get notice ("#NoticeG", destroyed when closed) of an item (its formatItemGetText
 // text) or, for the empty name, of count money, in at most 511 bytes. A non-empty extra text
 // follows: converted from UTF-8 when asked and when all of it fits, else its bytes as they
