@@ -6,6 +6,7 @@
 #include <app/common/db/items/DatabaseEquipment.h>
 #include <app/common/db/items/DatabaseItemBag.h>
 #include <app/common/db/items/DatabaseItemRef.h>
+#include <app/common/db/menu/DatabaseRewards.h>
 #include <app/common/db/party/AbilityText.h>
 #include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/ds/DatasheetSchemas.h>
@@ -190,6 +191,17 @@ const db::AbilityItem* ownedAbilityItem(std::int32_t id) {
 std::int32_t abilityIdOf(const FixedName& name) { return db::AbilityId::fromName(name).value(); }
 
 }  // namespace
+
+void checkTrophyMoney() {
+    constexpr std::int64_t kSpentMilestone = 99999;
+    if (std::int64_t(db::getDovinSpent()) > kSpentMilestone) db::tellTrophyProgress(-1);
+}
+
+bool getMountTalkLeaderState() {
+    FixedName name{};
+    db::getPartyLeaderName(&name);
+    return std::strncmp(name.chars, "boss", FixedName::kSize) == 0;
+}
 
 std::int32_t compareByDisplayName(const FixedName& a, const FixedName& b) {
     return compareDisplayTexts(db::ItemRef(a), db::ItemRef(b));

@@ -105,6 +105,12 @@ bool hasRkPrefix(const FixedName& name);
 // a = 0: true unless the language is French; any other a: a != 1.
 bool isFrenchRule(std::int32_t a);
 
+// Once the money spent reaches 100,000 (above 99,999) the trophy of it is asked for.
+void checkTrophyMoney();
+// The party leader is "boss" (the riding forms' names are not in the program's data, so only
+// that one is told apart).
+bool getMountTalkLeaderState();
+
 FixedName defaultItemName();
 FixedName defaultAbilityName();
 FixedName defaultAbilityItemName();

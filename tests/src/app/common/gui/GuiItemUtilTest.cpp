@@ -3,6 +3,7 @@
 #include <app/common/db/items/DatabaseAbilityItem.h>
 #include <app/common/db/items/DatabaseEquipment.h>
 #include <app/common/db/items/DatabaseItemBag.h>
+#include <app/common/db/menu/DatabaseRewards.h>
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/gui/GuiFont.h>
 #include <app/common/gui/GuiManager.h>
@@ -167,6 +168,22 @@ TEST_F(GuiItemBagTest, APotionIsFoundOrPutAtTheFirstEntry) {
     util::ensureBattleItemPotion(&out);
     EXPECT_STREQ(items.getEntry(0).name.chars, "it_potion");
     util::ensureBattleItemPotion(nullptr);
+}
+
+std::vector<std::int32_t> gItemUtilTrophies;
+
+TEST_F(GuiItemBagTest, TheMoneyTrophyIsAskedForOnceMoreThan99999IsSpent) {
+    gItemUtilTrophies.clear();
+    db::setTrophyProgressSink([](std::int32_t index) { gItemUtilTrophies.push_back(index); });
+    db::setDovin(300000);
+    db::addDovin(-99999);
+    ASSERT_EQ(db::getDovinSpent(), 99999);
+    util::checkTrophyMoney();
+    EXPECT_TRUE(gItemUtilTrophies.empty());
+    db::addDovin(-1);
+    util::checkTrophyMoney();
+    EXPECT_EQ(gItemUtilTrophies, std::vector<std::int32_t>{-1});
+    db::setTrophyProgressSink(nullptr);
 }
 
 TEST(GuiItemUtilNoPartyTest, WithoutThePartyBagsAreEmptyAndNothingIsPut) {
