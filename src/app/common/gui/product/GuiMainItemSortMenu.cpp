@@ -48,7 +48,9 @@ bool isEquipmentCategory(std::int32_t c) { return c == 1 || c == 2 || c == 8 || 
 std::int32_t compareByName(const db::ItemBagEntry& a, const db::ItemBagEntry& b) {
     if (gSortCategory == 5) return util::compareAbilitiesByDisplayName(a.name, b.name);
     if (isEquipmentCategory(gSortCategory)) return util::compareEquipmentByDisplayName(a.name, b.name);
-    return util::compareByDisplayName(a.name, b.name);
+    // Items of one display name keep a fixed order: by their own names.
+    const std::int32_t c = util::compareByDisplayName(a.name, b.name);
+    return c != 0 ? c : util::compareNames(a.name, b.name);
 }
 
 std::int32_t compareByTableOrder(const db::ItemBagEntry& a, const db::ItemBagEntry& b) {
