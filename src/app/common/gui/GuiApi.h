@@ -477,6 +477,18 @@ struct AbilityRecovery {
 };
 // The damage source's recovery added to out; false (out unchanged) for a name without a row.
 bool computeAbilityRecovery(const FixedName& damageSource, bool withBonus, AbilityRecovery* out);
+// The recovery of a damage source and of up to four sources it makes in turn (each link's
+// "sGenGenerate"), added to out; false (out unchanged) for a name without a row.
+bool sumAbilityEffects(const FixedName& damageSource, bool withBonus, AbilityRecovery* out);
+// A recovery ability used outside battle: its damage sources' HP goes to the party leader,
+// their GP to the party (kind 2) and their percent to the leader's gauge (at most its
+// maximum), with the field player's gauge told; a gain plays menu sound 152 for the source
+// "it200_01", 151 for "it000_00_0", else 150. False for an ability without a record or
+// without a damage source of a row.
+bool applyItemEffects(const FixedName& ability);
+// The field HP window shows the party leader again: her handle, HP with its maximum and
+// gauge. Nothing without a manager or the window.
+void refreshFieldHpWindow();
 // A negative delta spends GP (menu bit 22 counts whole cost units into use counter 4) and
 // asks for trophy 40 once that counter reaches 50; a delta of 0 or more does nothing.
 void spendGp(std::int32_t delta, std::int32_t option);
@@ -728,6 +740,12 @@ bool isSnsPostAvailable();
 // "$m_res_fl_iget" (a count of at most 1) or "$m_res_fl_iget2", with the item's icon and name
 // and the count filled in; bounded by size and terminated.
 char* formatItemGetText(char* out, std::size_t size, const char* item16, std::int32_t count);
+// An item's display name from its row in the resident item sheet; the empty text for an item
+// without a row. Bounded by size and terminated.
+char* getItemNameText(char* out, const FixedName& item, std::size_t size);
+// "$m_res_fl_agetn" with both items' display names (at most 127 characters each) as its two
+// arguments, each with the count 1; the empty text without a manager.
+char* formatItemPairGetText(char* out, std::size_t size, const FixedName& first, const FixedName& second);
 // The item-get notice ("#NoticeG", destroyed when closed) of an item (its formatItemGetText
 // text) or, for the empty name, of count money, in at most 511 bytes. A non-empty extra text
 // follows: converted from UTF-8 when asked and when all of it fits, else its bytes as they
@@ -1018,7 +1036,9 @@ namespace vireo::gui::api {
 // ---- The battle menus' item and ability services, over the battle port ----
 
 // An item of battle item bag slot may be used now (a battle runs and the battle takes it),
-// and is used; false without a battle.
+// and is used: in battle by the battle; outside it its ability's effects apply
+// (applyItemEffects), one piece leaves the slot and the field HP window is refreshed. False
+// when the slot does not hold the item or nothing could be applied.
 bool canUseItem(const FixedName& item);
 bool useItem(const FixedName& item, std::int32_t slot);
 // The item's use ability: the "sScriptId" of its "r_item" row; false (out cleared) for an
@@ -1074,8 +1094,6 @@ void convColorCorrect(const FixedName& outfit, std::int32_t node, const Varn::Ki
                       Varn::Kiva::Engine::Math::Vector* out);
 // The box from (-1, -1, -1, 1) to (1, 1, 1, 1): its minimum and maximum corners.
 void unitBox(Varn::Kiva::Engine::Math::Vector (&out)[2]);
-// The GUI's displays of the party's values read them again.
-void refreshPartyValues();
 
 // The shine filter, from the effect system's shine control (any thread). Switching on clears
 // the filter's draw count and makes "#GuiShine" when there is none (under the lock); answers

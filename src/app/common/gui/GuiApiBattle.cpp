@@ -633,6 +633,20 @@ bool computeAbilityRecovery(const FixedName& damageSource, bool withBonus, Abili
     return true;
 }
 
+bool sumAbilityEffects(const FixedName& damageSource, bool withBonus, AbilityRecovery* out) {
+    if (out == nullptr || !computeAbilityRecovery(damageSource, withBonus, out)) return false;
+    // Up to four further links; a link without a row ends the chain.
+    constexpr std::int32_t kFurtherLinks = 4;
+    FixedName link = damageSource;
+    for (std::int32_t i = 0; i < kFurtherLinks; ++i) {
+        db::BattleDamageSourceInfo row;
+        if (!row.assign(link)) break;
+        link = db::field::toName(row.getGenGenerate());
+        if (link.isEmpty() || !computeAbilityRecovery(link, withBonus, out)) break;
+    }
+    return true;
+}
+
 void spendGp(std::int32_t delta, std::int32_t option) {
     if (delta >= 0) return;
     if (db::isMenuUnlocked(kGpCountMenuBit)) {

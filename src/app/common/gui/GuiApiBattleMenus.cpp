@@ -2,6 +2,8 @@
 // go to the battle through its port; the pause menu is the main menu's pause page.
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/battle/DatabaseBattleAbility.h>
+#include <app/common/db/items/DatabaseItemBag.h>
+#include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/ds/DatasheetSchemas.h>
 #include <app/common/gui/GuiApi.h>
@@ -11,6 +13,10 @@
 #include <app/common/gui/product/tarka/battle/PauseMenu.h>
 
 namespace vireo::gui::api {
+
+namespace {
+constexpr std::int32_t kBattleItemBag = 0;
+}  // namespace
 
 namespace {
 constexpr std::int32_t kRefusalSound = 73;
@@ -36,7 +42,19 @@ bool canUseItem(const FixedName& item) {
 
 bool useItem(const FixedName& item, std::int32_t slot) {
     GuiBattlePort& port = guiBattlePort();
-    return !item.isEmpty() && port.battleRunning() && port.useItem(item, slot);
+    if (item.isEmpty()) return false;
+    if (port.battleRunning()) return port.useItem(item, slot);
+    // Outside battle the item's effects apply here; the piece leaves the slot once they did.
+    db::DatabasePartyManager* party = db::DatabasePartyManager::instance();
+    FixedName ability;
+    if (party == nullptr || !getItemAbilityName(item, &ability)) return false;
+    db::ItemBagSet& bags = party->itemBags();
+    if (slot < 0 || slot >= bags.getSize(kBattleItemBag) || bags.getEntry(kBattleItemBag, slot).name != item)
+        return false;
+    if (!applyItemEffects(ability)) return false;
+    bags.popAt(kBattleItemBag, slot, 1);
+    refreshFieldHpWindow();
+    return true;
 }
 
 bool getItemAbilityName(const FixedName& item, FixedName* out) {

@@ -3,13 +3,17 @@
 #include <app/common/gui/GuiInterface.h>
 #include <app/common/gui/GuiManager.h>
 
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/battle/DatabaseBattleAbility.h>
 #include <app/common/db/items/DatabaseItemBag.h>
 #include <app/common/db/items/DatabaseItemRef.h>
 #include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/db/party/DatabasePartyMember.h>
 
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace vireo::gui::api {
 
@@ -94,6 +98,48 @@ Vector rgbToHsl(const Vector& rgb) {
     while (h < 0.0f) h += 360.0f;
     const float s = l < 0.5f ? d / (most + least) : d / (2.0f - most - least);
     return Vector(h, s, l, 1.0f);
+}
+
+bool applyItemEffects(const FixedName& ability) {
+    db::BattleAbilityInfo info;
+    if (ability.isEmpty() || !info.assign(ability)) return false;
+    const char* label = info.getRtDamageSource();
+    char source[FixedName::kSize + 1] = {};
+    if (label != nullptr) std::strncpy(source, label, FixedName::kSize);
+    const FixedName first = FixedName::fromText(source);
+    AbilityRecovery gain;
+    if (!sumAbilityEffects(first, info.isKind22To27(), &gain)) return false;
+
+    const std::int32_t leader = db::getPartyLeader();
+    db::DatabasePartyManager* party = db::DatabasePartyManager::instance();
+    db::DatabasePartyMember* member = party != nullptr ? party->getMember(leader) : nullptr;
+    if (gain.hp != 0 && member != nullptr) member->setHp(member->getHp() + gain.hp);
+    if (gain.gp > 0) db::addGp(gain.gp, 2);
+    if (gain.qvtPercent > 0 && member != nullptr) {
+        const std::int64_t maximum = member->getGaugeMax();
+        const std::int64_t raised = member->getGauge() + std::int64_t(gain.qvtPercent) * maximum / 100;
+        member->setGauge(std::int32_t(std::min(maximum, raised)));
+    }
+    if (gain.hp > 0 || gain.gp > 0 || gain.qvtPercent > 0) {
+        // The two named sources have sounds of their own.
+        std::int32_t sound = 150;
+        if (first == FixedName::fromText("it200_01"))
+            sound = 152;
+        else if (first == FixedName::fromText("it000_00_0"))
+            sound = 151;
+        if (GuiManager* manager = getGuiManager()) manager->playSE(sound);
+    }
+    return true;
+}
+
+void refreshFieldHpWindow() {
+    GuiManager* manager = getGuiManager();
+    if (manager == nullptr) return;
+    GuiManagerHold hold(manager);
+    const std::int32_t leader = db::getPartyLeader();
+    manager->setFieldHpQvtChara(leader);
+    manager->refreshFieldHpQvtMember();
+    manager->setFieldHpQvtGauge(db::getMemberQvt(leader));
 }
 
 bool findFreeEquipment(std::int32_t kind, FixedName* out) {

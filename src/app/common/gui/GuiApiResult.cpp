@@ -11,6 +11,7 @@
 #include <app/common/gui/util/GuiTextFormat.h>
 #include <app/common/sns/SnsClient.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -40,6 +41,33 @@ char* formatItemGetText(char* out, std::size_t size, const char* item16, std::in
     pattern.set(item.getKind() == 5 ? "$m_res_fl_abi" : (count <= 1 ? "$m_res_fl_iget" : "$m_res_fl_iget2"));
     const GuiTextArgument argument{decorated, count};
     util::localizeTextCodes(out, size, pattern.text() ? pattern.text() : GuiString::emptyText(), &argument, 1);
+    return out;
+}
+
+char* getItemNameText(char* out, const FixedName& item, std::size_t size) {
+    if (!out || size == 0) return out;
+    out[0] = '\0';
+    const db::ItemRef ref(item);
+    // An item without a row in the resident item sheet has no name to show.
+    if (item.isEmpty() || !ref.itemRecord()) return out;
+    ref.getDisplayName(out, std::int32_t(std::min<std::size_t>(size, 0x7FFFFFFF)));
+    return out;
+}
+
+char* formatItemPairGetText(char* out, std::size_t size, const FixedName& first, const FixedName& second) {
+    if (!out || size == 0) return out;
+    out[0] = '\0';
+    GuiManager* manager = getGuiManager();
+    if (!manager) return out;
+    GuiManagerHold hold(manager);
+    // At most 127 characters of each name.
+    char names[2][128] = {};
+    getItemNameText(names[0], first, sizeof names[0]);
+    getItemNameText(names[1], second, sizeof names[1]);
+    GuiString pattern;
+    pattern.set("$m_res_fl_agetn");
+    const GuiTextArgument arguments[2] = {{names[0], 1}, {names[1], 1}};
+    util::localizeTextCodes(out, size, pattern.text() ? pattern.text() : GuiString::emptyText(), arguments, 2);
     return out;
 }
 

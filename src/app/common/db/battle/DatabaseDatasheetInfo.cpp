@@ -60,6 +60,11 @@ std::uint16_t ItemFields<Source>::getSortCategory() const {
     return std::uint16_t(RItem::u(fieldRow(), FT("u16SortCategoryByCategory")));
 }
 
+template <class Source>
+std::uint16_t ItemFields<Source>::getKanaOrder() const {
+    return std::uint16_t(RItem::u(fieldRow(), FT("u16SortAllByKCategory")));
+}
+
 BtChbnsInfo::BtChbnsInfo(const FixedName& name) {
     assign(name);
 }

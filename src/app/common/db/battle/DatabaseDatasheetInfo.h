@@ -41,6 +41,7 @@ public:
     // "u8ItemCategory" mapped 0→0, 1→2, 2→3, 3→7, 4→-1, 5→-2, 6→6, 7→1, 8→4, 9→5; above 9 → 0.
     std::int32_t getCategory() const;
     std::uint16_t getSortCategory() const;  // "u16SortCategoryByCategory"
+    std::uint16_t getKanaOrder() const;     // "u16SortAllByKCategory", the Japanese reading's order
 
 private:
     const std::uint8_t* fieldRow() const { return static_cast<const Source*>(this)->record(); }

@@ -12,6 +12,7 @@
 #include <app/common/gui/GuiRenderContext.h>
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/util/GuiEffectUtil.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>
 #include <app/common/gui/util/GuiMenuUtil.h>
 #include <app/common/gui/util/GuiTextCompose.h>
@@ -634,7 +635,7 @@ void GuiAugur::updateOpening(float) {
     if (!effectStarted_) {
         effectStarted_ = true;
         const Varn::Kiva::Engine::Math::Matrix44 identity;
-        effect_ = effect::playEffectByName("m_reaugur", identity, 8, nullptr, 0);
+        effect_ = util::playGuiEffect("m_reaugur", identity, 8, nullptr, 0);
     }
     updateLoopOpening();
 }

@@ -498,7 +498,7 @@ void GuiBattleHpQvtWindow::previewAbility(const FixedName& ability) {
         const char* source = info.getRtDamageSource();
         char label[sizeof(FixedName::chars) + 1] = {};
         if (source != nullptr) std::strncpy(label, source, sizeof(FixedName::chars));
-        api::computeAbilityRecovery(FixedName::fromText(label), info.isKind22To27(), &recovery);
+        api::sumAbilityEffects(FixedName::fromText(label), info.isKind22To27(), &recovery);
         const std::int32_t gp = db::getGp();
         if (inBattle() && info.getAbilityType() == 3 && gp < cost && cost > 0)
             recovery.hp = std::int32_t(double(gp) * double(recovery.hp) / double(cost));

@@ -5,6 +5,7 @@
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/util/GuiEffectUtil.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>
 #include <app/common/gui/util/GuiTextFormat.h>
 #include <app/common/gui/util/GuiColorUtil.h>
@@ -169,7 +170,7 @@ GuiActionObject* GuiBattleStartMessage::choosePart(GuiComponent* root) {
     if (p.effect) {
         Varn::Kiva::Engine::Math::Matrix44 identity;
         identity.setIdentity();
-        effect_ = effect::playEffectByName(p.effect, identity, kEffectCategory, nullptr, 0);
+        effect_ = util::playGuiEffect(p.effect, identity, kEffectCategory, nullptr, 0);
     }
     return part;
 }

@@ -145,15 +145,12 @@ GuiTextLabel* GuiMainBuyListCell::makeLabel(GuiComponent* parent, float x, float
 void GuiMainBuyListCell::applyColours() {
     if (look_.enabled) {
         setColours(icon_, kEnabledTop, kEnabledIconBottom);
-        if (look_.ability)
-            setColours(name_, 0xFFDCFFFF, 0xFF60DCDC);
-        else
-            setColours(name_, kEnabledTop, kEnabledTop);
+        util::setItemTextColors(name_, look_.ability, true);
         setColours(price_, kEnabledTop, kEnabledTop);
         setColours(held_, kEnabledTop, kEnabledTop);
     } else {
         setColours(icon_, kDisabledIconTop, kDisabledIconBottom);
-        setColours(name_, kDisabledText, kDisabledText);
+        util::setItemTextColors(name_, look_.ability, false);
         setColours(price_, kDisabledText, kDisabledText);
         setColours(held_, kDisabledText, kDisabledText);
     }

@@ -49,12 +49,5 @@ namespace api {
 
 bool isArea5Mode() { return (configAppOptionWord() & 0x100u) != 0 && main::peekArea() == 5; }
 
-void refreshPartyValues() {
-    static bool said = false;
-    if (said) return;
-    said = true;
-    debugPrintf("[GUI] party values: no display shows them yet, nothing refreshed\n");
-}
-
 }  // namespace api
 }  // namespace vireo::gui

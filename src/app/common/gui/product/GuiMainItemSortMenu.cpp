@@ -45,42 +45,18 @@ std::uint32_t gActiveKey = 0;
 
 bool isEquipmentCategory(std::int32_t c) { return c == 1 || c == 2 || c == 8 || c == 9; }
 
-FixedName resolvedName(std::int32_t category, const FixedName& name) {
-    return db::ItemRef(category, name).getResolvedName();
-}
-
-std::int32_t compareDisplayNames(std::int32_t category, const FixedName& a, const FixedName& b) {
-    char ta[128] = {}, tb[128] = {};
-    db::ItemRef(category, a).getDisplayName(ta, sizeof ta);
-    db::ItemRef(category, b).getDisplayName(tb, sizeof tb);
-    const int c = std::strcmp(ta, tb);
-    return c < 0 ? -1 : c > 0 ? 1 : 0;
-}
-
-// The ids of two entries' pieces (equipment or ability slots) as the last tie-break.
-std::int32_t compareIds(std::int32_t category, const FixedName& a, const FixedName& b) {
-    std::int32_t ia = 0, ib = 0;
-    if (category == 5) {
-        ia = db::AbilityId::fromName(a).value();
-        ib = db::AbilityId::fromName(b).value();
-    } else if (isEquipmentCategory(category)) {
-        ia = db::EquipmentId::fromName(a);
-        ib = db::EquipmentId::fromName(b);
-    }
-    if (ia != ib) return ia < ib ? -1 : 1;
-    return util::compareNames(a, b);
-}
-
 std::int32_t compareByName(const db::ItemBagEntry& a, const db::ItemBagEntry& b) {
-    const std::int32_t c = compareDisplayNames(gSortCategory, a.name, b.name);
-    return c != 0 ? c : compareIds(gSortCategory, a.name, b.name);
+    if (gSortCategory == 5) return util::compareAbilitiesByDisplayName(a.name, b.name);
+    if (isEquipmentCategory(gSortCategory)) return util::compareEquipmentByDisplayName(a.name, b.name);
+    // Items of one display name keep a fixed order: by their own names.
+    const std::int32_t c = util::compareByDisplayName(a.name, b.name);
+    return c != 0 ? c : util::compareNames(a.name, b.name);
 }
 
 std::int32_t compareByTableOrder(const db::ItemBagEntry& a, const db::ItemBagEntry& b) {
-    if (!isEquipmentCategory(gSortCategory) && gSortCategory != 5) return util::compareByOrder(a.name, b.name);
-    const std::int32_t c =
-        util::compareByOrder(resolvedName(gSortCategory, a.name), resolvedName(gSortCategory, b.name));
-    return c != 0 ? c : compareIds(gSortCategory, a.name, b.name);
+    if (gSortCategory == 5) return util::compareAbilitiesByOrder(a.name, b.name);
+    if (isEquipmentCategory(gSortCategory)) return util::compareEquipmentByOrder(a.name, b.name);
+    return util::compareByOrder(a.name, b.name);
 }
 
 std::int32_t equipmentParameter(std::uint32_t key) {
@@ -169,8 +145,7 @@ std::int32_t GuiMainItemSortMenu::compareByParameter(const db::ItemBagEntry& a, 
         }
     }
     if (va != vb) return descending ? (vb > va ? 1 : -1) : (va > vb ? 1 : -1);
-    const std::int32_t c = compareDisplayNames(gSortCategory, a.name, b.name);
-    return c != 0 ? c : compareIds(gSortCategory, a.name, b.name);
+    return compareByName(a, b);
 }
 
 std::int32_t GuiMainItemSortMenu::keysFor(std::int32_t category, std::int32_t subKind, std::uint32_t out[kMaxKeys]) {

@@ -7,6 +7,7 @@
 #include <app/common/gui/GuiFont.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/util/GuiItemUtil.h>
+#include <app/common/gui/util/GuiListUtil.h>
 
 namespace vireo::gui {
 namespace {
@@ -25,15 +26,12 @@ GuiMainSellListCell::GuiMainSellListCell() : GuiMainBuyListCell("$f_sho_def_04")
 void GuiMainSellListCell::applyColours() {
     if (look_.enabled) {
         setColours(icon_, kEnabledTop, kEnabledIconBottom);
-        if (look_.ability)
-            setColours(name_, 0xFFDCFFFF, 0xFF60DCDC);
-        else
-            setColours(name_, kEnabledTop, kEnabledTop);
+        util::setItemTextColors(name_, look_.ability, true);
         setColours(price_, kEnabledTop, kEnabledTop);
         setColours(held_, kEnabledTop, kEnabledTop);
     } else {
         setColours(icon_, kDisabledPrice, kDisabledIconBottom);
-        setColours(name_, kDisabledText, kDisabledText);
+        util::setItemTextColors(name_, look_.ability, false);
         setColours(price_, kDisabledPrice, kDisabledPrice);
         setColours(held_, kDisabledPrice, kDisabledPrice);
     }

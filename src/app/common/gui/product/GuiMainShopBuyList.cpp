@@ -27,7 +27,6 @@ namespace {
 
 namespace ss = shopsound;
 constexpr std::int32_t kGpShop = 4;
-constexpr std::int32_t kSpentMilestone = 100000;
 
 BuyMessageWindowHidListener gConfirmListener;
 
@@ -535,7 +534,7 @@ void GuiMainShopBuyList::purchase() {
         tally[0] = std::uint16_t(tally[0] + 1u);
         tally[1] = std::uint16_t(tally[1] + std::uint32_t(cost));
     }
-    if (db::getDovinSpent() >= kSpentMilestone) db::tellTrophyProgress(-1);
+    util::checkTrophyMoney();
     if (slots_) {
         db::insertItem(0, slots_->cursor(), &item, quantity_, 0);
         slots_->hideSelection();

@@ -21,6 +21,7 @@
 #include <app/common/gui/product/GuiNaviMap.h>
 #include <app/common/gui/product/tarka/common/CommonMenuScreens.h>
 #include <app/common/gui/product/tarka/field/FieldMenuScreens.h>
+#include <app/common/gui/util/GuiItemUtil.h>
 #include <app/common/gui/util/GuiButtonUtil.h>
 #include <app/common/gui/util/GuiMessageUtil.h>
 #include <app/common/db/items/DatabaseEquipment.h>
@@ -75,13 +76,6 @@ bool keepsTopMenu(std::int32_t id) { return id == 17 || id == 20; }
 bool unlocked(std::int32_t id) {
     GuiManager* manager = getGuiManager();
     return (manager && manager->isMenuFullOpen()) || db::isMenuUnlocked(id);
-}
-
-// The riding birds' names are not in the program's data: only "boss" is told apart.
-bool leaderSpecial() {
-    FixedName name{};
-    db::getPartyLeaderName(&name);
-    return std::strncmp(name.chars, "boss", FixedName::kSize) == 0;
 }
 
 void setColour(GuiTextLabel* label, std::uint32_t argb) {
@@ -240,7 +234,7 @@ bool GuiMainTopMenu::mapBlocked() const {
 }
 
 void GuiMainTopMenu::refreshEntries() {
-    const bool special = leaderSpecial();
+    const bool special = util::getMountTalkLeaderState();
     const bool blocked = mapBlocked();
     for (std::int32_t i = 0; i < count_; ++i) {
         Entry& e = entries_[i];

@@ -1,4 +1,5 @@
 #include <app/common/gui/product/GuiMainUserDestPoint.h>
+#include <app/common/gui/util/GuiEffectUtil.h>
 
 #include <app/common/effect/EffectApi.h>
 #include <app/common/gui/GuiDestPointManager.h>
@@ -239,7 +240,7 @@ void GuiMainDestPointMove::onConfirm() {
             Varn::Kiva::Engine::Math::Matrix44 m;
             m.setIdentity();
             m[3] = Vector(p->position.x, p->position.y, p->position.z, 1.0f);
-            effect::playEffectByName("m_reamap_mark", m, 7, nullptr, 0);
+            util::playGuiEffect("m_reamap_mark", m, 7, nullptr, 0);
         }
     close(false);
 }

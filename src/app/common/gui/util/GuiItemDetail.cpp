@@ -118,13 +118,21 @@ std::int32_t openItemDetail(std::int32_t category, const FixedName& name) {
     GuiManager* manager = getGuiManager();
     if (!manager) return -1;
     std::vector<char> text(16384);
-    if (!formatItemDetail(text.data(), text.size(), category, name)) {
+    if (!formatItemDetail(text.data(), text.size(), category, name)) text[0] = '\0';
+    return showItemMessage(text.data());
+}
+
+std::int32_t showItemMessage(const char* message) {
+    GuiManager* manager = getGuiManager();
+    if (!manager) return -1;
+    const char* shown = message;
+    GuiString none;
+    if (message == nullptr || message[0] == '\0') {
         manager->playSE(kDetailSoundRefused);
-        GuiString none;
         none.set("$f_ite_mes_01");
-        std::snprintf(text.data(), text.size(), "%s", none.text() ? none.text() : "$f_ite_mes_01");
+        shown = none.text() ? none.text() : "$f_ite_mes_01";
     }
-    const std::int32_t id = manager->createSystemMessage(0, 0, 0, 0, text.data(), true, 0.0f, 0, 0, 0, 0, false, 0);
+    const std::int32_t id = manager->createSystemMessage(0, 0, 0, 0, shown, true, 0.0f, 0, 0, 0, 0, false, 0);
     GuiMessageWindow* window = findMessageWindow(id);
     if (!window) return -1;
     // The main menu's layer: any lower and its backdrop covers the window.

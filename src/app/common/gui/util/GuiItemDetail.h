@@ -15,6 +15,9 @@ bool formatItemDetail(char* out, std::size_t size, std::int32_t category, const 
 // The notice with those lines; "$f_ite_mes_01" with sound 73 without any. Other categories
 // do nothing. The window's id, -1 when none opened.
 std::int32_t openItemDetail(std::int32_t category, const FixedName& name);
+// A notice of the text, on the main menu's layer, gone once answered; an empty text (or null)
+// says "$f_ite_mes_01" with sound 73. Its id, -1 when none opened.
+std::int32_t showItemMessage(const char* text);
 // The same for the bag entry of category at row; nothing for an empty entry.
 std::int32_t openBagItemDetail(std::int32_t category, std::int32_t row);
 

@@ -6,6 +6,7 @@
 #include <app/common/db/items/DatabaseEquipment.h>
 #include <app/common/db/items/DatabaseItemBag.h>
 #include <app/common/db/items/DatabaseItemRef.h>
+#include <app/common/db/menu/DatabaseRewards.h>
 #include <app/common/db/party/AbilityText.h>
 #include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/ds/DatasheetSchemas.h>
@@ -14,6 +15,7 @@
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiActionObject.h>
 #include <app/common/gui/util/CommonParts.h>
+#include <app/common/gui/util/GuiTextConvert.h>
 #include <app/common/gui/util/GuiTextFormat.h>
 #include <app/common/main/RegionSettings.h>
 
@@ -75,9 +77,13 @@ std::int32_t checkEquipmentUpgrade(const db::EquipmentUpgrade* instance) {
     if (!instance->isUpgradable()) return 3;
     EquipmentUpgradeCost cost;
     cost.fill(instance);
+    return checkCustomPurchase(cost);
+}
+
+std::int32_t checkCustomPurchase(const EquipmentUpgradeCost& cost) {
     if (db::getDovin() < cost.price) return 1;
     for (std::int32_t i = 0; i < 3; ++i) {
-        if (cost.names[i].isEmpty()) continue;
+        if (cost.names[i].isEmpty()) break;
         if (db::ItemRef(cost.names[i]).getBagCount() < cost.counts[i]) return 2;
     }
     return 0;
@@ -135,6 +141,110 @@ std::int32_t compareByOrder(const FixedName& a, const FixedName& b) {
 
 std::int32_t compareEntriesByOrder(const db::ItemBagEntry& a, const db::ItemBagEntry& b) {
     return compareByOrder(a.name, b.name);
+}
+
+namespace {
+
+constexpr std::int32_t kJapanese = 0;
+constexpr std::size_t kSortTextBytes = 128;
+
+std::int32_t compareDisplayTexts(const db::ItemRef& a, const db::ItemRef& b) {
+    if (currentTextLanguage() == kJapanese) {
+        // One past the largest 16-bit number: items without a record follow every other.
+        const auto kana = [](const db::ItemRef& item) {
+            return item.itemRecord() != nullptr ? std::int32_t(db::ItemRow(item.itemRecord()).getKanaOrder())
+                                                : 0x10000;
+        };
+        const std::int32_t ka = kana(a), kb = kana(b);
+        if (ka != kb) return ka < kb ? -1 : 1;
+    }
+    char ta[kSortTextBytes] = {}, tb[kSortTextBytes] = {};
+    a.getDisplayName(ta, std::int32_t(sizeof ta));
+    b.getDisplayName(tb, std::int32_t(sizeof tb));
+    char ka[kSortTextBytes] = {}, kb[kSortTextBytes] = {};
+    makeSortKey(ka, sizeof ka, ta);
+    makeSortKey(kb, sizeof kb, tb);
+    for (std::size_t i = 0; i < kSortTextBytes; ++i) {
+        const auto ca = std::uint8_t(ka[i]), cb = std::uint8_t(kb[i]);
+        if (ca != cb) return ca < cb ? -1 : 1;
+        if (ca == 0) break;
+    }
+    return 0;
+}
+
+// The piece's item name, the empty name for a name that is no piece.
+FixedName pieceName(const db::ItemRef& item) {
+    return item.getEquipmentId() != -1 ? item.getResolvedName() : FixedName{};
+}
+
+std::int32_t compareEquipmentIds(const db::ItemRef& a, const db::ItemRef& b) {
+    const std::int32_t ia = a.getEquipmentId(), ib = b.getEquipmentId();
+    return ia == ib ? 0 : ia < ib ? -1 : 1;
+}
+
+const db::AbilityItem* ownedAbilityItem(std::int32_t id) {
+    db::DatabaseAbilityItemManager* abilities = db::DatabaseAbilityItemManager::instance();
+    if (abilities == nullptr || id == db::AbilityId::kNone) return nullptr;
+    return abilities->getItem(db::AbilityId(id));
+}
+
+std::int32_t abilityIdOf(const FixedName& name) { return db::AbilityId::fromName(name).value(); }
+
+}  // namespace
+
+void checkTrophyMoney() {
+    constexpr std::int64_t kSpentMilestone = 99999;
+    if (std::int64_t(db::getDovinSpent()) > kSpentMilestone) db::tellTrophyProgress(-1);
+}
+
+bool getMountTalkLeaderState() {
+    FixedName name{};
+    db::getPartyLeaderName(&name);
+    return std::strncmp(name.chars, "boss", FixedName::kSize) == 0;
+}
+
+std::int32_t compareByDisplayName(const FixedName& a, const FixedName& b) {
+    return compareDisplayTexts(db::ItemRef(a), db::ItemRef(b));
+}
+
+std::int32_t compareEquipmentByOrder(const FixedName& a, const FixedName& b) {
+    const db::ItemRef ra(a), rb(b);
+    const std::int32_t c = compareByOrder(pieceName(ra), pieceName(rb));
+    return c != 0 ? c : compareEquipmentIds(ra, rb);
+}
+
+std::int32_t compareEquipmentByDisplayName(const FixedName& a, const FixedName& b) {
+    const db::ItemRef ra(a), rb(b);
+    const std::int32_t c = compareDisplayTexts(db::ItemRef(pieceName(ra)), db::ItemRef(pieceName(rb)));
+    return c != 0 ? c : compareEquipmentIds(ra, rb);
+}
+
+std::int32_t compareAbilityItems(std::int32_t a, std::int32_t b) {
+    const db::AbilityItem* ia = ownedAbilityItem(a);
+    const db::AbilityItem* ib = ownedAbilityItem(b);
+    if (ia != nullptr && ib != nullptr) {
+        // Each rule puts the item that has it (the larger value) first.
+        const auto decide = [](std::int32_t va, std::int32_t vb) { return va == vb ? 0 : va > vb ? -1 : 1; };
+        const auto traited = [](const db::AbilityItem* item) {
+            return !item->isPlaceholder() && !item->getBonusName().isEmpty() ? 1 : 0;
+        };
+        if (std::int32_t c = decide(ia->getGrade(), ib->getGrade())) return c;
+        if (std::int32_t c = decide(traited(ia), traited(ib))) return c;
+        if (std::int32_t c = decide(ia->isReadyToLevelUp() ? 1 : 0, ib->isReadyToLevelUp() ? 1 : 0)) return c;
+        if (std::int32_t c = -decide(ia->getLevel(), ib->getLevel())) return c;
+        if (std::int32_t c = decide(ia->getPower(), ib->getPower())) return c;
+    }
+    return a - b;
+}
+
+std::int32_t compareAbilitiesByOrder(const FixedName& a, const FixedName& b) {
+    const std::int32_t c = compareByOrder(db::ItemRef(5, a).getResolvedName(), db::ItemRef(5, b).getResolvedName());
+    return c != 0 ? c : compareAbilityItems(abilityIdOf(a), abilityIdOf(b));
+}
+
+std::int32_t compareAbilitiesByDisplayName(const FixedName& a, const FixedName& b) {
+    const std::int32_t c = compareDisplayTexts(db::ItemRef(5, a), db::ItemRef(5, b));
+    return c != 0 ? c : compareAbilityItems(abilityIdOf(a), abilityIdOf(b));
 }
 
 StyleColor getStyleColor(std::int32_t style) {

@@ -55,9 +55,11 @@ struct EquipmentUpgradeCost {
 namespace util {
 
 // The upgrade check of a weapon or shield: -1 without an instance; 3 for a piece that cannot
-// be upgraded at all; 1 when the party's money is below the next step's price; 2 when one of
-// its materials is owned fewer times than the step needs; else 0.
+// be upgraded at all; else checkCustomPurchase of its next step's cost.
 std::int32_t checkEquipmentUpgrade(const db::EquipmentUpgrade* instance);
+// A workshop cost: 1 when the party's money is below the price; 2 when a material is owned
+// fewer times than the cost needs, the materials ending at the first empty name; else 0.
+std::int32_t checkCustomPurchase(const EquipmentUpgradeCost& cost);
 // No step can be added any more: a fixed piece, the upgrade count at its limit, or every
 // position at the steps its stage allows. Null counts as at the top.
 bool isEquipmentAtMaximum(const db::EquipmentUpgrade* instance);
@@ -71,6 +73,21 @@ std::int32_t compareNames(const FixedName& a, const FixedName& b);
 std::int32_t compareByOrder(const FixedName& a, const FixedName& b);
 // compareByOrder over bag entries, for ItemBag::sort.
 std::int32_t compareEntriesByOrder(const db::ItemBagEntry& a, const db::ItemBagEntry& b);
+// By the names as the player reads them: in Japanese the records' kana order first (no record
+// sorts last); then the display texts (the name itself without a record) as sort keys, byte
+// by byte. 0 for equal keys.
+std::int32_t compareByDisplayName(const FixedName& a, const FixedName& b);
+// Equipment ids' names by their pieces' item records (a name that is no piece counts as the
+// empty name), by order or by display name; ties by equipment id.
+std::int32_t compareEquipmentByOrder(const FixedName& a, const FixedName& b);
+std::int32_t compareEquipmentByDisplayName(const FixedName& a, const FixedName& b);
+// Two owned ability items by id: the higher level class first; then one with an added trait;
+// then one ready to level up; then the lower level; then the higher power; else a - b.
+std::int32_t compareAbilityItems(std::int32_t a, std::int32_t b);
+// Ability items' names (their bag keys) by their item records' order or display names; ties
+// by compareAbilityItems.
+std::int32_t compareAbilitiesByOrder(const FixedName& a, const FixedName& b);
+std::int32_t compareAbilitiesByDisplayName(const FixedName& a, const FixedName& b);
 
 struct StyleColor {
     float r, g, b, a;
@@ -87,6 +104,12 @@ std::int32_t toSlotKind(std::int32_t kind);
 bool hasRkPrefix(const FixedName& name);
 // a = 0: true unless the language is French; any other a: a != 1.
 bool isFrenchRule(std::int32_t a);
+
+// Once the money spent reaches 100,000 (above 99,999) the trophy of it is asked for.
+void checkTrophyMoney();
+// The party leader is "boss" (the riding forms' names are not in the program's data, so only
+// that one is told apart).
+bool getMountTalkLeaderState();
 
 FixedName defaultItemName();
 FixedName defaultAbilityName();

@@ -4,6 +4,8 @@
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/component/GuiLabel.h>
+#include <app/common/gui/component/GuiMainMenuList.h>
 #include <app/common/gui/util/GuiBuiltinActions.h>
 
 #include <algorithm>
@@ -80,6 +82,29 @@ void setLabelColours(GuiLabel* label, std::uint32_t colour, std::uint32_t second
         label->colors[i][3] = std::uint8_t(words[i]);
     }
     label->flags |= kObjectDirty;
+}
+
+void setItemTextColors(GuiLabel* label, bool selected, bool enabled) {
+    if (label == nullptr) return;
+    std::uint32_t colour = 0xFFFFFFFFu, second = 0xFFFFFFFFu;
+    if (!enabled) {
+        colour = second = 0xFF404040u;
+    } else if (selected) {
+        colour = 0xFFDCFFFFu;
+        second = 0xFF60DCDCu;
+    }
+    argbToRgba(colour, label->colors[0]);
+    argbToRgba(second, label->colors[1]);
+    label->flags |= kObjectDirty;
+}
+
+void highlightListText(GuiMainMenuList* list, std::int32_t index) {
+    if (list == nullptr) return;
+    for (std::int32_t row = 0; row < list->count(); ++row) {
+        // The list's colours are RGBA words.
+        const std::uint32_t colour = index == -1 || row == index ? 0xFFFFFFFFu : 0x808080FFu;
+        list->setTextColours(row, colour, colour);
+    }
 }
 
 void setItemTextColour(GuiLabel* label, bool enabled, bool abilityMark) {

@@ -9,6 +9,7 @@ namespace vireo::gui {
 class GuiActionObject;
 class GuiComponent;
 class GuiLabel;
+class GuiMainMenuList;
 }
 
 namespace vireo::gui::util {
@@ -40,6 +41,12 @@ void itemTextColours(bool enabled, bool abilityMark, std::uint32_t* colour, std:
 void setItemTextColour(GuiLabel* label, bool enabled, bool abilityMark);
 // Sets the label's first two colours from RGBA words.
 void setLabelColours(GuiLabel* label, std::uint32_t colour, std::uint32_t second);
+// A shop row's text colours (ARGB): disabled FF404040 / FF404040; selected FFDCFFFF /
+// FF60DCDC; otherwise white.
+void setItemTextColors(GuiLabel* label, bool selected, bool enabled);
+// Every text of the list white when index is -1 or its own row, else grey (FF808080): a
+// tutorial points at one row.
+void highlightListText(GuiMainMenuList* list, std::int32_t index);
 
 // An item name as the lists show it: copied within size, bytes below 0x20 other than the
 // text codes 0x01-0x0F dropped, always terminated. The length written.

@@ -124,7 +124,7 @@ void applyOption(std::int32_t option) {
         case 6: manager->setLargeFont(config->testFlag(11)); break;
         case 16:
             db::recalcAllMembers();
-            api::refreshPartyValues();
+            api::refreshFieldHpWindow();
             break;
         case 25: {
             const char* keys = gPlatform.keyGlyphTexture ? gPlatform.keyGlyphTexture() : nullptr;

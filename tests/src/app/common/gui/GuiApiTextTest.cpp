@@ -8,6 +8,8 @@
 #include <app/common/gui/GuiApi.h>
 #include <app/common/main/RegionSettings.h>
 
+#include "../db/DbSheetFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -63,6 +65,38 @@ TEST_F(GuiApiTextTest, TheDovinTextTakesItsSingularOnlyForOneInFrenchAndSpanish)
     api::unloadTextResource(name("texts"));
     char out[64];
     EXPECT_STREQ(api::formatDovinGetText(out, sizeof out, 3), "You obtain 3 dovin!");
+}
+
+// Item names come from the items' rows; the pair text takes both, each counted once, and an
+// item without a row gives the empty name.
+TEST_F(GuiApiTextTest, ItemNamesAndThePairTextComeFromTheItemRows) {
+    db::testing::resetResidentDatasheets();
+    ds::DatasheetManager::createInstance();
+    db::test::addSheet("r_item", {{"it_sword", {{"sItemNameStringId", "$it_sword"}}},
+                                  {"it_shield", {{"sItemNameStringId", "$it_shield"}}}});
+    load({{"$m_res_fl_agetn", "You get \xf4\x40 and \xf4\x41!"}, {"$it_sword", "a sword"}, {"$it_shield", "a shield"}});
+    struct Case {
+        const char *first, *second, *pair;
+    };
+    const Case cases[] = {
+        {"it_sword", "it_shield", "You get a sword and a shield!"},
+        {"it_shield", "it_sword", "You get a shield and a sword!"},
+        {"it_sword", "it_none", "You get a sword and !"},
+    };
+    for (const Case& c : cases) {
+        char out[96];
+        EXPECT_STREQ(api::formatItemPairGetText(out, sizeof out, name(c.first), name(c.second)), c.pair);
+    }
+    char shown[32];
+    EXPECT_STREQ(api::getItemNameText(shown, name("it_shield"), sizeof shown), "a shield");
+    EXPECT_STREQ(api::getItemNameText(shown, name("it_none"), sizeof shown), "");
+    EXPECT_STREQ(api::getItemNameText(shown, FixedName{}, sizeof shown), "");
+    char small[6];
+    EXPECT_STREQ(api::getItemNameText(small, name("it_sword"), sizeof small), "a swo");  // bounded
+    char tight[12];
+    EXPECT_STREQ(api::formatItemPairGetText(tight, sizeof tight, name("it_sword"), name("it_shield")), "You get a s");
+    ds::DatasheetManager::destroyInstance();
+    db::testing::resetResidentDatasheets();
 }
 
 TEST_F(GuiApiTextTest, SaveTextsFallBackWhenTheirIdsAreMissing) {

@@ -7,9 +7,11 @@
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/battle/DatabaseBattleConstants.h>
 #include <app/common/db/items/DatabaseEquipment.h>
+#include <app/common/db/items/DatabaseItemBag.h>
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/effect/EffectApi.h>
 #include <app/common/gui/GuiApi.h>
+#include <app/common/gui/GuiManager.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/product/GuiBattleHpQvtWindow.h>
 #include <app/common/gui/util/GuiColorUtil.h>
@@ -384,6 +386,112 @@ TEST_F(GuiBattleHpQvtWindowTest, AnItemsPreviewShowsWhatItsAbilityRestores) {
         window->previewItem(FixedName::fromText("it_heal"));
         window->previewItem(FixedName::fromText(none));
         EXPECT_TRUE(row->getHpPreviewGauge()->flags & kObjectHidden) << none;
+    }
+}
+
+class HpQvtUseSounds final : public GuiSoundPort {
+public:
+    void play(bool, const FixedName& name) override { names.push_back(name.c_str()); }
+    std::vector<std::string> names;
+};
+
+// A recovery used outside battle: every link of the source chain (the first and four more)
+// restores the leader's HP, the party's GP and the leader's gauge in percent of its maximum;
+// a gain sounds, the two named sources with their own sounds.
+TEST_F(GuiBattleHpQvtWindowTest, ItemEffectsRestoreTheLeaderAlongTheSourceChain) {
+    using db::test::Row;
+    db::test::addSheet("r_bt_chspec", {Row{"bs_hero", {{"u24MaxHp", "500"}, {"u12MaxQvt", "5"}}}});
+    db::test::addSheet("r_party", {Row{"p_hy", {{"sBattleCharaSpecId", "bs_hero"}}}});
+    const auto heal = [](const char* label, const char* power, const char* next) {
+        return Row{label, {{"u4Type", "6"}, {"u4PowType", "7"}, {"i20Power", power}, {"sGenGenerate", next}}};
+    };
+    db::test::addSheet("r_damagesrc",
+                       {heal("ds_heal", "300", "ds_gp"), Row{"ds_gp", {{"u4Type", "10"}, {"i20Power", "50"}}},
+                        heal("it200_01", "100", ""),
+                        Row{"it000_00_0", {{"u4Type", "8"}, {"u4PowType", "7"}, {"i20Power", "200"}}},
+                        heal("ds_none", "0", ""), heal("c1", "10", "c2"), heal("c2", "10", "c3"),
+                        heal("c3", "10", "c4"), heal("c4", "10", "c5"), heal("c5", "10", "c6"),
+                        heal("c6", "10", "")});
+    const auto ability = [](const char* name, const char* source) {
+        return Row{name, {{"u8AbilityKind", "2"}, {"sRtDamSrc", source}}};
+    };
+    db::test::addSheet("r_bt_ability", {ability("ab_heal", "ds_heal"), ability("ab_200", "it200_01"),
+                                        ability("ab_000", "it000_00_0"), ability("ab_zero", "ds_none"),
+                                        ability("ab_chain", "c1"), ability("ab_nosrc", ""),
+                                        ability("ab_lost", "ds_gone")});
+    const std::int32_t hero = db::DatabasePartyManager::instance()->addMember(FixedName::fromText("p_hy"));
+    db::joinParty(hero, -1, -1);
+    ASSERT_TRUE(db::setPartyLeader(hero));
+    db::setMaxGp(5000);
+    HpQvtUseSounds sounds;
+    setGuiSoundPort(&sounds);
+    struct Case {
+        const char* ability;
+        bool used;
+        std::int32_t hp, gp, gauge;
+        const char* sound;
+    };
+    const Case cases[] = {
+        {"ab_heal", true, 400, 50, 0, "menu_kaifuku"},   // HP, then GP from the chained source
+        {"ab_200", true, 200, 0, 0, "menu_kaifuku3"},
+        {"ab_000", true, 100, 0, 100, "menu_kaifuku2"},  // 20 % of the gauge's 500
+        {"ab_zero", true, 100, 0, 0, ""},                // nothing gained: no sound
+        {"ab_chain", true, 150, 0, 0, "menu_kaifuku"},   // five links, the sixth is not read
+        {"ab_nosrc", false, 100, 0, 0, ""},
+        {"ab_lost", false, 100, 0, 0, ""},
+        {"ab_missing", false, 100, 0, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ability);
+        db::setMemberHp(hero, 100);
+        db::setMemberQvt(hero, 0);
+        db::setGp(0);
+        sounds.names.clear();
+        EXPECT_EQ(api::applyItemEffects(FixedName::fromText(c.ability)), c.used);
+        EXPECT_EQ(db::getMemberHp(hero), c.hp);
+        EXPECT_EQ(db::getGp(), c.gp);
+        EXPECT_EQ(db::getMemberQvt(hero), c.gauge);
+        std::string played;
+        for (const std::string& n : sounds.names) played += n;
+        EXPECT_EQ(played, c.sound);
+    }
+    // The gauge stops at its maximum; HP at the leader's.
+    db::setMemberQvt(hero, 450);
+    db::setMemberHp(hero, 450);
+    ASSERT_TRUE(api::applyItemEffects(FixedName::fromText("ab_000")));
+    ASSERT_TRUE(api::applyItemEffects(FixedName::fromText("ab_heal")));
+    EXPECT_EQ(db::getMemberQvt(hero), 500);
+    EXPECT_EQ(db::getMemberHp(hero), 500);
+    setGuiSoundPort(nullptr);
+
+    // Outside battle an item of the battle bag is used here: its effects, then one piece less.
+    db::test::addSheet("r_item", {{"it_heal", {{"sScriptId", "ab_heal"}}}, {"it_zero", {{"sScriptId", "ab_nosrc"}}},
+                                  {"it_plain", {}}});
+    db::ItemBagSet& bags = db::DatabasePartyManager::instance()->itemBags();
+    bags.setEntry(0, 0, FixedName::fromText("it_heal"), 2);
+    bags.setEntry(0, 1, FixedName::fromText("it_zero"), 1);
+    bags.setEntry(0, 2, FixedName::fromText("it_plain"), 1);
+    struct Use {
+        const char* item;
+        std::int32_t slot;
+        bool used;
+        std::int32_t hp, left;  // the leader's HP after, the slot's count after
+    };
+    const Use uses[] = {
+        {"it_heal", 0, true, 400, 1},
+        {"it_heal", 1, false, 100, 1},   // the slot holds another item
+        {"it_heal", -1, false, 100, 2},
+        {"it_zero", 1, false, 100, 1},   // its ability restores nothing it can name: kept
+        {"it_plain", 2, false, 100, 1},  // no use ability
+    };
+    for (const Use& u : uses) {
+        SCOPED_TRACE(u.item);
+        bags.setEntry(0, 0, FixedName::fromText("it_heal"), 2);
+        db::setMemberHp(hero, 100);
+        EXPECT_EQ(api::useItem(FixedName::fromText(u.item), u.slot), u.used);
+        EXPECT_EQ(db::getMemberHp(hero), u.hp);
+        const std::int32_t slot = u.slot < 0 ? 0 : u.slot;
+        EXPECT_EQ(bags.getEntry(0, slot).count, u.left);
     }
 }
 

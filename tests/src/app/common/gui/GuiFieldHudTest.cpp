@@ -7,6 +7,8 @@
 #include <app/common/effect/ISimpleEffectListener.h>
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/menu/DatabaseMenu.h>
+#include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/ds/Datasheet.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiTextureManager.h>
 #include <app/common/gui/component/GuiComponent.h>
@@ -18,10 +20,14 @@
 #include <app/common/gui/product/GuiResidentScreens.h>
 #include <app/common/gui/product/tarka/field/FieldMenu.h>
 #include <app/common/gui/product/tarka/field/SnsPlate.h>
+#include <app/common/gui/util/GuiEffectUtil.h>
 #include <app/common/io/Hid.h>
 #include <app/common/loader/BgInterface.h>
+#include <util/lib_sys/DebugOptions.h>
 
 #include <app/common/sns/SnsPostPosition.h>
+
+#include "../db/DbSheetFixture.h"
 
 #include <cmath>
 #include <string>
@@ -115,6 +121,34 @@ TEST_F(GuiFieldHudTest, TheFieldMenuAndItsHpWindowAreMadeAndDestroyedTogether) {
     EXPECT_EQ(manager->getHpQvtWindow(), nullptr);
     EXPECT_EQ(liveNamed("#FieldMenu"), 0);
     EXPECT_NE(reports().find("destroyFieldMenu() FieldMenu(" + std::to_string(again)), std::string::npos);
+}
+
+// The field HP window shows the party leader as she is now: her handle, HP with its maximum,
+// and her gauge; without the window nothing happens.
+TEST_F(GuiFieldHudTest, TheFieldHpWindowIsRefreshedFromTheLeader) {
+    api::refreshFieldHpWindow();  // no window yet
+    db::testing::resetResidentDatasheets();
+    ds::DatasheetManager::createInstance();
+    db::test::addSheet("r_bt_chspec", {{"bs_hero", {{"u24MaxHp", "500"}, {"u12MaxQvt", "5"}}}});
+    db::test::addSheet("r_party", {{"p_hy", {{"sBattleCharaSpecId", "bs_hero"}}}});
+    db::DatabasePartyManager::createInstance();
+    const std::int32_t hero = db::DatabasePartyManager::instance()->addMember(FixedName::fromText("p_hy"));
+    db::joinParty(hero, -1, -1);
+    ASSERT_TRUE(db::setPartyLeader(hero));
+    ASSERT_GE(api::createFieldMenu(), 0);
+    GuiBattleHpQvtWindowMember* row = manager->getHpQvtWindow()->member(0);
+    ASSERT_NE(row, nullptr);
+    db::setMemberHp(hero, 320);
+    db::setMemberQvt(hero, 250);
+    api::refreshFieldHpWindow();
+    EXPECT_EQ(row->chara, hero);
+    EXPECT_EQ(row->gauge, 250);
+    EXPECT_EQ(row->getHp(), 320);
+    api::destroyFieldMenu();
+    frame();
+    db::DatabasePartyManager::destroyInstance();
+    ds::DatasheetManager::destroyInstance();
+    db::testing::resetResidentDatasheets();
 }
 
 TEST_F(GuiFieldHudTest, ShowingTheFieldMenuCarriesItsVisibilityToTheHud) {
@@ -394,6 +428,35 @@ TEST_F(GuiFieldHudTest, FieldMissionIconsNeedTheMapAndFillASlotForEveryKind) {
     api::destroyFieldMissionIcon(first);
     EXPECT_EQ(map->icon(first), nullptr);
     EXPECT_EQ(manager->getMissionIconId(0), -1);
+}
+
+// A screen's effect is made by name unless the GUI is switched off (bit 18 of debug option
+// word 1), which makes none and answers -1.
+TEST_F(GuiFieldHudTest, AScreensEffectIsMadeOnlyWhileTheGuiIsOn) {
+    effect::testing::setStandInHandles(true);
+    effect::testing::takeStandInCalls();
+    const bool wasOff = (debugOptionWord(1) & (1u << 18)) != 0;
+    Varn::Kiva::Engine::Math::Matrix44 at;
+    at.setIdentity();
+    for (const bool off : {true, false}) {
+        SCOPED_TRACE(off);
+        setDebugOptionBits(1, 1u << 18, off);
+        const std::int32_t handle = util::playGuiEffect("m_reaugur", at, 8, nullptr, 0);
+        const auto calls = effect::testing::takeStandInCalls();
+        if (off) {
+            EXPECT_EQ(handle, -1);
+            EXPECT_TRUE(calls.empty());
+        } else {
+            EXPECT_GE(handle, 0);
+            ASSERT_EQ(calls.size(), 1u);
+            EXPECT_STREQ(calls[0].call, "playEffectAtPosition");
+            EXPECT_STREQ(calls[0].resource.c_str(), "m_reaugur");
+            EXPECT_EQ(calls[0].values[0], 8);
+            EXPECT_EQ(calls[0].handle, handle);
+        }
+    }
+    setDebugOptionBits(1, 1u << 18, wasOff);
+    effect::testing::setStandInHandles(false);
 }
 
 TEST_F(GuiFieldHudTest, MissionIconsOfKindsZeroAndOnePlayTheirEffectAndLetItGo) {

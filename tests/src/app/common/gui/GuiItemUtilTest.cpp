@@ -1,7 +1,9 @@
 // The menus' small item lookups and the bag counts over a real party.
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/items/DatabaseAbilityItem.h>
+#include <app/common/db/items/DatabaseEquipment.h>
 #include <app/common/db/items/DatabaseItemBag.h>
+#include <app/common/db/menu/DatabaseRewards.h>
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/gui/GuiFont.h>
 #include <app/common/gui/GuiManager.h>
@@ -168,6 +170,22 @@ TEST_F(GuiItemBagTest, APotionIsFoundOrPutAtTheFirstEntry) {
     util::ensureBattleItemPotion(nullptr);
 }
 
+std::vector<std::int32_t> gItemUtilTrophies;
+
+TEST_F(GuiItemBagTest, TheMoneyTrophyIsAskedForOnceMoreThan99999IsSpent) {
+    gItemUtilTrophies.clear();
+    db::setTrophyProgressSink([](std::int32_t index) { gItemUtilTrophies.push_back(index); });
+    db::setDovin(300000);
+    db::addDovin(-99999);
+    ASSERT_EQ(db::getDovinSpent(), 99999);
+    util::checkTrophyMoney();
+    EXPECT_TRUE(gItemUtilTrophies.empty());
+    db::addDovin(-1);
+    util::checkTrophyMoney();
+    EXPECT_EQ(gItemUtilTrophies, std::vector<std::int32_t>{-1});
+    db::setTrophyProgressSink(nullptr);
+}
+
 TEST(GuiItemUtilNoPartyTest, WithoutThePartyBagsAreEmptyAndNothingIsPut) {
     ASSERT_EQ(db::DatabasePartyManager::instance(), nullptr);
     FixedName out = name("stale");
@@ -221,6 +239,119 @@ TEST_F(GuiItemOrderTest, RecordOrderDecidesAndEqualOrdersFallBackToNames) {
     EXPECT_TRUE(bag.getEntry(5).name.isEmpty());
 }
 
+// Items whose records name their display texts directly (no text table: the id is the text).
+class GuiItemCompareTest : public db::test::DbSheetTest {
+protected:
+    void SetUp() override {
+        DbSheetTest::SetUp();
+        using db::test::Row;
+        const auto row = [](const char* key, const char* text, const char* kana, const char* category) {
+            return Row{key, {{"sItemNameStringId", text}, {"u16SortAllByKCategory", kana}, {"u8ItemCategory", category}}};
+        };
+        db::test::addSheet("r_item", {row("it_accent", "\x85\xa9p\x85\xc8" "e", "2", "0"),  // "Epee" accented
+                                      row("it_plain", "Epee", "3", "0"), row("it_zed", "Ezz", "1", "0"),
+                                      row("it_mid", "Eper", "9", "0"), row("wea_a", "Blade", "1", "1"),
+                                      row("wea_b", "Axe", "1", "1")});
+        db::test::addSheet("r_itemwp", {{"wea_a", {{"u4WeaponKind", "1"}}}, {"wea_b", {{"u4WeaponKind", "1"}}}});
+        db::DatabasePartyManager::createInstance();
+        db::DatabaseEquipmentManager::createInstance();
+    }
+    void TearDown() override {
+        db::DatabaseEquipmentManager::destroyInstance();
+        db::DatabasePartyManager::destroyInstance();
+        DbSheetTest::TearDown();
+        main::testing::resetRegionSettings();
+    }
+    static void useLanguage(std::int32_t language) {
+        main::testing::resetRegionSettings();
+        main::setLanguage(language);
+        main::markRegionSettingsReady();
+    }
+    static std::int32_t sign(std::int32_t r) { return (r > 0) - (r < 0); }
+};
+
+TEST_F(GuiItemCompareTest, DisplayNamesCompareAsSortKeysAndInJapaneseByKanaFirst) {
+    struct Case {
+        std::int32_t language;
+        const char *a, *b;
+        std::int32_t sign;
+    };
+    const Case cases[] = {
+        {1, "it_accent", "it_plain", 0},   // the accents fall away in the keys
+        {1, "it_accent", "it_zed", -1},    // "EPEE" before "EZZ", although the lead byte is above 'E'
+        {1, "it_mid", "it_accent", 1},     // "EPER" after "EPEE"
+        {1, "it_zed", "zz_none", -1},      // without a record the name itself: "EZZ" before "ZZ_NONE"
+        {1, "aa_none", "it_zed", -1},
+        {0, "it_zed", "it_accent", -1},    // kana 1 before 2, whatever the texts say
+        {0, "it_mid", "it_plain", 1},      // kana 9 after 3
+        {0, "it_mid", "zz_none", -1},      // no record reads after every kana order
+        {0, "it_accent", "it_accent", 0},
+    };
+    for (const Case& c : cases) {
+        useLanguage(c.language);
+        EXPECT_EQ(sign(util::compareByDisplayName(name(c.a), name(c.b))), c.sign)
+            << c.language << " " << c.a << " " << c.b;
+    }
+}
+
+TEST_F(GuiItemCompareTest, EquipmentFallsBackToItsIdsAndANameThatIsNoPieceCountsAsEmpty) {
+    useLanguage(1);
+    const FixedName blade = name("wea_a"), axe = name("wea_b");
+    ASSERT_TRUE(db::addItem(&blade, 1, 0));
+    ASSERT_TRUE(db::addItem(&blade, 1, 0));
+    ASSERT_TRUE(db::addItem(&axe, 1, 0));
+    db::ItemBagSet& bags = db::DatabasePartyManager::instance()->itemBags();
+    FixedName ids[3];
+    for (std::int32_t i = 0; i < 3; ++i) ids[i] = bags.getEntry(1, i).name;
+    ASSERT_LT(db::EquipmentId::fromName(ids[0]), db::EquipmentId::fromName(ids[1]));
+    struct Case {
+        FixedName a, b;
+        std::int32_t byName, byOrder;
+    };
+    const Case cases[] = {
+        {ids[0], ids[1], -1, -1},  // two blades: equal names and orders, the smaller id first
+        {ids[1], ids[0], 1, 1},
+        {ids[2], ids[0], -1, 1},   // "Axe" before "Blade"; by order both are 0 and the ids decide
+        {ids[0], ids[0], 0, 0},
+        {name("junk"), ids[0], -1, 1},  // no piece: the empty text first, the missing record last
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(sign(util::compareEquipmentByDisplayName(c.a, c.b)), c.byName) << c.a.chars << " " << c.b.chars;
+        EXPECT_EQ(sign(util::compareEquipmentByOrder(c.a, c.b)), c.byOrder) << c.a.chars << " " << c.b.chars;
+    }
+}
+
+TEST_F(GuiItemCompareTest, TheWorkshopCostStopsAtTheFirstEmptyMaterial) {
+    const FixedName ore = name("it_zed");
+    ASSERT_TRUE(db::addItem(&ore, 2, 0));
+    struct Case {
+        std::int32_t money, price;
+        const char* materials[3];
+        std::int32_t counts[3];
+        std::int32_t code;
+    };
+    const Case cases[] = {
+        {100, 100, {"it_zed", "", ""}, {2, 0, 0}, 0},
+        {99, 100, {"it_zed", "", ""}, {2, 0, 0}, 1},           // money first
+        {99, 100, {"it_zed", "", ""}, {3, 0, 0}, 1},
+        {100, 100, {"it_zed", "", ""}, {3, 0, 0}, 2},           // one short
+        {100, 0, {"it_zed", "it_plain", ""}, {1, 1, 0}, 2},     // the second is missing
+        {100, 0, {"", "it_plain", ""}, {0, 1, 0}, 0},           // the first empty name ends it
+        {100, 0, {"it_zed", "", "it_plain"}, {2, 0, 5}, 0},
+    };
+    for (const Case& c : cases) {
+        db::setDovin(c.money);
+        EquipmentUpgradeCost cost;
+        cost.price = c.price;
+        for (std::int32_t i = 0; i < 3; ++i) {
+            cost.names[i] = name(c.materials[i]);
+            cost.counts[i] = c.counts[i];
+        }
+        EXPECT_EQ(util::checkCustomPurchase(cost), c.code)
+            << c.money << " " << c.materials[0] << "/" << c.materials[1] << "/" << c.materials[2];
+    }
+}
+
 // Ability items of "fire" (level 1) and the default one, over their growth rows.
 class GuiAbilityUpgradeTest : public db::test::DbSheetTest {
 protected:
@@ -268,6 +399,59 @@ TEST_F(GuiAbilityUpgradeTest, OtherCopiesShareTheAbilityAndTheLevelClass) {
     owned(1)->restore(s);
     EXPECT_EQ(util::countOtherCopies(first), 1);
     EXPECT_EQ(util::countOtherCopies(nullptr), 0);
+}
+
+TEST_F(GuiAbilityUpgradeTest, AbilityItemsRankByClassTraitReadinessThenPower) {
+    const FixedName abi = name("i_abi");
+    ASSERT_TRUE(db::addItem(&abi, 2, 0));
+    db::AbilityItem* a = owned(0);
+    db::AbilityItem* b = owned(1);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    const std::int32_t ia = db::AbilityId::fromName(db::DatabasePartyManager::instance()->itemBags().getEntry(5, 0).name).value();
+    const std::int32_t ib = db::AbilityId::fromName(db::DatabasePartyManager::instance()->itemBags().getEntry(5, 1).name).value();
+    const db::AbilityItem::Stored base = a->stored();
+    struct Side {
+        std::int32_t level;
+        const char* trait;
+        bool ready;
+        std::int32_t power;
+    };
+    struct Case {
+        Side a, b;
+        std::int32_t sign;  // of compareAbilityItems (a, b); 0 means a's id minus b's
+    };
+    const Case cases[] = {
+        {{3, "", false, 0}, {2, "", false, 0}, -1},           // the higher level class first
+        {{1, "", false, 0}, {2, "", false, 0}, 1},
+        {{2, "", false, 0}, {2, "guard_up", false, 0}, 1},    // an added trait first
+        {{2, "", true, 0}, {2, "", false, 0}, -1},            // ready to level up first
+        {{2, "", false, 5}, {2, "", false, 9}, 1},            // the higher power first
+        {{2, "", false, 5}, {2, "", false, 5}, 0},
+    };
+    for (const Case& c : cases) {
+        const Side* sides[2] = {&c.a, &c.b};
+        db::AbilityItem* items[2] = {a, b};
+        for (std::int32_t i = 0; i < 2; ++i) {
+            db::AbilityItem::Stored s = base;
+            s.level = std::uint8_t(sides[i]->level);
+            s.bonusName = name(sides[i]->trait);
+            s.power = sides[i]->power;
+            items[i]->restore(s);
+            if (sides[i]->ready) items[i]->setMaxPower();
+        }
+        const std::int32_t r = util::compareAbilityItems(ia, ib);
+        if (c.sign == 0)
+            EXPECT_EQ(r, ia - ib);
+        else
+            EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a.level << " " << c.b.level;
+        // The name comparators break their ties the same way.
+        const FixedName ka = db::DatabasePartyManager::instance()->itemBags().getEntry(5, 0).name;
+        const FixedName kb = db::DatabasePartyManager::instance()->itemBags().getEntry(5, 1).name;
+        EXPECT_EQ(util::compareAbilitiesByOrder(ka, kb), r);
+        EXPECT_EQ(util::compareAbilitiesByDisplayName(ka, kb), r);
+    }
+    EXPECT_EQ(util::compareAbilityItems(-1, ia), -1 - ia);  // without an item: the ids
 }
 
 TEST_F(GuiAbilityUpgradeTest, TheRequirementNamesItsMaterialAndIsGivenBackWhole) {

@@ -4,7 +4,9 @@
 #include "../GuiWindowResources.h"
 
 #include <app/common/gui/GuiFont.h>
+#include <app/common/gui/component/GuiLabel.h>
 #include <app/common/gui/component/GuiMainMenuList.h>
+#include <app/common/gui/util/GuiListUtil.h>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -250,6 +253,52 @@ TEST_F(GuiMainMenuListTest, ASeventeenthRowIsRefused) {
     EXPECT_EQ(list->count(), 16);
     EXPECT_EQ(list->findIndexByValue(99), -1);
     delete list;
+}
+
+// A tutorial points at one row: the others grey, -1 whites them all again.
+TEST_F(GuiMainMenuListTest, HighlightingATextGreysTheOthers) {
+    GuiMainMenuList* list = listWith(3, 1, 0);
+    const std::uint8_t white[4] = {0xFF, 0xFF, 0xFF, 0xFF}, grey[4] = {0x80, 0x80, 0x80, 0xFF};
+    struct Case {
+        std::int32_t index;
+        bool lit[3];
+    };
+    const Case cases[] = {{1, {false, true, false}}, {-1, {true, true, true}}, {2, {false, false, true}},
+                          {5, {false, false, false}}, {0, {true, false, false}}};
+    for (const Case& c : cases) {
+        util::highlightListText(list, c.index);
+        for (std::int32_t row = 0; row < 3; ++row) {
+            const std::uint8_t* want = c.lit[row] ? white : grey;
+            for (std::int32_t k = 0; k < 2; ++k)
+                EXPECT_EQ(std::memcmp(list->itemText(row)->colors[k], want, 4), 0) << c.index << " " << row;
+        }
+    }
+    util::highlightListText(nullptr, 0);
+    delete list;
+}
+
+// A shop row's text: grey when disabled whatever the selection, the selection's cyan pair,
+// else white; the colours are ARGB, stored as R, G, B, A.
+TEST(GuiItemTextColorsTest, DisabledSelectedAndPlainRows) {
+    struct Case {
+        bool selected, enabled;
+        std::uint8_t first[4], second[4];
+    };
+    const Case cases[] = {
+        {true, true, {0xDC, 0xFF, 0xFF, 0xFF}, {0x60, 0xDC, 0xDC, 0xFF}},
+        {false, true, {0xFF, 0xFF, 0xFF, 0xFF}, {0xFF, 0xFF, 0xFF, 0xFF}},
+        {true, false, {0x40, 0x40, 0x40, 0xFF}, {0x40, 0x40, 0x40, 0xFF}},
+        {false, false, {0x40, 0x40, 0x40, 0xFF}, {0x40, 0x40, 0x40, 0xFF}},
+    };
+    for (const Case& c : cases) {
+        GuiTextLabel label;
+        label.flags &= ~kObjectDirty;
+        util::setItemTextColors(&label, c.selected, c.enabled);
+        EXPECT_EQ(std::memcmp(label.colors[0], c.first, 4), 0) << c.selected << c.enabled;
+        EXPECT_EQ(std::memcmp(label.colors[1], c.second, 4), 0) << c.selected << c.enabled;
+        EXPECT_TRUE(label.flags & kObjectDirty);
+    }
+    util::setItemTextColors(nullptr, true, true);
 }
 
 TEST_F(GuiMainMenuListTest, TheTwelfthFrameRowStops) {

@@ -10,6 +10,7 @@
 #include <app/common/gui/product/GuiMenuInput.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/product/tarka/field/AbilityShopMenu.h>
+#include <app/common/gui/util/GuiListUtil.h>
 #include <app/common/gui/util/GuiAbilityComposition.h>
 #include <app/common/gui/util/GuiItemUtil.h>
 #include <app/common/gui/util/GuiMessageUtil.h>
@@ -29,7 +30,6 @@ using Printer = Varn::Kiva::Engine::Vfx::Common::Io::Printer;
 constexpr std::int32_t kSoundDecide = 4, kSoundBeep = 54;
 constexpr std::int32_t kNoticeTrait = 17, kNoticeLevelUp = 18, kNoticeSynthesis = 19;
 constexpr std::int32_t kTraitNoticeMs = 5000;
-constexpr std::uint32_t kGrey = 0x808080ffu, kWhite = 0xffffffffu;
 
 void play(std::int32_t sound) {
     if (GuiManager* manager = getGuiManager()) manager->playSE(sound);
@@ -245,15 +245,6 @@ void AbilityShopMenu::restoreFirstList() {
 
 // ---- the tutorials ----
 
-void AbilityShopMenu::greyRows(GuiMainMenuList* list, std::int32_t keep) {
-    if (list == nullptr) return;
-    for (std::int32_t row = 0; row < list->count(); ++row) {
-        // RGBA words: grey for the rows the tutorial does not take.
-        const std::uint32_t colour = keep < 0 || row == keep ? kWhite : kGrey;
-        list->setTextColours(row, colour, colour);
-    }
-}
-
 void AbilityShopMenu::openTutorialMessage(const char* textId, std::int32_t v) {
     tutorialWindowId_ = util::openTutorialMessage(textId, 1, v, false);
 }
@@ -283,8 +274,8 @@ void AbilityShopMenu::endTutorial() {
     if (synthesisTutorial_) db::setMenuStateBit(kSynthesisTutorialBit, true);
     if (levelUpTutorial_) db::setMenuStateBit(kLevelUpTutorialBit, true);
     synthesisTutorial_ = levelUpTutorial_ = false;
-    greyRows(commandList_, -1);
-    greyRows(sourceList_, -1);
+    util::highlightListText(commandList_, -1);
+    util::highlightListText(sourceList_, -1);
     if (firstList_ != nullptr) {
         firstList_->options &= ~FirstList::Impl::kSpecialTest;
         firstList_->refreshCells();
@@ -332,7 +323,7 @@ void AbilityShopMenu::runTutorial() {
             const std::int32_t row = commandList_->findIndexByValue(a ? kSynthesis : kLevelUp);
             const Vector r = commandList_->getItemRect(row);
             highlight(commandList_->position.x + r.x, commandList_->position.y + r.y, r.z, r.w);
-            greyRows(commandList_, row);
+            util::highlightListText(commandList_, row);
         }
         openTutorialMessage(a ? "$wmtut_uni_00" : "$wmtut_uni_10", 1);
         state_ = kTutorialGift;
@@ -359,7 +350,7 @@ void AbilityShopMenu::runTutorial() {
         if (sourceList_ != nullptr) {
             const Vector r = sourceList_->getItemRect(0);
             highlight(sourceList_->position.x + r.x, sourceList_->position.y + r.y, r.z, r.w);
-            greyRows(sourceList_, 0);
+            util::highlightListText(sourceList_, 0);
         }
         openTutorialMessage(a ? "$wmtut_uni_01" : "$wmtut_uni_11", 1);
         state_ = kTutorialSourceWait;

@@ -197,7 +197,6 @@ private:
     void placeGhostAndDecide();
     void openQuestion(const char* text, CommandListener* listener);
     void closeQuestion();
-    void greyRows(GuiMainMenuList* list, std::int32_t keep);
     void openTutorialMessage(const char* textId, std::int32_t v);
     bool tutorialMessageDone();
     void highlight(float x, float y, float w, float h);

@@ -280,7 +280,7 @@ void CustomShopMenu::createPage(std::int32_t page) {
         for (const Row& row : kCommandRows)
             if (workshop || (row.id != kUpgrade && row.id != kDowngrade)) commandList_->addItem(row.label, row.id);
         commandList_->setCursor(0);
-        if (tutorial_) greyRows(commandList_, commandList_->findIndexByValue(kUpgrade));
+        if (tutorial_) util::highlightListText(commandList_, commandList_->findIndexByValue(kUpgrade));
         break;
     }
     case 1: {
@@ -298,7 +298,7 @@ void CustomShopMenu::createPage(std::int32_t page) {
         kindList_ = makeShopMenuList(kindPanel_, kListX, 184.0f);
         for (const KindPageRow& row : kKindRows) kindList_->addItem(row.row.label, row.row.id);
         kindList_->setCursor(0);
-        if (tutorial_) greyRows(kindList_, 0);
+        if (tutorial_) util::highlightListText(kindList_, 0);
         applyKind();
         break;
     }

@@ -189,7 +189,6 @@ private:
     void highlight(float x, float y, float w, float h);
     void highlightFrameRow(std::int32_t row, float height);
     void endHighlight();
-    void greyRows(GuiMainMenuList* list, std::int32_t keep);
     void giveTutorialCost();
     void requestTrophies();
     FixedName cursorItem() const;

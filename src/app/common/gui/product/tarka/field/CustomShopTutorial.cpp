@@ -14,6 +14,7 @@
 #include <app/common/gui/product/GuiMenuInput.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/product/tarka/field/CustomShopMenu.h>
+#include <app/common/gui/util/GuiListUtil.h>
 #include <app/common/gui/util/GuiItemUtil.h>
 #include <app/common/gui/util/GuiMessageUtil.h>
 #include <app/common/gui/util/GuiTextCompose.h>
@@ -21,17 +22,8 @@
 namespace vireo::gui::tarka::field {
 namespace {
 
-constexpr std::uint32_t kGrey = 0x808080ffu, kWhite = 0xffffffffu;
 
 }  // namespace
-
-void CustomShopMenu::greyRows(GuiMainMenuList* list, std::int32_t keep) {
-    if (list == nullptr) return;
-    for (std::int32_t row = 0; row < list->count(); ++row) {
-        const std::uint32_t colour = keep < 0 || row == keep ? kWhite : kGrey;
-        list->setTextColours(row, colour, colour);
-    }
-}
 
 void CustomShopMenu::openTutorialMessage(const char* textId, std::int32_t x, std::int32_t y) {
     messageId_ = util::openTutorialMessage(textId, x, y, false);
@@ -61,8 +53,8 @@ void CustomShopMenu::endTutorial() {
     if (!tutorial_) return;
     tutorial_ = false;
     db::setMenuStateBit(kTutorialBit, true);
-    greyRows(commandList_, -1);
-    greyRows(kindList_, -1);
+    util::highlightListText(commandList_, -1);
+    util::highlightListText(kindList_, -1);
     if (itemList_ != nullptr) {
         itemList_->impl().flags &= ~ItemRules::kTutorialMode;
         itemList_->refreshCells();
@@ -146,7 +138,7 @@ void CustomShopMenu::runTutorial() {
             const std::int32_t row = commandList_->findIndexByValue(kUpgrade);
             const Vector r = commandList_->getItemRect(row);
             highlight(commandList_->position.x + r.x, commandList_->position.y + r.y, r.z, r.w);
-            greyRows(commandList_, row);
+            util::highlightListText(commandList_, row);
         }
         openTutorialMessage("$wmtut_cus_01", 1, 1);
         state_ = kTutorialCommandsWait;
@@ -169,7 +161,7 @@ void CustomShopMenu::runTutorial() {
             const Vector r = kindList_->getItemRect(0);
             const Vector at = kindList_->position;
             highlight(at.x + r.x, at.y + r.y, r.z, r.w);
-            greyRows(kindList_, 0);
+            util::highlightListText(kindList_, 0);
         }
         openTutorialMessage("$wmtut_cus_02", 1, 1);
         state_ = kTutorialKindsWait;

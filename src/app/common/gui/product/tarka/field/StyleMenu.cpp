@@ -22,6 +22,7 @@
 #include <app/common/gui/product/GuiMenuInput.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/product/tarka/field/FieldButtonInput.h>
+#include <app/common/gui/util/GuiEffectUtil.h>
 #include <app/common/gui/util/GuiBattleUtil.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/util/GuiListUtil.h>
@@ -251,7 +252,7 @@ void StyleMenu::open(bool immediate, bool withInput) {
     showPage(1, true);
     Varn::Kiva::Engine::Math::Matrix44 identity;
     identity.setIdentity();
-    if (openEffect_ < 0) openEffect_ = effect::playEffectByName("m_rerose_circle", identity, 8, nullptr, 0);
+    if (openEffect_ < 0) openEffect_ = util::playGuiEffect("m_rerose_circle", identity, 8, nullptr, 0);
     refreshDecorations();
 }
 
@@ -345,7 +346,7 @@ void StyleMenu::updateViewer() {
         Varn::Kiva::Engine::Math::Matrix44 identity;
         identity.setIdentity();
         // At the origin of the menu's scene, where the viewer stands its model.
-        colourEffect_ = effect::playEffectByName("m_rest_color_01", identity, 8, nullptr, 0);
+        colourEffect_ = util::playGuiEffect("m_rest_color_01", identity, 8, nullptr, 0);
     }
 }
 
