@@ -312,9 +312,10 @@ void CustomShopMenu::createPage(std::int32_t page) {
         break;
     }
     case 3: {
-        // The page's window title stands above the frame's own title.
+        // The page's window title stands above the frame's own title, right of the chosen
+        // row, which stays at the list's top.
         captions_[3].set(pieceUpgrade_ ? "$f_sho_mtxt_05" : "$f_sho_mtxt_12");
-        makeShopCaption(root, 640.0f, 136.0f, captions_[3].text());
+        makeShopCaption(root, 1010.0f, 136.0f, captions_[3].text());
         customFrame_ = new CustomStatusFrame(pieceKind_, pieceUpgrade_);
         customFrame_->build();
         customFrame_->position = Vector(638.0f, 161.0f, 0.0f, 1.0f);
