@@ -150,7 +150,7 @@ StyleColor getStyleColor(std::int32_t style) {
 
 GuiComponent* createStyleChoiceList(GuiMainMenuFrameList** list) {
     // Where the pieces stand: the frame list's rows are drawn from its row part's own place.
-    constexpr float kCaptionX = 80.0f, kCaptionY = 266.0f, kWindowX = 96.0f, kWindowY = 291.0f;
+    constexpr float kCaptionX = 80.0f, kCaptionY = 218.0f, kWindowX = 96.0f, kWindowY = 243.0f;
     constexpr float kListX = 80.0f - 1040.0f, kListY = 262.0f, kListWidth = 312.0f;
     auto* panel = new GuiComponent();
     if (GuiActionObject* caption = createCommonTextPart755("$f_sho_mtxt_29")) {
