@@ -213,6 +213,14 @@ public:
     virtual bool isBattleSpecValid(const FixedName& spec);
     virtual GuiModelRecord loadRecord(const FixedName& key);
     virtual bool decorationRow(const FixedName& resource, GuiDecorationRow* out);
+    // The garb colours of the field's colour store: how many parts of the garb take a colour,
+    // and part i's colour in the garb's current set (false, white: the garb has no such part).
+    virtual std::int32_t garbColourParts(const FixedName& garb);
+    virtual bool garbPartColour(const FixedName& garb, std::int32_t part, float rgba[4]);
+    // The colour of the model's colour-correction node (6-10), converted for the outfit as the
+    // field converts it, on every instance of that group; false while the model has no
+    // drawable yet (the viewer tries again).
+    virtual bool setNodeColour(std::int32_t handle, const FixedName& outfit, std::int32_t node, const float rgba[4]);
 
     // Sound, lighting, GUI.
     virtual void setFootStepSounds(bool on);
@@ -278,6 +286,7 @@ public:
     std::int32_t setHeldMotion(std::int32_t motion, const FixedName& item);
     void showStyle();
     void showCurrentStyle() { showStyle(); }
+    // The style's garb on the leader, in the colours of the garb's current set.
     void showStyleBody(std::int32_t style);
     std::int32_t showStylePart(std::int32_t style, std::int32_t slot);
     std::int32_t showStyleDecoration(std::int32_t style);
@@ -288,6 +297,15 @@ public:
     // The weapon and shield (attach points 1 and 2) shown or hidden on the model; nothing
     // without one.
     void setWeaponsShown(bool shown);
+    // The colour of colour-correction node 6-10 (part node - 6 of the garb); the models made
+    // later take it too, until the garb changes or the model is emptied. Other nodes change
+    // nothing.
+    static constexpr std::int32_t kFirstColourNode = 6, kColourNodes = 5;
+    void setNodeColour(std::int32_t node, const float rgba[4]);
+    // False when the node keeps the model's own colour.
+    bool nodeColour(std::int32_t node, float rgba[4]) const;
+    // The garb's parts in the colours of its current set; the other nodes their own again.
+    void takeGarbColours(const FixedName& garb);
     // The decoration's motion index (the style byte of the decoration shown; -1 none).
     std::int32_t heldMotion() const { return heldIndex_; }
     void prepareStyleSlots(std::int32_t count);
@@ -336,6 +354,7 @@ private:
     void startHeldMotion();
     void stopHeldMotion();
     void place(float ms);
+    void applyNodeColours();
 
     GuiModelViewerServices* services_;
     bool ownsServices_;
@@ -365,6 +384,9 @@ private:
     std::int32_t currentStyle_ = 0;
     std::int32_t mapIcon_ = -1;
     std::uint32_t flags_ = kPlaceAnew;
+    float nodeColours_[kColourNodes][4] = {};
+    std::uint32_t nodeColourMask_ = 0;   // bit k: node 6 + k has a colour
+    std::uint32_t nodeColourPending_ = 0;  // bit k: not on the model's drawable yet
     Varn::Kiva::Engine::Math::Matrix44 matrix_;
 };
 

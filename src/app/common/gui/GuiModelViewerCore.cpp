@@ -6,6 +6,7 @@
 #include <app/common/gui/util/GuiGeometryUtil.h>
 #include <util/lib_sys/DebugLog.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -297,7 +298,44 @@ void GuiModelViewer::showStyle() {
     showStyleDecoration(style);
 }
 
-void GuiModelViewer::showStyleBody(std::int32_t style) { setLeaderModel(services_->styleEquipmentName(style, 0)); }
+void GuiModelViewer::showStyleBody(std::int32_t style) {
+    const FixedName garb = services_->styleEquipmentName(style, 0);
+    setLeaderModel(garb);
+    takeGarbColours(garb);
+}
+
+void GuiModelViewer::takeGarbColours(const FixedName& garb) {
+    nodeColourMask_ = nodeColourPending_ = 0;
+    if (garb.isEmpty()) return;
+    const std::int32_t parts = std::min(services_->garbColourParts(garb), kColourNodes);
+    for (std::int32_t part = 0; part < parts; ++part) {
+        float rgba[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+        if (services_->garbPartColour(garb, part, rgba)) setNodeColour(kFirstColourNode + part, rgba);
+    }
+}
+
+void GuiModelViewer::setNodeColour(std::int32_t node, const float rgba[4]) {
+    const std::int32_t k = node - kFirstColourNode;
+    if (k < 0 || k >= kColourNodes || rgba == nullptr) return;
+    std::memcpy(nodeColours_[k], rgba, sizeof nodeColours_[k]);
+    nodeColourMask_ |= 1u << k;
+    nodeColourPending_ |= 1u << k;
+    applyNodeColours();
+}
+
+bool GuiModelViewer::nodeColour(std::int32_t node, float rgba[4]) const {
+    const std::int32_t k = node - kFirstColourNode;
+    if (k < 0 || k >= kColourNodes || !(nodeColourMask_ & (1u << k))) return false;
+    if (rgba) std::memcpy(rgba, nodeColours_[k], sizeof nodeColours_[k]);
+    return true;
+}
+
+void GuiModelViewer::applyNodeColours() {
+    if (model_ == -1 || nodeColourPending_ == 0 || !services_->hasEngineActor(model_)) return;
+    for (std::int32_t k = 0; k < kColourNodes; ++k)
+        if ((nodeColourPending_ & (1u << k)) && services_->setNodeColour(model_, resource_, kFirstColourNode + k, nodeColours_[k]))
+            nodeColourPending_ &= ~(1u << k);
+}
 
 std::int32_t GuiModelViewer::showStylePart(std::int32_t style, std::int32_t slot) {
     if (slot < 1 || slot > 2) return 0;
@@ -321,6 +359,7 @@ void GuiModelViewer::resetView() {
 }
 
 void GuiModelViewer::clearModel() {
+    nodeColourMask_ = nodeColourPending_ = 0;
     setModel(FixedName{}, FixedName{});
     setPartName(0, FixedName{});
     setPartName(1, FixedName{});
@@ -383,6 +422,8 @@ bool GuiModelViewer::createModel() {
     const std::int32_t handle = services_->createActor(resource_, framed ? listener_ : nullptr);
     if (handle == -1) return false;
     model_ = handle;
+    // A new drawable: every kept colour goes onto it again.
+    nodeColourPending_ = nodeColourMask_;
     if (GuiLoadManager* l = loads()) l->setModelObject(handle, resource_);
     GuiDecorationRow row;
     if (services_->decorationRow(resource_, &row)) services_->decorationCommand(handle, row.firstWord);
@@ -473,6 +514,7 @@ std::int32_t GuiModelViewer::update(float ms) {
             break;
         }
         place(ms);
+        applyNodeColours();
     }
     if (isModelCameraDebugOn() && services_->dumpButtonPressed()) dumpGuiCamera();
     return 1;

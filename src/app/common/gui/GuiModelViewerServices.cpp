@@ -9,6 +9,8 @@
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/effect/EffectApi.h>
 #include <app/common/gui/GuiApi.h>
+#include <app/common/gui/GuiFieldInterface.h>
+#include <app/common/gui/GuiInterface.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiModelViewer.h>
 #include <app/common/io/Hid.h>
@@ -16,9 +18,15 @@
 #include <app/common/scene/api/SceneApiEquipPose.h>
 #include <app/common/scene/core/Scene.h>
 #include <app/common/scene/datasheet/SceneDataSheet.h>
+#include <app/common/scene/object/SceneObjects.h>
 #include <app/common/sound/SoundInterface.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DebugOptions.h>
+
+#include <Kiva/Engine/Dw/Renderer/DrawableObject.h>
+#include <Kiva/Engine/Fw/SceneObject/Actor.h>
+#include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
+#include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 
 #include <cstring>
 
@@ -27,6 +35,7 @@ namespace {
 
 using Varn::Kiva::Engine::Math::Matrix44;
 using Varn::Kiva::Engine::Math::Vector;
+using Printer = Varn::Kiva::Engine::Vfx::Common::Io::Printer;
 
 constexpr std::uint32_t kActorCreationFlags = 16512;
 constexpr std::int32_t kCameraGroup = 8;
@@ -289,6 +298,44 @@ bool GuiModelViewerServices::decorationRow(const FixedName& resource, GuiDecorat
 
 void GuiModelViewerServices::setFootStepSounds(bool on) {
     if (sound::SoundInterface* sound = sound::SoundInterface::getInstance()) sound->setAutoSeEnabled(on);
+}
+
+namespace {
+IGuiFieldInterface* colourStore() {
+    GuiInterface* frame = getGuiInterface();
+    return frame ? frame->fieldInterfaceB : nullptr;
+}
+}  // namespace
+
+std::int32_t GuiModelViewerServices::garbColourParts(const FixedName& garb) {
+    IGuiFieldInterface* store = colourStore();
+    return store ? store->garbColourParts(garb.chars) : 0;
+}
+
+bool GuiModelViewerServices::garbPartColour(const FixedName& garb, std::int32_t part, float rgba[4]) {
+    for (int i = 0; i < 4; ++i) rgba[i] = 1.0f;
+    IGuiFieldInterface* store = colourStore();
+    return store && store->garbPartColour(garb.chars, store->garbColourSet(garb.chars), part, rgba);
+}
+
+bool GuiModelViewerServices::setNodeColour(std::int32_t handle, const FixedName& outfit, std::int32_t node,
+                                           const float rgba[4]) {
+    scene::SceneActor* actor = scene::api::FindActor(handle);
+    Varn::Kiva::Engine::Fw::SceneObject::Actor* engine = actor ? actor->getPartEngineActor(0) : nullptr;
+    Varn::Kiva::Engine::Fw::SceneObject::ModelObject* model = engine ? engine->GetModelObject() : nullptr;
+    Varn::Kiva::Engine::Dw::Renderer::DrawableObject* drawable = model ? model->GetDrawable() : nullptr;
+    if (!drawable || node < 0 || node > 31) return false;
+    // The field's conversion: the model in the menu shows what the field would.
+    Vector colour;
+    api::convColorCorrect(outfit, node, Vector(rgba[0], rgba[1], rgba[2], rgba[3]), &colour);
+    Varn::Kiva::Engine::Dw::Renderer::DrawableObject::InstanceValues values{};
+    values.colour[0] = colour.x, values.colour[1] = colour.y, values.colour[2] = colour.z, values.colour[3] = colour.w;
+    values.values[0] = rgba[3];
+    values.values[1] = 1.0f;
+    drawable->SetInstanceValues(1u << node, values);
+    Printer::GetInstance()->Print(3, "ColorCorrect gui model node: %d color(%0.2f, %0.2f, %0.2f)", node,
+                                  double(colour.x), double(colour.y), double(colour.z));
+    return true;
 }
 
 void GuiModelViewerServices::applyLighting() {

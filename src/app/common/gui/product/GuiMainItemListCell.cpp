@@ -356,6 +356,11 @@ GuiMainItemList<V>::GuiMainItemList() {
     moveMarker_ = util::createCursorPartsOrMarker();
     moveMarker_->setHidden(true);
     this->appendChild(moveMarker_);
+    // The workshop's short list scrolls with a bar; the item menu's long one has none.
+    if constexpr (V == 9) {
+        this->attachScrollBar();
+        this->refreshCells();
+    }
 }
 
 template <int V>
@@ -367,6 +372,14 @@ void GuiMainItemList<V>::refreshCells() {
     // The container is back at the top row: put it where the scroll stands.
     this->container->position = Vector{0.0f, float(std::int64_t(Base::top) * kRowPitch) - this->scrollPos, 0.0f, 1.0f};
     positionMoveMarker();
+}
+
+template <int V>
+void GuiMainItemList<V>::setScrollBarColumn(std::int32_t column) {
+    this->listWidth = column;
+    if (!this->scrollBar) return;
+    this->scrollBar->position = Vector{float(column - GuiMainScrollBar::kWidth), 0.0f, 0.0f, 1.0f};
+    this->scrollBar->flags |= kObjectDirty;
 }
 
 template <int V>

@@ -161,6 +161,8 @@ public:
     // Every cell refilled for its row, the marker placed again.
     void refreshCells();
     void refreshRow(std::int32_t row);
+    // The scroll bar stands 12 px left of this column (the list's width unless set).
+    void setScrollBarColumn(std::int32_t column);
     void refreshRowScale(std::int32_t row);
     void clearMoveSource();
     void setMoveSource(std::int32_t row) {

@@ -14,6 +14,8 @@
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiActionObject.h>
+#include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/component/GuiMainMenuList.h>
 #include <app/common/gui/util/CommonParts.h>
 #include <app/common/gui/util/GuiTextConvert.h>
 #include <app/common/gui/util/GuiTextFormat.h>
@@ -254,6 +256,39 @@ StyleColor getStyleColor(std::int32_t style) {
         case 2: return {0.5f, 0.5f, 1.0f, 1.0f};
         default: return {1.0f, 1.0f, 1.0f, 1.0f};
     }
+}
+
+GuiComponent* createStyleChoiceList(GuiMainMenuFrameList** list) {
+    // Where the pieces stand: the frame list's rows are drawn from its row part's own place.
+    constexpr float kCaptionX = 80.0f, kCaptionY = 218.0f, kWindowX = 96.0f, kWindowY = 243.0f;
+    constexpr float kListX = 80.0f - 1040.0f, kListY = 262.0f, kListWidth = 312.0f;
+    auto* panel = new GuiComponent();
+    if (GuiActionObject* caption = createCommonTextPart755("$f_sho_mtxt_29")) {
+        caption->position = Varn::Kiva::Engine::Math::Vector(kCaptionX, kCaptionY, 0.0f, 1.0f);
+        caption->flags |= kObjectDirty;
+        panel->appendChild(caption);
+    }
+    panel->appendChild(createCommonWindow("$f_sho_mtxt_30", Varn::Kiva::Engine::Math::Vector(kWindowX, kWindowY, 0.0f, 1.0f), 0));
+    auto* rows = new GuiMainMenuFrameList(1);
+    rows->setWidth(kListWidth);
+    rows->position = Varn::Kiva::Engine::Math::Vector(kListX, kListY, 0.0f, 1.0f);
+    rows->flags |= kObjectDirty;
+    panel->appendChild(rows);
+    const std::int32_t styles = db::isMenuUnlocked(23) ? 9 : 3;
+    for (std::int32_t s = 0; s < styles; ++s) {
+        if (db::getStyleEquipmentId(s, 0) < 0) continue;
+        char name[66] = {};
+        db::getStyleTextQuoted(s, name, sizeof name);
+        const std::int32_t row = rows->addItem(name, s);
+        if (GuiActionObject* mark = GuiActionObject::findById(rows->itemFrame(row), kStyleRowColourPart)) {
+            const StyleColor c = getStyleColor(s);
+            const float rgba[4] = {c.r, c.g, c.b, c.a};
+            mark->setColor(rgba);
+        }
+    }
+    rows->setCursor(0);
+    if (list != nullptr) *list = rows;
+    return panel;
 }
 
 std::int32_t categoryIconIndex(std::int32_t kind) { return kind != 0 ? kind + 24 : -1; }

@@ -13,6 +13,8 @@ class EquipmentUpgrade;
 namespace vireo::gui {
 
 class GuiActionObject;
+class GuiComponent;
+class GuiMainMenuFrameList;
 class GuiTextBuffer;
 
 // One ability entry of a list: the cleared state has zero data and words and the id -1.
@@ -94,6 +96,14 @@ struct StyleColor {
 };
 // The colour that marks style 0, 1 or 2 in lists; white for any other.
 StyleColor getStyleColor(std::int32_t style);
+
+// The shops' style page: a panel with the caption "$f_sho_mtxt_29", the window
+// "$f_sho_mtxt_30" and a frame list (width 312) of the styles whose garb slot holds an item
+// (9 styles once menu bit 23 is unlocked, else 3): each row the style's marked name, its value
+// the style index, its colour part 1313 tinted with the style's colour; cursor on row 0. The
+// caller appends the panel; list may be null.
+constexpr std::int32_t kStyleRowColourPart = 1313;
+GuiComponent* createStyleChoiceList(GuiMainMenuFrameList** list);
 
 // The category icon of the kind in icon set 2: kind + 24, -1 for kind 0.
 std::int32_t categoryIconIndex(std::int32_t kind);

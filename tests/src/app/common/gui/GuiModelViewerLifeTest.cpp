@@ -1,12 +1,14 @@
 // The model viewer's life over a journal of its scene, database and GUI calls and the real
 // GUI load manager: show and hide apply and restore once, specs map to resources, the model
 // is made once its request loads, placed by item kind, parts and held items attach, and the
-// style slots are prepared in their order.
+// style slots are prepared in their order, and the garb's colours reach each model made.
 #include <app/common/gui/GuiLoadManager.h>
 #include <app/common/gui/GuiModelViewer.h>
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -117,6 +119,27 @@ public:
         auto it = decorations.find(text(resource));
         if (it == decorations.end()) return false;
         *out = it->second;
+        return true;
+    }
+    // The colour store's garbs: their parts' colours in the current set.
+    std::map<std::string, std::vector<std::array<float, 4>>> garbColours;
+    bool drawableReady = true;
+    std::int32_t garbColourParts(const FixedName& garb) override {
+        auto it = garbColours.find(text(garb));
+        return it == garbColours.end() ? 0 : std::int32_t(it->second.size());
+    }
+    bool garbPartColour(const FixedName& garb, std::int32_t part, float rgba[4]) override {
+        auto it = garbColours.find(text(garb));
+        if (it == garbColours.end() || part < 0 || part >= std::int32_t(it->second.size())) return false;
+        for (int i = 0; i < 4; ++i) rgba[i] = it->second[std::size_t(part)][std::size_t(i)];
+        return true;
+    }
+    bool setNodeColour(std::int32_t handle, const FixedName& outfit, std::int32_t node, const float rgba[4]) override {
+        if (!drawableReady) return false;
+        char line[96];
+        std::snprintf(line, sizeof line, "colour %d %s %d %.2f %.2f %.2f", handle, text(outfit).c_str(), node,
+                      double(rgba[0]), double(rgba[1]), double(rgba[2]));
+        note(line);
         return true;
     }
     void setFootStepSounds(bool on) override { footSteps = on; }
@@ -382,6 +405,59 @@ TEST_F(GuiModelViewerLife, TheCurrentStyleShowsTheLeaderInItsCostume) {
     viewer.showStyle();
     EXPECT_TRUE(viewer.modelResource().isEmpty());
     EXPECT_TRUE(viewer.flags() & GuiModelViewer::kNoResource);
+}
+
+TEST_F(GuiModelViewerLife, TheStylesGarbTakesItsColoursOnEveryModelMadeUntilTheGarbChanges) {
+    journal.equipment[0] = FixedName::fromText("cos_travel");
+    journal.equipment[10] = FixedName::fromText("cos_plain");
+    journal.garbColours["cos_travel"] = {{{0.5f, 0.25f, 0.0f, 1.0f}}, {{0.0f, 0.0f, 1.0f, 1.0f}}};
+    GuiModelViewer viewer(6, &journal);
+    viewer.show();
+    // The drawable comes a frame after the actor: the colours wait for it.
+    journal.drawableReady = false;
+    viewer.showStyle();
+    serve();
+    viewer.update(16.0f);
+    ASSERT_EQ(viewer.getModelHandle(), 40);
+    EXPECT_EQ(journal.count("colour"), 0);
+    journal.drawableReady = true;
+    viewer.update(16.0f);
+    EXPECT_TRUE(journal.saw("colour 40 cos_travel 6 0.50 0.25 0.00"));
+    EXPECT_TRUE(journal.saw("colour 40 cos_travel 7 0.00 0.00 1.00"));
+    EXPECT_EQ(journal.count("colour"), 2);
+    viewer.update(16.0f);
+    EXPECT_EQ(journal.count("colour"), 2) << "applied once per drawable";
+
+    // A preview of one part goes on at once and stays for the next model.
+    const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    viewer.setNodeColour(8, red);
+    EXPECT_TRUE(journal.saw("colour 40 cos_travel 8 1.00 0.00 0.00"));
+    // Nodes outside 6-10 are none of the garb's parts.
+    for (const std::int32_t node : {5, 11, -1}) {
+        SCOPED_TRACE(node);
+        viewer.setNodeColour(node, red);
+        EXPECT_FALSE(viewer.nodeColour(node, nullptr));
+    }
+    EXPECT_EQ(journal.count("colour"), 3);
+
+    // Another style's garb without colours: the last garb's leave with it.
+    journal.style = 1;
+    viewer.showStyleBody(1);
+    for (std::int32_t node = 6; node <= 10; ++node) EXPECT_FALSE(viewer.nodeColour(node, nullptr)) << node;
+    journal.calls.clear();
+    serve();
+    viewer.update(16.0f);
+    viewer.update(16.0f);
+    EXPECT_EQ(journal.count("colour"), 0);
+
+    // Back to the coloured garb: its set goes onto the new model once it is made.
+    viewer.showStyleBody(0);
+    serve();
+    viewer.update(16.0f);
+    viewer.update(16.0f);
+    EXPECT_EQ(journal.count("colour"), 2);
+    viewer.clearModel();
+    for (std::int32_t node = 6; node <= 10; ++node) EXPECT_FALSE(viewer.nodeColour(node, nullptr)) << node;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 // shop leaves behind.
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/items/DatabaseAbilityItem.h>
+#include <app/common/db/items/DatabaseEquipment.h>
 #include <app/common/db/items/DatabaseItemBag.h>
 #include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/db/menu/DatabaseMenu.h>
@@ -104,6 +105,7 @@ protected:
         db::setTrophyProgressSink(nullptr);
         setGuiSoundPort(nullptr);
         GuiSystemWindowTest::TearDown();
+        db::DatabaseEquipmentManager::destroyInstance();  // made by the tests that need pieces
         db::DatabaseConfig::destroyInstance();
         db::DatabaseMenu::destroyInstance();
         db::DatabaseAbilityItemManager::destroyInstance();
@@ -307,6 +309,46 @@ TEST_F(AbilityShopMenuTest, PagesAreBuiltWhenShownAndDroppedOnceHiddenAndStill) 
     // Shown again, it is built anew.
     shop->onDecide();
     EXPECT_NE(shop->sourceList(), nullptr);
+}
+
+TEST_F(AbilityShopMenuTest, TheStyleSourceListsTheStylesWithAGarbAndFiltersByTheOneChosen) {
+    db::test::addSheet("r_item", {Row{"gar_a", {{"u8ItemCategory", "8"}}}, Row{"wea_a", {{"u8ItemCategory", "1"}}}});
+    db::DatabaseEquipmentManager::createInstance();
+    db::DatabaseEquipmentManager* equipment = db::DatabaseEquipmentManager::instance();
+    const std::int32_t garbs[2] = {equipment->addPiece(FixedName::fromText("gar_a")),
+                                   equipment->addPiece(FixedName::fromText("gar_a"))};
+    const std::int32_t weapon = equipment->addPiece(FixedName::fromText("wea_a"));
+    ASSERT_GE(garbs[0], 0);
+    ASSERT_GE(garbs[1], 0);
+    ASSERT_GE(weapon, 0);
+    db::resetAllStyles();
+    // Style 1 holds only a weapon: without a garb it is no style to choose.
+    db::setStyleEquipment(0, 0, garbs[0]);
+    db::setStyleEquipment(1, 1, weapon);
+    db::setStyleEquipment(2, 0, garbs[1]);
+    AbilityShopMenu* shop = openShop();
+    shop->commandList()->setCursor(0);
+    shop->onDecide();
+    shop->onDown(false);  // source row 1: a style's abilities
+    shop->onDecide();
+    ASSERT_EQ(shop->state(), AbilityShopMenu::kStyles);
+    GuiMainMenuFrameList* styles = shop->styleList();
+    ASSERT_NE(styles, nullptr);
+    ASSERT_EQ(styles->count(), 2);
+    EXPECT_EQ(styles->itemValue(0), 0);
+    EXPECT_EQ(styles->itemValue(1), 2);
+    using Impl = AbilityShopMenu::FirstList::Impl;
+    const auto filteredStyle = [&] { return std::int32_t(shop->firstList()->options & Impl::kStyleBits); };
+    EXPECT_EQ(filteredStyle(), 0);
+    EXPECT_NE(shop->firstList()->options & Impl::kOnlyBoundHere, 0u);
+    shop->onDown(false);
+    EXPECT_EQ(filteredStyle(), 2);
+    shop->onDown(false);
+    EXPECT_EQ(filteredStyle(), 0) << "the cursor wraps";
+    shop->onUp(false);
+    EXPECT_EQ(filteredStyle(), 2);
+    manager->destroyProduct(shop->getId(), true);
+    frame();
 }
 
 TEST_F(AbilityShopMenuTest, TheCheckGivesEachCodeAndItsMessage) {

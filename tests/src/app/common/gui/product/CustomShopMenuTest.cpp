@@ -26,6 +26,7 @@
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/product/tarka/field/CustomShopMenu.h>
 #include <app/common/gui/util/GuiItemUtil.h>
+#include <app/common/gui/util/ItemStatusInfo.h>
 #include <app/common/main/RegionSettings.h>
 
 #include <cstring>
@@ -86,6 +87,10 @@ std::vector<std::uint8_t> planningParts() {
         r.components.push_back(label(id * 10 + 1, id, 8.0f));
     }
     r.components.push_back(guiNode(1, 2288, -1));
+    // The frame lists' row with its label and its colour strip.
+    r.components.push_back(guiNode(1, 1308, -1));
+    r.components.push_back(label(1324, 1308, 1069.0f));
+    r.components.push_back(guiNode(1, 1313, 1308, 1040.0f));
     return grw::writeResource(r).bytes;
 }
 
@@ -230,6 +235,7 @@ protected:
         frame();
         sounds.take();
     }
+    static bool hidden(const GuiActionObject* object) { return (object->flags & kObjectHidden) != 0; }
     static std::vector<std::int32_t> rowIds(GuiMainMenuList* list) {
         std::vector<std::int32_t> ids;
         for (std::int32_t i = 0; list && i < list->count(); ++i) ids.push_back(list->itemValue(i));
@@ -495,6 +501,145 @@ TEST_F(CustomShopMenuTest, TheCommandRowsFollowTheFinedFlagAndTheShopKindIsTheSh
         manager->destroyProduct(shop->getId(), true);
         frame();
     }
+}
+
+TEST_F(CustomShopMenuTest, TheItemListSlidesAsideForThePlanningPageAndBackWithItsScrollBar) {
+    std::memset(taken_, 0, sizeof taken_);
+    piece("wea_ea08");
+    piece("wea_plain");
+    CustomShopMenu* shop = openShop();
+    toItems(shop, CustomShopMenu::kUpgrade, CustomShopMenu::kWeapons);
+    CustomShopMenu::ItemList* list = shop->itemList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->clipWidth, 1280) << "the rows leave across the screen, not at the list's edge";
+    ASSERT_NE(list->scrollBar, nullptr);
+    EXPECT_FLOAT_EQ(list->scrollBar->position.x, 531.0f);
+    EXPECT_TRUE(hidden(list->scrollBar)) << "two rows fit";
+    shop->onDown(false);  // the second row is the one planned
+    shop->onDecide();
+    ASSERT_EQ(shop->state(), CustomShopMenu::kRows);
+    EXPECT_FALSE(hidden(list));
+    for (int i = 0; i < 20; ++i) frame(20.0f);
+    // Every row but the chosen one has gone; the chosen one heads the planning page.
+    for (std::int32_t i = 0; i < CustomShopMenu::ItemList::kVisible; ++i) {
+        SCOPED_TRACE(i);
+        GuiComponent* cell = list->cellAt(std::uint32_t(i));
+        EXPECT_EQ(hidden(cell), i != 1);
+        if (i == 1) {
+            EXPECT_FLOAT_EQ(cell->position.y, 0.0f);
+        }
+    }
+    shop->onCancel();
+    ASSERT_EQ(shop->state(), CustomShopMenu::kItems);
+    for (int i = 0; i < 20; ++i) frame(20.0f);
+    for (std::int32_t i = 0; i < CustomShopMenu::ItemList::kVisible; ++i) {
+        SCOPED_TRACE(i);
+        GuiComponent* cell = list->cellAt(std::uint32_t(i));
+        EXPECT_FALSE(hidden(cell));
+        EXPECT_FLOAT_EQ(cell->position.x, 0.0f);
+        EXPECT_FLOAT_EQ(cell->position.y, 28.0f * float(i));
+    }
+    manager->destroyProduct(shop->getId(), true);
+    frame();
+}
+
+TEST_F(CustomShopMenuTest, TheScrollBarShowsFromTheTenthRow) {
+    // Nine weapons fit the list's nine rows; the tenth needs the bar.
+    for (std::int32_t i = 0; i < 9; ++i) give("wea_plain", 1);
+    for (const bool tenth : {false, true}) {
+        SCOPED_TRACE(tenth);
+        if (tenth) give("wea_plain", 1);
+        CustomShopMenu* shop = openShop();
+        toItems(shop, CustomShopMenu::kUpgrade, CustomShopMenu::kWeapons);
+        ASSERT_EQ(shop->itemList()->impl().count, tenth ? 10 : 9);
+        ASSERT_NE(shop->itemList()->scrollBar, nullptr);
+        EXPECT_EQ(!hidden(shop->itemList()->scrollBar), tenth);
+        manager->destroyProduct(shop->getId(), true);
+        frame();
+    }
+}
+
+TEST_F(CustomShopMenuTest, TheStylePageListsTheStylesWithAGarbInTheirColours) {
+    std::memset(taken_, 0, sizeof taken_);
+    const FixedName weapon = piece("wea_ea08");
+    const std::int32_t id = db::EquipmentId::fromName(weapon);
+    db::resetAllStyles();
+    // Style 1 has no garb: a weapon alone does not make a style.
+    db::setStyleEquipment(0, 0, id);
+    db::setStyleEquipment(1, 1, id);
+    db::setStyleEquipment(2, 0, id);
+    db::setStyleEquipment(2, 1, id);
+    db::setStyleName(0, "Alpha");
+    db::setStyleName(2, "Gamma");
+    CustomShopMenu* shop = openShop();
+    shop->commandList()->setCursor(shop->commandList()->findIndexByValue(CustomShopMenu::kUpgrade));
+    shop->onDecide();
+    shop->onDown(false);
+    shop->onDown(false);
+    shop->onDecide();
+    ASSERT_EQ(shop->state(), CustomShopMenu::kStyles);
+    GuiMainMenuFrameList* styles = shop->styleList();
+    ASSERT_NE(styles, nullptr);
+    ASSERT_EQ(styles->count(), 2);
+    EXPECT_EQ(styles->cursor(), 0);
+    const std::int32_t expected[2] = {0, 2};
+    for (std::int32_t row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(styles->itemValue(row), expected[row]);
+        char marked[66] = {};
+        db::getStyleTextQuoted(expected[row], marked, sizeof marked);
+        ASSERT_NE(styles->itemLabel(row)->textId, nullptr);
+        EXPECT_STREQ(styles->itemLabel(row)->textId, marked);
+        GuiActionObject* strip = GuiActionObject::findById(styles->itemFrame(row), util::kStyleRowColourPart);
+        ASSERT_NE(strip, nullptr);
+        const util::StyleColor c = util::getStyleColor(expected[row]);
+        EXPECT_NEAR(strip->baseColor[0], c.r * 255.0f, 1.0f);
+        EXPECT_NEAR(strip->baseColor[1], c.g * 255.0f, 1.0f);
+        EXPECT_NEAR(strip->baseColor[2], c.b * 255.0f, 1.0f);
+    }
+    // Style 0 has neither weapon nor shield: nothing to list, the decide is refused.
+    EXPECT_EQ(shop->itemList()->impl().style, 0);
+    EXPECT_EQ(shop->itemList()->impl().count, 0);
+    sounds.take();
+    shop->onDecide();
+    EXPECT_EQ(shop->state(), CustomShopMenu::kStyles);
+    EXPECT_EQ(sounds.take(), std::vector<std::string>{"system_me_beep"});
+    // Down picks style 2, whose weapon is what the list shows; Up wraps back to it.
+    shop->onDown(false);
+    EXPECT_EQ(shop->itemList()->impl().style, 2);
+    EXPECT_EQ(shop->itemList()->impl().count, 1);
+    shop->onDown(false);
+    EXPECT_EQ(shop->itemList()->impl().style, 0) << "the cursor wraps";
+    shop->onUp(false);
+    EXPECT_EQ(shop->itemList()->impl().style, 2);
+    shop->onDecide();
+    EXPECT_EQ(shop->state(), CustomShopMenu::kItems);
+    manager->destroyProduct(shop->getId(), true);
+    frame();
+}
+
+TEST_F(CustomShopMenuTest, SelectTurnsTheComparisonAndEnteringTheListTurnsItOff) {
+    std::memset(taken_, 0, sizeof taken_);
+    piece("wea_ea08");
+    CustomShopMenu* shop = openShop();
+    toItems(shop, CustomShopMenu::kUpgrade, CustomShopMenu::kWeapons);
+    EXPECT_FALSE(shop->statusInfo().detailShown());
+    shop->onSelect();
+    EXPECT_TRUE(shop->statusInfo().detailShown());
+    EXPECT_EQ(sounds.take(), std::vector<std::string>{"menu_page"});
+    shop->onCancel();
+    ASSERT_EQ(shop->state(), CustomShopMenu::kKinds);
+    shop->onDecide();
+    ASSERT_EQ(shop->state(), CustomShopMenu::kItems);
+    EXPECT_FALSE(shop->statusInfo().detailShown()) << "a list entered again starts without the comparison";
+    // Outside the list Select does nothing.
+    shop->onCancel();
+    sounds.take();
+    shop->onSelect();
+    EXPECT_FALSE(shop->statusInfo().detailShown());
+    EXPECT_TRUE(sounds.take().empty());
+    manager->destroyProduct(shop->getId(), true);
+    frame();
 }
 
 TEST_F(CustomShopMenuTest, TheGreetingShowsOnTheFirstVisitOnly) {

@@ -165,7 +165,12 @@ void AbilityShopMenu::getCursorRect(Vector* out) {
     switch (state_) {
     case kCommands: listRect(commandList_, -1.0f); break;
     case kSource: listRect(sourceList_, -1.0f); break;
-    case kStyles: listRect(styleList_, 1.0f); break;
+    case kStyles:
+        if (styleList_ != nullptr && styleList_->count() > 0) {
+            const Vector p = styleList_->getCursorPosition(), at = styleList_->position;
+            *out = Vector(p.x + at.x, p.y + at.y, 0.0f, 1.0f);
+        }
+        break;
     case kFirstList:
         if (firstList_ != nullptr) firstList_->getCursorPoint(out);
         break;
@@ -187,7 +192,7 @@ void AbilityShopMenu::refreshHelpText() {
     }
     case kStyles: {
         char name[66] = {};
-        if (styleList_ != nullptr) db::getStyleTextQuoted(styleList_->getCursorId(), name, sizeof name);
+        if (styleList_ != nullptr) db::getStyleTextQuoted(styleRowId(), name, sizeof name);
         util::expandText1(help_, sizeof help_, "$shop_101h_st_u", name);
         break;
     }
@@ -261,17 +266,7 @@ void AbilityShopMenu::createPage(std::int32_t page) {
         sourceList_->setCursor(0);
         break;
     case 2: {
-        captions_[2].set("$f_sho_mtxt_29");
-        makeLabel(root, 445.0f, 155.0f, captions_[2].text());
-        styleList_ = makeMenuList(root, kSourceY);
-        const std::int32_t styles = db::isMenuUnlocked(23) ? 9 : 3;
-        for (std::int32_t s = 0; s < styles; ++s) {
-            if (db::getStyleEquipmentId(s, 0) < 0) continue;
-            char name[66] = {};
-            db::getStyleTextQuoted(s, name, sizeof name);
-            styleList_->addItem(name, s);
-        }
-        styleList_->setCursor(0);
+        root->appendChild(util::createStyleChoiceList(&styleList_));
         break;
     }
     case 3: {
@@ -336,10 +331,14 @@ void AbilityShopMenu::applySourceFilter() {
     firstList_->setCursor(0);
 }
 
+std::int32_t AbilityShopMenu::styleRowId() const {
+    return styleList_ != nullptr ? styleList_->itemValue(styleList_->cursor()) : -1;
+}
+
 void AbilityShopMenu::applyStyleFilter() {
     if (firstList_ == nullptr || styleList_ == nullptr) return;
     using Impl = FirstList::Impl;
-    const std::uint32_t style = std::uint32_t(styleList_->getCursorId()) & Impl::kStyleBits;
+    const std::uint32_t style = std::uint32_t(styleRowId()) & Impl::kStyleBits;
     firstList_->options = (firstList_->options & ~Impl::kStyleBits) | style | Impl::kOnlyBoundHere;
     rebuildFirstList();
 }
@@ -400,7 +399,7 @@ void AbilityShopMenu::onUp(bool repeated) {
         play(kSoundCursor);
         break;
     case kStyles:
-        if (styleList_) styleList_->cursorUpWrap();
+        if (styleList_) stepListCursor(*styleList_, false);
         applyStyleFilter();
         play(kSoundCursor);
         break;
@@ -427,7 +426,7 @@ void AbilityShopMenu::onDown(bool repeated) {
         play(kSoundCursor);
         break;
     case kStyles:
-        if (styleList_) styleList_->cursorDownWrap();
+        if (styleList_) stepListCursor(*styleList_, true);
         applyStyleFilter();
         play(kSoundCursor);
         break;

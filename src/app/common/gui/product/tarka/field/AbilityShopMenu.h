@@ -24,6 +24,7 @@ namespace vireo::gui {
 class GuiComponent;
 class GuiMainMenu;
 class GuiMainMenuList;
+class GuiMainMenuFrameList;
 class GuiTextLabel;
 class TabPage;
 }  // namespace vireo::gui
@@ -166,7 +167,7 @@ public:
     GuiComponent* page(std::int32_t i) const { return i >= 0 && i < kPages ? pages_[i] : nullptr; }
     GuiMainMenuList* commandList() const { return commandList_; }
     GuiMainMenuList* sourceList() const { return sourceList_; }
-    GuiMainMenuList* styleList() const { return styleList_; }
+    GuiMainMenuFrameList* styleList() const { return styleList_; }
     TabPage* tabs() const { return tabs_; }
     FirstList* firstList() const { return firstList_; }
     SecondList* secondList() const { return secondList_; }
@@ -191,6 +192,7 @@ private:
     void runTutorial();
     void applySourceFilter();
     void applyStyleFilter();
+    std::int32_t styleRowId() const;
     void rebuildFirstList();
     void refreshHelpText();
     void leaveShop();
@@ -224,7 +226,7 @@ private:
     GuiString captions_[kPages];  // the pages' captions, resolved
     GuiMainMenuList* commandList_ = nullptr;
     GuiMainMenuList* sourceList_ = nullptr;
-    GuiMainMenuList* styleList_ = nullptr;
+    GuiMainMenuFrameList* styleList_ = nullptr;
     TabPage* tabs_ = nullptr;
     std::int32_t tabIndex_ = 0;
     FirstList* firstList_ = nullptr;

@@ -42,6 +42,7 @@ constexpr std::int32_t kSoundCancel = 3, kSoundDecide = 4, kSoundCursor = 5, kSo
                        kSoundShopClose = 99;
 constexpr float kListX = -24.0f;
 constexpr std::int32_t kResultPart = 2288;
+constexpr std::int32_t kItemListClipWidth = 1280, kItemListScrollColumn = 543;
 
 struct Row {
     std::int32_t id;
@@ -180,7 +181,7 @@ void CustomShopMenu::getCursorRect(Vector* out) {
     case kCommands: listRect(commandList_); break;
     case kKinds: listRect(kindList_); break;
     case kStyles:
-        if (styleList_ != nullptr) {
+        if (styleList_ != nullptr && styleList_->count() > 0) {
             const Vector p = styleList_->getCursorPosition(), at = styleList_->position;
             const Vector panel = stylePanel_ != nullptr ? stylePanel_->position : Vector(0.0f, 0.0f, 0.0f, 0.0f);
             *out = Vector(p.x + at.x + panel.x, p.y + at.y + panel.y, 0.0f, 1.0f);
@@ -208,7 +209,7 @@ void CustomShopMenu::refreshHelpText() {
     }
     case kStyles: {
         char name[66] = {};
-        if (styleList_ != nullptr) db::getStyleTextQuoted(styleList_->getCursorId(), name, sizeof name);
+        if (styleList_ != nullptr) db::getStyleTextQuoted(styleRowId(), name, sizeof name);
         util::expandText1(help_, sizeof help_, "$shop_101h_st_c", name);
         break;
     }
@@ -290,6 +291,9 @@ void CustomShopMenu::createPage(std::int32_t page) {
         windowTitle_ = makeShopCaption(root, 640.0f, 112.0f, captions_[1].text());
         itemList_ = new ItemList();
         itemList_->position = Vector(640.0f, 128.0f, 0.0f, 1.0f);
+        // The rows slide across the screen when the planning page takes their place.
+        itemList_->clipWidth = kItemListClipWidth;
+        itemList_->setScrollBarColumn(kItemListScrollColumn);
         root->appendChild(itemList_);
         kindPanel_ = new GuiComponent();
         root->appendChild(kindPanel_);
@@ -303,25 +307,15 @@ void CustomShopMenu::createPage(std::int32_t page) {
         break;
     }
     case 2: {
-        stylePanel_ = new GuiComponent();
+        stylePanel_ = util::createStyleChoiceList(&styleList_);
         root->appendChild(stylePanel_);
-        captions_[3].set("$f_sho_mtxt_29");
-        makeShopCaption(stylePanel_, 420.0f, 223.0f, captions_[3].text());
-        styleList_ = makeShopMenuList(stylePanel_, kListX, 252.0f);
-        const std::int32_t styles = db::isMenuUnlocked(23) ? 9 : 3;
-        for (std::int32_t s = 0; s < styles; ++s) {
-            if (db::getStyleEquipmentId(s, 1) < 0 && db::getStyleEquipmentId(s, 2) < 0) continue;
-            char name[66] = {};
-            db::getStyleTextQuoted(s, name, sizeof name);
-            styleList_->addItem(name, s);
-        }
-        styleList_->setCursor(0);
         break;
     }
     case 3: {
-        // The page's window title stands above the frame's own title.
+        // The page's window title stands above the frame's own title, right of the chosen
+        // row, which stays at the list's top.
         captions_[3].set(pieceUpgrade_ ? "$f_sho_mtxt_05" : "$f_sho_mtxt_12");
-        makeShopCaption(root, 640.0f, 136.0f, captions_[3].text());
+        makeShopCaption(root, 1010.0f, 136.0f, captions_[3].text());
         customFrame_ = new CustomStatusFrame(pieceKind_, pieceUpgrade_);
         customFrame_->build();
         customFrame_->position = Vector(638.0f, 161.0f, 0.0f, 1.0f);
@@ -342,6 +336,9 @@ void CustomShopMenu::createPage(std::int32_t page) {
 std::int32_t CustomShopMenu::getMode() const { return commandList_ != nullptr ? commandRowId() : 5; }
 
 std::int32_t CustomShopMenu::commandRowId() const { return commandList_ != nullptr ? commandList_->getCursorId() : -1; }
+std::int32_t CustomShopMenu::styleRowId() const {
+    return styleList_ != nullptr ? styleList_->itemValue(styleList_->cursor()) : -1;
+}
 std::int32_t CustomShopMenu::kindRowId() const { return kindList_ != nullptr ? kindList_->getCursorId() : -1; }
 
 std::int32_t CustomShopMenu::getItemKind() const {
@@ -378,7 +375,7 @@ void CustomShopMenu::applyKind() {
     if (tutorial_) impl.flags |= Impl::kTutorialMode;
     if (row == kStylePieces) {
         impl.flags |= Impl::kStyleMode;
-        impl.style = std::uint8_t(styleList_ != nullptr && styleList_->count() > 0 ? styleList_->getCursorId() : 0);
+        impl.style = std::uint8_t(styleList_ != nullptr && styleList_->count() > 0 ? styleRowId() : 0);
     } else {
         impl.style = 255;
     }
@@ -416,6 +413,7 @@ void CustomShopMenu::showCursorItem() {
 void CustomShopMenu::enterItemList() {
     if (itemList_ == nullptr) return;
     itemList_->highlight = true;
+    statusInfo_.setDetailShown(false);
     itemList_->resetToTop();
     showCursorItem();
     state_ = kItems;
@@ -450,7 +448,7 @@ void CustomShopMenu::openCustomPage(std::int32_t kind) {
     piece_ = cursorItem();
     pieceUpgrade_ = upgradeMode();
     pieceKind_ = kind;
-    if (itemList_ != nullptr) itemList_->setHidden(true);
+    if (itemList_ != nullptr) itemList_->setSlideMode(ItemList::kSlideOutHide, 0.0f);
     statusInfo_.hide();
     showPage(3, true);
     state_ = tutorial_ ? kTutorialRows : kRows;
@@ -458,7 +456,7 @@ void CustomShopMenu::openCustomPage(std::int32_t kind) {
 
 void CustomShopMenu::closeCustomPage() {
     if (itemList_ != nullptr) {
-        itemList_->setHidden(false);
+        itemList_->setSlideMode(ItemList::kSlideIn, 0.0f);
         itemList_->refreshCells();
     }
     showCursorItem();
@@ -480,7 +478,7 @@ void CustomShopMenu::onUp(bool repeated) {
         play(kSoundCursor);
         break;
     case kStyles:
-        if (styleList_) styleList_->cursorUpWrap();
+        if (styleList_) stepListCursor(*styleList_, false);
         changeStyle();
         play(kSoundCursor);
         break;
@@ -512,7 +510,7 @@ void CustomShopMenu::onDown(bool repeated) {
         play(kSoundCursor);
         break;
     case kStyles:
-        if (styleList_) styleList_->cursorDownWrap();
+        if (styleList_) stepListCursor(*styleList_, true);
         changeStyle();
         play(kSoundCursor);
         break;

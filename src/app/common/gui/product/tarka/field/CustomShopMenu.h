@@ -27,6 +27,7 @@ class CustomStatusFrame;
 class GuiComponent;
 class GuiMainMenu;
 class GuiMainMenuList;
+class GuiMainMenuFrameList;
 class GuiTextLabel;
 class WeaponStatusFrame;
 }  // namespace vireo::gui
@@ -148,7 +149,7 @@ public:
     GuiComponent* page(std::int32_t i) const { return i >= 0 && i < kPages ? pages_[i] : nullptr; }
     GuiMainMenuList* commandList() const { return commandList_; }
     GuiMainMenuList* kindList() const { return kindList_; }
-    GuiMainMenuList* styleList() const { return styleList_; }
+    GuiMainMenuFrameList* styleList() const { return styleList_; }
     ItemList* itemList() const { return itemList_; }
     CustomStatusFrame* customFrame() const { return customFrame_; }
     std::int32_t messageId() const { return messageId_; }
@@ -195,6 +196,7 @@ private:
     db::EquipmentUpgrade* cursorInstance() const;
     std::int32_t commandRowId() const;
     std::int32_t kindRowId() const;
+    std::int32_t styleRowId() const;
 
     GuiMainMenu* mainMenu_;
     FixedName shop_{};
@@ -216,7 +218,7 @@ private:
     GuiComponent* kindPanel_ = nullptr;
     GuiMainMenuList* kindList_ = nullptr;
     GuiComponent* stylePanel_ = nullptr;
-    GuiMainMenuList* styleList_ = nullptr;
+    GuiMainMenuFrameList* styleList_ = nullptr;
     CustomStatusFrame* customFrame_ = nullptr;
     // The piece the workshop works on (its equipment id's name) and the mode it was opened in.
     FixedName piece_{};

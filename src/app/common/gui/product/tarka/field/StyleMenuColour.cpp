@@ -136,6 +136,7 @@ void StyleMenu::showOnModel(std::int32_t part, const float rgba[4]) {
     Printer::GetInstance()->Print(3, "ColorCorrect gui node: %d color(%0.2f, %0.2f, %0.2f)", part + 6, rgba[0], rgba[1],
                                   rgba[2]);
     if (part >= 0 && part < kShownParts) std::memcpy(shownColours_[part], rgba, sizeof shownColours_[part]);
+    if (GuiModelViewer* viewer = util::getMainMenuModelViewer()) viewer->setNodeColour(part + GuiModelViewer::kFirstColourNode, rgba);
 }
 
 void StyleMenu::applyColourSet() {

@@ -153,6 +153,7 @@ void StyleMenu::previewItem(GuiMainEquipList* list, std::int32_t id) {
     if (viewer) {
         if (row == 0 && !name.isEmpty()) {
             viewer->setLeaderModel(name);
+            viewer->takeGarbColours(name);
             viewer->setPartName(0, FixedName{});
             viewer->setPartName(1, FixedName{});
             viewer->setHeldMotion(-1, FixedName{});
