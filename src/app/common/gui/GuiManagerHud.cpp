@@ -147,10 +147,10 @@ GuiNaviMap* GuiManager::getNaviMap() {
     return product ? static_cast<GuiNaviMap*>(product->getAccessor(kAccessNaviMap)) : nullptr;
 }
 
-void GuiManager::rentNaviMap(std::int32_t worldMapId, GuiActionObject* iconPanel) {
+void GuiManager::rentNaviMap(std::int32_t worldMapId, GuiActionObject* iconPanel, GuiActionObject* mapPanel) {
     GuiManagerHold hold(this);
     if (GuiNaviMap* map = getNaviMap()) {
-        map->rentToWholeMap(worldMapId, iconPanel);
+        map->rentToWholeMap(worldMapId, iconPanel, mapPanel);
         return;
     }
     reportDebugError(nullptr, __FILE__, __LINE__, 10, "rentNaviMap ナビマップが見つかりませんでした。バグ報告ください");
@@ -209,14 +209,20 @@ void GuiManager::destroyNaviMap() {
 void GuiManager::createGuiMapTextures(const char* name, float x, float y, std::int32_t a, std::int32_t b,
                                       std::int32_t c) {
     GuiManagerHold hold(this);
-    if (GuiNaviMap* map = getNaviMap())
-        if (!map->addMapTexture(name, x, y, a, b, c))
-            debugPrintf("[GUI] createGuiMapTextures: no free map texture slot for %s\n", name ? name : "");
+    GuiNaviMap* map = getNaviMap();
+    if (!map) return;
+    if (!map->addMapTexture(name, x, y, a, b, c))
+        debugPrintf("[GUI] createGuiMapTextures: no free map texture slot for %s\n", name ? name : "");
+    // A map picture: its tiles round (x, y) within the block size a, on layer c.
+    map->addMapPrims(name, x, y, float(a), b, c);
 }
 
 void GuiManager::destroyGuiTextures(const char* name) {
     GuiManagerHold hold(this);
-    if (GuiNaviMap* map = getNaviMap()) map->removeMapTexture(name);
+    if (GuiNaviMap* map = getNaviMap()) {
+        map->removeMapTexture(name);
+        map->removeMapPrims(name);
+    }
 }
 
 void GuiManager::enableShowNaviMap(std::int32_t layer) {

@@ -349,7 +349,7 @@ void GuiMainWholeMap::attachNaviMap() {
     GuiManager* manager = getGuiManager();
     if (!manager) return;
     rented_ = true;
-    manager->rentNaviMap(getId(), iconPanel_);
+    manager->rentNaviMap(getId(), iconPanel_, mapPanel_);
     if (!manager->getNaviMap()) rented_ = false;
     IGuiFieldInterface* f = field();
     const std::int32_t layer = playerMapLayer();
