@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string>
 #include <app/common/gui/product/GuiNaviMap.h>
+#include <app/common/scene/datasheet/SceneNavimap.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -172,6 +173,17 @@ void GuiManager::createNaviMap() {
     map->build(getProvider(kNaviMapResource), getProvider(kNaviIconResource));
     addProduct(map);
     naviMapId_ = map->getId();
+    // The scene's pictures loaded before the map was made bring their tiles now, as their
+    // arrival would have.
+    const scene::SceneNavimap& pictures = scene::currentNavimap();
+    GuiTextureManager* textures = GuiTextureManager::getInstance();
+    for (std::int32_t i = 0; textures && i < pictures.pictureCount(); ++i) {
+        const scene::SceneNavimap::Picture& p = *pictures.picture(i);
+        const FixedName name = FixedName::formatHexIdPair(p.id >> 16, p.id & 0xffff);
+        if (textures->getTexture(name.c_str()))
+            map->addMapPrims(name.c_str(), p.x, p.z, float(pictures.blockSize()), pictures.textureSize(),
+                             std::int32_t(p.id >> 16));
+    }
     if (!naviMapHidden_ && allLayersShow(naviMapShowMask_)) map->open(false, false);
 }
 

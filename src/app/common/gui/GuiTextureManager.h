@@ -75,9 +75,8 @@ public:
     // 1234 a texture from file (fileSize bytes); any other name nothing.
     void createTextures(const char* packageName, std::uint8_t* package, std::uint32_t size,
                         const void* source, const void* file = nullptr, std::uint32_t fileSize = 0);
-    // A square render texture for a map picture; without a source only the log line.
-    // The map picture's texture: from the picture file's bytes (DDS, GTEX or PNG) when given,
-    // else a blank size x size texture.
+    // A map picture's texture: from the picture file's bytes (DDS, GTEX or PNG) when given,
+    // else a blank size x size render texture; without a source only the log line.
     void createMapTexture(const char* name, const void* source, std::int32_t size, const void* file = nullptr,
                           std::uint32_t fileSize = 0);
     // Creates the textures of records waiting for creation.

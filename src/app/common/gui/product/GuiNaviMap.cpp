@@ -768,6 +768,7 @@ void GuiNaviMap::setCameraModeHidden(bool hidden) {
 void GuiNaviMap::returnFromWholeMap() {
     if (!isRented()) return;
     rentedTo_ = -1;
+    rentedLayer_ = -1;
     rentedAnchor_ = 1.0f;
     GuiActionObject* root = getRoot();
     if (!iconLayer_ || !root) return;

@@ -307,6 +307,9 @@ public:
     // The share of the zone's map-info boxes explored, 0..100 (0 without boxes): each layer's
     // leading run of explored boxes, counted at most to the box count and 1024.
     std::int32_t getUnmaskedPercent() const;
+    // The layer the world map shows while it holds the tiles: they show on their own layer
+    // only (-1: the map's layer, as on the field).
+    void setRentedLayer(std::int32_t layer) { rentedLayer_ = layer; }
     // An icon under an overlay tile draws in the first pass, covered by the overlay.
     void setIconUnderOverlay(std::int32_t id, bool on);
     GuiRenderProxyPanel<GuiNaviMapRootPanel>* tilePanel() const { return tilePanel_; }
@@ -364,6 +367,7 @@ private:
     GuiNaviMapTile* mapPrims_[kMaxMapPrims] = {};
     std::int32_t mapPrimLayer_[kMaxMapPrims] = {};
     std::uint8_t iconUnder_[kIconCount] = {};
+    std::int32_t rentedLayer_ = -1;
     GuiActionObject* compass_ = nullptr;
     GuiActionObject* disc_ = nullptr;
     GuiActionObject* needle_ = nullptr;

@@ -149,7 +149,8 @@ void GuiNaviMap::updateMapPrims() {
     for (std::int32_t slot = 0; slot < kMaxMapPrims; ++slot) {
         GuiNaviMapTile* tile = mapPrims_[slot];
         if (!tile) continue;
-        bool hidden = layer_ >= 0 && mapPrimLayer_[slot] != layer_;
+        const std::int32_t shown = isRented() && rentedLayer_ >= 0 ? rentedLayer_ : layer_;
+        bool hidden = shown >= 0 && mapPrimLayer_[slot] != shown;
         if (!hidden && player && !isRented()) {
             const float dx = tile->x - player->position.x, dy = tile->y - player->position.y;
             const float reach = radius + std::sqrt(tile->w * tile->w + tile->d * tile->d);

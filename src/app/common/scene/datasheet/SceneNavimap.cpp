@@ -109,6 +109,8 @@ bool SceneNavimap::read(const std::uint8_t* data, std::uint32_t size) {
         if (!p.isDict() || !readInt(p, "id", &id) || id < 0 || id > 0xffffffffLL || (id >> 16) == 0 ||
             (id & 0xffff) == 0)
             return refuse("a picture's \"id\" is missing or has a zero half");
+        // The loader hands a picture's group to the map as its layer: the two must agree.
+        if ((id >> 16) != (id & 0xffff)) return refuse("a picture's group and layer differ");
         if (!readFloat(p, "x", &readPictures[i].x) || !readFloat(p, "z", &readPictures[i].z))
             return refuse("a picture's centre is missing");
         readPictures[i].id = std::uint32_t(id);

@@ -11,6 +11,7 @@
 #include <app/common/gui/GuiFieldInterface.h>
 #include <app/common/gui/GuiInterface.h>
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/GuiTextureManager.h>
 #include <app/common/gui/product/GuiNaviMap.h>
 #include <app/common/gui/product/GuiNaviMapPanels.h>
 #include <app/common/scene/datasheet/SceneNavimap.h>
@@ -61,7 +62,7 @@ public:
 
 writers::NavimapTile tileAt(std::int32_t group, float x, float z, const char* box = "", std::int32_t value = 0) {
     writers::NavimapTile t;
-    t.group = group, t.layer = 1, t.x = x, t.z = z, t.w = 2.0f, t.d = 2.0f, t.value = value, t.box = box;
+    t.group = group, t.layer = group, t.x = x, t.z = z, t.w = 2.0f, t.d = 2.0f, t.value = value, t.box = box;
     return t;
 }
 
@@ -95,11 +96,11 @@ protected:
         setGuiManager(manager);
         GuiSystemWindowTest::TearDown();
     }
-    // The scene's data: pictures (group, layer 1) with their tiles.
+    // The scene's data: pictures (group, layer = group) with their tiles.
     void useTiles(const std::vector<std::uint32_t>& groups, const std::vector<writers::NavimapTile>& tiles) {
         writers::NavimapDocument doc;
         doc.map = 100, doc.blockSize = 40, doc.textureSize = 512;
-        for (std::uint32_t g : groups) doc.pictures.push_back({g << 16 | 1u, -20.0f, -20.0f});
+        for (std::uint32_t g : groups) doc.pictures.push_back({g << 16 | g, -20.0f, -20.0f});
         doc.tiles = tiles;
         const std::vector<std::uint8_t> bytes = writers::NavimapWriter::write(doc);
         ASSERT_TRUE(scene::currentNavimap().read(bytes.data(), std::uint32_t(bytes.size())));
@@ -127,10 +128,27 @@ TEST_F(GuiNaviMapTilesTest, APictureBringsItsGroupsTilesWithinItsSquareOnce) {
         }
     EXPECT_EQ(underPanel, 2);
     // Through the GUI manager, as the loader's notice hands a picture on.
-    manager->createGuiMapTextures("0000002_0000001", -20.0f, -20.0f, 40, 512, 1);
+    manager->createGuiMapTextures("0000002_0000002", -20.0f, -20.0f, 40, 512, 2);
     EXPECT_EQ(map_->mapPrimCount(), 3);
     api::destroyGuiTextures("0000001_0000001");
     EXPECT_EQ(map_->mapPrimCount(), 1);
+}
+
+// The scene loads before the field's map is made: a picture already among the textures brings
+// its tiles when the map comes; one not loaded brings none.
+TEST_F(GuiNaviMapTilesTest, PicturesLoadedBeforeTheMapBringTheirTilesWithIt) {
+    useTiles({1, 2}, {tileAt(1, 0, 0), tileAt(1, 5, 5), tileAt(2, 0, 0)});
+    api::destroyNaviMap();
+    GuiTextureManager* textures = GuiTextureManager::createInstance();
+    ASSERT_NE(textures, nullptr);
+    const int source = 0;
+    textures->createMapTexture("0000001_0000001", &source, 0);
+    api::createNaviMap();
+    map_ = manager->getNaviMap();
+    ASSERT_NE(map_, nullptr);
+    EXPECT_EQ(map_->mapPrimCount(), 2);
+    api::destroyNaviMap();
+    GuiTextureManager::destroyInstance();
 }
 
 TEST_F(GuiNaviMapTilesTest, ANameOfAnotherFormIsReportedAndAddsNothing) {
@@ -157,12 +175,12 @@ TEST_F(GuiNaviMapTilesTest, TheTilePastTheLastSlotIsReportedAndSkipped) {
     useTiles({1, 2}, tiles);
     EXPECT_EQ(map_->addMapPrims("0000001_0000001", -20.0f, -20.0f, 40.0f, 512, 1), 1000);
     reports();
-    EXPECT_EQ(map_->addMapPrims("0000002_0000001", -20.0f, -20.0f, 40.0f, 512, 1), 24);
+    EXPECT_EQ(map_->addMapPrims("0000002_0000002", -20.0f, -20.0f, 40.0f, 512, 2), 24);
     EXPECT_EQ(reports().find("over MAX_MAP_PRIMS"), std::string::npos);
     // A third picture finds every slot taken.
     std::vector<writers::NavimapTile> more = {tileAt(3, 0, 0), tileAt(3, 1, 1)};
     useTiles({3}, more);
-    EXPECT_EQ(map_->addMapPrims("0000003_0000001", -20.0f, -20.0f, 40.0f, 512, 1), 0);
+    EXPECT_EQ(map_->addMapPrims("0000003_0000003", -20.0f, -20.0f, 40.0f, 512, 3), 0);
     EXPECT_NE(reports().find("over MAX_MAP_PRIMS "), std::string::npos);
     EXPECT_EQ(map_->mapPrimCount(), 1024);
 }
@@ -335,7 +353,20 @@ TEST_F(GuiNaviMapTilesTest, RentingMovesTheTilesAndReturningBringsThemBack) {
     ASSERT_TRUE(map_->mapPictureCorners(corners));
     EXPECT_FLOAT_EQ(corners[0].x, -2.0f * GuiNaviMap::kRentedScale);
     EXPECT_FLOAT_EQ(corners[3].x, 2.0f * GuiNaviMap::kRentedScale);
+    // The world map's layer decides: the tile of layer 1 hides on the overview.
+    GuiNaviMapTile* tile = nullptr;
+    for (std::int32_t s = 0; s < GuiNaviMap::kMaxMapPrims && !tile; ++s) tile = map_->mapPrim(s);
+    ASSERT_NE(tile, nullptr);
+    map_->setRentedLayer(0);
+    map_->updateMapPrims();
+    EXPECT_TRUE(hidden(tile));
+    map_->setRentedLayer(1);
+    map_->updateMapPrims();
+    EXPECT_FALSE(hidden(tile));
+    map_->setRentedLayer(0);
     map_->returnFromWholeMap();
+    map_->updateMapPrims();
+    EXPECT_FALSE(hidden(tile)) << "back on the field the map's own layer decides";
     EXPECT_EQ(map_->tilePanel()->getParent(), home);
     EXPECT_EQ(map_->tilePanel()->proxy()->getParent(), map_->getRoot());
 }

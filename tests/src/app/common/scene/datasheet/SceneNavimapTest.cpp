@@ -25,13 +25,13 @@ NavimapDocument demoDocument() {
     doc.map = 100;
     doc.blockSize = 40;
     doc.textureSize = 512;
-    doc.pictures = {{0x00010001u, -20.0f, -20.0f}, {0x00020001u, 20.0f, -20.0f}};
+    doc.pictures = {{0x00010001u, -20.0f, -20.0f}, {0x00020002u, 20.0f, -20.0f}};
     NavimapTile north;
     north.group = 1, north.layer = 1, north.x = 0.0f, north.z = 10.0f, north.w = 20.0f, north.d = 10.0f;
     north.u = 0, north.v = 0, north.uw = 512, north.vh = 256;
     north.box = "mb_square";
     NavimapTile bridge;
-    bridge.group = 2, bridge.layer = 1, bridge.x = 30.0f, bridge.z = -10.0f, bridge.w = 2.0f, bridge.d = 8.0f;
+    bridge.group = 2, bridge.layer = 2, bridge.x = 30.0f, bridge.z = -10.0f, bridge.w = 2.0f, bridge.d = 8.0f;
     bridge.ry = 0.5f, bridge.value = 1;
     doc.tiles = {north, bridge};
     return doc;
@@ -78,7 +78,7 @@ TEST_F(SceneNavimapTest, ReadsPicturesAndTilesAsWritten) {
     EXPECT_EQ(map_->blockSize(), 40);
     EXPECT_EQ(map_->textureSize(), 512);
     ASSERT_EQ(map_->pictureCount(), 2);
-    EXPECT_EQ(map_->picture(1)->id, 0x00020001u);
+    EXPECT_EQ(map_->picture(1)->id, 0x00020002u);
     EXPECT_EQ(map_->picture(1)->x, 20.0f);
     ASSERT_EQ(map_->tileCount(), 2);
     const SceneNavimap::Tile* north = map_->tile(0);
@@ -107,6 +107,7 @@ TEST_F(SceneNavimapTest, RefusesFaultyDocumentsWhole) {
         {"texture size past 4096", [](NavimapDocument& d) { d.textureSize = 8192; }},
         {"picture id with a zero layer", [](NavimapDocument& d) { d.pictures[0].id = 0x00010000u; }},
         {"picture id with a zero group", [](NavimapDocument& d) { d.pictures[0].id = 0x00000001u; }},
+        {"picture whose group and layer differ", [](NavimapDocument& d) { d.pictures[1].id = 0x00020001u; }},
         {"tile naming no picture", [](NavimapDocument& d) { d.tiles[0].layer = 3; }},
         {"tile of zero width", [](NavimapDocument& d) { d.tiles[0].w = 0.0f; }},
         {"tile of negative depth", [](NavimapDocument& d) { d.tiles[1].d = -1.0f; }},
@@ -160,7 +161,7 @@ TEST_F(SceneNavimapTest, PostsLoadsAndReleasesOfItsPictures) {
     EXPECT_EQ(gPosted[0].map, 100);
     EXPECT_EQ(gPosted[0].blockSize, 40);
     EXPECT_EQ(gPosted[0].textureSize, 512);
-    EXPECT_EQ(gPosted[0].ids, (std::vector<std::uint32_t>{0x00010001u, 0x00020001u}));
+    EXPECT_EQ(gPosted[0].ids, (std::vector<std::uint32_t>{0x00010001u, 0x00020002u}));
     EXPECT_EQ(gPosted[0].x, (std::vector<float>{-20.0f, 20.0f}));
     ASSERT_TRUE(map_->readAndRequest(bytes.data(), std::uint32_t(bytes.size())));
     ASSERT_EQ(gPosted.size(), 3u);
