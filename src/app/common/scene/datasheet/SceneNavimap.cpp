@@ -7,14 +7,18 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <vector>
+#include <mutex>
 
 namespace vireo::scene {
 namespace {
 
 constexpr std::uint32_t kReportRole = 23;
-// A full document (16 pictures, 1024 tiles of a dozen values) stays well inside this.
+// A full document (16 pictures, 1024 tiles of a dozen values) stays well inside this. The
+// space is the reader's own (untouched pages cost nothing): the program's heaps are not asked
+// for one large block at a scene load, and one lock keeps two reads from sharing it.
 constexpr std::size_t kParseHeapBytes = 4 * 1024 * 1024;
+alignas(128) unsigned char gParseSpace[kParseHeapBytes];
+std::mutex gParseLock;
 
 std::atomic<SceneNavimap::Requester> gRequester{nullptr};
 
@@ -81,8 +85,8 @@ bool SceneNavimap::read(const std::uint8_t* data, std::uint32_t size) {
     clear();
     if (!data || size < 5 || std::memcmp(data, "GENP", 4) != 0) return refuse("no GENP header");
     // The values live in a heap of their own, given back whole when the read ends.
-    std::vector<unsigned char> space(kParseHeapBytes);
-    GpLinearHeap heap(space.data(), space.size());
+    std::lock_guard<std::mutex> hold(gParseLock);
+    GpLinearHeap heap(gParseSpace, sizeof gParseSpace);
     GpLocalHeap scope(&heap);
     const GpVar doc = gpParse(data, std::ptrdiff_t(size));
     if (!doc.isok() || !doc.isList() || doc.count() == 0) return refuse("the document does not read");
