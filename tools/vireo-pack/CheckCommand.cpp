@@ -40,11 +40,13 @@
 #include <app/common/motion_viewer/MotionViewerAdditionalFuncs.h>
 #include <app/common/motion_viewer/MotionViewerEnvMapSelector.h>
 #include <app/common/scene/datasheet/SceneDataSheet.h>
+#include <app/common/scene/datasheet/SceneNavimap.h>
 #include <plat/fs/File.h>
 #include <plat/fs/Folder.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/ThreadUtil.h>
 #include <writers/DestPointWriter.h>
+#include <memory>
 
 #include "CharacterCommands.h"
 #include "EffectCommands.h"
@@ -746,6 +748,14 @@ Result checkSheetPackage(Checker& checker, const std::string& path, Bytes bytes)
     std::vector<std::pair<std::string, Bytes>> placements;
     r.error = eachPackageEntry(bytes, [&](std::uint32_t, const FixedName& name, std::uint32_t offset,
                                           std::uint32_t length) {
+        if (name == FixedName::fromText("navimap")) {
+            // A scene pack's navigation map pictures and tiles, read as the scene loader hands them on.
+            auto navimap = std::make_unique<scene::SceneNavimap>();
+            const bool read = navimap->read(bytes.data() + offset, length);
+            checker.inner.emplace_back(path + ":navimap",
+                                       Result{"navimap", read ? std::string() : "the navigation map reader refuses it"});
+            return std::string();
+        }
         const std::string why = mapSheet(name.c_str(), bytes.data() + offset, length);
         if (name == FixedName::fromText("sc_soundobjlist"))
             placedSounds.assign(bytes.data() + offset, bytes.data() + offset + length);

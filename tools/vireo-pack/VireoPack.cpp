@@ -33,6 +33,7 @@
 #include "ClassPackWriter.h"
 #include "KvqWriter.h"
 #include "MapCommands.h"
+#include "NavimapCommand.h"
 #include "PathCommand.h"
 #include "PackWriter.h"
 #include "ResourceCommands.h"
@@ -96,6 +97,7 @@ int usage() {
                  "       vireo-pack lipsync TEXT OUT\n"
                  "       vireo-pack scenesection TEXT OUT\n"
                  "       vireo-pack phb TEXT OUT\n"
+                 "       vireo-pack navimap TEXT OUT\n"
                  "       vireo-pack path TEXT BAP AIBN\n"
                  "       vireo-pack layout TEXT OUT\n"
                  "       vireo-pack schedule TEXT OUT\n"
@@ -682,6 +684,7 @@ int main(int argc, char** argv) {
     if (command == "lipsync" && argc == 4) return vireo::pack::lipSyncCommand(argv[2], argv[3]);
     if (command == "scenesection" && argc == 4) return vireo::pack::buildFromText(argv[2], argv[3], vireo::pack::buildSceneSection);
     if (command == "phb" && argc == 4) return vireo::pack::phbCommand(argv[2], argv[3]);
+    if (command == "navimap" && argc == 4) return vireo::pack::navimapCommand(argv[2], argv[3]);
     if (command == "path" && argc == 5) return vireo::pack::pathCommand(argv[2], argv[3], argv[4]);
     if (command == "layout" && argc == 4) return vireo::pack::layoutCommand(argv[2], argv[3]);
     if (command == "schedule" && argc == 4) return vireo::pack::scheduleCommand(argv[2], argv[3]);

@@ -123,6 +123,9 @@ public:
         (void)layer;
         return false;
     }
+    // The zone's map-info boxes and the layers of its full map; 0 until the field answers.
+    virtual std::int32_t mapInfoBoxCount() { return 0; }
+    virtual std::int32_t mapLayerCount() { return 0; }
     // The direction of the map's north in the world (x, z out); world +z until the field
     // answers.
     virtual void naviMapNorth(float* x, float* z) {

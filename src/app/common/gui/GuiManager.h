@@ -354,8 +354,9 @@ public:
     void createNaviMap();
     void destroyNaviMap();
     // The navigation map lent to the world map of that screen id (its icons move into the
-    // icon panel), and its give-back; without the map a report (role 10) says so.
-    void rentNaviMap(std::int32_t worldMapId, GuiActionObject* iconPanel);
+    // icon panel, its tiles into the map panel), and its give-back; without the map a report
+    // (role 10) says so.
+    void rentNaviMap(std::int32_t worldMapId, GuiActionObject* iconPanel, GuiActionObject* mapPanel = nullptr);
     // "#FldPChange" (under the lock) and "#FldRMsg" (no lock) destroyed when they exist.
     void destroyPartyChange();
     void destroyReceiveMessage();

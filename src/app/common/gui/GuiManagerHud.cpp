@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string>
 #include <app/common/gui/product/GuiNaviMap.h>
+#include <app/common/scene/datasheet/SceneNavimap.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -147,10 +148,10 @@ GuiNaviMap* GuiManager::getNaviMap() {
     return product ? static_cast<GuiNaviMap*>(product->getAccessor(kAccessNaviMap)) : nullptr;
 }
 
-void GuiManager::rentNaviMap(std::int32_t worldMapId, GuiActionObject* iconPanel) {
+void GuiManager::rentNaviMap(std::int32_t worldMapId, GuiActionObject* iconPanel, GuiActionObject* mapPanel) {
     GuiManagerHold hold(this);
     if (GuiNaviMap* map = getNaviMap()) {
-        map->rentToWholeMap(worldMapId, iconPanel);
+        map->rentToWholeMap(worldMapId, iconPanel, mapPanel);
         return;
     }
     reportDebugError(nullptr, __FILE__, __LINE__, 10, "rentNaviMap ナビマップが見つかりませんでした。バグ報告ください");
@@ -172,6 +173,17 @@ void GuiManager::createNaviMap() {
     map->build(getProvider(kNaviMapResource), getProvider(kNaviIconResource));
     addProduct(map);
     naviMapId_ = map->getId();
+    // The scene's pictures loaded before the map was made bring their tiles now, as their
+    // arrival would have.
+    const scene::SceneNavimap& pictures = scene::currentNavimap();
+    GuiTextureManager* textures = GuiTextureManager::getInstance();
+    for (std::int32_t i = 0; textures && i < pictures.pictureCount(); ++i) {
+        const scene::SceneNavimap::Picture& p = *pictures.picture(i);
+        const FixedName name = FixedName::formatHexIdPair(p.id >> 16, p.id & 0xffff);
+        if (textures->getTexture(name.c_str()))
+            map->addMapPrims(name.c_str(), p.x, p.z, float(pictures.blockSize()), pictures.textureSize(),
+                             std::int32_t(p.id >> 16));
+    }
     if (!naviMapHidden_ && allLayersShow(naviMapShowMask_)) map->open(false, false);
 }
 
@@ -209,14 +221,20 @@ void GuiManager::destroyNaviMap() {
 void GuiManager::createGuiMapTextures(const char* name, float x, float y, std::int32_t a, std::int32_t b,
                                       std::int32_t c) {
     GuiManagerHold hold(this);
-    if (GuiNaviMap* map = getNaviMap())
-        if (!map->addMapTexture(name, x, y, a, b, c))
-            debugPrintf("[GUI] createGuiMapTextures: no free map texture slot for %s\n", name ? name : "");
+    GuiNaviMap* map = getNaviMap();
+    if (!map) return;
+    if (!map->addMapTexture(name, x, y, a, b, c))
+        debugPrintf("[GUI] createGuiMapTextures: no free map texture slot for %s\n", name ? name : "");
+    // A map picture: its tiles round (x, y) within the block size a, on layer c.
+    map->addMapPrims(name, x, y, float(a), b, c);
 }
 
 void GuiManager::destroyGuiTextures(const char* name) {
     GuiManagerHold hold(this);
-    if (GuiNaviMap* map = getNaviMap()) map->removeMapTexture(name);
+    if (GuiNaviMap* map = getNaviMap()) {
+        map->removeMapTexture(name);
+        map->removeMapPrims(name);
+    }
 }
 
 void GuiManager::enableShowNaviMap(std::int32_t layer) {

@@ -257,12 +257,15 @@ void GuiTextureManager::createTextures(const char* packageName, std::uint8_t* pa
     }
 }
 
-void GuiTextureManager::createMapTexture(const char* name, const void* source, std::int32_t size) {
+void GuiTextureManager::createMapTexture(const char* name, const void* source, std::int32_t size, const void* file,
+                                         std::uint32_t fileSize) {
     debugPrintf("[vireo-gui] createMapTexture [%s].\n", name ? name : "");
     if (!source || !name) return;
     TextureInfo* info = append(name, FixedName::fromText(name), kStateCreated, source);
     if (!info) return;
-    if (size > 0)
+    if (file && fileSize > 0)
+        info->textureB = RI::CreateTextureFromMemory(file, fileSize, 0);
+    else if (size > 0)
         info->textureB = createTextureFromSource(source, std::uint32_t(size), std::uint32_t(size), 24);
     if (!info->textureB) {
         info->state = kStateFailed;
@@ -341,14 +344,15 @@ void createGuiTextures(const char* name, std::uint8_t* data, std::uint32_t size,
     }
 }
 
-void createGuiMapTextures(const char* name, const void* source, std::int32_t size) {
-    if (GuiTextureManager* textures = managerFor(name)) textures->createMapTexture(name, source, size);
+void createGuiMapTextures(const char* name, const void* source, std::int32_t size, const void* file,
+                          std::uint32_t fileSize) {
+    if (GuiTextureManager* textures = managerFor(name)) textures->createMapTexture(name, source, size, file, fileSize);
 }
 
 void createGuiMapTextures(const char* name, const void* info, std::int32_t a, std::int32_t b, float x, float y,
-                          std::int32_t c) {
+                          std::int32_t c, const void* file, std::uint32_t fileSize) {
     debugPrintf("createGuiMapTextures %s\n", name ? name : "");
-    createGuiMapTextures(name, info, b);
+    createGuiMapTextures(name, info, b, file, fileSize);
     if (GuiManager* manager = getGuiManager()) manager->createGuiMapTextures(name, x, y, a, b, c);
 }
 

@@ -75,8 +75,10 @@ public:
     // 1234 a texture from file (fileSize bytes); any other name nothing.
     void createTextures(const char* packageName, std::uint8_t* package, std::uint32_t size,
                         const void* source, const void* file = nullptr, std::uint32_t fileSize = 0);
-    // A square render texture for a map picture; without a source only the log line.
-    void createMapTexture(const char* name, const void* source, std::int32_t size);
+    // A map picture's texture: from the picture file's bytes (DDS, GTEX or PNG) when given,
+    // else a blank size x size render texture; without a source only the log line.
+    void createMapTexture(const char* name, const void* source, std::int32_t size, const void* file = nullptr,
+                          std::uint32_t fileSize = 0);
     // Creates the textures of records waiting for creation.
     void update();
     // Unlinks and deletes every record of the package.
@@ -123,11 +125,13 @@ namespace api {
 // line.
 void createGuiTextures(const char* name, std::uint8_t* data, std::uint32_t size, const void* source,
                        const void* bank = nullptr, std::uint32_t bankSize = 0);
-void createGuiMapTextures(const char* name, const void* source, std::int32_t size);
-// The map picture of the name from the info (b its size), then the navigation map keeps the
-// name with x, y, a, b and c (nothing there without the map).
+void createGuiMapTextures(const char* name, const void* source, std::int32_t size, const void* file = nullptr,
+                          std::uint32_t fileSize = 0);
+// The map picture of the name from the info (b its size; the picture file's bytes when given),
+// then the navigation map keeps the name with x, y, a, b and c and adds the picture's tiles
+// (nothing there without the map).
 void createGuiMapTextures(const char* name, const void* info, std::int32_t a, std::int32_t b, float x, float y,
-                          std::int32_t c);
+                          std::int32_t c, const void* file = nullptr, std::uint32_t fileSize = 0);
 // The navigation map lets the name's textures go, then they are destroyed.
 void destroyGuiTextures(const char* name);
 }  // namespace api

@@ -22,6 +22,7 @@
 #include <app/common/GameMain/startup/AppGame.h>
 #include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/ds/DatasheetRegistry.h>
+#include <app/common/loader/BgInterface.h>
 #include <app/common/loader/FieldDataLoader.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiFieldInterface.h>
@@ -29,6 +30,7 @@
 #include <app/common/gui/GuiScriptCalls.h>
 #include <app/common/lang/java/JavaInterface.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -232,6 +234,14 @@ public:
         if (!sheet || !sheet->isMapLoaded() || mapNumber != db::getCurrentZoneId()) return false;
         const std::int32_t box = findMapInfoBoxOfName(FixedName::fromText(block16, strnlen(block16, 16)));
         return box >= 0 && db::isMapBoxExplored(mapNumber, layer, box);
+    }
+    std::int32_t mapInfoBoxCount() override {
+        bg::BgManager* manager = bg::getBgManager();
+        return manager ? std::max(0, manager->areaMapInfoCount()) : 0;
+    }
+    std::int32_t mapLayerCount() override {
+        const scene::FullMapData* layers = zoneFullMapLayers();
+        return layers ? layers->layerCount : 0;
     }
     void naviMapNorth(float* x, float* z) override {
         field::NavigationMapManager* record = navigation();

@@ -74,6 +74,7 @@
 #include <app/common/field/FieldApi.h>
 #include <app/common/field/FieldObjectManager.h>
 #include <app/common/scene/datasheet/SceneDataSheet.h>
+#include <app/common/scene/datasheet/SceneNavimap.h>
 #include <app/common/scene/datasheet/SceneIndexPathSearch.h>
 #include <app/common/GameMain/scene/GameScene.h>
 #include <app/common/GameMain/battle/GameBattleServices.h>
@@ -771,7 +772,18 @@ void AppGame::ResidentInitialize() {
         loader::GuiNotifier notifier;
         notifier.loaded = [](const loader::GuiLoadNotice& n) {
             if (n.mapTextures) {
-                gui::api::createGuiMapTextures(n.name.c_str(), n.stream, n.textureSize);
+                // A map picture: its file is the stream's bytes, pinned while it is read; the
+                // name's first number goes with it to the navigation map.
+                const void* file = n.stream ? n.stream->Lock() : nullptr;
+                std::uint32_t first = 0, second = 0;
+                FixedName::parseHexIdPair(n.name, &first, &second);
+                float x = 0.0f, z = 0.0f;
+                std::memcpy(&x, &n.originX, 4);
+                std::memcpy(&z, &n.originZ, 4);
+                gui::api::createGuiMapTextures(n.name.c_str(), n.stream, n.blockSize, n.textureSize, x, z,
+                                               std::int32_t(first), file,
+                                               n.stream ? std::uint32_t(n.stream->GetSize()) : 0);
+                if (n.stream) n.stream->Unlock();
             } else {
                 // The image bank holds the levels a texture keeps apart; pinned while it is read.
                 const void* bank = n.stream ? n.stream->Lock() : nullptr;
@@ -840,6 +852,23 @@ void AppGame::ResidentInitialize() {
                                              battleLoader_, lipSyncLoader_, bgLoader_};
         sceneDataLoader_ = new loader::SceneDataLoader(bgAnimLoader_, datasheetLoader_);
         sceneDataLoader_->setSweep(sceneSweep_);
+        // The scene pack's navigation map data goes to the scene data sheet, which asks the
+        // first loader for its pictures (commands 25 and 26).
+        loader::SceneDataServices sceneServices;
+        sceneServices.readNavimap = [](const std::uint8_t* data, std::uint32_t size) {
+            if (scene::SceneDataSheet* sheet = scene::getCurrentDataSheet()) sheet->readNavigationMap(data, size);
+        };
+        loader::setSceneDataServices(sceneServices);
+        scene::SceneNavimap::setRequester([](std::int32_t map, const std::uint32_t* ids, const float* x,
+                                             const float* z, std::int32_t count, std::int32_t blockSize,
+                                             std::int32_t textureSize, bool load) -> std::int32_t {
+            AppGame* game = getAppGame();
+            loader::AsyncLoaderManager* loaders = game ? game->GetAsyncLoaderManager() : nullptr;
+            loader::AsyncLoader* first = loaders ? loaders->loader(0) : nullptr;
+            return first ? first->requestNavimaps(std::uint32_t(map), ids, x, z, count, std::uint32_t(blockSize),
+                                                  std::uint32_t(textureSize), load, 0)
+                         : 0;
+        });
     }
     // The background loader's block scene packs and extension layouts go to the scene's
     // tables; its blocks' animation packs to the BG animation loader.

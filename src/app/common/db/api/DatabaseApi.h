@@ -526,6 +526,14 @@ void setPartyCounter(std::int32_t index, std::int32_t value);
 // reveal switch explores every one.
 bool isMapBoxExplored(std::int32_t map, std::int32_t layer, std::int32_t box);
 bool isMapLayerExplored(std::int32_t map, std::int32_t layer);
+// The map completion table: 32 entries {map id, percentage}. Recording a map id updates its
+// entry or takes the first free one (false when all 32 hold other maps); the percentage is
+// kept within 0..100. The percentage of a map id, -1 when it has no entry. Kept for the run of
+// the program (not in the saved game); any thread.
+constexpr std::int32_t kMapCompletionEntries = 32;
+bool recordMapCompletion(std::int32_t mapId, std::int32_t percent);
+std::int32_t getMapCompletion(std::int32_t mapId);
+void clearMapCompletion();
 std::int32_t setPartyWordA(std::int32_t value);
 std::int32_t getPartyWordA();
 std::int32_t setPartyWordB(std::int32_t value);

@@ -8,7 +8,9 @@
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <mutex>
 
 namespace vireo::db {
 namespace {
@@ -332,6 +334,44 @@ bool isMapBoxExplored(std::int32_t map, std::int32_t layer, std::int32_t box) {
 bool isMapLayerExplored(std::int32_t map, std::int32_t layer) {
     DatabasePartyManager* m = DatabasePartyManager::instance();
     return m != nullptr && m->isNaviMapTouched(map, layer);
+}
+
+namespace {
+struct MapCompletion {
+    std::int32_t mapId = -1;
+    std::int32_t percent = 0;
+};
+std::mutex gMapCompletionLock;
+MapCompletion gMapCompletion[kMapCompletionEntries];
+}  // namespace
+
+bool recordMapCompletion(std::int32_t mapId, std::int32_t percent) {
+    if (mapId < 0) return false;
+    std::lock_guard<std::mutex> hold(gMapCompletionLock);
+    MapCompletion* slot = nullptr;
+    for (MapCompletion& e : gMapCompletion) {
+        if (e.mapId == mapId) {
+            slot = &e;
+            break;
+        }
+        if (e.mapId < 0 && !slot) slot = &e;
+    }
+    if (!slot) return false;
+    slot->mapId = mapId;
+    slot->percent = std::clamp(percent, 0, 100);
+    return true;
+}
+
+std::int32_t getMapCompletion(std::int32_t mapId) {
+    std::lock_guard<std::mutex> hold(gMapCompletionLock);
+    for (const MapCompletion& e : gMapCompletion)
+        if (e.mapId == mapId && mapId >= 0) return e.percent;
+    return -1;
+}
+
+void clearMapCompletion() {
+    std::lock_guard<std::mutex> hold(gMapCompletionLock);
+    for (MapCompletion& e : gMapCompletion) e = MapCompletion{};
 }
 
 std::int32_t setPartyWordA(std::int32_t value) {

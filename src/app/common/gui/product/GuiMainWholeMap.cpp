@@ -349,7 +349,7 @@ void GuiMainWholeMap::attachNaviMap() {
     GuiManager* manager = getGuiManager();
     if (!manager) return;
     rented_ = true;
-    manager->rentNaviMap(getId(), iconPanel_);
+    manager->rentNaviMap(getId(), iconPanel_, mapPanel_);
     if (!manager->getNaviMap()) rented_ = false;
     IGuiFieldInterface* f = field();
     const std::int32_t layer = playerMapLayer();
@@ -549,6 +549,8 @@ void GuiMainWholeMap::refreshLayerContents() {
 void GuiMainWholeMap::refreshLayerIcons() {
     GuiNaviMap* map = naviMap();
     if (!map) return;
+    // The field map's tiles show on the layer they picture only.
+    map->setRentedLayer(shownLayer_);
     IGuiFieldInterface* f = field();
     for (std::int32_t id = 0; id < GuiNaviMap::kIconCount; ++id) {
         GuiNaviMap::Icon* icon = map->icon(id);

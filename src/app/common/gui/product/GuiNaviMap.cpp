@@ -170,18 +170,37 @@ void GuiNaviMap::build(GuiResourceProvider* main, GuiResourceProvider* icons) {
         disc->position = Vector(-130.0f, -128.0f, 0.0f, 1.0f);
         disc->flags |= kObjectDirty;
     }
-    // The footprints lie under the icons.
-    auto* trail = new GuiFrame();
-    root->appendChild(trail);
-    for (GuiActionObject*& mark : trail_) {
-        mark = appendParts(icons, trail, kFootprintParts);
-        if (mark) mark->setHidden(true);
+    // The map tiles lie on the plate, seen through the disc-shaped mask ("navimask"); the
+    // tile panel's origin is the map's middle.
+    tileMask_ = new GuiPrimitiveRectangle();
+    std::memcpy(tileMaskImage_, "navimask", 8);
+    const std::uint32_t maskWords[] = {0, 0, 256, 256, 256, 256};
+    std::memcpy(tileMaskImage_ + 16, maskWords, sizeof maskWords);
+    for (int c = 0; c < 4; ++c) {
+        const std::uint32_t grey = 0xff808080u;
+        std::memcpy(tileMaskImage_ + 48 + 4 * c, &grey, 4);
     }
+    const std::uint32_t maskMode = 9;
+    std::memcpy(tileMaskSource_ + 4, &maskMode, 4);
+    tileMask_->setImage(tileMaskImage_);
+    tileMask_->setSource(tileMaskSource_);
+    tileMask_->position = Vector(-128.0f, -128.0f, 0.0f, 1.0f);
+    root->appendChild(tileMask_);
+    tilePanel_ = new GuiRenderProxyPanel<GuiNaviMapRootPanel>();
+    tilePanel_->position = Vector(128.0f, 128.0f, 0.0f, 1.0f);
+    tilePanel_->setTiles(mapPrims_, kMaxMapPrims);
+    tileMask_->appendChild(tilePanel_);
     // The icon layer turns and scales about the view centre, which its placement keeps at
-    // the map's middle.
-    auto* icon = new GuiFrame();
+    // the map's middle. The footprints are its first children, under the icons.
+    iconLayerPanel_ = new GuiRenderProxyPanel<GuiIconLayerFrame>();
+    auto* icon = iconLayerPanel_;
     root->appendChild(icon);
     iconLayer_ = icon;
+    for (GuiActionObject*& mark : trail_) {
+        mark = appendParts(icons, icon, kFootprintParts);
+        if (mark) mark->setHidden(true);
+    }
+    iconLayerPanel_->setTables(iconParts_, iconUnder_, trail_);
     // The place labels and the shutter label ride on the icon layer, hidden until the world
     // map writes them.
     for (GuiPlaceLabel*& label : placeLabels_) {
@@ -195,6 +214,9 @@ void GuiNaviMap::build(GuiResourceProvider* main, GuiResourceProvider* icons) {
     if (GuiManager* manager = getGuiManager()) shutterLabel_->takeFrames(manager->getProvider(19));
     shutterLabel_->layout();
     icon->appendChild(shutterLabel_);
+    // The second passes: overlay tiles over the icons, then the icons not under an overlay.
+    root->appendChild(tilePanel_->proxy());
+    root->appendChild(iconLayerPanel_->proxy());
     auto* compass = new GuiPanel();
     root->appendChild(compass);
     centreOnCircle(compass);
@@ -303,6 +325,7 @@ void GuiNaviMap::destroyIcon(std::int32_t id) {
         delete parts;
         iconParts_[id] = nullptr;
     }
+    iconUnder_[id] = 0;
     if (playerIcon_ == id) playerIcon_ = -1;
     if (destinationIcon_ == id) destinationIcon_ = -1;
     targets_.removeTarget(id);
@@ -697,16 +720,32 @@ void GuiNaviMap::update(float ms) {
             placeTree();
             updateTargetArrows(viewCentre_, mapRotation());
         }
+        updateMapPrims();
         updateBanner(ms);
     }
     GuiProduct::update(ms);
 }
 
-void GuiNaviMap::rentToWholeMap(std::int32_t worldMapId, GuiActionObject* iconPanel) {
+void GuiNaviMap::rentToWholeMap(std::int32_t worldMapId, GuiActionObject* iconPanel, GuiActionObject* mapPanel) {
     rentedTo_ = worldMapId;
     if (!iconLayer_ || !iconPanel) return;
     iconLayer_->detach();
     iconPanel->appendChild(iconLayer_);
+    // The tiles go under the world map's pictures, their second passes after its icons; the
+    // footprints are the field's own and stay hidden meanwhile.
+    if (tilePanel_ && mapPanel) {
+        tilePanel_->detach();
+        mapPanel->appendChild(tilePanel_);
+    }
+    for (GuiActionObject* proxy : {static_cast<GuiActionObject*>(tilePanel_ ? tilePanel_->proxy() : nullptr),
+                                   static_cast<GuiActionObject*>(iconLayerPanel_ ? iconLayerPanel_->proxy() : nullptr)})
+        if (proxy) {
+            proxy->detach();
+            iconPanel->appendChild(proxy);
+        }
+    for (GuiActionObject* mark : trail_)
+        if (mark) mark->setHidden(true);
+    debugPrintf("map prim %d/%d\n", int(mapPrimCount()), int(kMaxMapPrims));
     for (GuiActionObject* part : {disc_, compass_, needle_})
         if (part) part->setHidden(true);
     placeRented();
@@ -729,11 +768,20 @@ void GuiNaviMap::setCameraModeHidden(bool hidden) {
 void GuiNaviMap::returnFromWholeMap() {
     if (!isRented()) return;
     rentedTo_ = -1;
+    rentedLayer_ = -1;
     rentedAnchor_ = 1.0f;
     GuiActionObject* root = getRoot();
     if (!iconLayer_ || !root) return;
-    // Back where build put it: after the disc, before the compass and the needle.
+    // Back where build put them: the tiles under their mask after the disc, then the icon
+    // layer, the second passes, the compass and the needle.
+    if (tilePanel_ && tileMask_ && tilePanel_->getParent() != tileMask_) {
+        tilePanel_->detach();
+        tileMask_->appendChild(tilePanel_);
+        tilePanel_->position = Vector(128.0f, 128.0f, 0.0f, 1.0f);
+    }
     root->appendChild(iconLayer_);
+    if (tilePanel_ && tilePanel_->proxy()) root->appendChild(tilePanel_->proxy());
+    if (iconLayerPanel_ && iconLayerPanel_->proxy()) root->appendChild(iconLayerPanel_->proxy());
     root->appendChild(compass_);
     root->appendChild(needle_);
     iconLayer_->position = Vector(0.0f, 0.0f, 0.0f, 1.0f);
@@ -765,6 +813,26 @@ GuiProduct::Vector GuiNaviMap::getPlayerLocalPosition() const {
 }
 
 bool GuiNaviMap::mapPictureCorners(Vector out[4]) const {
+    // The tiles' extent when there are tiles, else the map area's square.
+    float lo[2] = {0.0f, 0.0f}, hi[2] = {0.0f, 0.0f};
+    bool any = false;
+    for (const GuiNaviMapTile* tile : mapPrims_) {
+        if (!tile || (layer_ >= 0 && tile->getParent() == nullptr)) continue;
+        const float e = tile->ry != 0.0f ? std::sqrt(tile->w * tile->w + tile->d * tile->d) : 0.0f;
+        const float w = e > 0.0f ? e : tile->w, d = e > 0.0f ? e : tile->d;
+        if (!any) {
+            lo[0] = tile->x - w, lo[1] = tile->y - d, hi[0] = tile->x + w, hi[1] = tile->y + d;
+            any = true;
+            continue;
+        }
+        lo[0] = std::min(lo[0], tile->x - w), lo[1] = std::min(lo[1], tile->y - d);
+        hi[0] = std::max(hi[0], tile->x + w), hi[1] = std::max(hi[1], tile->y + d);
+    }
+    if (any) {
+        const float corners[4][2] = {{lo[0], lo[1]}, {hi[0], lo[1]}, {lo[0], hi[1]}, {hi[0], hi[1]}};
+        for (int k = 0; k < 4; ++k) out[k] = mapToLocal(Vector(corners[k][0], corners[k][1], 0.0f, 1.0f));
+        return true;
+    }
     if (!(size > 0.0f)) return false;
     const float corners[4][2] = {{0.0f, 0.0f}, {size, 0.0f}, {0.0f, size}, {size, size}};
     for (int k = 0; k < 4; ++k) out[k] = mapToLocal(Vector(corners[k][0], corners[k][1], 0.0f, 1.0f));
@@ -786,6 +854,7 @@ void GuiNaviMap::placeRented() {
         parts->flags |= kObjectDirty;
     }
     placeRentedLabels();
+    placeTiles(0.0f, 0.0f, true);
 }
 
 void GuiNaviMap::placeRentedLabels() {
@@ -831,10 +900,38 @@ void GuiNaviMap::placeTree() {
         mark->setColor(255, 255, 255, std::uint8_t(std::clamp(trailAge_[k], 0.0f, 1.0f) * 255.0f + 0.5f));
         mark->flags |= kObjectDirty;
     }
+    placeTiles(turn, pixels, false);
     if (compass_) {
         // The "N" mark points where north lies on the plate.
         compass_->rotation = Vector(0.0f, 0.0f, northHeading() - turn, 1.0f);
         compass_->flags |= kObjectDirty;
+    }
+}
+
+void GuiNaviMap::placeTiles(float turn, float pixels, bool rented) {
+    if (!tilePanel_) return;
+    const float u = GuiNaviMapTile::kUnits;
+    // Tile positions are relative to the view centre on the field's map and to the map's
+    // origin under the world map, whose local space puts the player at its origin.
+    Vector from = viewCentre_;
+    if (rented) {
+        const Vector player = getPlayerLocalPosition();
+        tilePanel_->position = Vector(-player.x, -player.y, 0.0f, 1.0f);
+        tilePanel_->rotation = Vector(0.0f, 0.0f, 0.0f, 1.0f);
+        tilePanel_->scaleX = tilePanel_->scaleY = kRentedScale / u;
+        from = Vector(0.0f, 0.0f, 0.0f, 1.0f);
+    } else {
+        tilePanel_->rotation = Vector(0.0f, 0.0f, -turn, 1.0f);
+        tilePanel_->scaleX = tilePanel_->scaleY = pixels / u;
+    }
+    tilePanel_->flags |= kObjectDirty;
+    for (GuiNaviMapTile* tile : mapPrims_) {
+        if (!tile) continue;
+        tile->position = Vector((tile->x - from.x - tile->w) * u, -(tile->y - from.y + tile->d) * u, 0.0f, 1.0f);
+        tile->rotationPivotX = tile->w * u;
+        tile->rotationPivotY = tile->d * u;
+        tile->rotation = Vector(0.0f, 0.0f, -tile->ry, 1.0f);
+        tile->flags |= kObjectDirty;
     }
 }
 

@@ -8,10 +8,13 @@
 // footprints, at the rim the markers of targets beyond the map's reach, across it the layer
 // banner while a new layer comes in. The layer's places come from "r_place_name". Map
 // coordinates are the world's x and z less the map's origin; the map area is the square of its
-// size from there.
+// size from there. Under the icons lie the map tiles (map prims): the scene's map pictures, each
+// shown by the tiles of its layout group once their map-info box is explored, fading in; they
+// and the icons draw in two passes (GuiNaviMapPanels.h), and the world map borrows them.
 #pragma once
 #include <app/common/gui/GuiActionObject.h>
 #include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/product/GuiNaviMapPanels.h>
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 
@@ -141,7 +144,8 @@ public:
     // map unit, the player at the origin); the disc and compass hide. The give-back puts the
     // layer back into the map's own tree. Renting again while rented only changes the id.
     static constexpr float kRentedScale = 4.0f;
-    void rentToWholeMap(std::int32_t worldMapId, GuiActionObject* iconPanel);
+    // A map panel given also takes the tiles, laid out in the same local space.
+    void rentToWholeMap(std::int32_t worldMapId, GuiActionObject* iconPanel, GuiActionObject* mapPanel = nullptr);
     // The main menu hides the map while it is open: the tree hides and its actions pause;
     // shown again, both come back.
     void setVisible(bool on);
@@ -281,6 +285,36 @@ public:
     void removeMapTexture(const char* name);
     const MapTexture* findMapTexture(const char* name) const;
 
+    // ---- map prims: the tiles of the map pictures ----
+    static constexpr std::int32_t kMaxMapPrims = GuiNaviMapRootPanel::kMaxTiles;
+    static constexpr std::int32_t kFadeStep = 16;
+    // Adds the tiles of the picture "%07x_%07x" (group, layer) whose footprint meets the square
+    // of side 2 x radius around world (x, z): the loaded scene's tiles of that group and layer,
+    // each once. A name of another form is reported and adds nothing; a layer in the name other
+    // than layer stops the program; past 1024 tiles "over MAX_MAP_PRIMS " is reported and the
+    // rest is skipped. The number added.
+    std::int32_t addMapPrims(const char* name, float x, float z, float radius, std::int32_t ignored, std::int32_t layer);
+    // Frees every tile of the picture.
+    void removeMapPrims(const char* name);
+    std::int32_t mapPrimCount() const;
+    GuiNaviMapTile* mapPrim(std::int32_t slot) const {
+        return slot >= 0 && slot < kMaxMapPrims ? mapPrims_[slot] : nullptr;
+    }
+    // Culls the tiles beyond the visible radius, hides those of other layers and fades in the
+    // revealed ones by 16 a frame (at once while rented); a tile reaching 255 moves last under
+    // its panel and records the explored share in the map completion table.
+    void updateMapPrims();
+    // The share of the zone's map-info boxes explored, 0..100 (0 without boxes): each layer's
+    // leading run of explored boxes, counted at most to the box count and 1024.
+    std::int32_t getUnmaskedPercent() const;
+    // The layer the world map shows while it holds the tiles: they show on their own layer
+    // only (-1: the map's layer, as on the field).
+    void setRentedLayer(std::int32_t layer) { rentedLayer_ = layer; }
+    // An icon under an overlay tile draws in the first pass, covered by the overlay.
+    void setIconUnderOverlay(std::int32_t id, bool on);
+    GuiRenderProxyPanel<GuiNaviMapRootPanel>* tilePanel() const { return tilePanel_; }
+    GuiRenderProxyPanel<GuiIconLayerFrame>* iconLayerPanel() const { return iconLayerPanel_; }
+
     std::int32_t lockWord = 0;
     std::int32_t modeWord = 0;
     std::int32_t refreshRequest = 0;
@@ -295,6 +329,8 @@ public:
 
 private:
     void placeTree();
+    void placeTiles(float turn, float pixels, bool rented);
+    bool isTileRevealed(const GuiNaviMapTile& tile) const;
     void updateTrail();
     void updateTargetArrows(const Vector& from, float turn);
     void updateBanner(float ms);
@@ -322,6 +358,16 @@ private:
     std::int32_t seenMapRefreshes_ = 0;
     GuiResourceProvider* iconProvider_ = nullptr;
     GuiActionObject* iconLayer_ = nullptr;
+    GuiRenderProxyPanel<GuiIconLayerFrame>* iconLayerPanel_ = nullptr;
+    GuiRenderProxyPanel<GuiNaviMapRootPanel>* tilePanel_ = nullptr;
+    // The disc-shaped alpha mask the tiles are drawn through on the field's map.
+    GuiPrimitiveRectangle* tileMask_ = nullptr;
+    std::uint8_t tileMaskImage_[64] = {};
+    std::uint8_t tileMaskSource_[16] = {};
+    GuiNaviMapTile* mapPrims_[kMaxMapPrims] = {};
+    std::int32_t mapPrimLayer_[kMaxMapPrims] = {};
+    std::uint8_t iconUnder_[kIconCount] = {};
+    std::int32_t rentedLayer_ = -1;
     GuiActionObject* compass_ = nullptr;
     GuiActionObject* disc_ = nullptr;
     GuiActionObject* needle_ = nullptr;

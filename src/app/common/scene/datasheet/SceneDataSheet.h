@@ -1179,6 +1179,9 @@ public:
     void setLayerMask(std::int32_t layerId, bool all);
     void clearLayerInfos();
     std::vector<std::unique_ptr<FullMapLayerInfo>> layerInfos;
+    // The scene pack's "navimap" entry (NavimapFormat.txt): kept in currentNavimap(), whose
+    // pictures are requested from the loader (the previous scene's released first).
+    void readNavigationMap(const std::uint8_t* data, std::uint32_t size);
     std::int32_t currentLayerId = -1;
 
     // ---- Map deletion (SceneDataSheetMapDelete.cpp; the zone sequence's thread) ----

@@ -3,6 +3,7 @@
 // copies in the party's saved map records.
 #include <app/common/scene/datasheet/SceneDataSheet.h>
 #include <app/common/scene/datasheet/SceneDataSheetMapServices.h>
+#include <app/common/scene/datasheet/SceneNavimap.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <algorithm>
@@ -221,6 +222,10 @@ void SceneDataSheet::setLayerMask(std::int32_t layerId, bool all) {
 
 void SceneDataSheet::clearLayerInfos() {
     layerInfos.clear();
+}
+
+void SceneDataSheet::readNavigationMap(const std::uint8_t* data, std::uint32_t size) {
+    currentNavimap().readAndRequest(data, size);
 }
 
 }  // namespace vireo::scene

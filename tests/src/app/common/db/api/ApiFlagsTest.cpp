@@ -431,5 +431,28 @@ TEST_F(ApiFlagsTest, EveryFunctionAnswersAbsentWithoutThePartyManager) {
     EXPECT_EQ(0, getPartyWordA());
 }
 
+// The map completion table: a map keeps one entry that later records update, new maps take
+// the first free entry, a 33rd map finds none, and percentages stay within 0..100.
+TEST(ApiMapCompletionTest, EntriesUpdateByMapAndTheTableHolds32) {
+    clearMapCompletion();
+    EXPECT_EQ(getMapCompletion(100), -1);
+    EXPECT_TRUE(recordMapCompletion(100, 25));
+    EXPECT_TRUE(recordMapCompletion(100, 50));
+    EXPECT_EQ(getMapCompletion(100), 50);
+    for (std::int32_t m = 1; m < kMapCompletionEntries; ++m) EXPECT_TRUE(recordMapCompletion(200 + m, m)) << m;
+    EXPECT_FALSE(recordMapCompletion(999, 10));
+    EXPECT_EQ(getMapCompletion(999), -1);
+    EXPECT_TRUE(recordMapCompletion(100, 75)) << "a known map still updates when the table is full";
+    EXPECT_EQ(getMapCompletion(100), 75);
+    EXPECT_TRUE(recordMapCompletion(201, 140));
+    EXPECT_EQ(getMapCompletion(201), 100);
+    EXPECT_TRUE(recordMapCompletion(202, -3));
+    EXPECT_EQ(getMapCompletion(202), 0);
+    EXPECT_FALSE(recordMapCompletion(-1, 10));
+    EXPECT_EQ(getMapCompletion(-1), -1);
+    clearMapCompletion();
+    EXPECT_EQ(getMapCompletion(100), -1);
+}
+
 }  // namespace
 }  // namespace vireo::db::test

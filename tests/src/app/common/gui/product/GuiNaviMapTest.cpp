@@ -172,10 +172,15 @@ TEST_F(GuiNaviMapTest, TheMapSitsTopRightAndItsIconsHangInTheTurningLayer) {
     EXPECT_EQ(map->iconComponent(place), nullptr);
     api::destroyNaviMapIcon(target);
     EXPECT_EQ(map->iconComponent(target), nullptr);
-    std::int32_t children = 0;
-    for (GuiActionObject* c = map->iconLayer()->getFirstChild(); c; c = c->getNextSibling())
-        if (!dynamic_cast<GuiPlaceLabel*>(c) && !dynamic_cast<GuiShutterLabel*>(c)) ++children;
-    EXPECT_EQ(children, 1) << "only the player's arrow is left in the layer beside the labels";
+    std::int32_t children = 0, footprints = 0;
+    for (GuiActionObject* c = map->iconLayer()->getFirstChild(); c; c = c->getNextSibling()) {
+        bool mark = false;
+        for (std::int32_t k = 0; k < GuiNaviMap::kTrailCount; ++k) mark |= c == map->trailMark(k);
+        footprints += mark ? 1 : 0;
+        if (!mark && !dynamic_cast<GuiPlaceLabel*>(c) && !dynamic_cast<GuiShutterLabel*>(c)) ++children;
+    }
+    EXPECT_EQ(children, 1) << "only the player's arrow is left in the layer beside the labels and footprints";
+    EXPECT_EQ(footprints, GuiNaviMap::kTrailCount) << "the footprints ride on the icon layer, under the icons";
     // The 32 place labels and the shutter label ride on the layer, hidden on the field's map.
     for (std::int32_t i = 0; i < GuiNaviMap::kPlaceLabelCount; ++i) {
         ASSERT_NE(map->placeLabel(i), nullptr);
