@@ -254,6 +254,46 @@ std::string checkPlayerCharacter(Bytes charaSets, Bytes charaSpecs) {
     return std::string();
 }
 
+// The field's talk lines as the live events and the talk log read them (the field's talk
+// record reader's words): each row names its speaker and its line text, which is the row's own
+// text id (the talk log shows the line by it), and its next line is a row of the sheet; every
+// chain ends within 128 lines.
+std::string checkTalkRecords(Bytes talk) {
+    const ds::DatasheetSchema none{0, 0, nullptr, nullptr, 0};
+    ds::DatasheetBody sheet;
+    if (sheet.map("r_talk", talk.data(), std::uint32_t(talk.size()), true, none) < 0)
+        return "the sheet reader refuses r_talk";
+    constexpr std::uint32_t kRecordBytes = 60, kSpeakerWord = 7, kLineWord = 10, kNextWord = 11;
+    constexpr std::int32_t kSpeakerColumn = 0, kLineColumn = 5, kNextColumn = 8, kLongestChain = 128;
+    auto nameOf = [&](const std::uint8_t* record, std::int32_t column) {
+        std::uint32_t index = 0;
+        if (column == kSpeakerColumn) index = ds::readRecordWord(record, kSpeakerWord) >> 12 & 0x1FFu;
+        if (column == kLineColumn) index = ds::readRecordWord(record, kLineWord) & 0x1FFFu;
+        if (column == kNextColumn) index = ds::readRecordWord(record, kNextWord) >> 16 & 0x1FFFu;
+        const char* text = sheet.getArrayString(column, std::int32_t(index));
+        return std::string(text ? text : "");
+    };
+    for (std::int32_t row = 0; row < sheet.getRowCount(); ++row) {
+        FixedName name;
+        std::uint32_t size = 0;
+        const std::uint8_t* record = sheet.getRowData(row, &size);
+        if (!record || sheet.getRowName(&name, row) != 0) return "row " + std::to_string(row) + " cannot be read";
+        const std::string where = std::string("talk line ") + name.c_str();
+        if (size < kRecordBytes) return where + " is shorter than the 60 bytes the game reads";
+        if (nameOf(record, kSpeakerColumn).empty()) return where + " names no speaker";
+        if (nameOf(record, kLineColumn) != name.c_str())
+            return where + ": its line text \"" + nameOf(record, kLineColumn) + "\" is not its own text id";
+        std::string next = nameOf(record, kNextColumn);
+        for (std::int32_t n = 0; !next.empty(); ++n) {
+            if (n >= kLongestChain) return where + ": its chain does not end within 128 lines";
+            const std::uint8_t* following = sheet.findRow(FixedName::fromText(next.c_str()));
+            if (!following) return where + ": next line \"" + next + "\" is not in r_talk";
+            next = nameOf(following, kNextColumn);
+        }
+    }
+    return std::string();
+}
+
 // The cinema successions: a cinema started without a row of its own takes "suc_default", and
 // the cinema controller stops the program when that row is missing too.
 std::string checkSuccessions(Bytes successions) {
@@ -743,7 +783,7 @@ std::string checkBattlePlacements(const std::string& name, Bytes sheet) {
 Result checkSheetPackage(Checker& checker, const std::string& path, Bytes bytes) {
     Result r{"sheet-package", ""};
     Bytes blocks, schedules, charaSets, charaSpecs, charaFamilies, equipment, scripts, cameras, placedSounds, placedEffects;
-    Bytes telepoPoints, telepoPlaces, quests, placeNames, mapLayers, bouts, battleSpecs, rewardChains, successions;
+    Bytes telepoPoints, telepoPlaces, quests, placeNames, mapLayers, bouts, battleSpecs, rewardChains, successions, talkLines;
     Bytes mapGroups, upgradeStages, upgradeMaterials;
     std::vector<std::pair<std::string, Bytes>> placements;
     r.error = eachPackageEntry(bytes, [&](std::uint32_t, const FixedName& name, std::uint32_t offset,
@@ -774,6 +814,7 @@ Result checkSheetPackage(Checker& checker, const std::string& path, Bytes bytes)
             upgradeMaterials.assign(bytes.data() + offset, bytes.data() + offset + length);
         if (name == FixedName::fromText("r_succession"))
             successions.assign(bytes.data() + offset, bytes.data() + offset + length);
+        if (name == FixedName::fromText("r_talk")) talkLines.assign(bytes.data() + offset, bytes.data() + offset + length);
         if (name == FixedName::fromText("r_script")) scripts.assign(bytes.data() + offset, bytes.data() + offset + length);
         if (name == FixedName::fromText("r_quest_ctrl"))
             quests.assign(bytes.data() + offset, bytes.data() + offset + length);
@@ -818,6 +859,8 @@ Result checkSheetPackage(Checker& checker, const std::string& path, Bytes bytes)
                                    Result{"upgrade-families", checkUpgradeFamilies(equipment, upgradeStages, upgradeMaterials)});
     if (r.error.empty() && !successions.empty())
         checker.inner.emplace_back(path + ":r_succession", Result{"successions", checkSuccessions(successions)});
+    if (r.error.empty() && !talkLines.empty())
+        checker.inner.emplace_back(path + ":r_talk", Result{"talk-lines", checkTalkRecords(talkLines)});
     if (r.error.empty() && !scripts.empty())
         checker.inner.emplace_back(path + ":r_script", Result{"script-ids", checkScriptIds(scripts)});
     if (r.error.empty() && !quests.empty() && !scripts.empty())

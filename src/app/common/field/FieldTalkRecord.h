@@ -1,5 +1,6 @@
 // A talk line's record of the field text records ("r_talk"): its line text, the record that
-// follows it in its chain and the name of the row it is linked to (its speaker). The record's
+// follows it in its chain, the name of the row it is linked to (its speaker) and whether it is
+// told as dramatic text. The record's
 // fields index the sheet's name table; every field past the record reads 0 and an index the
 // table does not hold gives the empty name.
 #pragma once
@@ -20,6 +21,8 @@ public:
     FixedName getLinkedName() const { return name(kSpeakerColumn, word(7) >> 12 & 0x1FFu); }
     FixedName textId() const { return name(kLineColumn, word(10) & 0x1FFFu); }
     FixedName nextName() const { return name(kNextColumn, halfWord(23) & 0x1FFFu); }
+    // A line told as dramatic text rather than in the talk log (bit 0 of word 13).
+    bool isDramatic() const { return (word(13) & 1u) != 0; }
 
     // The "r_talk" sheet's name table of the data-sheet manager ("" without the sheet).
     static const char* sheetNameAt(std::int32_t column, std::uint32_t index);

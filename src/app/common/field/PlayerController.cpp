@@ -119,7 +119,10 @@ bool PlayerController::isInActionStateGroup(std::int32_t kind) const {
 }
 
 bool PlayerController::isWithinMissionDistance(const float point[3]) {
-    if (!missionCheckEnabled_) return false;
+    return missionCheckEnabled_ && isNearMissionTarget(point);
+}
+
+bool PlayerController::isNearMissionTarget(const float point[3]) {
     float m[16];
     copyWorldMatrix(m);
     const float dx = m[12] - point[0], dy = m[13] - point[1], dz = m[14] - point[2];

@@ -339,6 +339,9 @@ public:
     void setTuning(const PlayerTuning& tuning) { tuning_ = tuning; }
     void setMissionCheckEnabled(bool on) { missionCheckEnabled_ = on ? 1 : 0; }
     bool isWithinMissionDistance(const float point[3]);
+    // The HUD's mission target question: the player is nearer to point than the mission
+    // distance, whatever the switch above.
+    bool isNearMissionTarget(const float point[3]);
 
     // Territory: -1 none. exitTerritory leaves a current one (logged), clearing the name and
     // eventFlags bit 1.

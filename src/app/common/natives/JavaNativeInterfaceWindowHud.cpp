@@ -9,6 +9,7 @@
 #include <app/common/gui/product/GuiBattleHpQvtWindow.h>
 #include <app/common/gui/product/GuiFieldHud.h>
 #include <app/common/natives/NativeSupport.h>
+#include <app/common/scene/api/SceneApi.h>
 #include <util/lib_gf/ProgramRandom.h>
 #include <app/common/gui/util/GuiTextConvert.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
@@ -66,6 +67,15 @@ void showMissionTitle(VmContext* c) {
     api::showMissionTitle(text, a, 0, 0);
     api::playMenuSE(sound);
 }
+
+// The caption plate over the mission's target, a scene object by name; a name the scene
+// does not hold removes the plate as no target does.
+void showMissionTargetIcon(VmContext* c) {
+    const FixedName name = popName(c);
+    api::createMissionTargetIcon(name.isEmpty() ? -1 : scene::api::FindObjectByName(name));
+}
+
+void removeMissionTargetIcon(VmContext*) { api::destroyMissionTargetIcon(); }
 
 void showLiveEventSign3(VmContext* c) {
     for (int i = 0; i < 3; ++i) popInt(c);  // ignored
@@ -232,6 +242,8 @@ const NativeRow kRows[] = {
     {"Window", "setNaviMapDestination", &setNaviMapDestination},
     {"Window", "setNaviMapLayer", &setNaviMapLayer},
     {"Window", "showMissionTitle", &showMissionTitle},
+    {"Window", "showMissionTargetIcon", &showMissionTargetIcon},
+    {"Window", "removeMissionTargetIcon", &removeMissionTargetIcon},
     {"Window", "showLiveEventSign3", &showLiveEventSign3},
     {"Window", "closeLiveEventSignAfterArg", &closeLiveEventSignAfterArg},
     {"Window", "showLiveEventSign", &showLiveEventSign},

@@ -170,6 +170,8 @@ public final class Window {
     public static native void setNaviMapCenter(float x, float y, float z, int a);
     public static native void setNaviMapDestination(float x, float y, float z);
     public static native void showMissionTitle(String text, int a, int sound);
+    public static native void showMissionTargetIcon(String objectName);
+    public static native void removeMissionTargetIcon();
     public static native void showLiveEventSign3(int a, int b, int c);
     public static native void closeLiveEventSignAfterArg(int ignored);
     public static native void showLiveEventSign(int kind);

@@ -6,8 +6,9 @@
 // scroll, under its title) and its notice, then a second window whose choices are pages of a list, then
 // the battle result screen, then the main menu's top page for a few seconds, then the live-event sign for three
 // seconds, then the main menu's configuration page, then the Westgate shop (buy, sell and
-// leave, its wares with prices) until it is left, then a cutscene subtitle with its speaker, the
-// item-get notice, the mission title and a sub-location caption, then a tip with its pictures, then the inn, then the
+// leave, its wares with prices) until it is left, then the mission target's plate, a cutscene
+// subtitle with its speaker, the item-get notice, the mission title and a sub-location caption,
+// then a tip with its pictures, then the inn, then the
 // main menu's score page, then its world map page, then a crossroads sign (the direction board),
 // a gate's code dial, a member joining the party (Aria's notice, then Oren's party change) and
 // the bookshelf page, then the now-loading
@@ -43,6 +44,8 @@ public class GuiTour {
     static final int FIELD_BOARD_BIT = 189;
     static final int FIELD_PARTY_BIT = 190;
     static final int FIELD_SCORES_BIT = 179;
+    // The mission target of the story texts: the wisp's symbol.
+    static final String MISSION_TARGET = "bt_demo";
     // Frames a quest board stays up unless the player leaves it before.
     static final int BOARD_FRAMES = 1800;
 
@@ -216,9 +219,18 @@ public class GuiTour {
             return;
         }
         if (step == 11) {
-            // A cutscene subtitle whose id ends in a speaker code, a second after the shop.
+            // A second after the shop the mission's target, the wisp, gets its caption plate
+            // while she is near it, and a cutscene subtitle whose id ends in a speaker code
+            // shows two seconds later.
             if (Window.getProductIdByName("#MainMenu") >= 0) frames = 0;
             if (frames < 60) return;
+            Window.showMissionTargetIcon(MISSION_TARGET);
+            step = 50;
+            frames = 0;
+            return;
+        }
+        if (step == 50) {
+            if (frames < 120) return;
             Window.showCinemaMessage("$ev_0101_hl", 4000);
             step = 12;
             frames = 0;
@@ -238,6 +250,14 @@ public class GuiTour {
         if (step == 13) {
             if (frames < 240) return;
             Window.showSubLocationTitle("$tour_subloc", "$tour_subloc_b", 3000);
+            step = 51;
+            frames = 0;
+            return;
+        }
+        if (step == 51) {
+            // The target's plate goes with the caption.
+            if (frames < 240) return;
+            Window.removeMissionTargetIcon();
             step = 14;
             frames = 0;
             return;

@@ -23,6 +23,7 @@
 #include <app/common/field/FieldApiFrame.h>
 #include <app/common/field/FieldCameraServices.h>
 #include <app/common/field/FieldGlobalParams.h>
+#include <app/common/field/FieldTalkRecord.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiProductIds.h>
@@ -30,8 +31,10 @@
 #include <app/common/gui/util/GuiSpeakerTable.h>
 #include <app/common/gui/util/GuiTextCompose.h>
 #include <app/common/ds/Datasheet.h>
+#include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/lang/java/JavaInterface.h>
 #include <app/common/loader/BgLoader.h>
+#include <app/common/loader/FieldDataLoader.h>
 #include <app/common/main/MainStateMachine.h>
 #include <app/common/zone/ZoneInterface.h>
 #include <util/lib_sys/AppThread.h>
@@ -60,6 +63,16 @@ std::int32_t guiCharaId(std::int32_t member) {
         if (std::strncmp(text, name, sizeof text) == 0) return id;
     }
     return 0;
+}
+
+// Whether the field's talk record of a text id tells its line as dramatic text; false without
+// the record.
+bool isDramaticTalkLine(const FixedName& textId) {
+    AppGame* game = getAppGame();
+    loader::FieldDataLoader* loader = game ? game->GetFieldDataLoader() : nullptr;
+    const ds::ResidentSchema* schema = ds::findResidentSchema("r_talk");
+    const std::uint8_t* record = loader && schema ? loader->findRecord(textId) : nullptr;
+    return record && field::FieldTalkRecord(record, schema->recordSize, &field::FieldTalkRecord::sheetNameAt).isDramatic();
 }
 
 // The notice's 12-byte entries: the value's low word (the character id) and its high word
@@ -220,7 +233,13 @@ void installGameFieldHostHooks() {
     };
     // Overheard lines go to the GUI's talk log; ending one ends its text there (a text the
     // log has already let go of is not asked for again).
+    // A line its record marks dramatic goes to the dramatic text (no id: it ends on its own).
     fieldHost.showTalkLine = [](const FixedName& speaker, const FixedName& textId) -> std::int32_t {
+        if (isDramaticTalkLine(textId)) {
+            static const bool kDramatic = true;
+            gui::api::addAutoTalkLog(speaker, textId.c_str(), &kDramatic, 1.0f);
+            return -1;
+        }
         gui::GuiManager* manager = gui::api::getGuiManager();
         return manager ? manager->addAutoTalkLog(speaker, textId.c_str(), FixedName{}) : -1;
     };

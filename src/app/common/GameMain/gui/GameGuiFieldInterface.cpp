@@ -91,7 +91,7 @@ public:
     bool isNearMissionTarget(const Varn::Kiva::Engine::Math::Vector& position) override {
         field::PlayerController* player = field::PlayerController::getInstance();
         const float point[3] = {position.x, position.y, position.z};
-        return player && player->isWithinMissionDistance(point);
+        return player && player->isNearMissionTarget(point);
     }
     bool fieldCameraEyeTarget(Varn::Kiva::Engine::Math::Vector* eye, Varn::Kiva::Engine::Math::Vector* target) override {
         field::FieldCameraController* camera = field::FieldCameraController::getInstance();

@@ -5,13 +5,19 @@
 #include <app/common/field/FieldApiTalk.h>
 #include <app/common/field/FieldTalkManager.h>
 #include <app/common/field/FieldTalkRecord.h>
+#include <app/common/ds/Datasheet.h>
+#include <app/common/ds/DatasheetRegistry.h>
 #include <gtest/gtest.h>
 #include <util/lib_gf/ProgramRandom.h>
 
 #include <cmath>
+#include <cstring>
+#include <fstream>
 #include <set>
+#include <sstream>
 
 #include "FieldApiFixture.h"
+#include "KvqWriter.h"
 
 namespace vireo::field::test {
 namespace {
@@ -453,6 +459,49 @@ TEST(FieldTalkRecordTest, TheLinkedNameLineTextAndNextRecordComeFromTheNameTable
     EXPECT_TRUE(shortRecord.nextName().isEmpty());
     EXPECT_TRUE(FieldTalkRecord(nullptr, 60, &field_api_talk_test::fakeNames).getLinkedName().isEmpty());
     EXPECT_TRUE(FieldTalkRecord(record, 60, nullptr).textId().isEmpty());
+}
+
+// The demo's talk lines written by the sheet writer and read by the record reader: the layout
+// the demo's sheet text declares is the one the field and the live events read.
+TEST_F(FieldApiTalkTest, TheDemoTalkLinesReadAsTheirRecordsSay) {
+    std::ifstream in(DEMO_SHEETS "/r_talk.txt", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    pack::KvqSheet kvq;
+    std::string error;
+    ASSERT_TRUE(pack::parseKvqText(text.str(), &kvq, &error)) << error;
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(pack::buildKvq(kvq, false, &bytes, &error)) << error;
+    const ds::ResidentSchema* schema = ds::findResidentSchema("r_talk");
+    ASSERT_NE(schema, nullptr);
+    ASSERT_EQ(60u, schema->recordSize);
+    auto* package = new std::uint8_t[bytes.size()];
+    std::memcpy(package, bytes.data(), bytes.size());
+    ds::DatasheetManager* manager = ds::DatasheetManager::instance();
+    ASSERT_EQ(0, manager->addSheet(name("r_talk"), FixedName{}, package, std::uint32_t(bytes.size()),
+                                   schema->schema(), false));
+    const ds::Datasheet* sheet = manager->find(name("r_talk"));
+    ASSERT_NE(sheet, nullptr);
+    struct Line {
+        const char* id;
+        const char* speaker;
+        const char* next;
+        bool dramatic;
+    };
+    const Line lines[] = {
+        {"$tk_well_01", "c002", "$tk_well_02", false}, {"$tk_well_02", "c003", "$tk_well_03", false},
+        {"$tk_well_03", "c002", "", false},            {"$tk_gate_dr", "c001", "$tk_gate_dr2", true},
+        {"$tk_gate_dr2", "c001", "", true},
+    };
+    for (const Line& l : lines) {
+        const std::uint8_t* record = sheet->findRecord(name(l.id));
+        ASSERT_NE(record, nullptr) << l.id;
+        const FieldTalkRecord line(record, 60, &FieldTalkRecord::sheetNameAt);
+        EXPECT_STREQ(line.getLinkedName().c_str(), l.speaker) << l.id;
+        EXPECT_STREQ(line.textId().c_str(), l.id) << l.id;
+        EXPECT_STREQ(line.nextName().c_str(), l.next) << l.id;
+        EXPECT_EQ(line.isDramatic(), l.dramatic) << l.id;
+    }
 }
 
 TEST_F(FieldApiTalkTest, TheRunningTimeCountsTheFieldsWholeMilliseconds) {

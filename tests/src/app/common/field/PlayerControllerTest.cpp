@@ -241,6 +241,9 @@ TEST_F(PlayerControllerTest, HistoriesAndMissionDistance) {
     const float near[3] = {22, 0, 0}, far[3] = {40, 0, 0};
     player_->setMissionDistance(5.0f);
     EXPECT_FALSE(player_->isWithinMissionDistance(near));  // the check is off
+    // The HUD's target question asks the distance alone.
+    EXPECT_TRUE(player_->isNearMissionTarget(near));
+    EXPECT_FALSE(player_->isNearMissionTarget(far));
     player_->setMissionCheckEnabled(true);
     EXPECT_TRUE(player_->isWithinMissionDistance(near));
     EXPECT_FALSE(player_->isWithinMissionDistance(far));

@@ -138,6 +138,26 @@ TEST_F(WindowNativesTest, EveryRowIsAWindowRowWithABodyAndAUniqueName) {
     }
 }
 
+// The target is named: a name the scene does not hold (here no scene at all) takes the plate
+// away as no target does, and the remove row takes it away too.
+TEST_F(WindowNativesTest, TheMissionTargetRowsShowThePlateOnANamedObjectOnly) {
+    auto plate = [&] { return manager->findProductByName("#MisTgtIcon", true); };
+    manager->createMissionTargetIcon(7);
+    ASSERT_NE(plate(), nullptr);
+    pushInt(context.get(), 42);
+    pushText("nobody_here");
+    call("showMissionTargetIcon");
+    EXPECT_EQ(popResult(), 42) << "only its name taken";
+    for (int i = 0; i < 20 && plate(); ++i) frame();
+    EXPECT_EQ(plate(), nullptr);
+
+    manager->createMissionTargetIcon(7);
+    ASSERT_NE(plate(), nullptr);
+    call("removeMissionTargetIcon");
+    for (int i = 0; i < 20 && plate(); ++i) frame();
+    EXPECT_EQ(plate(), nullptr);
+}
+
 TEST_F(WindowNativesTest, TheBattleResultRowsTakeTheirValuesAndAnswerTheSequencesIdleness) {
     pushInt(context.get(), 42);  // the caller's own slot stays
     pushInt(context.get(), 0);
