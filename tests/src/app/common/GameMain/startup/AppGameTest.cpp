@@ -647,10 +647,13 @@ TEST_F(AppGameTest, AMissingClassGroupEndsTheEnvironmentStepAfterTheTrophyWait) 
 }
 
 std::atomic<bool> gContentInUse{false};
+std::atomic<bool> gRefreshRaised{false};
 void residentRequestsOnly(AppGame* game) {
     if (gContentInUse) vireo::testing::setAppGameOptionFlags(*game, 0x100000);
     game->MarkReady();
     game->RunResidentRequests();
+    // Read at once: the next frame's scan step takes the raised refresh as a scan request.
+    gRefreshRaised = vireo::db::isDlcListRefreshRaised();
     gEnvironmentDone = true;
 }
 
@@ -670,7 +673,7 @@ TEST_F(AppGameTest, TheContentOptionRaisesTheContentListRefreshOnceTheGameIsRead
         gEnvironmentDone = false;
         Start(&residentRequestsOnly);
         ASSERT_TRUE(FramesUntil([&] { return gEnvironmentDone.load(); }));
-        EXPECT_EQ(content, vireo::db::isDlcListRefreshRaised());
+        EXPECT_EQ(content, gRefreshRaised.load());
     }
     vireo::db::testing::resetDlcList();
 }
