@@ -2,19 +2,13 @@
 // made by copying it; every entry the count admits is read field by field and looked up by
 // its own name and its partner's. No read may leave the payload.
 #include <app/common/scene/action/AdditionalCollisionDataResourceNode.h>
-#include <util/lib_sys/DebugLog.h>
-#include <util/lib_sys/ThreadUtil.h>
+#include <util/lib_sys/FuzzStart.h>
 
 #include <cstddef>
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static bool ready = [] {
-        vireo::ThreadUtil::initialize();
-        vireo::initDebugLog();
-        return true;
-    }();
-    (void)ready;
+    vireo::startFuzzTargetOnce();
     if (size > 0xFFFFFFFFu) return 0;
     using vireo::scene::AdditionalCollisionDataResourceNode;
     AdditionalCollisionDataResourceNode* node =

@@ -2,8 +2,7 @@
 // block of exactly its size (so a read past it is caught); every entry the checked count
 // admits is read (name, height, element), and one past it. No read may leave the payload.
 #include <app/common/scene/action/FootSeResourceNode.h>
-#include <util/lib_sys/DebugLog.h>
-#include <util/lib_sys/ThreadUtil.h>
+#include <util/lib_sys/FuzzStart.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -44,12 +43,7 @@ private:
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static bool ready = [] {
-        vireo::ThreadUtil::initialize();
-        vireo::initDebugLog();
-        return true;
-    }();
-    (void)ready;
+    vireo::startFuzzTargetOnce();
     if (size > 0xFFFFFFFFu) return 0;
     InputBlock block(data, size);
     vireo::scene::FootSeResourceNode* node =

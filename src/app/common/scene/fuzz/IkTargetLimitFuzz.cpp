@@ -3,8 +3,7 @@
 // object of five limited joints, and the first group's sets, items and limits are walked one
 // past their counts. No read may leave the payload.
 #include <app/common/scene/action/IKTargetLimitResourceNode.h>
-#include <util/lib_sys/DebugLog.h>
-#include <util/lib_sys/ThreadUtil.h>
+#include <util/lib_sys/FuzzStart.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -56,12 +55,7 @@ struct Joints final : vireo::scene::IIkLimitJoints {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static bool ready = [] {
-        vireo::ThreadUtil::initialize();
-        vireo::initDebugLog();
-        return true;
-    }();
-    (void)ready;
+    vireo::startFuzzTargetOnce();
     if (size > 0xFFFFFFFFu) return 0;
     InputBlock block(data, size);
     auto* node = vireo::scene::IKTargetLimitResourceNode::createByAdopting("fuzz", &block);

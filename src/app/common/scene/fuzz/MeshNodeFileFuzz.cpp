@@ -2,20 +2,14 @@
 // (converting in place) and then slots 1 and 2, as the scene loads it; every table is read
 // back and the registry released. No read may leave the input.
 #include <app/common/scene/datasheet/SceneIndexPathSearch.h>
-#include <util/lib_sys/DebugLog.h>
-#include <util/lib_sys/ThreadUtil.h>
+#include <util/lib_sys/FuzzStart.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static bool ready = [] {
-        vireo::ThreadUtil::initialize();
-        vireo::initDebugLog();
-        return true;
-    }();
-    (void)ready;
+    vireo::startFuzzTargetOnce();
     if (size > 0xFFFFFFFFu) return 0;
     using vireo::scene::SceneIndexPathSearch;
     // An exact-size copy, so that AddressSanitizer sees any read past the end.

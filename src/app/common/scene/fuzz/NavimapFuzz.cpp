@@ -2,8 +2,7 @@
 // entry's bytes. An accepted document's pictures and tiles must all lie within the format's
 // ranges; no read may leave the input.
 #include <app/common/scene/datasheet/SceneNavimap.h>
-#include <util/lib_sys/DebugLog.h>
-#include <util/lib_sys/ThreadUtil.h>
+#include <util/lib_sys/FuzzStart.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -11,12 +10,7 @@
 #include <memory>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static bool ready = [] {
-        vireo::ThreadUtil::initialize();
-        vireo::initDebugLog();
-        return true;
-    }();
-    (void)ready;
+    vireo::startFuzzTargetOnce();
     if (size > 0xFFFFFFFFu) return 0;
     auto navimap = std::make_unique<vireo::scene::SceneNavimap>();
     if (!navimap->read(data, std::uint32_t(size))) return 0;

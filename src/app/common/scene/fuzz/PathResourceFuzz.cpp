@@ -5,8 +5,7 @@
 // from their nodes, their exit directions and mesh maps read, their edges closed and opened,
 // and the blocks removed again. No read may leave the resource.
 #include <app/common/scene/datasheet/SceneIndexPathSearch.h>
-#include <util/lib_sys/DebugLog.h>
-#include <util/lib_sys/ThreadUtil.h>
+#include <util/lib_sys/FuzzStart.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -19,12 +18,7 @@ std::uint32_t le32(const std::uint8_t* p) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static bool ready = [] {
-        vireo::ThreadUtil::initialize();
-        vireo::initDebugLog();
-        return true;
-    }();
-    (void)ready;
+    vireo::startFuzzTargetOnce();
     using vireo::scene::AttributeInfoToNodeId;
     using vireo::scene::SceneIndexPathSearch;
     using Varn::Kiva::Engine::Math::Vector;
