@@ -1054,6 +1054,8 @@ Result checkGuiPackage(Bytes bytes, std::int32_t language, std::int32_t shopSet)
                 // The talk log's panel and its faces.
                 if (parts.empty() && entryName == "gr_btlparts01") parts = checkTalkLogParts(block.data(), block.size());
                 if (parts.empty() && entryName == "gr_btlparts01")
+                    parts = checkMissionTargetParts(block.data(), block.size());
+                if (parts.empty() && entryName == "gr_btlparts01")
                     parts = checkBriefingMarkerParts(block.data(), block.size());
                 if (parts.empty() && entryName == "gr_btlparts01")
                     parts = checkShutterFrameParts(block.data(), block.size());

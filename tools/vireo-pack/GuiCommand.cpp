@@ -412,6 +412,25 @@ std::string checkTalkLogParts(const std::uint8_t* data, std::size_t size) {
     return "";
 }
 
+std::string checkMissionTargetParts(const std::uint8_t* data, std::size_t size) {
+    QuietProvider quiet(data, size);
+    if (!quiet.valid()) return "the GUI resource provider refuses it";
+    // Without a plate the target icon draws nothing; present, its caption is a glyph label
+    // (the icon writes its text into no other kind) beside the two frames that grow with it.
+    std::unique_ptr<gui::GuiActionObject> tree(quiet.provider->createParts(1354));
+    if (!tree) return "";
+    auto child = [&](std::int32_t id) -> gui::GuiActionObject* {
+        for (gui::GuiActionObject* at = tree->getFirstChild(); at; at = at->getNextSibling())
+            if (at->partsId == id) return at;
+        return nullptr;
+    };
+    if (!gui::util::asFontLabel(child(1357))) return "the mission target plate 1354 has no glyph label 1357";
+    for (std::int32_t id : {1355, 1356})
+        if (!gui::util::asNineGrid(child(id)))
+            return "the mission target plate 1354 has no nine-grid " + std::to_string(id);
+    return "";
+}
+
 std::string checkShutterFrameParts(const std::uint8_t* data, std::size_t size) {
     QuietProvider quiet(data, size);
     if (!quiet.valid()) return "the GUI resource provider refuses it";

@@ -78,6 +78,7 @@ std::string checkBriefingMarkerParts(const std::uint8_t* data, std::size_t size)
 // "gr_btlparts01": the talk log's panel 717, when there is one, with its anchor 2193, frames 1336
 // and 1338, no-face icon 718, title 719 and the face group 1342 of fourteen face rectangles.
 std::string checkTalkLogParts(const std::uint8_t* data, std::size_t size);
+std::string checkMissionTargetParts(const std::uint8_t* data, std::size_t size);
 // The navigation map's shutter frames 1277 and 1294 of "gr_btlparts01", each a nine-grid when present.
 std::string checkShutterFrameParts(const std::uint8_t* data, std::size_t size);
 // "gr_mission3": the mission title's own plate (parts 0) with a glyph label for its text.

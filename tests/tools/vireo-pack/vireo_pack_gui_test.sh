@@ -209,6 +209,18 @@ hud_case gr_btlparts01 "$BANNER$COUNT$LINES$HELP$NOTICES$PLATE$ARROWS$DIAL\ncomp
   "gui/system.dat gui-package ok"
 hud_case gr_btlparts01 "$BANNER$COUNT$LINES$HELP$NOTICES$PLATE$ARROWS$DIAL\ncomponent 1 2861 2770 0 0$BOARD$SHUTTER\ncomponent 1 1294 -1 0 0" \
   "resource gr_btlparts01: the shutter label's frame 1294 holds no nine-grid"
+# The mission target's plate, when there is one, holds its glyph caption and its two frames:
+# a caption of another label kind, or a missing frame, is refused.
+TARGET='\ncomponent 1 1354 -1 0 0\ncomponent 0 1355 1354 0 0\nprimitive 13559 1\nninegrid 13559 tex_frame 186 34 d0142238'
+TARGET_LINE='\ncomponent 0 1356 1354 0 34\nprimitive 13569 1\nninegrid 13569 tex_frame 186 4 e0f0c060'
+GLYPH_CAPTION='\ncomponent 6 1357 1354 34 6\nfontlabel 117 0 1 0 ff807870 ff807060'
+TEXT_CAPTION='\ncomponent 5 1357 1354 34 6\nlabel 117 22 16 fff0e0a0 target'
+HUD_BASE="$BANNER$COUNT$LINES$HELP$NOTICES$PLATE$ARROWS$DIAL\ncomponent 1 2861 2770 0 0$BOARD"
+hud_case gr_btlparts01 "$HUD_BASE$TARGET$TARGET_LINE$GLYPH_CAPTION" "gui/system.dat gui-package ok"
+hud_case gr_btlparts01 "$HUD_BASE$TARGET$TARGET_LINE$TEXT_CAPTION" \
+  "resource gr_btlparts01: the mission target plate 1354 has no glyph label 1357"
+hud_case gr_btlparts01 "$HUD_BASE$TARGET$GLYPH_CAPTION" \
+  "resource gr_btlparts01: the mission target plate 1354 has no nine-grid 1356"
 # The member-change notice's frame and both change kinds' parts.
 MEMBER='resource 1003 0\ncomponent 1 1215 -1 0 0\ncomponent 1 1219 1215 0 0\ncomponent 1 1220 1215 0 0\ncomponent 1 1221 1215 0 0'
 KINDS='\ncomponent 1 1177 -1 0 0\ncomponent 1 1188 1177 0 0\ncomponent 1 1190 1177 0 0\ncomponent 1 1191 1177 0 0'

@@ -261,6 +261,8 @@ void SceneDataLoader::unloadScene(std::int32_t scene) {
     if (sheetLoader_) {
         sheetLoader_->unload(FixedName::fromText("s_talk"));
         sheetLoader_->unload(FixedName::fromText("s_party_ip"));
+        // Nobody keeps the dropped talk sheet.
+        if (gServices.talkSheetLoaded) gServices.talkSheetLoaded();
     }
     const auto self = reinterpret_cast<std::uintptr_t>(this);
     callOnMainThread(&vleafUnloadOnMain, self, 0);

@@ -64,7 +64,7 @@ struct SceneDataServices {
     void (*unloadSceneGui)(std::int32_t scene) = nullptr;
     // Application flag 0x200, debug components off (null: set, as in this build).
     bool (*debugComponentsOff)() = nullptr;
-    // The field data loader picks up its "r_talk" sheet.
+    // The field data loader picks up its "r_talk" sheet (after the talk sheet's load and unload).
     void (*talkSheetLoaded)() = nullptr;
     // Where AI data and sheet copies live ("VolatileSpace"; null: the global heap).
     Varn::Kiva::Engine::Memory::Space* volatileSpace = nullptr;

@@ -6,9 +6,9 @@
 // scroll, under its title) and its notice, then a second window whose choices are pages of a list, then
 // the battle result screen, then the main menu's top page for a few seconds, then the live-event sign for three
 // seconds, then the main menu's configuration page, then the Westgate shop (buy, sell and
-// leave, its wares with prices) until it is left, then the mission target's plate, a cutscene
-// subtitle with its speaker, the item-get notice, the mission title and a sub-location caption,
-// then a tip with its pictures, then the inn, then the
+// leave, its wares with prices) until it is left, then an overheard talk in the talk log and the
+// mission target's plate, a cutscene subtitle with its speaker, the item-get notice, the mission
+// title, a sub-location caption and dramatic text, then a tip with its pictures, then the inn, then the
 // main menu's score page, then its world map page, then a crossroads sign (the direction board),
 // a gate's code dial, a member joining the party (Aria's notice, then Oren's party change) and
 // the bookshelf page, then the now-loading
@@ -44,6 +44,8 @@ public class GuiTour {
     static final int FIELD_BOARD_BIT = 189;
     static final int FIELD_PARTY_BIT = 190;
     static final int FIELD_SCORES_BIT = 179;
+    // A live event: an automatic cinema of one talk step.
+    static final int LIVE_EVENT = 3;
     // The mission target of the story texts: the wisp's symbol.
     static final String MISSION_TARGET = "bt_demo";
     // Frames a quest board stays up unless the player leaves it before.
@@ -219,18 +221,20 @@ public class GuiTour {
             return;
         }
         if (step == 11) {
-            // A second after the shop the mission's target, the wisp, gets its caption plate
-            // while she is near it, and a cutscene subtitle whose id ends in a speaker code
-            // shows two seconds later.
+            // A second after the shop the villagers at the well are overheard: a live event of
+            // their talk chain, whose lines the talk log shows with their faces; the mission's
+            // target, the wisp, gets its caption plate while she is near it.
             if (Window.getProductIdByName("#MainMenu") >= 0) frames = 0;
             if (frames < 60) return;
+            Game.playCinema(LIVE_EVENT, "$tk_well_01", null, null, null, null, null, null);
             Window.showMissionTargetIcon(MISSION_TARGET);
             step = 50;
             frames = 0;
             return;
         }
         if (step == 50) {
-            if (frames < 120) return;
+            // Then a cutscene subtitle whose id ends in a speaker code, once the talk is over.
+            if (frames < 600) return;
             Window.showCinemaMessage("$ev_0101_hl", 4000);
             step = 12;
             frames = 0;
@@ -255,9 +259,18 @@ public class GuiTour {
             return;
         }
         if (step == 51) {
-            // The target's plate goes with the caption.
+            // Once the caption has gone, the gate's story lines rise as dramatic text (a live
+            // event whose records mark them dramatic); the target's plate goes.
             if (frames < 240) return;
             Window.removeMissionTargetIcon();
+            Game.playCinema(LIVE_EVENT, "$tk_gate_dr", null, null, null, null, null, null);
+            step = 52;
+            frames = 0;
+            return;
+        }
+        if (step == 52) {
+            // Each line reveals over two seconds and rises off the top.
+            if (frames < 720) return;
             step = 14;
             frames = 0;
             return;

@@ -773,6 +773,9 @@ namespace testing {
 void clearAppGameFlags(AppGame& game, std::uint32_t flags) { game.flags_.fetch_and(~flags); }
 void setAppGameMainStateMachine(AppGame& game, main::MainStateMachine* machine) { game.mainStateMachine_ = machine; }
 void setAppGameZoneInterface(AppGame& game, zone::ZoneInterface* zone) { game.zoneInterface_ = zone; }
+void setAppGameCinemaController(AppGame& game, cinema::CinemaController* controller) {
+    game.cinemaController_ = controller;
+}
 void setAppGameSaveCreators(AppGame& game, main::SaveDataCreator* slots, main::AutoSaveDataCreator* automatic) {
     game.saveDataCreator_ = slots;
     game.autoSaveDataCreator_ = automatic;

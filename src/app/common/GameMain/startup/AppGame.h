@@ -167,6 +167,8 @@ void setAppGameResidentScript(AppGame& game, lang::java::VmContext* context, boo
 void setAppGameOptionFlags(AppGame& game, std::uint32_t flags);
 void setAppGameRunMode(AppGame& game, std::int32_t mode);
 void setAppGameFlags(AppGame& game, std::uint32_t flags);
+// Test-only: a cinema controller the test owns (null to detach before the game goes).
+void setAppGameCinemaController(AppGame& game, cinema::CinemaController* controller);
 }  // namespace testing
 
 class AppGame : public Varn::Kiva::Engine::Fw::Framework::Framework {
@@ -179,6 +181,7 @@ class AppGame : public Varn::Kiva::Engine::Fw::Framework::Framework {
     friend void testing::setAppGameOptionFlags(AppGame&, std::uint32_t);
     friend void testing::setAppGameRunMode(AppGame&, std::int32_t);
     friend void testing::setAppGameFlags(AppGame&, std::uint32_t);
+    friend void testing::setAppGameCinemaController(AppGame&, cinema::CinemaController*);
 
 public:
     static constexpr std::int32_t kTaskCount = 36;

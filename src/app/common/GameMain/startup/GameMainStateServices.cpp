@@ -98,7 +98,10 @@ void GameMainStateServices::resetShutters() {
 void GameMainStateServices::runYarisugiSetUp() { debug::runDebugSetup(); }
 
 void GameMainStateServices::setCinemaEnabled(bool on) {
-    if (cinema::CinemaController* cinema = game_->GetCinemaController()) cinema->setPlayEnabled(on ? 1 : 0);
+    // The main states switch whether cinemas may be made (the zone switches it again once its
+    // field is ready); the play switch stays as the controller set it, or no cinema made in
+    // the field would ever play.
+    if (cinema::CinemaController* cinema = game_->GetCinemaController()) cinema->setZoneSync(on);
 }
 
 void GameMainStateServices::setCinemaDebug(bool on) {

@@ -858,6 +858,12 @@ void AppGame::ResidentInitialize() {
         sceneServices.readNavimap = [](const std::uint8_t* data, std::uint32_t size) {
             if (scene::SceneDataSheet* sheet = scene::getCurrentDataSheet()) sheet->readNavigationMap(data, size);
         };
+        // The field data loader looks talk lines up in the scene's talk sheet: it takes the
+        // sheet anew whenever the scene loads or drops it.
+        sceneServices.talkSheetLoaded = [] {
+            AppGame* game = getAppGame();
+            if (loader::FieldDataLoader* field = game ? game->GetFieldDataLoader() : nullptr) field->refreshTalkSheet();
+        };
         loader::setSceneDataServices(sceneServices);
         scene::SceneNavimap::setRequester([](std::int32_t map, const std::uint32_t* ids, const float* x,
                                              const float* z, std::int32_t count, std::int32_t blockSize,

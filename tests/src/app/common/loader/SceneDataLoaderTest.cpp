@@ -3,6 +3,8 @@
 // map and sheets with their corrections, the animation table, and the sweep's order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -341,6 +343,25 @@ TEST_F(SceneDataLoading, SceneNamesAreFiveDigits) {
     EXPECT_STREQ("s00000", makeSceneName(0).c_str());
     EXPECT_STREQ("s00012", makeSceneName(12).c_str());
     EXPECT_STREQ("s32767", makeSceneName(32767).c_str());
+}
+
+// Whoever looks talk lines up in the scene's talk sheet is told after the sheet's load and
+// after its unload: one kept past the unload would point into a dropped sheet.
+TEST_F(SceneDataLoading, TheTalkSheetsUsersAreToldAfterItsLoadAndItsUnload) {
+    SceneDataServices services;
+    services.sceneChanged = [](std::int32_t scene) { gCalls.push_back("gui " + std::to_string(scene)); };
+    services.unloadSceneGui = [](std::int32_t scene) { gCalls.push_back("gui-unload " + std::to_string(scene)); };
+    services.talkSheetLoaded = [] { gCalls.push_back("talk"); };
+    setSceneDataServices(services);
+    ASSERT_EQ(0, loader_->loadScene(12));
+    ASSERT_FALSE(gCalls.empty());
+    EXPECT_EQ(1, std::count(gCalls.begin(), gCalls.end(), "talk"));
+    gCalls.clear();
+    loader_->unloadScene(-1);
+    EXPECT_EQ(1, std::count(gCalls.begin(), gCalls.end(), "talk"));
+    gCalls.clear();
+    loader_->unloadScene(-1);  // nothing loaded: nobody is told
+    EXPECT_TRUE(gCalls.empty());
 }
 
 }  // namespace
