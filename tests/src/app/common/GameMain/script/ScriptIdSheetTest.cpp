@@ -14,7 +14,7 @@
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/lang/java/JavaInterface.h>
 
-#include "KvqWriter.h"
+#include "../ResidentSheetText.h"
 
 namespace {
 
@@ -29,19 +29,7 @@ std::string readText(const char* path) {
 }
 
 void addSheet(const std::string& text, const char* name, const char* parent) {
-    vireo::pack::KvqSheet sheet;
-    std::string error;
-    ASSERT_TRUE(vireo::pack::parseKvqText(text, &sheet, &error)) << error;
-    std::vector<std::uint8_t> bytes;
-    ASSERT_TRUE(vireo::pack::buildKvq(sheet, false, &bytes, &error)) << error;
-    auto* package = new std::uint8_t[bytes.size()];
-    std::memcpy(package, bytes.data(), bytes.size());
-    const ds::ResidentSchema* schema = ds::findResidentSchema("r_script");
-    ASSERT_NE(schema, nullptr);
-    ASSERT_EQ(ds::DatasheetManager::instance()->addSheet(FixedName::fromText(name),
-                                                         parent ? FixedName::fromText(parent) : FixedName{}, package,
-                                                         std::uint32_t(bytes.size()), schema->schema(), false),
-              0);
+    vireo::gamemain::test::addResidentTextSheet(text, "r_script", name, parent);
 }
 
 class ScriptIdSheetTest : public ::testing::Test {
