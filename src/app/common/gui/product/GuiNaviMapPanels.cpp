@@ -1,5 +1,6 @@
 #include <app/common/gui/product/GuiNaviMapPanels.h>
 
+#include <app/common/ds/DsBytes.h>
 #include <plat/os/Process.h>
 
 #include <algorithm>
@@ -11,8 +12,6 @@ namespace vireo::gui {
 namespace {
 
 std::atomic<std::uint32_t> gDebugSwitches{0};
-
-void put32(std::uint8_t* at, std::uint32_t v) { std::memcpy(at, &v, 4); }
 
 bool shown(const GuiActionObject* object) { return object && !(object->flags & kObjectHidden); }
 
@@ -30,15 +29,15 @@ GuiNaviMapTile::GuiNaviMapTile(const FixedName& name, std::int32_t tileKind, flo
         u = v = 0;
         uw = vh = textureSize;
     }
-    put32(image_ + 16, std::uint32_t(u));
-    put32(image_ + 20, std::uint32_t(v));
-    put32(image_ + 24, std::uint32_t(uw));
-    put32(image_ + 28, std::uint32_t(vh));
+    ds::writeLe32(image_ + 16, std::uint32_t(u));
+    ds::writeLe32(image_ + 20, std::uint32_t(v));
+    ds::writeLe32(image_ + 24, std::uint32_t(uw));
+    ds::writeLe32(image_ + 28, std::uint32_t(vh));
     // The display size in 1/kUnits map units; the map's panel scales it to pixels.
-    put32(image_ + 32, std::uint32_t(std::max(1L, std::lround(2.0f * hw * kUnits))));
-    put32(image_ + 36, std::uint32_t(std::max(1L, std::lround(2.0f * hd * kUnits))));
-    for (int c = 0; c < 4; ++c) put32(image_ + 48 + 4 * c, 0xff808080u);
-    put32(source_ + 4, 0);
+    ds::writeLe32(image_ + 32, std::uint32_t(std::max(1L, std::lround(2.0f * hw * kUnits))));
+    ds::writeLe32(image_ + 36, std::uint32_t(std::max(1L, std::lround(2.0f * hd * kUnits))));
+    for (int c = 0; c < 4; ++c) ds::writeLe32(image_ + 48 + 4 * c, 0xff808080u);
+    ds::writeLe32(source_ + 4, 0);
     setImage(image_);
     setSource(source_);
 }

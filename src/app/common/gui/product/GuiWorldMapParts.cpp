@@ -1,5 +1,6 @@
 #include <app/common/gui/product/GuiWorldMapParts.h>
 
+#include <app/common/ds/DsBytes.h>
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/product/GuiMainWholeMap.h>
 
@@ -9,10 +10,6 @@
 namespace vireo::gui {
 namespace {
 
-void put32(std::uint8_t* at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) at[i] = std::uint8_t(v >> (8 * i));
-}
-
 // A coloured box (no texture) of w x h for parts the resource lacks.
 struct BoxImages {
     std::uint8_t plain[64] = {};
@@ -21,11 +18,11 @@ struct BoxImages {
     BoxImages() {
         for (std::uint8_t* image : {plain, selected}) {
             std::memcpy(image, "none", 4);
-            put32(image + 32, 24);
-            put32(image + 36, 12);
-            for (int c = 0; c < 4; ++c) put32(image + 48 + 4 * c, image == plain ? 0xa0808080u : 0xffffffffu);
+            ds::writeLe32(image + 32, 24);
+            ds::writeLe32(image + 36, 12);
+            for (int c = 0; c < 4; ++c) ds::writeLe32(image + 48 + 4 * c, image == plain ? 0xa0808080u : 0xffffffffu);
         }
-        put32(source + 4, 1);
+        ds::writeLe32(source + 4, 1);
     }
 };
 const BoxImages& boxes() {
@@ -65,12 +62,12 @@ GuiWorldMapLabel* GuiWorldMapLabel::create(float x, float y) {
 
 GuiWorldMapBg::GuiWorldMapBg() {
     std::memcpy(image_, "wmap", 4);
-    put32(image_ + 24, 1280);
-    put32(image_ + 28, 720);
-    put32(image_ + 32, 1280);
-    put32(image_ + 36, 720);
-    for (int c = 0; c < 4; ++c) put32(image_ + 48 + 4 * c, 0xff808080u);
-    put32(source_ + 4, 0);
+    ds::writeLe32(image_ + 24, 1280);
+    ds::writeLe32(image_ + 28, 720);
+    ds::writeLe32(image_ + 32, 1280);
+    ds::writeLe32(image_ + 36, 720);
+    for (int c = 0; c < 4; ++c) ds::writeLe32(image_ + 48 + 4 * c, 0xff808080u);
+    ds::writeLe32(source_ + 4, 0);
     setImage(image_);
     setSource(source_);
 }
