@@ -1,6 +1,6 @@
 // The field API for the world clock, the life duration, the heroine's field gauge, the play
-// log, the battle styles and a few field managers. Managers that are not built yet (quests,
-// the mount activator, the down effect) answer absent: false, nothing done, one log line.
+// log, the battle styles and a few field managers. The mount activator is not built yet and
+// answers absent: nothing done, one log line.
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
 #include <util/lib_gf/WorldTime.h>
@@ -47,7 +47,7 @@ void AddPlayLogValue(std::int32_t index, std::int32_t delta);
 std::int32_t LogPartyEquipment();
 
 // ---- Other field managers ----
-// False for the all-zero name; the quest manager is not built yet, so false.
+// Whether a taken, unfinished quest lists the item; false for the all-zero name.
 bool IsQuestItemWanted(const FixedName& item);
 void ResetMountActivator();
 // The field object manager's down effect and recovery orbs (nothing, false without it).

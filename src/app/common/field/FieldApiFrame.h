@@ -135,6 +135,9 @@ struct FieldHostHooks {
     std::int32_t (*createDatabaseChara)(const FixedName& name, const FixedName& spec) = nullptr;
     void (*releaseDatabaseChara)(std::int32_t chara) = nullptr;
     const ds::Datasheet* (*talkTable)() = nullptr;
+    // The talk data's record of a talk id ("r_talk" and the loaded quests' talk sheets) and its
+    // size; null when no loaded sheet holds it.
+    const std::uint8_t* (*talkRecord)(const FixedName& talkId, std::uint32_t* size) = nullptr;
     // The world clock's record in the database: its state word, second value and stored time
     // (false when the database has none), and the write back of state word and base.
     bool (*databaseClock)(std::uint32_t* state, std::uint64_t* second, std::uint64_t* time) = nullptr;

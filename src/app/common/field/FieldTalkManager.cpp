@@ -1,6 +1,7 @@
 #include <app/common/field/FieldApiFrame.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/FieldTalkManager.h>
+#include <app/common/field/FieldTalkRecord.h>
 #include <app/common/field/PlayerController.h>
 #include <util/lib_gf/ProgramRandom.h>
 #include <util/lib_sys/DebugLog.h>
@@ -44,17 +45,30 @@ void FieldTalkManager::dumpRegistry() {
 }
 
 bool FieldTalkManager::hasTalkRecord(const FixedName& id) {
-    std::lock_guard<std::mutex> guard(lock_);
-    for (std::int32_t i = 0; i < recordCount_; ++i)
-        if (records_[i][0] == id) return true;
-    return false;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        for (std::int32_t i = 0; i < recordCount_; ++i)
+            if (records_[i][0] == id) return true;
+    }
+    std::uint32_t size = 0;
+    return dataRecord(id, &size) != nullptr;
 }
 
 FixedName FieldTalkManager::nextTalk(const FixedName& id) {
-    std::lock_guard<std::mutex> guard(lock_);
-    for (std::int32_t i = 0; i < recordCount_; ++i)
-        if (records_[i][0] == id) return records_[i][1];
-    return FixedName{};
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        for (std::int32_t i = 0; i < recordCount_; ++i)
+            if (records_[i][0] == id) return records_[i][1];
+    }
+    std::uint32_t size = 0;
+    const std::uint8_t* record = dataRecord(id, &size);
+    return record ? FieldTalkRecord(record, size, &FieldTalkRecord::sheetNameAt).nextName() : FixedName{};
+}
+
+const std::uint8_t* FieldTalkManager::dataRecord(const FixedName& id, std::uint32_t* size) {
+    if (id.isEmpty()) return nullptr;
+    const api::FieldHostHooks hooks = api::fieldHostHooks();
+    return hooks.talkRecord ? hooks.talkRecord(id, size) : nullptr;
 }
 
 bool FieldTalkManager::chooseTalkId(const FixedName& baseName, std::int32_t, std::int32_t, bool,

@@ -1,9 +1,9 @@
 // The field root's talk manager: up to four running talks, each with its talk id, handle,
 // value and flag bits; the choice of a talk id for a talker; the availability of a talk in
 // front of the player; and the requests that scripts post to the field root's queue (always
-// queued, never waited for), which run where the queue runs. The talk records come with the
-// talk data, which is not built yet: until then the manager knows the records it is given.
-// Decisions are virtual so the talk data can answer them.
+// queued, never waited for), which run where the queue runs. The talk records are the talk
+// data's (the field host's talk record hook) and those the manager is given. Decisions are
+// virtual so a test or tool can answer them.
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
@@ -44,7 +44,8 @@ public:
     FieldTalkManager(const FieldTalkManager&) = delete;
     FieldTalkManager& operator=(const FieldTalkManager&) = delete;
 
-    // ---- Talk records: a name and the talk that follows it (empty: none). ----
+    // ---- Talk records: a name and the talk that follows it (empty: none), the given ones
+    // first, then the talk data's. ----
     void addTalkRecord(const FixedName& id, const FixedName& next);
     virtual bool hasTalkRecord(const FixedName& id);
     FixedName nextTalk(const FixedName& id);
@@ -103,6 +104,8 @@ public:
     const FixedName& recent(std::int32_t i) const { return recent_[i >= 0 && i < kRecentIds ? i : 0]; }
 
 private:
+    static const std::uint8_t* dataRecord(const FixedName& id, std::uint32_t* size);
+
     struct Request {
         std::atomic<bool> used{false};
         std::int32_t kind = 0;

@@ -65,14 +65,22 @@ std::int32_t guiCharaId(std::int32_t member) {
     return 0;
 }
 
-// Whether the field's talk record of a text id tells its line as dramatic text; false without
-// the record.
-bool isDramaticTalkLine(const FixedName& textId) {
+// The field data loader's talk record of a talk id and its size; null without one.
+const std::uint8_t* findTalkRecord(const FixedName& talkId, std::uint32_t* size) {
     AppGame* game = getAppGame();
     loader::FieldDataLoader* loader = game ? game->GetFieldDataLoader() : nullptr;
     const ds::ResidentSchema* schema = ds::findResidentSchema("r_talk");
-    const std::uint8_t* record = loader && schema ? loader->findRecord(textId) : nullptr;
-    return record && field::FieldTalkRecord(record, schema->recordSize, &field::FieldTalkRecord::sheetNameAt).isDramatic();
+    const std::uint8_t* record = loader && schema ? loader->findRecord(talkId) : nullptr;
+    if (record && size) *size = schema->recordSize;
+    return record;
+}
+
+// Whether the field's talk record of a text id tells its line as dramatic text; false without
+// the record.
+bool isDramaticTalkLine(const FixedName& textId) {
+    std::uint32_t size = 0;
+    const std::uint8_t* record = findTalkRecord(textId, &size);
+    return record && field::FieldTalkRecord(record, size, &field::FieldTalkRecord::sheetNameAt).isDramatic();
 }
 
 // The notice's 12-byte entries: the value's low word (the character id) and its high word
@@ -234,6 +242,7 @@ void installGameFieldHostHooks() {
     // Overheard lines go to the GUI's talk log; ending one ends its text there (a text the
     // log has already let go of is not asked for again).
     // A line its record marks dramatic goes to the dramatic text (no id: it ends on its own).
+    fieldHost.talkRecord = &findTalkRecord;
     fieldHost.showTalkLine = [](const FixedName& speaker, const FixedName& textId) -> std::int32_t {
         if (isDramaticTalkLine(textId)) {
             static const bool kDramatic = true;

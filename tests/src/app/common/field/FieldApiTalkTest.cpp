@@ -463,25 +463,30 @@ TEST(FieldTalkRecordTest, TheLinkedNameLineTextAndNextRecordComeFromTheNameTable
 
 // The demo's talk lines written by the sheet writer and read by the record reader: the layout
 // the demo's sheet text declares is the one the field and the live events read.
-TEST_F(FieldApiTalkTest, TheDemoTalkLinesReadAsTheirRecordsSay) {
+// The demo's "r_talk" sheet, built by the sheet writer and added to the data-sheet manager
+// once for the executable (null on a failure, which the caller reports).
+const ds::Datasheet* demoTalkSheet(std::string* error) {
+    ds::DatasheetManager* manager = ds::DatasheetManager::instance();
+    if (const ds::Datasheet* sheet = manager->find(name("r_talk"))) return sheet;
     std::ifstream in(DEMO_SHEETS "/r_talk.txt", std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     pack::KvqSheet kvq;
-    std::string error;
-    ASSERT_TRUE(pack::parseKvqText(text.str(), &kvq, &error)) << error;
     std::vector<std::uint8_t> bytes;
-    ASSERT_TRUE(pack::buildKvq(kvq, false, &bytes, &error)) << error;
+    if (!pack::parseKvqText(text.str(), &kvq, error) || !pack::buildKvq(kvq, false, &bytes, error)) return nullptr;
     const ds::ResidentSchema* schema = ds::findResidentSchema("r_talk");
-    ASSERT_NE(schema, nullptr);
-    ASSERT_EQ(60u, schema->recordSize);
+    if (!schema || schema->recordSize != 60u) return *error = "the r_talk schema", nullptr;
     auto* package = new std::uint8_t[bytes.size()];
     std::memcpy(package, bytes.data(), bytes.size());
-    ds::DatasheetManager* manager = ds::DatasheetManager::instance();
-    ASSERT_EQ(0, manager->addSheet(name("r_talk"), FixedName{}, package, std::uint32_t(bytes.size()),
-                                   schema->schema(), false));
-    const ds::Datasheet* sheet = manager->find(name("r_talk"));
-    ASSERT_NE(sheet, nullptr);
+    if (manager->addSheet(name("r_talk"), FixedName{}, package, std::uint32_t(bytes.size()), schema->schema(), false) != 0)
+        return *error = "addSheet", nullptr;
+    return manager->find(name("r_talk"));
+}
+
+TEST_F(FieldApiTalkTest, TheDemoTalkLinesReadAsTheirRecordsSay) {
+    std::string error;
+    const ds::Datasheet* sheet = demoTalkSheet(&error);
+    ASSERT_NE(sheet, nullptr) << error;
     struct Line {
         const char* id;
         const char* speaker;
@@ -502,6 +507,38 @@ TEST_F(FieldApiTalkTest, TheDemoTalkLinesReadAsTheirRecordsSay) {
         EXPECT_STREQ(line.nextName().c_str(), l.next) << l.id;
         EXPECT_EQ(line.isDramatic(), l.dramatic) << l.id;
     }
+}
+
+// The talk manager knows the talk data's records through the host's hook: a script's talk
+// by a demo id is available in front of the player and ends its chain.
+TEST_F(FieldApiTalkTest, TheTalkManagerAnswersFromTheTalkData) {
+    std::string error;
+    ASSERT_NE(demoTalkSheet(&error), nullptr) << error;
+    FieldTalkManager manager;
+    EXPECT_FALSE(manager.hasTalkRecord(name("$tk_well_01")));  // no hook: only given records
+    api::FieldHostHooks hooks = api::fieldHostHooks();
+    hooks.talkRecord = [](const FixedName& id, std::uint32_t* size) -> const std::uint8_t* {
+        const ds::Datasheet* sheet = ds::DatasheetManager::instance()->find(name("r_talk"));
+        *size = 60;
+        return sheet ? sheet->findRecord(id) : nullptr;
+    };
+    api::setFieldHostHooks(hooks);
+    EXPECT_TRUE(manager.hasTalkRecord(name("$tk_well_01")));
+    EXPECT_FALSE(manager.hasTalkRecord(name("$tk_none")));
+    EXPECT_FALSE(manager.hasTalkRecord(FixedName{}));
+    EXPECT_STREQ(manager.nextTalk(name("$tk_well_01")).c_str(), "$tk_well_02");
+    EXPECT_STREQ(manager.nextTalk(name("$tk_well_02")).c_str(), "$tk_well_03");
+    EXPECT_TRUE(manager.nextTalk(name("$tk_well_03")).isEmpty());
+    FixedName chosen{};
+    EXPECT_TRUE(manager.chooseTalkId(name("$tk_well_01"), 0, 0, false, &chosen));
+    EXPECT_STREQ(chosen.c_str(), "$tk_well_01");
+    EXPECT_TRUE(manager.isTalkAvailable(name("$tk_well_01"), Vector(0, 0, 0, 1)));
+    EXPECT_FALSE(manager.isTalkAvailable(name("$tk_none"), Vector(0, 0, 0, 1)));
+    // A given record still comes first.
+    manager.addTalkRecord(name("$tk_well_01"), name("t_given"));
+    EXPECT_STREQ(manager.nextTalk(name("$tk_well_01")).c_str(), "t_given");
+    hooks.talkRecord = nullptr;
+    api::setFieldHostHooks(hooks);
 }
 
 TEST_F(FieldApiTalkTest, TheRunningTimeCountsTheFieldsWholeMilliseconds) {
