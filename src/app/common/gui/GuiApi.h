@@ -1083,6 +1083,9 @@ Varn::Kiva::Engine::Math::Vector rgbToHsl(const Varn::Kiva::Engine::Math::Vector
 
 // True when the application's option bit 8 is set and the area code is 5.
 bool isArea5Mode();
+// The posting query of the item operations: false, as the application marks this kind of
+// posting unavailable when it starts (the result screens ask isSnsPostAvailable).
+bool isSnsPostingAvailable();
 // Unless the quest board holds entries, the world clock moves on by the field's waiting time
 // (global parameter 119, in in-game minutes); nothing without a field.
 constexpr std::int32_t kWaitMinutesParam = 119;
