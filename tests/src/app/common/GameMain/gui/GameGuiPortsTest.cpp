@@ -2,6 +2,7 @@
 // object: held while a suspend bit is set, the battle's step, its cinematic mode, its style
 // and GP-ability flag, the HP window's hinted costs from an ability sheet, and the answers
 // without a battle.
+#include <app/common/GameMain/battle/GameBattleServices.h>
 #include <app/common/GameMain/gui/GameBattleValueSource.h>
 #include <app/common/GameMain/gui/GameGuiBattlePort.h>
 #include <app/common/GameMain/gui/GameGuiSoundPort.h>
@@ -327,6 +328,49 @@ protected:
     GpPayingScene gp_;
     std::int32_t player_ = -1;
 };
+
+// At a battle's end the party members' battle characters hand their HP back to the records
+// (the field then shows what the battle left): by their place in the party's battle list, at
+// least 1, 1 once fallen; characters at no member's place leave the records alone.
+TEST_F(GameGuiBattleAbilityTest, TheMembersHpGoesBackToTheirRecords) {
+    db::test::addSheet("r_bt_chspec", {{"bs_hero", {{"u24MaxHp", "500"}}}});
+    db::test::addSheet("r_party", {{"p_hy", {{"sBattleCharaSpecId", "bs_hero"}}}, {"p_ar", {{"sBattleCharaSpecId", "bs_hero"}}}});
+    db::DatabasePartyManager::createInstance();
+    db::DatabasePartyManager* party = db::DatabasePartyManager::instance();
+    const std::int32_t hero = party->addMember(FixedName::fromText("p_hy"));
+    const std::int32_t aria = party->addMember(FixedName::fromText("p_ar"));
+    ASSERT_EQ(2, db::joinParty(hero, aria, -1));
+    ASSERT_TRUE(db::addBattleMember(hero));
+    ASSERT_TRUE(db::addBattleMember(aria));
+    db::DatabasePartyMember* heroRecord = party->getMember(hero);
+    db::DatabasePartyMember* ariaRecord = party->getMember(aria);
+    ASSERT_NE(heroRecord, nullptr);
+    ASSERT_NE(ariaRecord, nullptr);
+    heroRecord->setHp(500);
+    ariaRecord->setHp(500);
+    const auto member = [&](std::int32_t handle, std::int32_t slot, std::int32_t hp) {
+        battle::BattleChara* c = get(handle);
+        c->databaseChara = db::DatabaseCharaHandle(7 + slot);
+        c->setStandingPosition(slot, true);
+        c->setHp(hp);
+        return c;
+    };
+    member(player_, 0, 320);
+    battle::BattleChara* fallen = member(chara(0), 1, 0);
+    fallen->setFlag(4);
+    member(chara(1), 2, 10);  // a third slot nobody holds
+    battle::BattleChara* enemy = get(chara(1));
+    enemy->setHp(40);  // no database character: not asked
+    GameBattleServices services(nullptr);
+    services.writeBackCharaStates();
+    EXPECT_EQ(heroRecord->getHp(), 320);
+    EXPECT_EQ(ariaRecord->getHp(), 1) << "fallen";
+    // A living member at 0 keeps 1 too.
+    get(player_)->setHp(0);
+    services.writeBackCharaStates();
+    EXPECT_EQ(heroRecord->getHp(), 1);
+    db::DatabasePartyManager::destroyInstance();
+}
 
 // While the battle fights, the pause menu's abilities are the battle's GP abilities: usable by
 // the battle's own test, used and paid by the battle; the same port answers by the field's
