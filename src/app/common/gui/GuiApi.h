@@ -1035,8 +1035,8 @@ namespace vireo::gui::api {
 
 // ---- The battle menus' item and ability services, over the battle port ----
 
-// An item of battle item bag slot may be used now (a battle runs and the battle takes it),
-// and is used: in battle by the battle; outside it its ability's effects apply
+// An item of battle item bag slot may be used now (the battle's test, outside a fight asked
+// as a field use), and is used: in battle by the battle; outside it its ability's effects apply
 // (applyItemEffects), one piece leaves the slot and the field HP window is refreshed. False
 // when the slot does not hold the item or nothing could be applied.
 bool canUseItem(const FixedName& item);
@@ -1046,6 +1046,10 @@ bool useItem(const FixedName& item, std::int32_t slot);
 bool getItemAbilityName(const FixedName& item, FixedName* out);
 bool canUseAbility(const FixedName& ability);
 bool useAbility(const FixedName& ability);
+// An ability used outside battle: its effects apply (applyItemEffects), its cost leaves the
+// GP (spendGp with option 3) and the field HP window shows the leader again. False for an
+// ability without a record or without a damage source of a row.
+bool useFieldAbility(const FixedName& ability);
 bool isClockStopped();
 // The ability's record: it has a menu use (a menu category), its use class is 2, or 3; false
 // without a record.
@@ -1079,6 +1083,9 @@ Varn::Kiva::Engine::Math::Vector rgbToHsl(const Varn::Kiva::Engine::Math::Vector
 
 // True when the application's option bit 8 is set and the area code is 5.
 bool isArea5Mode();
+// The posting query of the item operations: false, as the application marks this kind of
+// posting unavailable when it starts (the result screens ask isSnsPostAvailable).
+bool isSnsPostingAvailable();
 // Unless the quest board holds entries, the world clock moves on by the field's waiting time
 // (global parameter 119, in in-game minutes); nothing without a field.
 constexpr std::int32_t kWaitMinutesParam = 119;

@@ -22,6 +22,8 @@ namespace {
 constexpr std::int32_t kRefusalSound = 73;
 constexpr std::uint32_t kTeleportMenuCategory = 3;
 constexpr std::int32_t kPausePage = 6;
+// The GP option of an ability's cost paid in the field.
+constexpr std::int32_t kFieldAbilityGpOption = 3;
 
 // The main menu while it stands on its pause page.
 GuiMainMenu* pausePageMenu(GuiManager* manager) {
@@ -37,7 +39,7 @@ tarka::battle::PauseMenu* pauseMenu(GuiManager* manager) {
 
 bool canUseItem(const FixedName& item) {
     GuiBattlePort& port = guiBattlePort();
-    return !item.isEmpty() && port.battleRunning() && port.canUseItem(item);
+    return !item.isEmpty() && port.canUseItem(item);
 }
 
 bool useItem(const FixedName& item, std::int32_t slot) {
@@ -75,6 +77,14 @@ bool canUseAbility(const FixedName& ability) {
 bool useAbility(const FixedName& ability) {
     GuiBattlePort& port = guiBattlePort();
     return !ability.isEmpty() && port.useAbility(ability);
+}
+
+bool useFieldAbility(const FixedName& ability) {
+    db::BattleAbilityInfo info;
+    if (ability.isEmpty() || !info.assign(ability) || !applyItemEffects(ability)) return false;
+    spendGp(-info.getCost(), kFieldAbilityGpOption);
+    refreshFieldHpWindow();
+    return true;
 }
 
 bool isClockStopped() { return guiBattlePort().isClockStopped(); }

@@ -67,6 +67,8 @@ void convColorCorrect(const FixedName& outfit, std::int32_t node, const Vector& 
                                   double(out->z), double(factor), double(intensity));
 }
 
+bool isSnsPostingAvailable() { return false; }
+
 void unitBox(Vector (&out)[2]) {
     // Built on first use, copied out every time.
     static const Vector box[2] = {Vector(-1.0f, -1.0f, -1.0f, 1.0f), Vector(1.0f, 1.0f, 1.0f, 1.0f)};

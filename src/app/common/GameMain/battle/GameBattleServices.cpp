@@ -12,6 +12,9 @@
 #include <app/common/db/battle/DatabaseBattleConstants.h>
 #include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/db/battle/DatabaseFieldBattle.h>
+#include <app/common/db/party/DatabaseParty.h>
+#include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/db/party/DatabasePartyMember.h>
 #include <app/common/effect/EffectManager.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/IGuiProductDeleteListener.h>
@@ -32,6 +35,7 @@
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/ScreenMessages.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 
@@ -175,6 +179,23 @@ std::int32_t GameBattleServices::castEntries(battle::BattleCastEntry* out, std::
         c.entryFlags = e.flags;
     }
     return n;
+}
+
+void GameBattleServices::writeBackCharaStates() {
+    battle::BattleMain* battle = battle::BattleMain::instance();
+    db::DatabasePartyManager* party = db::DatabasePartyManager::instance();
+    const db::DatabaseParty* current = party != nullptr ? party->currentParty() : nullptr;
+    if (battle == nullptr || current == nullptr) return;
+    // The cast placed the battle members by their place in the party's battle list.
+    std::int32_t members[db::kPartyBattleMax] = {-1, -1, -1};
+    const std::int32_t count = current->getBattleMembers(members);
+    for (battle::BattleObject* o = battle->charas.first; o != nullptr; o = o->chainNext) {
+        const battle::BattleChara* c = o->asBattleChara();
+        const std::int32_t place = c != nullptr ? c->getStandingPosition() : -1;
+        if (c == nullptr || c->databaseChara.isEmpty() || place < 0 || place >= count) continue;
+        db::DatabasePartyMember* member = party->getMember(members[place]);
+        if (member != nullptr) member->setHp(c->isDead() ? 1 : std::max(1, c->getHp()));
+    }
 }
 
 namespace {

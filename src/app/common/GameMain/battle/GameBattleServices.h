@@ -85,6 +85,10 @@ public:
     // character's battle chara spec and the entry's flags byte. Other kinds have no group
     // to go to yet and are left out, said once.
     std::int32_t castEntries(battle::BattleCastEntry* out, std::int32_t capacity) override;
+    // The other way: each party member's battle character (its standing position is its place
+    // in the party's battle list) hands its HP back to the member's record, at least 1, and 1
+    // once it fell.
+    void writeBackCharaStates() override;
     // The settlement's trophies go to the trophy queue.
     void unlockTrophy(std::int32_t index) override;
     // The GUI's damage numbers at the scene object's place: a hit's popup, and a message popup

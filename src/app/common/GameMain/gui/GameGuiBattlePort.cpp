@@ -3,6 +3,7 @@
 #include <app/common/battle/main/BattleMain.h>
 #include <app/common/db/items/DatabaseItemBag.h>
 #include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/battle/DatabaseBattleAbility.h>
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/db/party/DatabasePartyMember.h>
 #include <app/common/field/FieldGlobalParams.h>
@@ -28,15 +29,16 @@ bool GameGuiBattlePort::isBattle9900() {
     return battle != nullptr && (battle->sceneId == 9900 || battle->sceneId == 9901);
 }
 
-// An item of the battle bag whose use ability the battle's own test lets the player use now.
+// An item of the battle bag whose use ability the battle's own test lets the player use now;
+// outside a fight the same test is asked as a field use.
 bool GameGuiBattlePort::canUseItem(const FixedName& item) {
     db::DatabasePartyManager* party = db::DatabasePartyManager::instance();
     db::ItemBag* bag = party != nullptr ? party->itemBags().bag(kBattleItemBag) : nullptr;
     FixedName ability;
     if (bag == nullptr || item.isEmpty() || bag->countItem(item) <= 0 || !gui::api::getItemAbilityName(item, &ability))
         return false;
+    if (!battleRunning()) return battle::BattleMain::checkFieldAbilityUsable(ability);
     battle::BattleMain* battle = battle::BattleMain::instance();
-    if (battle == nullptr) return false;
     ThreadUtil::MutexExLock guard(&battle->lock);
     return battle->checkAbilityUsable(ability, false);
 }
@@ -63,9 +65,13 @@ bool GameGuiBattlePort::canUseAbility(const FixedName& ability) {
     }
     db::DatabasePartyManager* party = db::DatabasePartyManager::instance();
     db::DatabasePartyMember* leader = party != nullptr ? party->getMember(db::getPartyLeader()) : nullptr;
-    // The field's menu uses are the teleport list and the time stop; other abilities show
-    // greyed rather than offering a use the field cannot make.
-    return leader != nullptr && leader->knowsAbility(ability) && gui::api::hasMenuUse(ability) &&
+    db::BattleAbilityInfo row;
+    if (leader == nullptr || !leader->knowsAbility(ability) || !row.assign(ability) || row.getCost() > db::getGp())
+        return false;
+    // A restoring ability is the battle's field test; the other field uses are the teleport
+    // list and the time stop, and the rest show greyed.
+    if (battle::BattleMain::checkFieldAbilityUsable(ability)) return true;
+    return gui::api::hasMenuUse(ability) &&
            (gui::api::isTeleportAbility(ability) || gui::api::isUseClass3Ability(ability));
 }
 
@@ -78,9 +84,10 @@ bool GameGuiBattlePort::useAbility(const FixedName& ability) {
         battle->useGodAbility(ability);
         return true;
     }
-    if (!canUseAbility(ability)) return false;
-    // The teleport list moves the player itself; the time stop is the clock stop the menu starts.
-    return gui::api::isUseClass3Ability(ability);
+    if (!canUseAbility(ability) || gui::api::isTeleportAbility(ability)) return false;
+    // The teleport list moves the player itself; the rest act through their effects, and the
+    // menu starts the clock stop of a time stop once it was used.
+    return gui::api::useFieldAbility(ability);
 }
 
 bool GameGuiBattlePort::isClockStopped() { return field::FieldWorldTimerManager::instance().isStopped(); }

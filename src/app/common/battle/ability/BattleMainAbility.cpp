@@ -1,12 +1,16 @@
 // The heroine's command abilities, the GP-priced special abilities with slow time, and the
 // change between her three styles with the weapons each style attaches to her model.
-#include <Kiva/Engine/Memory/SaidOnce.h>
 #include <app/common/battle/chara/BattleChara.h>
 #include <app/common/battle/main/BattleMain.h>
 #include <app/common/battle/main/BattleMainLocal.h>
 #include <app/common/battle/main/BattleServices.h>
 #include <app/common/battle/main/BattleUiManager.h>
+#include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/battle/DatabaseBattleAbility.h>
+#include <app/common/db/battle/DatabaseBattleDamageSource.h>
+#include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/db/party/DatabasePartyMember.h>
+#include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
 #include <util/lib_gf/PlayLog.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -20,6 +24,8 @@ constexpr std::uint32_t kRoleData = 19;
 constexpr std::uint32_t kRoleModel = 21;
 constexpr std::uint32_t kErrorBit = 0x8000u;
 constexpr std::int32_t kStyles = 3;
+// An ability's chained effect rows: its damage source and the ones that source makes in turn.
+constexpr std::int32_t kEffectRows = 4;
 // Parameter 188 gives back a part of a GP ability's cost, in percent; parameter 100 lengthens
 // slow time.
 constexpr std::int32_t kRefundParameter = 188;
@@ -55,10 +61,6 @@ std::int32_t costOf(const FixedName& ability) {
     char text[sizeof ability.chars + 1] = {};
     std::memcpy(text, ability.chars, sizeof ability.chars);
     return battleServices().abilityCost(text);
-}
-
-void sayAbsent(::Varn::Kiva::Engine::SaidOnce& said, const char* what) {
-    if (said.First()) debugPrintf("[battle] %s is not reachable yet\n", what);
 }
 
 }  // namespace
@@ -124,25 +126,16 @@ bool BattleMain::checkAbilityUsable(const FixedName& ability, bool fromField) {
     const std::int32_t kind = std::int32_t(row.getAbilityType());
     const std::int32_t gp = s.currentGp();
     const std::int32_t cost = costOf(ability);
-    if (fromField) {
-        // Which party values the effect rows compare is not given to the battle: a field use
-        // is refused rather than guessed.
-        static ::Varn::Kiva::Engine::SaidOnce said;
-        if (kind == 1 && cost <= gp) sayAbsent(said, "the field check of an ability's effect rows");
-        return false;
-    }
+    if (fromField) return checkFieldAbilityUsable(ability);
     const BattleChara* player = getBattleChara(playerHandle);
     if (player == nullptr) return false;
     switch (kind) {
-    case 1:
+    case 1: {
         if (player->isBeingReleased() || gp < cost) return false;
         if (named(ability, AbilityNameTi900.c_str())) return !flag(78) && !flag(83);
         if (named(ability, AbilityNameAt900.c_str())) return flag(60) && flag(78) && !flag(83);
-        {
-            static ::Varn::Kiva::Engine::SaidOnce said;
-            sayAbsent(said, "whether an ability's effect rows act on the player");
-        }
-        return false;
+        return effectRowsActOnUser(row);
+    }
     case 2:
         return true;
     case 3:
@@ -152,6 +145,58 @@ bool BattleMain::checkAbilityUsable(const FixedName& ability, bool fromField) {
     default:
         return false;
     }
+}
+
+bool BattleMain::effectRowsRestore(const db::BattleAbilityInfo& row, const RestoreValues& values) {
+    FixedName link = db::field::toName(row.getRtDamageSource());
+    for (std::int32_t i = 0; i < kEffectRows && !link.isEmpty(); ++i) {
+        db::BattleDamageSourceInfo source;
+        if (!source.assign(link)) break;
+        switch (source.getType() & 0xFu) {
+        case 6:
+        case 7:
+            if (values.hp < values.hpMax) return true;
+            break;
+        case 8:
+            if (values.gauge < values.gaugeMax) return true;
+            break;
+        case 10:
+            if (values.gp < values.gpMax) return true;
+            break;
+        default: break;
+        }
+        link = db::field::toName(source.getGenGenerate());
+    }
+    return false;
+}
+
+bool BattleMain::effectRowsActOnUser(const db::BattleAbilityInfo& row) {
+    FixedName link = db::field::toName(row.getRtDamageSource());
+    for (std::int32_t i = 0; i < kEffectRows && !link.isEmpty(); ++i) {
+        db::BattleDamageSourceInfo source;
+        if (!source.assign(link)) break;
+        if (source.isHitSelf() || source.isHitFriend()) return true;
+        link = db::field::toName(source.getGenGenerate());
+    }
+    return false;
+}
+
+bool BattleMain::checkFieldAbilityUsable(const FixedName& ability) {
+    db::BattleAbilityInfo row;
+    if (ability.isEmpty() || !row.assign(ability) || row.getAbilityType() != 1) return false;
+    const std::int32_t gp = db::getGp();
+    if (costOf(ability) > gp) return false;
+    db::DatabasePartyManager* party = db::DatabasePartyManager::instance();
+    const db::DatabasePartyMember* leader = party != nullptr ? party->getMember(db::getPartyLeader()) : nullptr;
+    if (leader == nullptr) return false;
+    RestoreValues values;
+    values.hp = leader->getHp();
+    values.hpMax = leader->getHpMax();
+    values.gauge = leader->getGauge();
+    values.gaugeMax = leader->getGaugeMax();
+    values.gp = gp;
+    values.gpMax = db::getMaxGp();
+    return effectRowsRestore(row, values);
 }
 
 void BattleMain::useGodAbility(const FixedName& ability) {

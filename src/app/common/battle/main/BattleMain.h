@@ -34,6 +34,7 @@ class GfIdNodeList;
 
 namespace vireo::db {
 struct BattleSceneDrop;
+class BattleAbilityInfo;
 }
 
 namespace vireo::battle {
@@ -1025,6 +1026,20 @@ public:
     // Whether an ability can be used now in battle or, for kind 1, from the field menu; an
     // ability without a row is reported and answers false.
     bool checkAbilityUsable(const FixedName& ability, bool fromField);
+    // What an ability's effect rows would restore, and how full each value is now.
+    struct RestoreValues {
+        std::int64_t hp = 0, hpMax = 0;
+        std::int64_t gauge = 0, gaugeMax = 0;
+        std::int64_t gp = 0, gpMax = 0;
+    };
+    // Whether one of the ability's (at most four) chained effect rows restores a value that is
+    // not full: types 6 and 7 HP, 8 the gauge, 10 GP; rows of other types are skipped.
+    static bool effectRowsRestore(const db::BattleAbilityInfo& row, const RestoreValues& values);
+    // Whether one of those rows hits its user or the user's side.
+    static bool effectRowsActOnUser(const db::BattleAbilityInfo& row);
+    // The field menu's test, which needs no battle: kind 1 only, its cost within the party's
+    // GP, and an effect row that restores something of the party leader's that is not full.
+    static bool checkFieldAbilityUsable(const FixedName& ability);
     // The GP abilities by name: kind 2 sets bit 80, kind 3 acts on the player (scaled down to
     // the GP left), kinds 1 and 4 start slow time ("ti900_00") or the second special ability
     // ("at900_00"); the cost is paid through the GP display. A name without a row is reported.

@@ -144,6 +144,10 @@ std::uint64_t getMonsterMask(const FixedName* spec) {
     return i >= 0 ? getMonsterMaskAt(i) : 0;
 }
 
+bool isAnalysed(const FixedName* spec) { return getMonsterIndex(spec) >= 0 && getMonsterMask(spec) == ~std::uint64_t(0); }
+
+bool isMonsterBookRowRetired(const std::uint8_t* row) { return row == nullptr || retired(row); }
+
 void setMonsterMask(const FixedName* spec, std::uint32_t high, std::uint32_t low) {
     const std::int32_t i = getMonsterIndex(spec);
     if (i >= 0) setMonsterMaskAt(i, std::uint64_t(high) << 32 | low);

@@ -42,6 +42,11 @@ std::int32_t getMonsterLevel(const FixedName* spec);
 void setMonsterLevel(const FixedName* spec, std::int32_t level);
 std::uint64_t getMonsterMask(const FixedName* spec);
 void setMonsterMask(const FixedName* spec, std::uint32_t high, std::uint32_t low);
+// Everything of the chara spec's entry is known: its mask is all ones (the book's completed
+// state); false without a row.
+bool isAnalysed(const FixedName* spec);
+// A row of the retired race 0x4c (or none) is no book entry.
+bool isMonsterBookRowRetired(const std::uint8_t* row);
 bool isMonsterSeen(const FixedName* spec);
 void setMonsterSeen(const FixedName* spec);
 bool isMonsterSecond(const FixedName* spec);

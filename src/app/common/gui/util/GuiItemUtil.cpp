@@ -1,6 +1,9 @@
 #include <app/common/gui/util/GuiItemUtil.h>
 
 #include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/battle/DatabaseBattleAbility.h>
+#include <app/common/db/menu/DatabaseMenuApi.h>
+#include <app/common/db/resident/DatasheetRef.h>
 #include <app/common/db/battle/DatabaseDatasheetInfo.h>
 #include <app/common/db/items/DatabaseAbilityItem.h>
 #include <app/common/db/items/DatabaseEquipment.h>
@@ -399,6 +402,44 @@ std::int32_t countOtherCopies(const db::AbilityItem* item) {
         if (other->getGrade() == grade && FixedName::compare(other->getName(), ability) == 0) ++copies;
     }
     return copies;
+}
+
+std::int32_t getAbilityCost(const db::BattleAbilityInfo& ability, const FixedName& abilityItem) {
+    constexpr std::int32_t kLinked = -3, kWholeGauge = -1, kLeast = 5, kUseClassLinked = 7;
+    if (ability.isKind15To21() || ability.getUseClass() == kUseClassLinked) return kLinked;
+    const std::int32_t cost = ability.getQvtCount(kWholeGauge);
+    if (cost == kWholeGauge || abilityItem.isEmpty()) return cost;
+    std::int32_t adjust = 0;
+    db::DatabaseAbilityItemManager* abilities = db::DatabaseAbilityItemManager::instance();
+    const db::AbilityItem* item = abilities != nullptr ? abilities->getItem(db::AbilityId::fromName(abilityItem)) : nullptr;
+    if (item != nullptr && !item->isEmpty()) adjust = item->getCostAdjust();
+    return std::max(cost + adjust, kLeast);
+}
+
+namespace {
+using MonsterBook = db::DatasheetRef<ds::schema::kMonsterBookFields>;
+constexpr std::size_t kBookEntryField = db::fieldIndex(ds::schema::kMonsterBookFields, "sOriginalSpec");
+}  // namespace
+
+FixedName getBookEntryName(const FixedName& chara) {
+    const std::uint8_t* row = chara.isEmpty() ? nullptr : db::findMonsterBookRow(&chara);
+    if (row == nullptr) return FixedName{};
+    const MonsterBook book("r_monsbk");
+    const FixedName entry = book.ok() ? book.text(row, kBookEntryField) : FixedName{};
+    if (!entry.isEmpty()) return entry;
+    if (chara.chars[0] == 'w') return FixedName{};
+    FixedName renamed = chara;
+    renamed.chars[0] = 'k';
+    return renamed;
+}
+
+std::int32_t getBookState(const std::uint8_t* bookRow) {
+    const MonsterBook book("r_monsbk");
+    if (!book.ok() || db::isMonsterBookRowRetired(bookRow)) return 0;
+    const FixedName entry = book.text(bookRow, kBookEntryField);
+    // Asked quietly: an entry that is no battle character is an answer here, not a fault.
+    if (entry.isEmpty() || db::findResidentRow(db::kSheetBattleCharaSpec, entry) == nullptr) return 0;
+    return db::isAnalysed(&entry) ? 2 : 1;
 }
 
 namespace {

@@ -7,6 +7,7 @@
 namespace vireo::db {
 struct ItemBagEntry;
 class AbilityItem;
+class BattleAbilityInfo;
 class EquipmentUpgrade;
 }
 
@@ -159,6 +160,20 @@ std::int32_t countOtherCopies(const db::AbilityItem* item);
 // has none, the name is no automatic or passive ability, or index is another. The length.
 std::int32_t getAutoAbilityName(char* out, std::int32_t size, std::int32_t equipmentId,
                                 const std::uint8_t* weaponRecord, std::int32_t index);
+
+// An ability's cost as the ability lists show it: -3 for a linked ability (kinds 15-21) or one
+// of use class 7; else its "i17QvtCount" (-1 for the whole gauge passes as it is, and so does
+// any cost without an item name); with the name of an owned ability item, the cost plus that
+// item's cost adjustment (0 when the name is no ability id or the slot is empty), at least 5.
+std::int32_t getAbilityCost(const db::BattleAbilityInfo& ability, const FixedName& abilityItem);
+
+// The monster-book entry of a battle character: its book row's "sOriginalSpec"; without one
+// the empty name for a name beginning with 'w', else the name with 'k' for its first letter.
+// The empty name without a row (retired rows are none).
+FixedName getBookEntryName(const FixedName& chara);
+// A book row: 0 when retired or its entry ("sOriginalSpec") is no battle character of
+// "r_bt_chspec"; 2 when that entry is analysed; else 1.
+std::int32_t getBookState(const std::uint8_t* bookRow);
 
 // The text ids of an item kind (0-9) for the menus' captions: the category name, the
 // equipped-slot name and the list heading; the empty text (the heading "$f_ite_mtxt_01") for

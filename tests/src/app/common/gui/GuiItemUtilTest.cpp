@@ -1,5 +1,9 @@
 // The menus' small item lookups and the bag counts over a real party.
 #include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/battle/DatabaseBattleAbility.h>
+#include <app/common/db/menu/DatabaseMenu.h>
+#include <app/common/db/menu/DatabaseMenuApi.h>
+#include <app/common/gui/GuiApi.h>
 #include <app/common/db/items/DatabaseAbilityItem.h>
 #include <app/common/db/items/DatabaseEquipment.h>
 #include <app/common/db/items/DatabaseItemBag.h>
@@ -671,6 +675,115 @@ TEST_F(GuiCollectNamesTest, TheBufferHoldsAtMost192NamesAndTheRestIsReported) {
     }
 }
 
+// An ability's listed cost: linked abilities and use class 7 answer -3; the whole gauge (-1)
+// and any cost without an item name pass as they are; with an owned item's name its cost
+// adjustment is added and the result is at least 5.
+class GuiAbilityCostTest : public db::test::DbSheetTest {
+protected:
+    void SetUp() override {
+        DbSheetTest::SetUp();
+        using db::test::Row;
+        db::test::addSheet("r_item", {Row{"i_abi", {{"u8ItemCategory", "5"}}}});
+        db::test::addSheet("r_bt_abi_grow", {{"fire", {}}});
+        db::test::addSheet("r_item_abi", {{"i_abi", {{"sAbilityId", "fire"}, {"u4Lv", "1"}}}});
+        db::test::addSheet("r_bt_ability",
+                           {{"fire", {{"u8AbilityKind", "3"}, {"i17QvtCount", "3"}, {"u1ComAbility", "1"}}},
+                            {"dear", {{"u8AbilityKind", "3"}, {"i17QvtCount", "12"}}},
+                            {"whole", {{"u8AbilityKind", "3"}, {"i17QvtCount", "-1"}}},
+                            {"linked", {{"u8AbilityKind", "16"}, {"i17QvtCount", "3"}}},
+                            {"class7", {{"u8AbilityKind", "27"}, {"i17QvtCount", "3"}}}});
+        db::DatabasePartyManager::createInstance();
+        db::DatabaseAbilityItemManager::createInstance();
+        db::DatabaseAbilityItemManager::instance()->resolveRecords();
+    }
+    void TearDown() override {
+        db::DatabaseAbilityItemManager::destroyInstance();
+        db::DatabasePartyManager::destroyInstance();
+        DbSheetTest::TearDown();
+    }
+};
+
+TEST_F(GuiAbilityCostTest, LinkedAbilitiesTheWholeGaugeAndTheItemsAdjustment) {
+    const FixedName abi = name("i_abi");
+    ASSERT_TRUE(db::addItem(&abi, 1, 0));
+    const FixedName owned = db::DatabasePartyManager::instance()->itemBags().getEntry(5, 0).name;
+    db::AbilityItem* item = db::DatabaseAbilityItemManager::instance()->getItem(db::AbilityId::fromName(owned));
+    ASSERT_NE(item, nullptr);
+    struct Case {
+        const char* ability;
+        bool withItem;
+        std::int32_t adjust, cost;
+    };
+    const Case cases[] = {
+        {"fire", false, 0, 3},    // no item: the raw cost, below 5 as it is
+        {"fire", true, 0, 5},     // with one: at least 5
+        {"fire", true, 4, 7},
+        {"fire", true, -2, 5},
+        {"dear", true, 3, 15},
+        {"dear", true, -4, 8},
+        {"whole", true, 4, -1},   // the whole gauge passes
+        {"linked", true, 4, -3},
+        {"class7", false, 0, -3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.ability) + " " + std::to_string(c.adjust));
+        db::AbilityItem::Stored stored = item->stored();
+        stored.costAdjust = std::int8_t(c.adjust);
+        item->restore(stored);
+        db::BattleAbilityInfo row;
+        ASSERT_TRUE(row.assign(name(c.ability)));
+        EXPECT_EQ(util::getAbilityCost(row, c.withItem ? owned : FixedName{}), c.cost);
+    }
+    // A name that is no ability id adds nothing, and still gives at least 5.
+    db::BattleAbilityInfo fire;
+    ASSERT_TRUE(fire.assign(name("fire")));
+    EXPECT_EQ(util::getAbilityCost(fire, name("it_potion")), 5);
+    EXPECT_EQ(util::getAbilityCost(fire, db::AbilityId::fromSlot(300).getName()), 5) << "an empty slot";
+}
+
+// The monster book's entries: a row's own entry, else the name read as an entry ('k' first;
+// none for names beginning with 'w'); the state of a row by its entry and what is known.
+class GuiBookEntryTest : public db::test::DbSheetTest {
+protected:
+    void SetUp() override {
+        DbSheetTest::SetUp();
+        db::test::addSheet("r_monsbk", {{"m001", {{"sOriginalSpec", "bs_one"}, {"u9SaveIndex", "1"}}},
+                                        {"m002", {{"u9SaveIndex", "2"}}},
+                                        {"w003", {{"u9SaveIndex", "3"}}},
+                                        {"m004", {{"sOriginalSpec", "bs_one"}, {"u7NewRace", "76"}}},
+                                        {"m005", {{"sOriginalSpec", "nobody"}, {"u9SaveIndex", "5"}}},
+                                        {"bs_one", {{"sOriginalSpec", "bs_one"}, {"u9SaveIndex", "6"}}}});
+        db::test::addSheet("r_bt_chspec", {{"bs_one", {}}});
+        db::DatabaseMenu::createInstance();
+    }
+    void TearDown() override {
+        db::DatabaseMenu::destroyInstance();
+        DbSheetTest::TearDown();
+    }
+};
+
+TEST_F(GuiBookEntryTest, EntryNamesAndStatesAndThePostingQuery) {
+    const std::pair<const char*, const char*> names[] = {
+        {"m001", "bs_one"}, {"m002", "k002"}, {"w003", ""}, {"m004", ""}, {"m_none", ""}, {"", ""}};
+    for (const auto& [chara, entry] : names) EXPECT_STREQ(util::getBookEntryName(name(chara)).chars, entry) << chara;
+
+    const auto row = [](const char* n) {
+        const FixedName key = name(n);
+        return db::findMonsterBookRow(&key);
+    };
+    EXPECT_EQ(util::getBookState(row("m001")), 1);
+    EXPECT_EQ(util::getBookState(row("m002")), 0) << "no entry";
+    EXPECT_EQ(util::getBookState(row("m005")), 0) << "its entry is no battle character";
+    EXPECT_EQ(util::getBookState(nullptr), 0);
+    db::setMonsterMaskAt(1, ~std::uint64_t(0));
+    EXPECT_EQ(util::getBookState(row("m001")), 1) << "the mask of the row's own index does not count";
+    db::setMonsterMaskAt(6, ~std::uint64_t(0));
+    EXPECT_EQ(util::getBookState(row("m001")), 2) << "its entry analysed";
+    const FixedName entry = name("bs_one");
+    EXPECT_TRUE(db::isAnalysed(&entry));
+    // The item operations' posting query: the application marks such posting unavailable.
+    EXPECT_FALSE(api::isSnsPostingAvailable());
+}
+
 }  // namespace
 }  // namespace vireo::gui::test
-

@@ -2,6 +2,7 @@
 // object: held while a suspend bit is set, the battle's step, its cinematic mode, its style
 // and GP-ability flag, the HP window's hinted costs from an ability sheet, and the answers
 // without a battle.
+#include <app/common/GameMain/battle/GameBattleServices.h>
 #include <app/common/GameMain/gui/GameBattleValueSource.h>
 #include <app/common/GameMain/gui/GameGuiBattlePort.h>
 #include <app/common/GameMain/gui/GameGuiSoundPort.h>
@@ -192,19 +193,29 @@ TEST_F(GameGuiHintedCostTest, SlowTimeAndTheSecondSpecialAbilityGiveTheirCostsIn
     EXPECT_EQ(values.hintedAbilityCost(true), 2);
 }
 
-// The field ability menu's answers outside a battle: what the leader has learned with a menu
-// use may be used; only the time stop is used (its work is the clock stop), for the field's
-// "GPTimeStop" minutes of world time as its sheet sets them.
+// The field ability menu's answers outside a battle: what the leader has learned may be used
+// when its GP covers the cost and either the battle's field test lets it restore something of
+// hers or it has a menu use the field makes (the teleport list, the time stop). A use applies
+// its effects (the time stop's work is then the clock stop, for the field's "GPTimeStop"
+// minutes of world time as its sheet sets them) and pays its cost.
 class GameGuiFieldAbilityTest : public db::test::DbSheetTest {
 protected:
     void SetUp() override {
         DbSheetTest::SetUp();
-        db::test::addSheet("r_bt_ability", {{"ti810_00", {{"u4MenuCategory", "3"}, {"u1ComAbility", "1"}}},
-                                            {"ab_stop", {{"u4MenuCategory", "2"}, {"u1ComAbility", "1"}}},
-                                            {"ab_hit", {{"u8AbilityKind", "2"}, {"u1ComAbility", "1"}}},
-                                            {"ab_slow", {{"u4MenuCategory", "1"}, {"u4AblType", "1"}, {"u1ComAbility", "1"}}},
-                                            {"ab_unknown", {{"u4MenuCategory", "2"}, {"u1ComAbility", "1"}}}});
-        db::test::addSheet("r_party", {{"p_hy", {{"sCharaSpecId", "cs_hero"}}}});
+        db::test::addSheet("r_damagesrc", {{"ds_none", {}},
+                                           {"ds_heal", {{"u4Type", "6"}, {"u4PowType", "7"}, {"i20Power", "30"}}}});
+        db::test::addSheet(
+            "r_bt_ability",
+            {{"ti810_00", {{"u4MenuCategory", "3"}, {"u1ComAbility", "1"}}},
+             {"ab_stop", {{"u4MenuCategory", "2"}, {"u1ComAbility", "1"}, {"sRtDamSrc", "ds_none"}}},
+             {"ab_hit", {{"u8AbilityKind", "2"}, {"u1ComAbility", "1"}}},
+             {"ab_slow", {{"u4MenuCategory", "1"}, {"u4AblType", "1"}, {"u1ComAbility", "1"}}},
+             {"ab_unknown", {{"u4MenuCategory", "2"}, {"u1ComAbility", "1"}}},
+             {"ab_cure", {{"u4AblType", "1"}, {"u1ComAbility", "1"}, {"sRtDamSrc", "ds_heal"}, {"i17QvtCount", "40"}}},
+             {"ab_potion", {{"u4AblType", "1"}, {"u8AbilityKind", "22"}, {"sRtDamSrc", "ds_heal"}}}});
+        db::test::addSheet("r_item", {{"it_potion", {{"sScriptId", "ab_potion"}}}, {"it_plain", {}}});
+        db::test::addSheet("r_bt_chspec", {{"bs_hero", {{"u24MaxHp", "500"}, {"u12MaxQvt", "5"}}}});
+        db::test::addSheet("r_party", {{"p_hy", {{"sCharaSpecId", "cs_hero"}, {"sBattleCharaSpecId", "bs_hero"}}}});
         db::test::addSheetText("sheet r_field_global\nfield fValue\nfield iKind\nrow GPTimeStop 45.0 0\n",
                                "r_field_global", "r_field_global");
         field::loadFieldGlobalParams(ds::DatasheetManager::instance()->find(FixedName::fromText("r_field_global")));
@@ -212,8 +223,10 @@ protected:
         const std::int32_t hero = db::DatabasePartyManager::instance()->addMember(FixedName::fromText("p_hy"));
         ASSERT_EQ(1, db::joinParty(hero, -1, -1));
         ASSERT_TRUE(db::setPartyLeader(hero));
-        for (const char* a : {"ti810_00", "ab_stop", "ab_hit", "ab_slow"})
+        for (const char* a : {"ti810_00", "ab_stop", "ab_hit", "ab_slow", "ab_cure"})
             ASSERT_TRUE(db::DatabasePartyManager::instance()->getMember(hero)->learnAbility(FixedName::fromText(a)));
+        hero_ = hero;
+        db::setMaxGp(1000);
         field::FieldWorldTimerManager::instance().reset();
     }
     void TearDown() override {
@@ -222,25 +235,35 @@ protected:
         db::DatabasePartyManager::destroyInstance();
         DbSheetTest::TearDown();
     }
+    std::int32_t hero_ = -1;
 };
 
-TEST_F(GameGuiFieldAbilityTest, TheLeadersMenuAbilitiesAreUsableAndOnlyTheTimeStopIsUsedAndStopsTheClock) {
+TEST_F(GameGuiFieldAbilityTest, TheLeadersAbilitiesByTheFieldTestAndTheirMenuUses) {
     GameGuiBattlePort& port = gameGuiBattlePort();
     struct Case {
         const char* ability;
+        std::int32_t hp, gp;
         bool usable, used;
+        std::int32_t hpAfter, gpAfter;
     };
     const Case cases[] = {
-        {"ti810_00", true, false},   // the teleport list moves the player, not a use
-        {"ab_stop", true, true},     // the time stop
-        {"ab_hit", false, false},    // no menu use
-        {"ab_slow", false, false},   // a menu use only a battle makes
-        {"ab_unknown", false, false} // not learned
+        {"ti810_00", 500, 100, true, false, 500, 100},  // the teleport list moves the player, not a use
+        {"ab_stop", 500, 100, true, true, 500, 100},    // the time stop: its effects restore nothing
+        {"ab_hit", 400, 100, false, false, 400, 100},   // no menu use and nothing to restore
+        {"ab_slow", 500, 100, false, false, 500, 100},  // a menu use only a battle makes
+        {"ab_unknown", 500, 100, false, false, 500, 100},  // not learned
+        {"ab_cure", 400, 100, true, true, 430, 60},     // heals her and pays its 40 GP
+        {"ab_cure", 500, 100, false, false, 500, 100},  // nothing to heal
+        {"ab_cure", 400, 39, false, false, 400, 39},    // GP below the cost
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.ability);
+        SCOPED_TRACE(std::string(c.ability) + " " + std::to_string(c.hp) + " " + std::to_string(c.gp));
+        db::setMemberHp(hero_, c.hp);
+        db::setGp(c.gp);
         EXPECT_EQ(port.canUseAbility(FixedName::fromText(c.ability)), c.usable);
         EXPECT_EQ(port.useAbility(FixedName::fromText(c.ability)), c.used);
+        EXPECT_EQ(db::getMemberHp(hero_), c.hpAfter);
+        EXPECT_EQ(db::getGp(), c.gpAfter);
     }
     EXPECT_TRUE(gui::api::isTeleportAbility(FixedName::fromText("ti810_00")));
     EXPECT_FALSE(gui::api::isTeleportAbility(FixedName::fromText("ab_stop")));
@@ -253,6 +276,23 @@ TEST_F(GameGuiFieldAbilityTest, TheLeadersMenuAbilitiesAreUsableAndOnlyTheTimeSt
     EXPECT_EQ(clock.stopLength().ticks, 45 * Gf::WorldTime::kTicksPerMinute) << "the sheet's GPTimeStop";
     clock.update(46 * Gf::WorldTime::kTicksPerMinute);
     EXPECT_FALSE(port.isClockStopped());
+}
+
+// A battle bag item outside a fight: the battle's test asked as a field use, so the potion is
+// usable while her HP is not full, and only while the bag holds it.
+TEST_F(GameGuiFieldAbilityTest, ABagItemIsUsableInTheFieldWhileItRestoresSomething) {
+    GameGuiBattlePort& port = gameGuiBattlePort();
+    ASSERT_EQ(battle::BattleMain::instance(), nullptr);
+    db::ItemBagSet& bags = db::DatabasePartyManager::instance()->itemBags();
+    const FixedName potion = FixedName::fromText("it_potion");
+    db::setMemberHp(hero_, 400);
+    EXPECT_FALSE(port.canUseItem(potion)) << "not in the bag";
+    bags.setEntry(0, 0, potion, 1);
+    bags.setEntry(0, 1, FixedName::fromText("it_plain"), 1);
+    EXPECT_TRUE(port.canUseItem(potion));
+    EXPECT_FALSE(port.canUseItem(FixedName::fromText("it_plain"))) << "no use ability";
+    db::setMemberHp(hero_, 500);
+    EXPECT_FALSE(port.canUseItem(potion)) << "her HP is full";
 }
 
 // The battle's GP: what the abilities cost and what their uses paid.
@@ -288,6 +328,49 @@ protected:
     GpPayingScene gp_;
     std::int32_t player_ = -1;
 };
+
+// At a battle's end the party members' battle characters hand their HP back to the records
+// (the field then shows what the battle left): by their place in the party's battle list, at
+// least 1, 1 once fallen; characters at no member's place leave the records alone.
+TEST_F(GameGuiBattleAbilityTest, TheMembersHpGoesBackToTheirRecords) {
+    db::test::addSheet("r_bt_chspec", {{"bs_hero", {{"u24MaxHp", "500"}}}});
+    db::test::addSheet("r_party", {{"p_hy", {{"sBattleCharaSpecId", "bs_hero"}}}, {"p_ar", {{"sBattleCharaSpecId", "bs_hero"}}}});
+    db::DatabasePartyManager::createInstance();
+    db::DatabasePartyManager* party = db::DatabasePartyManager::instance();
+    const std::int32_t hero = party->addMember(FixedName::fromText("p_hy"));
+    const std::int32_t aria = party->addMember(FixedName::fromText("p_ar"));
+    ASSERT_EQ(2, db::joinParty(hero, aria, -1));
+    ASSERT_TRUE(db::addBattleMember(hero));
+    ASSERT_TRUE(db::addBattleMember(aria));
+    db::DatabasePartyMember* heroRecord = party->getMember(hero);
+    db::DatabasePartyMember* ariaRecord = party->getMember(aria);
+    ASSERT_NE(heroRecord, nullptr);
+    ASSERT_NE(ariaRecord, nullptr);
+    heroRecord->setHp(500);
+    ariaRecord->setHp(500);
+    const auto member = [&](std::int32_t handle, std::int32_t slot, std::int32_t hp) {
+        battle::BattleChara* c = get(handle);
+        c->databaseChara = db::DatabaseCharaHandle(7 + slot);
+        c->setStandingPosition(slot, true);
+        c->setHp(hp);
+        return c;
+    };
+    member(player_, 0, 320);
+    battle::BattleChara* fallen = member(chara(0), 1, 0);
+    fallen->setFlag(4);
+    member(chara(1), 2, 10);  // a third slot nobody holds
+    battle::BattleChara* enemy = get(chara(1));
+    enemy->setHp(40);  // no database character: not asked
+    GameBattleServices services(nullptr);
+    services.writeBackCharaStates();
+    EXPECT_EQ(heroRecord->getHp(), 320);
+    EXPECT_EQ(ariaRecord->getHp(), 1) << "fallen";
+    // A living member at 0 keeps 1 too.
+    get(player_)->setHp(0);
+    services.writeBackCharaStates();
+    EXPECT_EQ(heroRecord->getHp(), 1);
+    db::DatabasePartyManager::destroyInstance();
+}
 
 // While the battle fights, the pause menu's abilities are the battle's GP abilities: usable by
 // the battle's own test, used and paid by the battle; the same port answers by the field's

@@ -3,6 +3,8 @@
 // abilities with slow time, the style change both ways and the styles' weapons on her model.
 #include <app/common/battle/main/BattleUiManager.h>
 #include <app/common/battle/script/BattleApi.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/party/DatabasePartyManager.h>
 #include <util/lib_gf/PlayLog.h>
 
 #include <cstring>
@@ -547,6 +549,97 @@ TEST_F(AbilityTest, StyleWeaponsAttachAtTheirSlotsAndAMissingElementIsReported) 
     battle_->baseStyle = 1;
     battle_->attachStyleWeapons();
     EXPECT_EQ(styles_.attached, (std::vector<std::string>{"w0@10:-1", "w2@20:-1"}));
+}
+
+// Kind-1 abilities by their chained effect rows (four at most; each row's "sGenGenerate" is
+// the next): in battle usable when a row hits its user or the user's side; from the field,
+// with no battle at all, when a row restores a value of the party leader's that is not full
+// (HP for types 6 and 7, the gauge for 8, GP for 10), other rows skipped.
+class AbilityRestoreTest : public AbilityTest {
+protected:
+    void SetUp() override {
+        AbilityTest::SetUp();
+        using db::test::Row;
+        const auto source = [](const char* label, const char* type, const char* hit, const char* next) {
+            Row row{label, {{"u4Type", type}, {"u4PowType", "7"}, {"i20Power", "30"}, {"sGenGenerate", next}}};
+            if (*hit != '\0') row.values[hit] = "1";
+            return row;
+        };
+        rows({source("r_hp", "6", "u1HitSelf", ""), source("r_hp7", "7", "u1HitFriend", ""),
+              source("r_gauge", "8", "u1HitSelf", ""), source("r_gp", "10", "", ""),
+              source("r_hit", "1", "u1HitEnemy", "r_hp"), source("c1", "1", "u1HitEnemy", "c2"),
+              source("c2", "1", "u1HitEnemy", "c3"), source("c3", "1", "u1HitEnemy", "c4"),
+              source("c4", "1", "u1HitEnemy", "r_hp")});
+        const auto ability = [](const char* name, const char* kind, const char* first) {
+            return Row{name, {{"u4AblType", kind}, {"u8AbilityKind", "22"}, {"sRtDamSrc", first}}};
+        };
+        addSheet("r_bt_ability", {ability("a_hp", "1", "r_hp"), ability("a_hp7", "1", "r_hp7"),
+                                  ability("a_gauge", "1", "r_gauge"), ability("a_gp", "1", "r_gp"),
+                                  ability("a_hit", "1", "r_hit"), ability("a_far", "1", "c1"),
+                                  ability("a_none", "1", ""), ability("a_k2", "2", "r_hp"),
+                                  ability("a_dear", "1", "r_hp")});
+        addSheet("r_bt_chspec", {Row{"bs_hero", {{"u24MaxHp", "500"}, {"u12MaxQvt", "5"}}}});
+        addSheet("r_party", {Row{"p_hy", {{"sBattleCharaSpecId", "bs_hero"}}}});
+        db::lookUpResidentDatasheets();
+        styles_.costs["a_dear"] = 200;
+        db::DatabasePartyManager::createInstance();
+        hero_ = db::DatabasePartyManager::instance()->addMember(FixedName::fromText("p_hy"));
+        db::joinParty(hero_, -1, -1);
+        db::setPartyLeader(hero_);
+        db::setMaxGp(1000);
+    }
+    void TearDown() override {
+        db::DatabasePartyManager::destroyInstance();
+        AbilityTest::TearDown();
+    }
+    std::int32_t hero_ = -1;
+};
+
+TEST_F(AbilityRestoreTest, KindOneByWhatItsRowsHitAndWhatTheyRestore) {
+    struct Case {
+        const char* ability;
+        std::int32_t hp, gauge, gp;  // the leader's HP and gauge (maximum 500 each) and GP
+        bool battle, field;
+    };
+    const Case cases[] = {
+        {"a_hp", 400, 500, 1000, true, true},
+        {"a_hp", 500, 500, 1000, true, false},  // in battle a heal is taken at full HP too
+        {"a_hp7", 400, 500, 1000, true, true},
+        {"a_gauge", 500, 400, 1000, true, true},
+        {"a_gauge", 400, 500, 999, true, false},  // other values wanting do not count
+        {"a_gp", 500, 500, 999, false, true},      // hits nobody of hers in battle
+        {"a_gp", 400, 400, 1000, false, false},
+        {"a_hit", 400, 500, 1000, true, true},  // a hit row is skipped, the next one heals
+        {"a_far", 400, 500, 1000, false, false},  // the healing row is the fifth
+        {"a_none", 400, 400, 0, false, false},
+        {"a_k2", 400, 500, 1000, true, false},  // kind 2: always in battle, never from the field
+        {"a_dear", 400, 500, 199, false, false},  // the cost above GP
+        {"a_dear", 400, 500, 200, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.ability) + " " + std::to_string(c.hp) + " " + std::to_string(c.gauge) + " " +
+                     std::to_string(c.gp));
+        styles_.gp = c.gp;
+        db::setGp(c.gp);
+        db::setMemberHp(hero_, c.hp);
+        db::setMemberQvt(hero_, c.gauge);
+        EXPECT_EQ(battle_->checkAbilityUsable(name(c.ability), false), c.battle);
+        EXPECT_EQ(battle_->checkAbilityUsable(name(c.ability), true), c.field);
+        EXPECT_EQ(BattleMain::checkFieldAbilityUsable(name(c.ability)), c.field);
+    }
+}
+
+TEST_F(AbilityRestoreTest, TheFieldTestNeedsNoBattleButALeader) {
+    destroyBattleMain();
+    ASSERT_EQ(BattleMain::instance(), nullptr);
+    db::setGp(0);
+    db::setMemberHp(hero_, 100);
+    EXPECT_TRUE(BattleMain::checkFieldAbilityUsable(name("a_hp")));
+    EXPECT_FALSE(BattleMain::checkFieldAbilityUsable(name("missing")));
+    EXPECT_FALSE(BattleMain::checkFieldAbilityUsable(FixedName{}));
+    db::DatabasePartyManager::destroyInstance();
+    EXPECT_FALSE(BattleMain::checkFieldAbilityUsable(name("a_hp"))) << "no party, no leader";
+    db::DatabasePartyManager::createInstance();
 }
 
 }  // namespace
