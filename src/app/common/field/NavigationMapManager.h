@@ -39,6 +39,9 @@ public:
     // another.
     void setNorth(const Varn::Kiva::Engine::Math::Vector& direction) { northDirection_ = direction; }
     const Varn::Kiva::Engine::Math::Vector& north() const { return northDirection_; }
+    // The whole map shown as explored (its background icons unmasked): not until a zone says so.
+    void setWholeMapRevealed(bool on) { wholeMapRevealed_ = on; }
+    bool isWholeMapRevealed() const { return wholeMapRevealed_; }
 
     struct PlayerEntry {
         Varn::Kiva::Engine::Math::Vector position{0, 0, 0, 1};
@@ -84,6 +87,7 @@ private:
     std::int32_t refreshes_ = 0;
     FixedName north_{};
     Varn::Kiva::Engine::Math::Vector northDirection_{0, 0, 1, 0};
+    bool wholeMapRevealed_ = false;
 };
 
 }  // namespace vireo::field

@@ -974,9 +974,13 @@ bool isNaviMapIconShown(std::int32_t id);
 GuiProduct::Vector getNaviMapIconPosition(std::int32_t id);
 // States 1-4; others are ignored.
 void setNaviMapIconState(std::int32_t id, std::int32_t state);
-// Bit 0x04 of the option byte; ignored for the player icon.
+// Bit 0x04 of the option byte: the icon draws under the overlay tiles (until its parts are
+// dropped); ignored for the player icon.
 void setNaviMapIconOptionBit(std::int32_t id, bool on);
 void setNaviMapIconAlpha(std::int32_t id, float alpha);
+// The territory warning's request: 1 turns the map red, 0 back (nothing without a map).
+void setNaviMapTerritoryWarning(std::int32_t request);
+std::int32_t getNaviMapTerritoryWarning();
 // What the layer change asks of the application: whether the database's layer-override
 // words are set, whether the field status object exists, and handing that object the area
 // number. Without them no override is set and no field status exists.

@@ -109,11 +109,18 @@ void setNaviMapIconState(std::int32_t id, std::int32_t state) {
 }
 
 void setNaviMapIconOptionBit(std::int32_t id, bool on) {
-    withIcon(id, [&](GuiNaviMap& map, GuiNaviMap::Icon& icon) {
-        if (id == map.playerIcon()) return;
-        icon.option = on ? std::uint8_t(icon.option | GuiNaviMap::kOptionBit)
-                         : std::uint8_t(icon.option & ~GuiNaviMap::kOptionBit);
+    withIcon(id, [&](GuiNaviMap& map, GuiNaviMap::Icon&) { map.setIconUnderOverlay(id, on); });
+}
+
+void setNaviMapTerritoryWarning(std::int32_t request) {
+    withMap(0, [&](GuiNaviMap& map) {
+        map.setTerritoryRequest(request);
+        return 0;
     });
+}
+
+std::int32_t getNaviMapTerritoryWarning() {
+    return withMap(0, [](GuiNaviMap& map) { return map.territoryRequest(); });
 }
 
 void setNaviMapIconAlpha(std::int32_t id, float alpha) {

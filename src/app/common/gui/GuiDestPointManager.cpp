@@ -78,7 +78,7 @@ GuiManager::FieldMission mission(std::int32_t kind, const char* textId, std::int
     GuiManager::FieldMission m{};
     m.kind = kind;
     std::strncpy(m.name, textId, sizeof m.name - 1);
-    m.value = layer;
+    m.layer = layer;
     m.position = at;
     return m;
 }
@@ -165,6 +165,25 @@ bool GuiDestPointManager::isAttachedDestination(const FixedName& place, std::int
                 return true;
             }
     }
+    return false;
+}
+
+const GuiDestPoint* GuiDestPointManager::findPointOfIcon(std::int32_t icon, std::int32_t mapId) const {
+    if (icon < 0) return nullptr;
+    for (const GuiDestPoint& point : points_) {
+        if (!point.isUsed() || point.iconMap != mapId) continue;
+        if (point.icon == icon) return &point;
+        for (std::int32_t sub : point.subIcons)
+            if (sub == icon) return &point;
+    }
+    return nullptr;
+}
+
+bool GuiDestPointManager::holdsSubIcon(std::int32_t icon, std::int32_t mapId) const {
+    const GuiDestPoint* point = findPointOfIcon(icon, mapId);
+    if (!point) return false;
+    for (std::int32_t sub : point->subIcons)
+        if (sub == icon) return true;
     return false;
 }
 

@@ -146,6 +146,10 @@ public:
     // has it among its sub-destinations: true then, with that sub-destination's icon on the
     // navigation map of screen id mapId in *icon (-1 when it has none there).
     bool isAttachedDestination(const FixedName& place, std::int32_t mapId, std::int32_t* icon) const;
+    // The used mission point whose icon or sub-destination icon on the navigation map of
+    // screen id mapId is icon; null for none. holdsSubIcon: a sub-destination icon.
+    const GuiDestPoint* findPointOfIcon(std::int32_t icon, std::int32_t mapId) const;
+    bool holdsSubIcon(std::int32_t icon, std::int32_t mapId) const;
     // The world map's pins by map and slot; null outside 0..31 x 0..9.
     GuiDestPoint* userPoint(std::int32_t layer, std::int32_t slot);
     // Shows the pin on the current navigation map at its position (an icon of another kind

@@ -132,6 +132,19 @@ public:
         *x = 0.0f;
         *z = 1.0f;
     }
+    // The background icons' unmask questions: the whole map revealed (false until the field
+    // answers), and the map-info box of an entity number through the zone's entity table (-1
+    // until the zone has one).
+    virtual bool isWholeMapRevealed() { return false; }
+    // The index of the loaded layout's map-info box of a 16-byte name; -1 without one.
+    virtual std::int32_t mapInfoBoxOfName(const char* box16) {
+        (void)box16;
+        return -1;
+    }
+    virtual std::int32_t entityMapBox(std::int32_t entityNumber) {
+        (void)entityNumber;
+        return -1;
+    }
     // The world clock's day number; -1 until the field answers.
     virtual std::int32_t worldDayNumber() { return -1; }
     // A main menu left its environment over the field; false while no field hears it.

@@ -90,7 +90,7 @@ void GuiManager::resetState() {
     lastPauseChoice_ = -1;
     liveEventSelectorMode_ = 0;
     fieldMessagesVisible_ = 1;
-    for (MissionIcon& icon : missionIcons_) icon.id = icon.effect = icon.value = -1;
+    for (MissionIcon& icon : missionIcons_) icon.id = icon.effect = icon.layer = -1;
     hudWindowIds_[0] = hudWindowIds_[1] = hudWindowIds_[2] = -1;
     hudFlags_ &= ~0x3FFu;
     captureHide_ = 0;

@@ -585,10 +585,11 @@ public:
     // Field mission icons on the navigation map: kinds 0-3 make a map icon (types 16, 3,
     // 16, 3), kinds 0 and 1 with an effect at the position; every kind fills one of the 96
     // slots. -1 without a map, a free slot or an icon.
+    // A mission icon: its kind (0-3), text id, the layer it stands on and its world position.
     struct FieldMission {
         std::int32_t kind;
         char name[16];
-        std::int32_t value;
+        std::int32_t layer;
         GuiProduct::Vector position;
     };
     std::int32_t createFieldMissionIcon(const FieldMission& mission);
@@ -1104,6 +1105,9 @@ public:
     }
     std::int32_t getFieldMessagesVisible() const { return fieldMessagesVisible_; }
     std::int32_t getMissionIconId(std::int32_t index) const { return missionIcons_[index].id; }
+    // The layer an entry's icon stands on (-1 free) and its 16-byte text id.
+    std::int32_t getMissionIconLayer(std::int32_t index) const { return missionIcons_[index].layer; }
+    const char* getMissionIconText(std::int32_t index) const { return missionIcons_[index].name; }
     float getTimeScale() const { return timeScale_; }
     std::uint32_t getEnabledInputMask() const { return enabledInputMask_; }
     std::int32_t getLastPauseChoice() const { return lastPauseChoice_; }
@@ -1140,7 +1144,7 @@ private:
         std::int32_t id = -1;
         char name[16] = {};
         std::int32_t effect = -1;
-        std::int32_t value = -1;
+        std::int32_t layer = -1;
     };
 
     void queue(std::int32_t kind, std::int32_t id, GuiProduct* product);

@@ -749,7 +749,7 @@ std::int32_t GuiManager::createFieldMissionIcon(const FieldMission& mission) {
             }
             std::memcpy(slot->name, mission.name, sizeof slot->name);
             slot->effect = effect;
-            slot->value = mission.value;
+            slot->layer = mission.layer;
             map->refreshIcons();
         }
     }
@@ -768,7 +768,7 @@ std::int32_t GuiManager::destroyFieldMissionIcon(std::int32_t iconId) {
     for (MissionIcon& slot : missionIcons_)
         if (slot.id == iconId && iconId >= 0) {
             dropEffect(slot.effect);
-            slot.id = slot.effect = slot.value = -1;
+            slot.id = slot.effect = slot.layer = -1;
             std::memset(slot.name, 0, sizeof slot.name);
             break;
         }

@@ -248,6 +248,20 @@ public:
         *x = record ? record->north().x : 0.0f;
         *z = record ? record->north().z : 1.0f;
     }
+    bool isWholeMapRevealed() override {
+        field::NavigationMapManager* record = navigation();
+        return record != nullptr && record->isWholeMapRevealed();
+    }
+    // The zone keeps no entity table yet: no background icon finds its box.
+    std::int32_t mapInfoBoxOfName(const char* box16) override {
+        const scene::SceneDataSheet* sheet = scene::getCurrentDataSheet();
+        if (!sheet || !sheet->isMapLoaded()) return -1;
+        return findMapInfoBoxOfName(FixedName::fromText(box16, strnlen(box16, 16)));
+    }
+    std::int32_t entityMapBox(std::int32_t) override {
+        g_absent.say("the zone's entity table (a background icon's map box)");
+        return -1;
+    }
     std::int32_t worldClockMinuteOfDay() override {
         const Gf::WorldTime now = field::FieldWorldTimerManager::instance().currentTime();
         return std::int32_t(Gf::WorldTime::getHour(now) * 60 + Gf::WorldTime::getMinute(now));

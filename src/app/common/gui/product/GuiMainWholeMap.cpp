@@ -564,14 +564,16 @@ void GuiMainWholeMap::refreshLayerIcons() {
         case 1: case 6: case 7: case 8: case 13: case 19: case 20: case 21: case 22: case 23: case 25: case 26: case 28:
             break;
         case 3: {
-            // A mission icon the GUI manager registered; its entry keeps no layer yet, so it
-            // stands on the layer shown, and never on the overview.
+            // A mission icon the GUI manager registered stands on its entry's layer, never on
+            // the overview.
             GuiManager* manager = getGuiManager();
-            bool registered = false;
-            for (std::int32_t i = 0; manager && i < 96 && !registered; ++i) registered = manager->getMissionIconId(i) == id;
-            if (!registered) break;
-            hide = shownLayer_ != 0 ? std::uint16_t(hide & ~wholemap::kHideLayerFilter)
-                                    : std::uint16_t(hide | wholemap::kHideLayerFilter);
+            std::int32_t entry = -1;
+            for (std::int32_t i = 0; manager && i < GuiManager::kMissionIconCount && entry < 0; ++i)
+                if (manager->getMissionIconId(i) == id) entry = i;
+            if (entry < 0) break;
+            const bool shown = shownLayer_ != 0 && manager->getMissionIconLayer(entry) == shownLayer_;
+            hide = shown ? std::uint16_t(hide & ~wholemap::kHideLayerFilter)
+                         : std::uint16_t(hide | wholemap::kHideLayerFilter);
             break;
         }
         default: {

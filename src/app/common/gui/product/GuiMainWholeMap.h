@@ -187,6 +187,15 @@ public:
     const char* userListTitle() const { return userTitle_; }
 
     std::int32_t shownLayer() const { return shownLayer_; }
+    // Shown layer a and layer b of the zone are of one family: a is not 0 and b is a, its
+    // sibling under one parent (not 0), its parent or its child.
+    static bool isLayerFamily(std::int32_t zone, std::int32_t a, std::int32_t b);
+    // A quest row of a mission icon (its kind, style, display flags, its entry's layer): the
+    // icon parts and whether the row may be chosen; false when the row is left out. The zone
+    // of the explored test is always 100; sharesPlace: one of its point's place names names a
+    // place of the shown layer.
+    static bool questRowLook(std::int32_t kind, std::int32_t style, std::uint8_t displayFlags, std::int32_t entryLayer,
+                             std::int32_t shown, bool sharesPlace, std::int32_t* parts, bool* usable);
     std::int32_t playerLayer() const { return playerLayer_; }
     std::int32_t listMode() const { return listMode_; }
     std::int32_t iconFilter() const { return iconFilter_; }
@@ -242,6 +251,7 @@ private:
     void updateRows(float ms);
     void addListRow(std::int32_t key, std::int32_t parts, bool usable, const char* text, bool enabled,
                     std::int32_t layer);
+    void addQuestRows(GuiNaviMap& map);
     void clearList();
     void layOutLegend(const std::int32_t* kinds, std::int32_t count);
     void destroyLinkIcons();

@@ -196,6 +196,8 @@ void GuiMainWholeMap::rebuildList(bool focusPlayerIcon) {
             addListRow(linkIcons_[i], entry->areaAttr + 999, true, layerNames_[rowCount_ < wholemap::kMaxRows ? rowCount_ : 0],
                        open, linkLayers_[i]);
         }
+    // 4b. The quests of the layer's family.
+    if (listMode_ == 0) addQuestRows(*map);
     // 5. User point mode: the row for a new point, then the used points of the layer, each a
     // row of the table without components (the popup list's cells show them).
     GuiMainUserDestPointListImpl& users = userPopup_->impl;
@@ -230,6 +232,73 @@ void GuiMainWholeMap::rebuildList(bool focusPlayerIcon) {
     applyIconFilter();
     if (focusPlayerIcon) focusIcon(playerIcon_, true);
     selectRow(std::min(selectedRow_, rowCount_ - 1));
+}
+
+bool GuiMainWholeMap::isLayerFamily(std::int32_t zone, std::int32_t a, std::int32_t b) {
+    if (a == 0) return false;
+    if (a == b) return true;
+    const db::MapLayerEntry* ea = db::findMapLayer(zone, a);
+    const db::MapLayerEntry* eb = db::findMapLayer(zone, b);
+    const std::int32_t pa = ea && ea->parent ? ea->parent->layer : 0;
+    const std::int32_t pb = eb && eb->parent ? eb->parent->layer : 0;
+    return (pa == pb && pa != 0) || pa == b || pb == a;
+}
+
+bool GuiMainWholeMap::questRowLook(std::int32_t kind, std::int32_t style, std::uint8_t displayFlags,
+                                   std::int32_t entryLayer, std::int32_t shown, bool sharesPlace, std::int32_t* parts,
+                                   bool* usable) {
+    constexpr std::int32_t kQuestZone = 100;
+    // The sign bit of the style marks the icon's ordinary form.
+    const bool ordinary = style < 0;
+    const bool onShown = shown != 0 && entryLayer == shown;
+    if (kind == 16) {
+        *parts = ordinary ? 113 : 173;
+        *usable = ordinary && onShown;
+        return true;
+    }
+    if (!onShown && ((displayFlags & GuiNaviMap::kDisplaySubDestination) || sharesPlace)) return false;
+    if (!ordinary) {
+        *parts = 169;
+        *usable = false;
+    } else if (onShown) {
+        const bool onLayer = (displayFlags & GuiNaviMap::kDisplayOnLayer) != 0;
+        *parts = onLayer ? 73 : 173;
+        *usable = onLayer;
+    } else {
+        *parts = db::isMapLayerExplored(kQuestZone, entryLayer) ? 73 : 173;
+        *usable = false;
+    }
+    return true;
+}
+
+void GuiMainWholeMap::addQuestRows(GuiNaviMap& map) {
+    GuiManager* manager = getGuiManager();
+    if (!manager) return;
+    GuiDestPointManager* points = GuiDestPointManager::instance();
+    const std::int32_t zone = zoneId();
+    for (std::int32_t e = 0; e < GuiManager::kMissionIconCount && rowCount_ < wholemap::kMaxRows; ++e) {
+        const std::int32_t id = manager->getMissionIconId(e);
+        const GuiNaviMap::Icon* icon = map.icon(id);
+        const std::int32_t layer = manager->getMissionIconLayer(e);
+        if (!icon || !isLayerFamily(zone, shownLayer_, layer)) continue;
+        // Does the quest's point lead to a place of the shown layer?
+        bool sharesPlace = false;
+        if (const GuiDestPoint* point = points ? points->findPointOfIcon(id, map.getId()) : nullptr)
+            for (const FixedName& place : point->subNames) {
+                if (place.isEmpty() || sharesPlace) continue;
+                GuiNaviMap::PlaceRecord record;
+                for (std::int32_t r = 0; r < GuiNaviMap::placeRecordCount() && !sharesPlace; ++r)
+                    sharesPlace = GuiNaviMap::readPlaceRecord(r, &record) && record.name == place &&
+                                  record.layer == shownLayer_;
+            }
+        std::int32_t parts = -1;
+        bool usable = false;
+        if (!questRowLook(icon->type, icon->style, icon->displayFlags, layer, shownLayer_, sharesPlace, &parts, &usable))
+            continue;
+        char* text = layerNames_[rowCount_];
+        std::snprintf(text, sizeof layerNames_[0], "%.16s", manager->getMissionIconText(e));
+        addListRow(id, parts, usable, text, true, layer);
+    }
 }
 
 std::int32_t GuiMainWholeMap::findFreeUserSlot() const {

@@ -3,6 +3,11 @@
 #include <app/common/gui/product/GuiShutterLabel.h>
 
 #include <app/common/db/menu/DatabaseConfig.h>
+#include <app/common/effect/EffectApi.h>
+#include <app/common/effect/EffectPlay.h>
+#include <app/common/gui/util/GuiBuiltinActions.h>
+#include <app/common/gui/util/GuiEffectUtil.h>
+#include <app/common/gui/util/GuiGeometryUtil.h>
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/db/resident/DatabaseMapInfoGroup.h>
@@ -61,6 +66,9 @@ constexpr std::int32_t kTimetableEntries = 24;
 constexpr std::int32_t kLayerChangeSound = 58;
 constexpr std::int32_t kFootprintParts = 92, kBannerParts = 46, kBannerOverlayParts = 101, kTargetFrameParts = 22;
 constexpr std::int32_t kSystemMarkerParts = 267, kUserMarkerParts = 270;
+constexpr std::int32_t kIconRingParts = 1;
+constexpr const char* kTerritoryEffect = "m_renawabari_01";
+constexpr std::int32_t kTerritoryEffectKind = 7;
 
 #define PN(name) db::fieldIndex(ds::schema::kPlaceNameFields, name)
 
@@ -135,6 +143,7 @@ GuiNaviMap::GuiNaviMap() : GuiProduct("#NaviMap") {
 
 GuiNaviMap::~GuiNaviMap() {
     // The icons' parts hang in the tree the base frees.
+    util::removeEffect(territoryEffect_);
     debugPrintf("~GuiNaviMap() 0x%016llx\n", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(this)));
 }
 
@@ -231,6 +240,16 @@ void GuiNaviMap::build(GuiResourceProvider* main, GuiResourceProvider* icons) {
     needle_ = appendParts(main, root, 138);
     centreOnCircle(needle_);
     if (needle_) needle_->rotation = Vector(0.0f, 0.0f, kPi, 1.0f);
+    // The ring round the icons, shown by nobody yet; the territory warning's end hides it.
+    iconRing_ = appendParts(main, root, kIconRingParts);
+    if (iconRing_) {
+        iconRing_->position = Vector(64.0f, 64.0f, 0.0f, 1.0f);
+        iconRing_->setHidden(true);
+    }
+    // The plate's tints: dim while all is well, red while the territory warning is on.
+    tilePanel_->addAction(util::makeMapDimAction(kActionDim));
+    tilePanel_->addAction(util::makeMapWarningAction(kActionTerritory));
+    tilePanel_->playAction(kActionDim);
     // The layer banner across the map's middle, and its overlay darkening the plate.
     auto* bannerPanel = new GuiPanel();
     root->appendChild(bannerPanel);
@@ -275,6 +294,7 @@ std::int32_t GuiNaviMap::createIcon(std::int32_t type, std::int32_t value, std::
     icon.used = true;
     icon.type = type;
     icon.value = std::uint8_t(value);
+    icon.style = std::int8_t(style);
     if (name) {
         char name16[FixedName::kSize + 1] = {};
         std::strncpy(name16, name, FixedName::kSize);
@@ -294,13 +314,17 @@ std::int32_t GuiNaviMap::createIcon(std::int32_t type, std::int32_t value, std::
     if (type == TargetPosInfo::kSystemTargetType) targets_.addTarget(id, TargetPosInfo::kSystemTargetType);
     debugPrintf("GuiNaviMap::createIcon() type: %d id: %d name: %s total: %d\n", int(type), int(id),
                 name ? name : "null", int(count_));
-    if (iconLayer_) {
-        bool hidden = false;
-        const std::int32_t parts = iconParts(type, style, &hidden);
-        iconParts_[id] = parts >= 0 ? appendParts(iconProvider_, iconLayer_, parts) : nullptr;
-        if (iconParts_[id] && hidden) iconParts_[id]->setHidden(true);
-    }
+    buildIconParts(id);
     return id;
+}
+
+void GuiNaviMap::buildIconParts(std::int32_t id) {
+    const Icon* i = icon(id);
+    if (!i || !iconLayer_ || iconParts_[id]) return;
+    bool hidden = false;
+    const std::int32_t parts = iconParts(i->type, i->style, &hidden);
+    iconParts_[id] = parts >= 0 ? appendParts(iconProvider_, iconLayer_, parts) : nullptr;
+    if (iconParts_[id] && hidden) iconParts_[id]->setHidden(true);
 }
 
 void GuiNaviMap::dropIconParts(std::int32_t id) {
@@ -310,6 +334,8 @@ void GuiNaviMap::dropIconParts(std::int32_t id) {
         delete parts;
         iconParts_[id] = nullptr;
     }
+    iconUnder_[id] = 0;
+    icons_[id].option = std::uint8_t(icons_[id].option & ~kOptionBit);
 }
 
 void GuiNaviMap::destroyIcon(std::int32_t id) {
@@ -407,6 +433,33 @@ void GuiNaviMap::placeIconByMatrix(std::int32_t id, const Varn::Kiva::Engine::Ma
     // A matrix without a horizontal forward keeps the icon's rotation.
     if (world[2].x != 0.0f || world[2].z != 0.0f) i->rotation = std::atan2(world[2].x, world[2].z);
     i->placeMode = mode;
+    if (i->type == kUnmaskedType) i->hideMask = std::uint16_t(i->hideMask & ~kHideMasked);
+    if (i->type >= kFirstBackgroundType) unmaskBackgroundIcon(id);
+}
+
+bool GuiNaviMap::unmaskBackgroundIcon(std::int32_t id, std::int32_t boxIndex) {
+    Icon* i = icon(id);
+    if (!i || i->type < kFirstBackgroundType) return false;
+    IGuiFieldInterface* field = fieldInterface();
+    bool unmasked = field && field->isWholeMapRevealed();
+    const std::int32_t box = field && i->entityNumber >= 0 ? field->entityMapBox(i->entityNumber) : -1;
+    if (!unmasked && box >= 0 && (boxIndex < 0 || boxIndex == box)) {
+        const std::int32_t zone = db::getCurrentZoneId();
+        const std::int32_t layers = field->mapLayerCount();
+        for (std::int32_t layer = 1; layer <= layers && !unmasked; ++layer)
+            unmasked = db::isMapBoxExplored(zone, layer, box);
+        if (unmasked)
+            debugPrintf("[GuiNaviMapIcon] bg icon unmask!! mapInfoBoxIndex:%d getEntityNum:%d\n", int(box),
+                        int(i->entityNumber));
+    }
+    // A test of another box leaves an icon as it was.
+    if (boxIndex >= 0 && boxIndex != box && !unmasked) return (i->hideMask & kHideMasked) == 0;
+    i->hideMask = unmasked ? std::uint16_t(i->hideMask & ~kHideMasked) : std::uint16_t(i->hideMask | kHideMasked);
+    if (GuiActionObject* parts = iconParts_[id]) {
+        const std::uint8_t light = unmasked ? 255 : 128;
+        parts->setColor(light, light, light, 255);
+    }
+    return unmasked;
 }
 
 void GuiNaviMap::setCentre(const Vector& world) {
@@ -579,7 +632,37 @@ void GuiNaviMap::refreshPlaceNameIcons(std::int32_t layer) {
         placeNames_[made] = place.name;
         ++made;
     }
+    refreshMissionIconLayers(layer);
     debugPrintf("GuiNaviMap::refreshPlaceNameIcons() End\n");
+}
+
+void GuiNaviMap::refreshMissionIconLayers(std::int32_t layer) {
+    GuiManager* manager = getGuiManager();
+    if (!manager) return;
+    GuiDestPointManager* points = GuiDestPointManager::instance();
+    for (std::int32_t e = 0; e < GuiManager::kMissionIconCount; ++e) {
+        const std::int32_t id = manager->getMissionIconId(e);
+        if (id < 0) continue;
+        const std::int32_t iconLayer = manager->getMissionIconLayer(e);
+        Icon* i = icon(id);
+        if (!i) {
+            reportDebugError(nullptr, __FILE__, __LINE__, 0,
+                             "レイヤーまたぎ目的地アイコンが先に削除されたっぽい(nowLayer=%d iconLayer=%d):%s", int(layer),
+                             int(iconLayer), manager->getMissionIconText(e));
+            continue;
+        }
+        if (iconLayer != layer) {
+            dropIconParts(id);
+            i->displayFlags = std::uint8_t(i->displayFlags & ~kDisplayOnLayer);
+            continue;
+        }
+        // A sub-destination should belong to one of the destination points; shown anyway.
+        if ((i->displayFlags & kDisplaySubDestination) && !(points && points->holdsSubIcon(id, getId())))
+            reportDebugError(nullptr, __FILE__, __LINE__, 0,
+                             "レイヤーまたぎ目的地アイコンがなんかおかしいので、とりあえず出しときますね。");
+        buildIconParts(id);
+        i->displayFlags = std::uint8_t(i->displayFlags | kDisplayOnLayer);
+    }
 }
 
 void GuiNaviMap::clearPlaceLabels() {
@@ -680,7 +763,115 @@ const GuiNaviMap::MapTexture* GuiNaviMap::findMapTexture(const char* name) const
     return nullptr;
 }
 
+void GuiNaviMap::tiltedViewProjection(float tiltDegrees, Matrix44* out) {
+    // The rectangle's side, which the tilt shortens: the centre moves up by half the loss.
+    constexpr float kRectangleSide = 304.0f;
+    const float lean = 0.5f * (1.0f - std::fabs(std::cos(tiltDegrees * kPi / 180.0f))) * kRectangleSide;
+    const Vector centre(kCentreX, kCentreY - lean, 0.0f, 1.0f);
+    // Where the GUI's projection puts that centre, in normalised screen coordinates.
+    Matrix44 gui;
+    util::makeGuiViewProjection(&gui);
+    Vector clip;
+    gui.transformVector(clip, centre);
+    const float nx = clip.w != 0.0f ? clip.x / clip.w : 0.0f, ny = clip.w != 0.0f ? clip.y / clip.w : 0.0f;
+    // The same eye distance as the GUI's, straight in front of the centre.
+    const float aspect = util::getScreenAspect();
+    const float distance =
+        -(1.0f / std::tan(util::kGuiFieldOfView * 0.5f)) * float(util::getScreenWidth() >> 1) * aspect;
+    Matrix44 view, projection, viewProjection;
+    Varn::Kiva::Engine::Math::makeLookAtRH(view, Vector(centre.x, centre.y, distance, 1.0f), centre,
+                                           Vector(0.0f, -1.0f, 0.0f, 0.0f));
+    util::makeScreenTransform(&projection, util::kGuiFieldOfView, 1.0f / aspect, 1.0f, 65536.0f);
+    projection.multiply(viewProjection, view);
+    // The projection's centre moved onto the map: x' = x + nx w, y' = y + ny w.
+    Matrix44 shift;
+    shift.setIdentity();
+    shift[3].x = nx;
+    shift[3].y = ny;
+    shift.multiply(*out, viewProjection);
+}
+
+void GuiNaviMap::drawTilted(std::int32_t pass) {
+    GuiComponent* root = getRoot();
+    if (!root || (root->flags & kObjectHidden) || stateByte() == kClosed || pass != root->drawLayer) return;
+    GuiManager* manager = getGuiManager();
+    if (!manager) return;
+    GuiRenderContext& context = manager->getRenderContext();
+    const Matrix44 previous = context.getViewProjection();
+    Matrix44 tilted;
+    tiltedViewProjection(tilt, &tilted);
+    context.flush();
+    context.setViewProjection(tilted);
+    const bool needleHidden = needle_ && (needle_->flags & kObjectHidden);
+    if (needle_) needle_->setHidden(true);
+    root->draw(pass);
+    if (needle_ && !needleHidden) {
+        needle_->setHidden(false);
+        needle_->draw(pass);
+    }
+    context.flush();
+    context.setViewProjection(previous);
+}
+
+bool GuiNaviMap::isTintPlaying() const {
+    return tilePanel_ &&
+           (tilePanel_->isAnyActionPlaying(kActionDim) || tilePanel_->isAnyActionPlaying(kActionTerritory));
+}
+
+void GuiNaviMap::updateTerritoryWarning() {
+    switch (territoryStep_) {
+    case 0:
+        if (territoryRequest_ != 0) territoryStep_ = 1;
+        break;
+    case 1:
+        if (tilePanel_) {
+            tilePanel_->stopAction(kActionDim);
+            tilePanel_->playAction(kActionTerritory);
+        }
+        // The effect and its sound only for a map on screen; a closed map just turns red.
+        if (isActive() && territoryEffect_.load() < 0) {
+            effect::EffectCreateInfo info;
+            info.reset();
+            info.resourceName = FixedName::fromText(kTerritoryEffect);
+            info.category = kTerritoryEffectKind;
+            info.listener = this;
+            territoryEffect_.store(effect::playEffect(info));
+            if (GuiManager* manager = getGuiManager()) manager->playSE(kTerritorySound);
+        }
+        territoryStep_ = 2;
+        break;
+    case 2:
+        if (!isTintPlaying()) {
+            territoryShown_ = territoryRequest_;
+            territoryStep_ = 3;
+        }
+        break;
+    case 3:
+        if (territoryRequest_ != 1) territoryStep_ = 4;
+        break;
+    case 4:
+        if (tilePanel_) {
+            tilePanel_->stopAction(kActionTerritory);
+            tilePanel_->playAction(kActionDim);
+        }
+        territoryStep_ = 5;
+        break;
+    default:
+        if (!isTintPlaying()) {
+            if (iconRing_) iconRing_->setHidden(true);
+            territoryShown_ = territoryRequest_;
+            territoryStep_ = 0;
+        }
+        break;
+    }
+}
+
+void GuiNaviMap::onEffectEnded(IEffect*, std::int32_t) { util::forgetEffect(territoryEffect_); }
+
+void GuiNaviMap::onEffectFinished(IEffect*, std::int32_t) { util::forgetEffect(territoryEffect_); }
+
 void GuiNaviMap::update(float ms) {
+    updateTerritoryWarning();
     // Paused under the photo camera: the free camera must not turn the compass meanwhile.
     if (getRoot() && iconLayer_ && !cameraModeHidden_) {
         // The heading is trusted only from a camera seen the frame before: a new camera's
@@ -712,6 +903,10 @@ void GuiNaviMap::update(float ms) {
             viewCentre_ = player->position;
         } else {
             viewCentre_ = cameraSeen_ ? cameraPosition_ : centre;
+        }
+        if (GuiComponent* root = getRoot(); root->rotation.x != tilt * kPi / 180.0f) {
+            root->rotation.x = tilt * kPi / 180.0f;
+            root->flags |= kObjectDirty;
         }
         if (isRented()) {
             placeRented();
@@ -758,6 +953,8 @@ void GuiNaviMap::setVisible(bool on) {
     const bool hidden = !menuShown_ || cameraModeHidden_;
     root->setHidden(hidden);
     root->setPaused(hidden);
+    if (const std::int32_t effect = territoryEffect_.load(); effect >= 0)
+        effect::setEffectActive(effect, hidden ? 0 : 1, 0, 1);
 }
 
 void GuiNaviMap::setCameraModeHidden(bool hidden) {

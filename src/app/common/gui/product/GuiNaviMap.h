@@ -12,18 +12,21 @@
 // shown by the tiles of its layout group once their map-info box is explored, fading in; they
 // and the icons draw in two passes (GuiNaviMapPanels.h), and the world map borrows them.
 #pragma once
+#include <app/common/effect/ISimpleEffectListener.h>
 #include <app/common/gui/GuiActionObject.h>
 #include <app/common/gui/GuiProduct.h>
 #include <app/common/gui/product/GuiNaviMapPanels.h>
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 
+#include <atomic>
+
 namespace vireo::gui {
 
 class GuiPlaceLabel;
 class GuiShutterLabel;
 
-class GuiNaviMap : public GuiProduct {
+class GuiNaviMap : public GuiProduct, public effect::ISimpleEffectListener {
 public:
     static constexpr std::int32_t kIconCount = 160;
     // Hide-mask bits: the icon is drawn only while the mask is 0.
@@ -32,6 +35,9 @@ public:
     static constexpr std::uint16_t kHideDestination = 8;
     static constexpr std::uint16_t kHideFlag16 = 16;
     static constexpr std::uint16_t kHideUnplaced = 0x20;
+    // A background icon (types 32-41) in an unexplored area; type 24 is never masked.
+    static constexpr std::uint16_t kHideMasked = 0x100;
+    static constexpr std::int32_t kFirstBackgroundType = 32, kUnmaskedType = 24;
     static constexpr std::uint8_t kOptionBit = 0x04;
 
     struct Icon {
@@ -50,9 +56,13 @@ public:
         // background object the name carries in its last four characters (-1 without one).
         std::uint8_t value = 0;
         std::int16_t entityNumber = -1;
-        // Bit 6: a sub-destination of a mission point.
+        // Bit 1: on the layer shown; bit 6: a sub-destination of a mission point.
         std::uint8_t displayFlags = 0;
+        // Picks the second form of types 3 and 16 below 0 (the sign bit set); part + 1 of
+        // type 31.
+        std::int8_t style = -1;
     };
+    static constexpr std::uint8_t kDisplayOnLayer = 0x02;
     static constexpr std::uint8_t kDisplaySubDestination = 0x40;
     // The icons the map points the player to, each with its marker at the rim: a system target
     // (type 3, parts 267) or a user target, a pin the player placed (type 30, parts 270). One
@@ -113,6 +123,15 @@ public:
     static std::int32_t iconParts(std::int32_t type, std::int32_t style, bool* hidden);
     // Reads the scene camera and places the tree; the base update follows.
     void update(float ms) override;
+    // The map's own projection: centred on the map, the eye in front of it, so that the map
+    // tilted about the screen's x axis (tilt, degrees) leans back about its own middle; the
+    // compass needle is drawn last, over everything.
+    void draw(std::int32_t pass) override { drawTilted(pass); }
+    void drawTilted(std::int32_t pass);
+    // The view-projection drawTilted draws with. Untilted it places every point of the screen
+    // plane where the GUI's own projection does.
+    static void tiltedViewProjection(float tiltDegrees, Varn::Kiva::Engine::Math::Matrix44* out);
+    float tilt = 0.0f;
     // The camera heading the map turns by (radians; 0 looking along world +z) and whether it
     // came from the camera: it is taken only on the second frame with the same camera.
     // Map units around the view centre that are shown: 29 at the start zoom.
@@ -175,8 +194,16 @@ public:
     // player icon, which the map remembers.
     std::int32_t createIcon(std::int32_t type, std::int32_t a, std::int32_t b, const char* name);
     void destroyIcon(std::int32_t id);
-    // The icon keeps its slot and draws nothing until its parts are made again.
+    // The icon keeps its slot and draws nothing until its parts are made again; it leaves the
+    // overlay's underside.
     void dropIconParts(std::int32_t id);
+    // Builds the parts of its type and style again when it has none.
+    void buildIconParts(std::int32_t id);
+    bool hasIconParts(std::int32_t id) const { return iconComponent(id) != nullptr; }
+    // A background icon's unmask test: masked (hide bit 0x100, its parts at half light) until
+    // the whole map is revealed or its map-info box is explored on a layer of the zone; with a
+    // box index, only that box counts. False for other icons.
+    bool unmaskBackgroundIcon(std::int32_t id, std::int32_t boxIndex = -1);
     // The icon of the id; null outside 0-159 or for an empty slot.
     Icon* icon(std::int32_t id);
     std::int32_t iconCount() const { return count_; }
@@ -235,6 +262,9 @@ public:
     // Makes the place icons of the layer again: the rows of the current zone on the layer whose
     // unlock flag is set and whose reveal condition holds, at most 32, each at its (x, 0, z).
     void refreshPlaceNameIcons(std::int32_t layer);
+    // The GUI manager's mission icons on the layer build their parts and stand on it; those of
+    // other layers drop them.
+    void refreshMissionIconLayers(std::int32_t layer);
     // The place icon made for a row name, -1 for none.
     std::int32_t findPlaceIconByName(const char* name) const;
     std::int32_t placeIconId(std::int32_t index) const {
@@ -315,6 +345,23 @@ public:
     GuiRenderProxyPanel<GuiNaviMapRootPanel>* tilePanel() const { return tilePanel_; }
     GuiRenderProxyPanel<GuiIconLayerFrame>* iconLayerPanel() const { return iconLayerPanel_; }
 
+    // ---- the territory warning: the map tinted red while the field asks for it ----
+    // 0 off, 1 on; the tint follows over the steps of updateTerritoryWarning.
+    void setTerritoryRequest(std::int32_t request) { territoryRequest_ = request; }
+    std::int32_t territoryRequest() const { return territoryRequest_; }
+    std::int32_t territoryShown() const { return territoryShown_; }
+    std::int32_t territoryStep() const { return territoryStep_; }
+    std::int32_t territoryEffect() const { return territoryEffect_.load(); }
+    static constexpr std::uint32_t kActionDim = 2, kActionTerritory = 41;
+    static constexpr std::int32_t kTerritorySound = 59;
+    // Off (0) to red: the tint, the warning effect and its sound while the map is open; shown
+    // once the tint has played; back to the dim tint when the request goes, the ring hidden.
+    void updateTerritoryWarning();
+    GuiActionObject* iconRing() const { return iconRing_; }
+    void onEffectStarted(IEffect*, std::int32_t) override {}
+    void onEffectEnded(IEffect*, std::int32_t) override;
+    void onEffectFinished(IEffect*, std::int32_t) override;
+
     std::int32_t lockWord = 0;
     std::int32_t modeWord = 0;
     std::int32_t refreshRequest = 0;
@@ -335,6 +382,11 @@ private:
     void updateTargetArrows(const Vector& from, float turn);
     void updateBanner(float ms);
     GuiActionObject* banner_ = nullptr;
+    GuiActionObject* iconRing_ = nullptr;
+    std::int32_t territoryRequest_ = 0, territoryShown_ = 0, territoryStep_ = 0;
+    std::atomic<std::int32_t> territoryEffect_{-1};
+    // Whatever tint plays on the map plate (the dim or the red one).
+    bool isTintPlaying() const;
     GuiPlaceLabel* placeLabels_[kPlaceLabelCount] = {};
     Vector placeLabelPosition_[kPlaceLabelCount] = {};
     GuiShutterLabel* shutterLabel_ = nullptr;

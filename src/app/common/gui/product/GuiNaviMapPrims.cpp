@@ -139,8 +139,10 @@ bool GuiNaviMap::isTileRevealed(const GuiNaviMapTile& tile) const {
 }
 
 void GuiNaviMap::setIconUnderOverlay(std::int32_t id, bool on) {
-    if (!icon(id) || id == playerIcon_) return;
+    Icon* i = icon(id);
+    if (!i || id == playerIcon_) return;
     iconUnder_[id] = on ? 1 : 0;
+    i->option = on ? std::uint8_t(i->option | kOptionBit) : std::uint8_t(i->option & ~kOptionBit);
 }
 
 void GuiNaviMap::updateMapPrims() {
@@ -168,6 +170,13 @@ void GuiNaviMap::updateMapPrims() {
             parent->appendChild(tile);
         }
         db::recordMapCompletion(db::getCurrentZoneId(), getUnmaskedPercent());
+        // The background icons standing in the tile's box come out of the dark with it.
+        if (IGuiFieldInterface* f = field(); f && !tile->box.isEmpty()) {
+            char box16[16] = {};
+            std::memcpy(box16, tile->box.chars, FixedName::kMaxLength);
+            if (const std::int32_t box = f->mapInfoBoxOfName(box16); box >= 0)
+                for (std::int32_t id = 0; id < kIconCount; ++id) unmaskBackgroundIcon(id, box);
+        }
     }
 }
 

@@ -112,6 +112,12 @@ const BuiltinTable& table(int which) {
         {{kAlpha, {{0, 0.0f}, {15, 1.0f}}}},                      // subtitle in
         {{kAlpha, {{0, 1.0f}, {15, 0.0f}}}},                      // subtitle out
         {{kRed, {{0, 0.6f}, {60, 0.6f}}}, {kGreen, {{0, 0.6f}, {60, 0.6f}}}, {kBlue, {{0, 0.6f}, {60, 0.6f}}}},  // plate tint
+        {{kRed, {{0, 0.5619608f}, {1, 0.5619608f}}},
+         {kGreen, {{0, 0.5619608f}, {1, 0.5619608f}}},
+         {kBlue, {{0, 0.5619608f}, {1, 0.5619608f}}}},  // map dim
+        {{kRed, {{0, 0.7058824f}, {1, 0.7058824f}}},
+         {kGreen, {{0, 0.2509804f}, {1, 0.2509804f}}},
+         {kBlue, {{0, 0.2509804f}, {1, 0.2509804f}}}},  // map warning red
     };
     return tables[which];
 }
@@ -193,6 +199,10 @@ bool util::addSubtitleActions(GuiActionObject* root, GuiActionObject* plate) {
     }
     return true;
 }
+
+GuiAction* util::makeMapDimAction(std::uint32_t id) { return table(24).make(id); }
+
+GuiAction* util::makeMapWarningAction(std::uint32_t id) { return table(25).make(id); }
 
 bool util::addFadeActions(GuiActionObject* object) {
     if (object == nullptr) return true;

@@ -33,6 +33,10 @@ GuiAction* makeKeyAction(std::uint32_t id, std::uint32_t keyType, const GuiKey* 
 // the GUI heap cannot hold it.
 GuiAction* makeShowAction(std::uint32_t id);
 GuiAction* makeHideAction(std::uint32_t id);
+// The navigation map's plate tints over one frame, held after: the dim grey (0.5619608 on
+// red, green and blue) and the red warning (0.7058824, 0.2509804, 0.2509804).
+GuiAction* makeMapDimAction(std::uint32_t id);
+GuiAction* makeMapWarningAction(std::uint32_t id);
 // The quest list's content: action 1 in from x -625 and 3 back (10 frames), -1 dims to half
 // alpha and -2 back (10 frames).
 bool addQuestListActions(GuiActionObject* object);

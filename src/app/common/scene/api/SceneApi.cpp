@@ -474,4 +474,55 @@ std::vector<SceneApiCall> takeCommands() {
 }
 }  // namespace testing
 
+
+namespace {
+std::atomic<const testing::CharacterAnswers*> gCharacterAnswers{nullptr};
+}  // namespace
+
+void testing::setCharacterAnswers(const CharacterAnswers* answers) { gCharacterAnswers.store(answers); }
+
+namespace api {
+namespace {
+void sayAbsent(::Varn::Kiva::Engine::SaidOnce& said, const char* what, std::int32_t object) {
+    if (said.First()) debugPrintf("[Scene] characters keep no %s yet: object %d reads absent\n", what, int(object));
+}
+}  // namespace
+
+bool IsObjectSocialCharacter(std::int32_t object) {
+    if (const testing::CharacterAnswers* a = gCharacterAnswers.load()) return a->social;
+    static ::Varn::Kiva::Engine::SaidOnce said;
+    sayAbsent(said, "social-network mark", object);
+    return false;
+}
+
+bool IsObjectMissionCharacter(std::int32_t object) {
+    if (const testing::CharacterAnswers* a = gCharacterAnswers.load()) return a->mission;
+    static ::Varn::Kiva::Engine::SaidOnce said;
+    sayAbsent(said, "mission mark", object);
+    return false;
+}
+
+bool CanObjectTalk(std::int32_t object) {
+    if (const testing::CharacterAnswers* a = gCharacterAnswers.load()) return a->talk;
+    static ::Varn::Kiva::Engine::SaidOnce said;
+    sayAbsent(said, "talk test", object);
+    return false;
+}
+
+std::int32_t GetObjectGoodLevel(std::int32_t object) {
+    if (const testing::CharacterAnswers* a = gCharacterAnswers.load()) return a->good;
+    static ::Varn::Kiva::Engine::SaidOnce said;
+    sayAbsent(said, "good level", object);
+    return 0;
+}
+
+std::int32_t GetObjectStarLevel(std::int32_t object) {
+    if (const testing::CharacterAnswers* a = gCharacterAnswers.load()) return a->star;
+    static ::Varn::Kiva::Engine::SaidOnce said;
+    sayAbsent(said, "star level", object);
+    return 0;
+}
+
+}  // namespace api
+
 }  // namespace vireo::scene

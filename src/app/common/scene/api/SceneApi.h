@@ -570,6 +570,13 @@ const char* GetActorNameText(std::int32_t object);
 // The display name an actor shows over its head (its name plate reads it); null when no actor
 // has that handle, empty while it has none.
 const char* GetObjectDisplayName(std::int32_t object);
+// The character questions of a name plate. The scene keeps no social-network, mission, talk,
+// good or star record of its characters yet: no, no, no, 0 and 0, each said once.
+bool IsObjectSocialCharacter(std::int32_t object);
+bool IsObjectMissionCharacter(std::int32_t object);
+bool CanObjectTalk(std::int32_t object);
+std::int32_t GetObjectGoodLevel(std::int32_t object);
+std::int32_t GetObjectStarLevel(std::int32_t object);
 // Without a spec record the code itself; -1 when stale.
 std::int32_t GetActorSpecRecordValue(std::int32_t object, std::int32_t code);
 float GetActorSizeValue(std::int32_t object);  // 0.5 when stale
@@ -1282,6 +1289,13 @@ std::vector<SceneApiCall> takeCommands();
 // (null: none).
 using ActorControlKindSource = std::int32_t (*)(std::int32_t object);
 void setActorControlKindSource(ActorControlKindSource source);
+// Answers of the name plates' character questions in place of the missing records (null:
+// none, the absent answers).
+struct CharacterAnswers {
+    bool social = false, mission = false, talk = false;
+    std::int32_t good = 0, star = 0;
+};
+void setCharacterAnswers(const CharacterAnswers* answers);
 }  // namespace testing
 
 }  // namespace vireo::scene

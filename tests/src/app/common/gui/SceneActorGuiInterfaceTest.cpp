@@ -1,6 +1,7 @@
 // The scene actors' markers and name plates over a live scene, a started GUI and the effect
 // system's stand-in (no effect manager: plays answer 1, 2, 3 ... and every call is recorded).
 #include <app/common/effect/EffectPlay.h>
+#include <app/common/gui/GuiActionObject.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiProductIds.h>
 #include <app/common/gui/SceneActorGuiInterface.h>
@@ -13,6 +14,10 @@
 #include <vector>
 
 #include "../scene/SceneFixture.h"
+#include "GuiPackageFixture.h"
+#include "GuiWindowResources.h"
+#include <app/common/scene/api/SceneApi.h>
+#include <writers/GuiResourceWriter.h>
 #include <app/common/gui/GuiMemoryAllocator.h>
 
 namespace vireo::gui::test {
@@ -212,3 +217,173 @@ TEST_F(SceneActorGuiTest, AReleasedActorLeavesNoEffectAndNoPlate) {
 
 }  // namespace scene_actor_gui_test
 }  // namespace vireo::gui::test
+
+// ---- the name plate's own screen over writer-made plate parts ----
+namespace vireo::gui::test::name_plate_test {
+
+namespace grw = guiresource;
+
+grw::Component plateNode(std::uint32_t type, std::int32_t id, std::int32_t parent) {
+    grw::Component c;
+    c.type = type;
+    c.id = id;
+    c.parentId = parent;
+    if (type == 5) {
+        grw::TextStyle style;
+        style.boxWidth = 160;
+        style.boxHeight = 20;
+        c.tail = grw::textStyle(style);
+    }
+    return c;
+}
+
+// Plate 2195 with its labels, icon group, social mark, five good marks and three stars; the
+// mission plate 2966 with its stars.
+std::vector<std::uint8_t> plateBytes() {
+    grw::Resource r;
+    r.components.push_back(plateNode(1, 2195, -1));
+    grw::Component backing = plateNode(0, 21950, 2195);
+    backing.tail = grw::primitiveTail(921950);
+    r.components.push_back(backing);
+    grw::Image image;
+    image.width = 176;
+    image.height = 28;
+    r.parts.push_back({0, 921950, grw::imagePart(image)});
+    r.components.push_back(plateNode(5, 2196, 2195));
+    r.components.push_back(plateNode(5, 2197, 2195));
+    r.components.push_back(plateNode(1, 2199, 2195));
+    r.components.push_back(plateNode(1, 2198, 2199));
+    r.components.push_back(plateNode(1, 2200, 2199));
+    r.components.push_back(plateNode(1, 2504, 2199));
+    for (std::int32_t i = 0; i < 5; ++i) r.components.push_back(plateNode(1, 2506 + i, 2504));
+    for (std::int32_t i = 0; i < 3; ++i) r.components.push_back(plateNode(1, 2201 + i, 2195));
+    r.components.push_back(plateNode(1, 2966, -1));
+    r.components.push_back(plateNode(5, 2197, 2966));
+    r.components.push_back(plateNode(1, 2199, 2966));
+    r.components.push_back(plateNode(1, 2198, 2199));
+    for (std::int32_t i = 0; i < 3; ++i) r.components.push_back(plateNode(1, 2201 + i, 2966));
+    return grw::writeResource(r).bytes;
+}
+
+class NamePlateTest : public scene_actor_gui_test::SceneActorGuiTest {
+protected:
+    void SetUp() override {
+        packages()["font"] = package({{"wfnt18t", testFontMetrics()}});
+        packages()["system"] = package({{"gr103", systemWindowBytes()}, {"gr_btlparts01", plateBytes()}});
+        GuiPackageSource source;
+        source.find = &findPackage;
+        setGuiPackageSource(source);
+        SceneActorGuiTest::SetUp();
+        scene::SceneActorSwitchSetters::setDisplayName(*scene_->findActor(actor_), "Wren", false);
+        frame();  // the resident parts load
+    }
+    void TearDown() override {
+        scene::testing::setCharacterAnswers(nullptr);
+        SceneActorGuiTest::TearDown();
+        setGuiPackageSource(GuiPackageSource{});
+        packages().clear();
+    }
+    tarka::field::NamePlate* plate(const scene::testing::CharacterAnswers& answers) {
+        answers_ = answers;
+        scene::testing::setCharacterAnswers(&answers_);
+        auto* p = new tarka::field::NamePlate();
+        const tarka::field::NamePlate::CreateArgs args{actor_, 0, 0};
+        if (p->create(&args, "icon_name") < 0) {
+            delete p;
+            return nullptr;
+        }
+        return p;
+    }
+    static bool hidden(const GuiActionObject* o) { return o == nullptr || (o->flags & kObjectHidden) != 0; }
+    scene::testing::CharacterAnswers answers_;
+};
+
+// An ordinary character's plate: the name in both labels, its width from the text, the good
+// marks and social mark taken away, the stars hidden from the level on, the marker hidden.
+TEST_F(NamePlateTest, AnOrdinaryPlateShowsTheNameAndItsStarsByLevel) {
+    scene::testing::CharacterAnswers a;
+    a.star = 2;
+    ASSERT_NE(manager_->getProvider(tarka::field::NamePlate::kResource), nullptr);
+    tarka::field::NamePlate* p = plate(a);
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(p->plateParts(), nullptr) << printed();
+    EXPECT_EQ(p->plateParts()->partsId, 2195);
+    EXPECT_EQ(p->nameText(), "Wren");
+    EXPECT_EQ(p->givenName(), "icon_name");
+    EXPECT_EQ(p->getDrawLayer(), 11u);
+    EXPECT_EQ(p->goodMark(0), nullptr) << "no good marks for an ordinary character";
+    EXPECT_TRUE(hidden(p->marker()));
+    EXPECT_FALSE(hidden(p->star(0)));
+    EXPECT_FALSE(hidden(p->star(1)));
+    EXPECT_TRUE(hidden(p->star(2)));
+    EXPECT_EQ(p->plateFlags() & tarka::field::NamePlate::kMission, 0u);
+    manager_->destroyProduct(p->getId(), true);
+}
+
+// A social character shows as many good marks as its level; a level that is already shown
+// changes nothing.
+TEST_F(NamePlateTest, ASocialCharacterShowsItsGoodLevel) {
+    scene::testing::CharacterAnswers a;
+    a.social = true;
+    a.good = 3;
+    tarka::field::NamePlate* p = plate(a);
+    ASSERT_NE(p, nullptr);
+    for (std::int32_t i = 0; i < 5; ++i) {
+        ASSERT_NE(p->goodMark(i), nullptr) << i;
+        EXPECT_EQ(hidden(p->goodMark(i)), i >= 3) << i;
+    }
+    answers_.good = 5;
+    EXPECT_EQ(p->requestUpdateSnsGoodLevel(), 5);
+    EXPECT_FALSE(hidden(p->goodMark(4)));
+    manager_->destroyProduct(p->getId(), true);
+}
+
+// Stars taken away (-1) stay away: a later level touches none of the freed marks.
+TEST_F(NamePlateTest, StarsTakenAwayAreNeverTouchedAgain) {
+    scene::testing::CharacterAnswers a;
+    a.star = 3;
+    tarka::field::NamePlate* p = plate(a);
+    ASSERT_NE(p, nullptr);
+    answers_.star = -1;
+    p->requestUpdateMissionLevel();
+    for (std::int32_t i = 0; i < 3; ++i) EXPECT_EQ(p->star(i), nullptr);
+    EXPECT_EQ(GuiActionObject::findById(p->plateParts(), 2201), nullptr);
+    answers_.star = 2;
+    p->requestUpdateMissionLevel();
+    for (std::int32_t i = 0; i < 3; ++i) EXPECT_EQ(p->star(i), nullptr);
+    manager_->destroyProduct(p->getId(), true);
+}
+
+// A mission character's plate is the mission plate, centred by its small width, and stays
+// hidden while its talk test fails.
+TEST_F(NamePlateTest, AMissionPlateStaysHiddenWhileItsTalkTestFails) {
+    scene::testing::CharacterAnswers a;
+    a.mission = true;
+    tarka::field::NamePlate* p = plate(a);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->plateParts()->partsId, 2966);
+    EXPECT_FLOAT_EQ(p->width(), 0.01f);
+    for (int i = 0; i < 5; ++i) p->update(16.0f);
+    EXPECT_TRUE(hidden(p->plateParts()));
+    manager_->destroyProduct(p->getId(), true);
+}
+
+// The plate follows the HUD's plate switch: open while it is on, closing once it goes off (a
+// mission plate, whose width never depends on a font).
+TEST_F(NamePlateTest, ThePlateFollowsTheHudsPlateSwitch) {
+    scene::testing::CharacterAnswers a;
+    a.mission = true;
+    tarka::field::NamePlate* p = plate(a);
+    ASSERT_NE(p, nullptr);
+    manager_->setHudFlags(manager_->getHudFlags() | 0x08);
+    p->update(16.0f);
+    EXPECT_TRUE(p->stateByte() == GuiProduct::kOpening || p->isActive());
+    for (int i = 0; i < 60 && !p->isActive(); ++i) p->update(16.0f);
+    ASSERT_TRUE(p->isActive());
+    manager_->setHudFlags(manager_->getHudFlags() & ~0x08u);
+    p->update(16.0f);
+    EXPECT_FALSE(p->isActive());
+    manager_->destroyProduct(p->getId(), true);
+}
+
+}  // namespace vireo::gui::test::name_plate_test

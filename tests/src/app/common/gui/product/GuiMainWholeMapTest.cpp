@@ -441,9 +441,12 @@ TEST_F(WholeMapTest, IconFilterAndGiveBack) {
 
 TEST_F(WholeMapTest, LayerIconsShowThePlayerOnItsLayerAndMissionsOffTheOverview) {
     GuiNaviMap* navi = naviMap(128.0f);
-    GuiManager::FieldMission mission{1, "mission_a", 7, {12.0f, 0.0f, 30.0f, 1.0f}};
-    const std::int32_t registered = manager->createFieldMissionIcon(mission);  // type 3
+    GuiManager::FieldMission mission{1, "mission_a", 1, {12.0f, 0.0f, 30.0f, 1.0f}};
+    const std::int32_t registered = manager->createFieldMissionIcon(mission);  // type 3 on layer 1
     ASSERT_GE(registered, 0);
+    GuiManager::FieldMission elsewhere{1, "mission_b", 2, {12.0f, 0.0f, 30.0f, 1.0f}};
+    const std::int32_t east = manager->createFieldMissionIcon(elsewhere);
+    ASSERT_GE(east, 0);
     const std::int32_t loose = navi->createIcon(3, 0, 0, nullptr);
     const std::int32_t other = navi->createIcon(11, 0, 0, nullptr);
     navi->icon(other)->hideMask = 0x14;  // hidden by bits the layer pass clears
@@ -456,8 +459,90 @@ TEST_F(WholeMapTest, LayerIconsShowThePlayerOnItsLayerAndMissionsOffTheOverview)
     EXPECT_TRUE(map->enterRowLayer(1));
     EXPECT_NE(navi->icon(player)->hideMask & wm::kHideLayerFilter, 0) << "the player only on its layer";
     EXPECT_EQ(navi->icon(registered)->hideMask & wm::kHideLayerFilter, 0);
+    EXPECT_NE(navi->icon(east)->hideMask & wm::kHideLayerFilter, 0) << "a mission of another layer";
     delete map;
     EXPECT_EQ(navi->icon(player)->hideMask & wm::kHideLayerFilter, 0) << "given back without the filter bit";
+}
+
+// The look of a quest row, one case per rule in order: a mission icon by its ordinary form, a
+// destination off the shown layer left out for a sub-destination or a shared place, the
+// other form, on the layer by the on-layer flag, and off it by the explored test of zone 100.
+TEST(WholeMapQuestRows, EachRuleGivesItsPartsAndUse) {
+    db::DatabasePartyManager::createInstance();
+    db::DatabasePartyManager* party = db::DatabasePartyManager::instance();
+    std::uint8_t bits[128] = {};
+    bits[0] = 1;
+    party->setNaviMapPending(party->getOrAddNaviMapEntry(100, 4), bits);
+    constexpr std::uint8_t on = GuiNaviMap::kDisplayOnLayer, sub = GuiNaviMap::kDisplaySubDestination;
+    struct Case {
+        std::int32_t kind, style;
+        std::uint8_t flags;
+        std::int32_t entry, shown;
+        bool shares, listed;
+        std::int32_t parts;
+        bool usable;
+    } cases[] = {
+        {16, -1, 0, 1, 1, false, true, 113, true},   {16, -1, 0, 2, 1, false, true, 113, false},
+        {16, -1, 0, 0, 0, false, true, 113, false},  {16, 0, 0, 1, 1, false, true, 173, false},
+        {3, -1, sub, 2, 1, false, false, -1, false}, {3, -1, 0, 2, 1, true, false, -1, false},
+        {3, -1, sub, 1, 1, true, true, 173, false},  {3, 0, 0, 1, 1, false, true, 169, false},
+        {3, -1, on, 1, 1, false, true, 73, true},    {3, -1, 0, 1, 1, false, true, 173, false},
+        {3, -1, 0, 4, 1, false, true, 73, false},    {3, -1, 0, 5, 1, false, true, 173, false},
+    };
+    for (const Case& c : cases) {
+        std::int32_t parts = -1;
+        bool usable = !c.usable;
+        EXPECT_EQ(GuiMainWholeMap::questRowLook(c.kind, c.style, c.flags, c.entry, c.shown, c.shares, &parts, &usable),
+                  c.listed)
+            << c.kind << " " << c.style << " " << int(c.flags) << " " << c.entry;
+        if (!c.listed) continue;
+        EXPECT_EQ(parts, c.parts) << c.kind << " " << c.style << " " << c.entry;
+        EXPECT_EQ(usable, c.usable) << c.kind << " " << c.style << " " << c.entry;
+    }
+    db::DatabasePartyManager::destroyInstance();
+}
+
+// The quest rows follow the layer family: a quest of the shown layer (the attic), of a sibling
+// and of the parent are listed, one of a layer of another branch is not; the overview lists
+// none.
+TEST_F(WholeMapTest, QuestRowsListTheQuestsOfTheShownLayersFamily) {
+    GuiNaviMap* navi = naviMap(128.0f);
+    EXPECT_TRUE(GuiMainWholeMap::isLayerFamily(100, 1, 1));
+    EXPECT_TRUE(GuiMainWholeMap::isLayerFamily(100, 3, 4)) << "siblings under ml_west";
+    EXPECT_TRUE(GuiMainWholeMap::isLayerFamily(100, 3, 1)) << "the parent";
+    EXPECT_TRUE(GuiMainWholeMap::isLayerFamily(100, 1, 3)) << "a child";
+    EXPECT_FALSE(GuiMainWholeMap::isLayerFamily(100, 3, 2));
+    EXPECT_FALSE(GuiMainWholeMap::isLayerFamily(100, 0, 0)) << "never on the overview";
+    const GuiManager::FieldMission quests[] = {{1, "$q_cellar", 3, {1.0f, 0.0f, 1.0f, 1.0f}},
+                                               {1, "$q_attic", 4, {2.0f, 0.0f, 2.0f, 1.0f}},
+                                               {1, "$q_west", 1, {3.0f, 0.0f, 3.0f, 1.0f}},
+                                               {1, "$q_east", 2, {4.0f, 0.0f, 4.0f, 1.0f}}};
+    for (const GuiManager::FieldMission& q : quests) ASSERT_GE(manager->createFieldMissionIcon(q), 0);
+    navi->refreshPlaceNameIcons(4);
+    GuiMainWholeMap* map = worldMap();
+    std::vector<std::string> texts;
+    for (std::int32_t r = 0; r < map->rowCount(); ++r)
+        if (map->row(r).text && map->row(r).text[0] == '$' && map->row(r).text[1] == 'q') texts.push_back(map->row(r).text);
+    EXPECT_TRUE(texts.empty()) << "the overview lists no quests";
+    map->setGlobalMapLayerIndex(4);
+    map->rebuildList(false);
+    ASSERT_EQ(map->shownLayer(), 4);
+    texts.clear();
+    std::int32_t atticParts = -1;
+    bool atticUsable = false;
+    for (std::int32_t r = 0; r < map->rowCount(); ++r) {
+        const char* t = map->row(r).text;
+        if (!t || std::string(t).rfind("$q_", 0) != 0) continue;
+        texts.push_back(t);
+        if (std::string(t) == "$q_attic") {
+            atticParts = map->row(r).parts;
+            atticUsable = map->row(r).usable;
+        }
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"$q_cellar", "$q_attic", "$q_west"}));
+    EXPECT_EQ(atticParts, 73) << "on the shown layer with the on-layer flag";
+    EXPECT_TRUE(atticUsable);
+    delete map;
 }
 
 // ---- the menu ----

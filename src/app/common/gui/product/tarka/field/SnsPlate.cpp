@@ -11,6 +11,7 @@
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace vireo::gui::tarka::field {
@@ -61,7 +62,7 @@ bool SnsPlate::lineOfSight(const Vector& from, const Vector& to) {
     return manager == nullptr || !manager->raycast(from, to, &hit, kSightFilter);
 }
 
-bool SnsPlate::projectPlate(std::int32_t handle, Vector* position, float* factor, bool testSight) {
+bool SnsPlate::projectPlate(std::int32_t handle, Vector* position, float* factor, bool testSight, bool pullBack) {
     *factor = 1.0f;
     scene::SceneObject* object = scene::SceneObjectHandle::resolve(handle);
     if (object == nullptr || object == scene::SceneObjectHandle::sharedNullObject()) return false;
@@ -74,7 +75,18 @@ bool SnsPlate::projectPlate(std::int32_t handle, Vector* position, float* factor
     GuiManager* manager = getGuiManager();
     *factor = manager ? manager->getDistanceFade(camera, point) : 1.0f;
     if (*factor <= 0.0f) return false;
-    return !testSight || lineOfSight(Vector(camera[3].x, camera[3].y, camera[3].z, 1.0f), point);
+    if (!testSight) return true;
+    const Vector eye(camera[3].x, camera[3].y, camera[3].z, 1.0f);
+    Vector end = point;
+    if (pullBack) {
+        const float dx = point.x - eye.x, dy = point.y - eye.y, dz = point.z - eye.z;
+        const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
+        float shortened = length - 0.25f;
+        if (shortened <= 0.0f) shortened = 0.1f;
+        const float k = length > 0.0f ? shortened / length : 0.0f;
+        end = Vector(eye.x + dx * k, eye.y + dy * k, eye.z + dz * k, 1.0f);
+    }
+    return lineOfSight(eye, end);
 }
 
 float SnsPlate::fade(float ms, float* timer, float factor, bool visible) {

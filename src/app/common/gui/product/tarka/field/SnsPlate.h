@@ -30,7 +30,9 @@ public:
     // The character's head on screen (pixels) and the distance fade there; false while the
     // character, its head or the camera is missing, the head is behind the camera or too far,
     // or (testSight) the background's collision lies between the camera and the head.
-    static bool projectPlate(std::int32_t handle, Vector* position, float* factor, bool testSight);
+    // pullBack ends the ray 0.25 short of the head (a mission character's own collision).
+    static bool projectPlate(std::int32_t handle, Vector* position, float* factor, bool testSight,
+                             bool pullBack = false);
     // Nothing of the background's collision (filter 0x40002) between the two points.
     static bool lineOfSight(const Vector& from, const Vector& to);
     static constexpr std::int32_t kSightFilter = 0x40002;
