@@ -283,6 +283,34 @@ TEST(RenderTaskSetScreens, TheCurrentScreensCameraBecomesTheEffectsDrawCamera) {
     Cam::CurrentDrawCamera() = {};
 }
 
+// In the application's frame the scene's draws begin with that camera published, whatever
+// the draw camera held before.
+TEST_F(KaxManagerTest, TheScenesDrawsBeginWithTheEffectsDrawCameraOnTheWorldsCamera) {
+    namespace G = Varn::Kiva::Engine::Fw::Framework::Graphics;
+    namespace Cam = Varn::Kiva::Engine::Vfx::Common::Camera;
+    using Varn::Kiva::Engine::Math::Vector;
+    VfxKax::Context* context = VfxKax::Manager::GetInstance()->GetDefaultContext();
+    ASSERT_NE(context, nullptr);
+    TwoCameraWorld world;
+    context->SetWorld(static_cast<::Varn::Kiva::Engine::Common::ISceneObject::IWorld*>(&world));
+    G::RenderTaskSet* set = G::GetRenderTaskSet();
+    ASSERT_NE(set, nullptr);
+    set->AttachScreens();
+    auto* camera = context->GetScreenManager()->GetScreenItem(0)->GetCamera(0);
+    camera->SetEye(Vector(-4, 3, 9, 1));
+    camera->SetTarget(Vector(0, 1, 0, 1));
+    camera->Update();
+    app->GetGraphicsManager()->sceneEnabled = true;
+    Frame(10010);  // the first frame skips its drawing rows
+    Cam::CurrentDrawCamera() = {};
+    Frame(10010);
+    EXPECT_EQ(std::memcmp(&Cam::CurrentDrawCamera().view, camera->GetViewMatrix(), sizeof Cam::DrawCamera::view), 0);
+    EXPECT_NE(Cam::CurrentDrawCamera().view[3].z, 0.0f);
+    app->GetGraphicsManager()->sceneEnabled = false;
+    set->DetachScreens();
+    Cam::CurrentDrawCamera() = {};
+}
+
 // The effects' radial blur runs after the filter chain, over a second target from the chain's
 // result, and that result reaches the scene colour; it draws only in the frames it is asked for.
 TEST(EffectScreenPass, TheRadialBlurFollowsTheFilterChainIntoTheSceneColour) {
