@@ -2,6 +2,7 @@
 // inside the application.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include <Kiva/Engine/Fw/Graphics/GraphicsManager.h>
 #include <Kiva/Engine/Fw/TaskRows.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
+#include <Kiva/Engine/Vfx/Common/Camera/DrawCamera.h>
 #include <Kiva/Engine/Vfx/Common/Thread/Thread.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
 #include <Kiva/Engine/Vfx/Kax/Draw/ScreenManager.h>
@@ -229,6 +231,84 @@ TEST(RenderTaskSetScreens, AttachUpdateAndDetachTheEffectsScreens) {
     for (std::int32_t i = 0; i < 4; ++i) EXPECT_EQ(screens->GetScreenItem(i)->IsActive(), i < 2) << i;
     set.DetachScreens();
     EXPECT_EQ(screens->GetScreenCount(), 0);
+}
+
+// Before the scene's draws the effects' draw camera takes camera 0 of their current screen, the
+// camera their screens took from the world: a unit without a camera of its own draws its
+// materials through it. A screen that is off, and the dummy screen, leave the draw camera alone.
+TEST(RenderTaskSetScreens, TheCurrentScreensCameraBecomesTheEffectsDrawCamera) {
+    namespace G = Varn::Kiva::Engine::Fw::Framework::Graphics;
+    namespace Cam = Varn::Kiva::Engine::Vfx::Common::Camera;
+    using Varn::Kiva::Engine::Math::Vector;
+    VfxKax::ManagerSettings settings;
+    VfxKax::Manager manager(&settings);
+    manager.CreateDefaultContext();
+    TwoCameraWorld world;
+    manager.GetDefaultContext()->SetWorld(static_cast<::Varn::Kiva::Engine::Common::ISceneObject::IWorld*>(&world));
+    VfxKax::Draw::ScreenManager* screens = manager.GetDefaultContext()->GetScreenManager();
+    ASSERT_NE(screens, nullptr);
+    G::RenderTaskSet set;
+    Cam::CurrentDrawCamera() = {};
+    set.PublishEffectsCamera();  // no screens yet: nothing to take
+    EXPECT_EQ(Cam::CurrentDrawCamera().dirty, 0u);
+    set.AttachScreens();
+    set.UpdateScreens();
+    VfxKax::Draw::ScreenItem* item = screens->GetCurrentScreenItem();
+    ASSERT_EQ(item, screens->GetScreenItem(0));
+    auto* camera = item->GetCamera(0);
+    camera->SetEye(Vector(3, 2, -8, 1));
+    camera->SetTarget(Vector(0, 1, 0, 1));
+    camera->Update();
+    ASSERT_NE((*camera->GetViewMatrix())[3].z, 0.0f);
+
+    set.PublishEffectsCamera();
+    const Cam::DrawCamera& drawn = Cam::CurrentDrawCamera();
+    EXPECT_EQ(std::memcmp(&drawn.view, camera->GetViewMatrix(), sizeof drawn.view), 0);
+    EXPECT_EQ(std::memcmp(&drawn.projection, camera->GetProjectionMatrix(), sizeof drawn.projection), 0);
+    EXPECT_EQ(drawn.dirty, 0xFFFFFFFFu) << "every matrix is uploaded again";
+
+    for (bool dummy : {false, true}) {
+        SCOPED_TRACE(dummy ? "the dummy screen" : "screen 0 off");
+        Cam::CurrentDrawCamera() = {};
+        if (dummy)
+            screens->SelectDummy(false);
+        else
+            item->SetActive(false);
+        set.PublishEffectsCamera();
+        EXPECT_EQ(Cam::CurrentDrawCamera().dirty, 0u);
+        EXPECT_EQ(Cam::CurrentDrawCamera().view[3].z, 0.0f);
+        item->SetActive(true);
+    }
+    set.DetachScreens();
+    Cam::CurrentDrawCamera() = {};
+}
+
+// In the application's frame the scene's draws begin with that camera published, whatever
+// the draw camera held before.
+TEST_F(KaxManagerTest, TheScenesDrawsBeginWithTheEffectsDrawCameraOnTheWorldsCamera) {
+    namespace G = Varn::Kiva::Engine::Fw::Framework::Graphics;
+    namespace Cam = Varn::Kiva::Engine::Vfx::Common::Camera;
+    using Varn::Kiva::Engine::Math::Vector;
+    VfxKax::Context* context = VfxKax::Manager::GetInstance()->GetDefaultContext();
+    ASSERT_NE(context, nullptr);
+    TwoCameraWorld world;
+    context->SetWorld(static_cast<::Varn::Kiva::Engine::Common::ISceneObject::IWorld*>(&world));
+    G::RenderTaskSet* set = G::GetRenderTaskSet();
+    ASSERT_NE(set, nullptr);
+    set->AttachScreens();
+    auto* camera = context->GetScreenManager()->GetScreenItem(0)->GetCamera(0);
+    camera->SetEye(Vector(-4, 3, 9, 1));
+    camera->SetTarget(Vector(0, 1, 0, 1));
+    camera->Update();
+    app->GetGraphicsManager()->sceneEnabled = true;
+    Frame(10010);  // the first frame skips its drawing rows
+    Cam::CurrentDrawCamera() = {};
+    Frame(10010);
+    EXPECT_EQ(std::memcmp(&Cam::CurrentDrawCamera().view, camera->GetViewMatrix(), sizeof Cam::DrawCamera::view), 0);
+    EXPECT_NE(Cam::CurrentDrawCamera().view[3].z, 0.0f);
+    app->GetGraphicsManager()->sceneEnabled = false;
+    set->DetachScreens();
+    Cam::CurrentDrawCamera() = {};
 }
 
 // The effects' radial blur runs after the filter chain, over a second target from the chain's

@@ -348,11 +348,15 @@ protected:
         int itemRows = 0;
         // The same rows a row lower, where they stand under the open abilities tab's strip.
         int itemRowsUnderTabs = 0;
+        // Pixels in the magenta of the mission destination's beacon, an effect the field draws
+        // in the world (nothing else of the demo has that colour).
+        int beacon = 0;
         bool world() const { return black < 0.01 && sky > 0.2 && ground > 0.2; }
         std::string said() const {
             char line[128];
-            std::snprintf(line, sizeof line, "frame %ld: sky %.3f ground %.3f standing %.3f black %.3f rim %.4f\n",
-                          number, sky, ground, standing, black, rim);
+            std::snprintf(line, sizeof line,
+                          "frame %ld: sky %.3f ground %.3f standing %.3f black %.3f rim %.4f beacon %d\n", number, sky,
+                          ground, standing, black, rim, beacon);
             return line;
         }
     };
@@ -379,6 +383,7 @@ protected:
                 ++ground;
             else if (high - low <= 24 && r > 60 && r < 200)
                 ++standing;
+            if (r >= 150 && b >= 150 && g <= 100 && std::abs(r - b) <= 80) ++look->beacon;
         }
         const std::size_t x0 = std::size_t(image.width) * 680 / 1280, y0 = std::size_t(image.height) * 340 / 720;
         const std::size_t bw = std::max<std::size_t>(1, image.width * 30 / 1280),
@@ -602,6 +607,34 @@ TEST_F(ProgramWalkingOnXvfb, ConfirmAtTheTitleStartsANewGameWhereHoldingWWalksTh
     const Look& last = looks.back();
     EXPECT_GT(last.standing, 0.22) << seen;
     EXPECT_GT(last.standing, 3 * before.standing) << seen;
+}
+
+// The field start makes the well the mission's destination, and the destination's marker, the
+// demo effect "m_ref_mission01", stands in the world as a magenta beacon: it shows in the
+// pictures while she stands at her start, and it stays where it stands when she walks off, so
+// once she is at the wall, the camera behind her facing it, no picture shows it any more.
+TEST_F(ProgramWalkingOnXvfb, TheDestinationsBeaconEffectStandsInTheFieldAndStaysBehindWhenSheWalksToTheWall) {
+    unsigned long window = 0;
+    ASSERT_TRUE(newGameFieldShows([](const Look& look) { return look.world() && look.beacon > 0; }, &window))
+        << "no beacon in the field:\n"
+        << seen << output();
+    ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
+        << "the field did not come to rest:\n"
+        << seen << output();
+    const Look before = looks.back();
+    // A column 6 m tall and 0.6 m across, some 10 to 20 m from the camera.
+    EXPECT_GE(before.beacon, 300) << seen;
+
+    xvfb::run(server.display(), {"xdotool", "windowfocus", "--sync", std::to_string(window)});
+    ASSERT_EQ(xvfb::run(server.display(), {"xdotool", "keydown", "w"}).exitCode, 0);
+    auto stopped = [&] {
+        return looks.back().standing >= before.standing + 0.1 && endsStill(before.number, std::chrono::seconds(2));
+    };
+    const bool atTheWall = pollFrames(std::chrono::seconds(60), stopped);
+    xvfb::run(server.display(), {"xdotool", "keyup", "w"});
+    ASSERT_TRUE(atTheWall) << "she did not walk up to the wall (before: " << before.said() << "):\n"
+                           << seen << output();
+    EXPECT_EQ(looks.back().beacon, 0) << seen;
 }
 
 // The same road straight from the hub into the field, with what it plays written to a WAV file.

@@ -219,11 +219,18 @@ void RenderTaskSet::DetachScreens() {
         for (std::int32_t i = 0; i < kEffectScreens; ++i) screens->RemoveScreen(i);
 }
 
+void RenderTaskSet::PublishEffectsCamera() {
+    auto* screens = EffectScreens();
+    if (!screens) return;
+    if (auto* item = screens->GetCurrentScreenItem(); item && item->IsActive()) item->ApplyToRenderer(0);
+}
+
 void RenderTaskSet::BeginMultiSample() {
     if (!SceneDrawing()) return;
-    // The camera and the effects screens come from the world's main view (no renderer or
-    // effects engine in this build).
+    // The camera and the effects screens come from the world's main view (no renderer in this
+    // build); the effects' draws of this frame see the camera the screens took from it.
     NoteNoRenderer();
+    PublishEffectsCamera();
     RI::EndScene();
     RI::SetColorTarget(0, sceneColor ? sceneColor->levelSurface : nullptr);
     for (std::uint32_t i = 1; i < 4; ++i) RI::SetColorTarget(i, nullptr);

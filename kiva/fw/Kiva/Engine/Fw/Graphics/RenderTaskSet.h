@@ -42,6 +42,10 @@ public:
 
     void AttachScreens();  // the effects engine's four screens
     void DetachScreens();
+    // Camera 0 of the effects' current screen becomes their draw camera: the world's camera the
+    // effects without a camera of their own draw through this frame (the dummy screen and no
+    // screens leave it as it is).
+    void PublishEffectsCamera();
 
     void BeginMultiSample();  // DRAW_MULTI_SAMPLE_BEGIN
     void EndMultiSample();    // DRAW_MULTI_SAMPLE_END
