@@ -105,6 +105,7 @@ void GuiDestPoint::init() {
     isTarget = 0;
     name[0] = 0;
     iconMap = -1;
+    pendingMarker = FixedName{};
 }
 
 void GuiDestPoint::setName(const char* text) {
@@ -132,12 +133,10 @@ void GuiDestPoint::setId(const FixedName& newId) {
     const db::SheetFields& f = destFields();
     const char* marker = textOf(sheet, row, DP("sPositionMarker"));
     if (marker[0] != 0) {
-        const FixedName markerName = FixedName::fromText(marker);
-        float at[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        const scene::SceneDataSheet* scene = scene::getCurrentDataSheet();
-        if (scene && scene->getPositionMarkerPosition(markerName.c_str(), at))
-            position = Vector(at[0], at[1], at[2], 1.0f);
+        pendingMarker = FixedName::fromText(marker);
+        resolvePendingPosition();
     } else {
+        pendingMarker = FixedName{};
         position = Vector(db::field::readFloat(row, f[DP("fDebugPosX")]),
                           db::field::readFloat(row, f[DP("fDebugPosY")]),
                           db::field::readFloat(row, f[DP("fDebugPosZ")]), 1.0f);
@@ -148,6 +147,27 @@ void GuiDestPoint::setId(const FixedName& newId) {
         layerParam = std::int32_t(L::u(layerRow, db::fieldIndex(ds::schema::kMapLayerFields, "u8Layer")));
     }
     order = std::int16_t(db::field::readUnsigned(row, f[DP("u8Priority")]));
+}
+
+bool GuiDestPoint::resolvePendingPosition() {
+    if (pendingMarker.isEmpty()) return false;
+    float at[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    const scene::SceneDataSheet* scene = scene::getCurrentDataSheet();
+    if (!scene || !scene->getPositionMarkerPosition(pendingMarker.c_str(), at)) return false;
+    position = Vector(at[0], at[1], at[2], 1.0f);
+    pendingMarker = FixedName{};
+    return true;
+}
+
+void GuiDestPoint::placeAgain() {
+    // The marker effect moves with the point; its icons are made again at the new place.
+    const std::int32_t kept = markerEffect;
+    if (kept != -1) effect::setEffectMatrix(kept, translation(position), false);
+    markerEffect = -1;
+    hide();
+    markerEffect = kept;
+    flags &= ~kFlagShown;
+    show();
 }
 
 bool GuiDestPoint::iconsOnCurrentMap() const {
@@ -361,7 +381,9 @@ void GuiDestPoint::read(Gf::SaveDataSerializer& in, bool apply) {
     kind = std::int8_t(head[4]);
     const FixedName storedId = FixedName::decodeForSave(saved);
     if (!storedId.isEmpty()) setId(storedId);
+    // The stored position stands: it was the marker's when the point was saved.
     position = at;
+    pendingMarker = FixedName{};
     setName(storedName);
 }
 
@@ -495,6 +517,9 @@ void GuiDestPointManager::update() {
         lastVisible_ = visible;
         setVisibleAll(visible != 0);
     }
+    // A point whose marker the map holds now moves there.
+    for (GuiDestPoint& p : points_)
+        if ((p.flags & GuiDestPoint::kFlagUsed) && p.resolvePendingPosition() && p.isShown()) p.placeAgain();
     if (!needsRebuild_ || GuiManager::readZoneState() != kFieldZoneState ||
         db::getCurrentZoneId() != kFieldZone)
         return;

@@ -33,8 +33,14 @@ public:
     // Back to a free point; releases nothing (its icons and marker are left to the caller).
     void init();
     // The id's row gives the position (its position marker on the current map, else its
-    // debug position), the layer byte and the order; a missing row is reported.
+    // debug position), the layer byte and the order; a missing row is reported. A position
+    // marker the map does not hold yet (the field's start runs before its map's instances are
+    // sorted) is looked up again by the manager's update until found.
     void setId(const FixedName& id);
+    // The pending marker's position taken once the map holds it; true when it moved the point.
+    bool resolvePendingPosition();
+    // A shown point after its position changed: the marker is moved, the icons made again.
+    void placeAgain();
     void setKind(std::int32_t kind) { this->kind = kind; }
     // At most 63 characters, then a NUL.
     void setName(const char* text);
@@ -75,6 +81,8 @@ public:
     // The navigation map the icons were made on (its screen id): icons of an earlier map are
     // forgotten, never destroyed, since their slots may hold another's icon by now. Memory only.
     std::int32_t iconMap = -1;
+    // The position marker not found yet (empty: none pending). Memory only.
+    FixedName pendingMarker{};
 
 private:
     bool iconsOnCurrentMap() const;
