@@ -52,7 +52,17 @@ using namespace interp;
     X(IMulToElement) X(IAndToElement) X(IOrToElement) X(IXorToElement) X(FAddToElement)            \
     X(FSubToElement) X(FMulToElement) X(DupIntElement) X(DupByteElement) X(StoreConst)              \
     X(LoadCharElementAdd) X(BitOfLocal) X(LoadGridAt) X(LoadRowIndex) X(LoadMaskedElement)          \
-    X(LoadByteElementAnd)
+    X(LoadByteElementAnd) X(TopLoadSub) X(TopLoadMul) X(TopLoadAnd) X(TopLoadOr) X(TopLoadXor)         \
+    X(TopLoadShl) X(TopLoadShr) X(TopLoadUshr) X(TopLoadDiv) X(TopLoadRem) X(LoadCompare) X(LoadI2F)   \
+    X(LoadStore) X(LocalsAdd) X(LocalsSub) X(LocalsMul) X(LocalsAnd) X(LocalsOr) X(LocalsXor)          \
+    X(LocalsShl) X(LocalsShr) X(LocalsUshr) X(LocalsFAdd) X(LocalsFSub) X(LocalsFMul) X(LocalsFDiv)    \
+    X(Load2AndStore) X(Load2OrStore) X(Load2XorStore) X(Load2FAddStore) X(Load2FSubStore)              \
+    X(Load2FMulStore) X(Load2FDivStore) X(LoadConstAddStore) X(LoadConstMulStore) X(LoadConstAndStore) \
+    X(LoadConstOrStore) X(LoadConstXorStore) X(LoadConstShlStore) X(LoadConstShrStore)                 \
+    X(LoadConstUshrStore) X(ConstAddStore) X(ConstMulStore) X(ConstAndStore) X(ConstOrStore)           \
+    X(ConstXorStore) X(ConstShlStore) X(ConstShrStore) X(ConstUshrStore) X(LoadFAddStore)              \
+    X(LoadFSubStore) X(LoadFMulStore) X(LoadFDivStore) X(ConstLoadFAdd) X(ConstLoadFSub)               \
+    X(ConstLoadFMul) X(ConstLoadFDiv) X(StoreConstJump) X(ConstFBranch) X(FBranch)
 // clang-format on
 
 namespace {
@@ -782,13 +792,28 @@ private:
                 o.b = compareMask(kinds_[i + 3] - kIfEq) | (kinds_[i + 2] == kFCmpL ? 0 : 2) << 3;
                 i += 3;
             } else if (i + 3 < n && kinds_[i] == kLoad && kinds_[i + 1] == kLoad &&
-                       (kinds_[i + 2] == kIAdd || kinds_[i + 2] == kISub || kinds_[i + 2] == kIMul) &&
-                       kinds_[i + 3] == kStore && !target[i + 1] && !target[i + 2] && !target[i + 3]) {
-                // Two locals combined into a third (or one of them): s += x, j += p.
-                o.handler = g_handlers[kinds_[i + 2] == kIAdd   ? kLoad2AddStore
-                                       : kinds_[i + 2] == kISub ? kLoad2SubStore
-                                                                : kLoad2MulStore];
+                       localsStoring(kinds_[i + 2]) != kOpKinds && kinds_[i + 3] == kStore && !target[i + 1] &&
+                       !target[i + 2] && !target[i + 3]) {
+                // Two locals combined into a third (or one of them): s += x, j += p, y = x * x.
+                o.handler = g_handlers[localsStoring(kinds_[i + 2])];
                 i += 3;
+            } else if (i + 2 < n && kinds_[i] == kLoad && kinds_[i + 1] == kLoad &&
+                       localsPushing(kinds_[i + 2]) != kOpKinds && !target[i + 1] && !target[i + 2]) {
+                o.handler = g_handlers[localsPushing(kinds_[i + 2])];
+                i += 2;
+            } else if (i + 3 < n && kinds_[i] == kLoad && kinds_[i + 1] == kPushConst &&
+                       constStoring(kinds_[i + 2]) != kOpKinds && kinds_[i + 3] == kStore && !target[i + 1] &&
+                       !target[i + 2] && !target[i + 3]) {
+                // A local and a constant into a local: j = i + 1, h = h * 31, m = x >>> 4. b holds
+                // the constant (negated for isub).
+                const auto k = static_cast<std::uint32_t>(out_->ops[i + 1].a);
+                o.handler = g_handlers[constStoring(kinds_[i + 2]) - kConstAddStore + kLoadConstAddStore];
+                o.b = static_cast<std::int32_t>(kinds_[i + 2] == kISub ? 0u - k : k);
+                i += 3;
+            } else if (i + 2 < n && kinds_[i] == kLoad && floatBinary(kinds_[i + 1]) >= 0 &&
+                       kinds_[i + 2] == kStore && !target[i + 1] && !target[i + 2]) {
+                o.handler = g_handlers[kLoadFAddStore + floatBinary(kinds_[i + 1])];
+                i += 2;
             } else if (i + 1 < n && kinds_[i] == kLoad && isZeroCompare(kinds_[i + 1]) && !target[i + 1]) {
                 o.handler = g_handlers[kLoadBranch];
                 o.b = compareMask(kinds_[i + 1] - kIfEq);
@@ -940,6 +965,28 @@ private:
             } else if (runOf(i, {kPushConst, kLoad, kPushConst, kIAnd, kIShl})) {
                 o.handler = g_handlers[kBitOfLocal];  // 1 << (i & 31): a bit set's mask
                 i += 4;
+            } else if (i + 2 < n && kinds_[i] == kPushConst && constStoring(kinds_[i + 1]) != kOpKinds &&
+                       kinds_[i + 2] == kStore && !target[i + 1] && !target[i + 2]) {
+                // The top and a constant into a local: the constant negated for isub.
+                if (kinds_[i + 1] == kISub) o.a = static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(o.a));
+                o.handler = g_handlers[constStoring(kinds_[i + 1])];
+                i += 2;
+            } else if (i + 1 < n && kinds_[i] == kPushConst && kinds_[i + 1] == kGoto && !target[i + 1] &&
+                       kinds_[static_cast<std::size_t>(out_->ops[i + 1].a)] == kStore) {
+                // One arm of b = cond ? x : y: the store at the join done here. No run starts
+                // with a store, so the operation after it is whole.
+                o.handler = g_handlers[kStoreConstJump];
+                ++i;
+            } else if (i + 2 < n && kinds_[i] == kPushConst && (kinds_[i + 1] == kFCmpL || kinds_[i + 1] == kFCmpG) &&
+                       isZeroCompare(kinds_[i + 2]) && !target[i + 1] && !target[i + 2]) {
+                // The top compared with a float constant, then the branch.
+                o.b = compareMask(kinds_[i + 2] - kIfEq) | (kinds_[i + 1] == kFCmpL ? 0 : 2) << 3;
+                o.handler = g_handlers[kConstFBranch];
+                i += 2;
+            } else if (i + 2 < n && kinds_[i] == kPushConst && kinds_[i + 1] == kLoad &&
+                       floatBinary(kinds_[i + 2]) >= 0 && !target[i + 1] && !target[i + 2]) {
+                o.handler = g_handlers[kConstLoadFAdd + floatBinary(kinds_[i + 2])];  // 2f * x
+                i += 2;
             } else if (runOf(i, {kPushConst, kStore})) {
                 o.handler = g_handlers[kStoreConst];
                 ++i;
@@ -959,6 +1006,25 @@ private:
                 ++i;
             } else if (runOf(i, {kLoad, kIAdd})) {
                 o.handler = g_handlers[kLoadAdd];
+                ++i;
+            } else if (i + 1 < n && kinds_[i] == kLoad && withLocalTop(kinds_[i + 1]) != kOpKinds &&
+                       !target[i + 1]) {
+                o.handler = g_handlers[withLocalTop(kinds_[i + 1])];  // the top <op> a local
+                ++i;
+            } else if (i + 1 < n && kinds_[i] == kLoad && isIntCompare(kinds_[i + 1]) && !target[i + 1]) {
+                o.handler = g_handlers[kLoadCompare];  // the top against a local
+                o.b = compareMask(kinds_[i + 1] - kIfICmpEq);
+                ++i;
+            } else if (runOf(i, {kLoad, kI2F})) {
+                o.handler = g_handlers[kLoadI2F];
+                ++i;
+            } else if (runOf(i, {kLoad, kStore})) {
+                o.handler = g_handlers[kLoadStore];
+                ++i;
+            } else if (i + 1 < n && (kinds_[i] == kFCmpL || kinds_[i] == kFCmpG) && isZeroCompare(kinds_[i + 1]) &&
+                       !target[i + 1]) {
+                o.handler = g_handlers[kFBranch];
+                o.b = compareMask(kinds_[i + 1] - kIfEq) | (kinds_[i] == kFCmpL ? 0 : 2) << 3;
                 ++i;
             } else if (refRun(i, {kGetField, kGetField})) {
                 fuseRef(kLoadGetField2, 3);
@@ -1124,6 +1190,75 @@ private:
         }
     }
 
+    // The fused kind of iload, iload and the operation k, pushing the result, or kOpKinds.
+    static OpKind localsPushing(OpKind k) {
+        switch (k) {
+            case kIAdd: return kLocalsAdd;
+            case kISub: return kLocalsSub;
+            case kIMul: return kLocalsMul;
+            case kIAnd: return kLocalsAnd;
+            case kIOr: return kLocalsOr;
+            case kIXor: return kLocalsXor;
+            case kIShl: return kLocalsShl;
+            case kIShr: return kLocalsShr;
+            case kIUshr: return kLocalsUshr;
+            case kFAdd: return kLocalsFAdd;
+            case kFSub: return kLocalsFSub;
+            case kFMul: return kLocalsFMul;
+            case kFDiv: return kLocalsFDiv;
+            default: return kOpKinds;
+        }
+    }
+    // The same, storing the result into a local.
+    static OpKind localsStoring(OpKind k) {
+        switch (k) {
+            case kIAdd: return kLoad2AddStore;
+            case kISub: return kLoad2SubStore;
+            case kIMul: return kLoad2MulStore;
+            case kIAnd: return kLoad2AndStore;
+            case kIOr: return kLoad2OrStore;
+            case kIXor: return kLoad2XorStore;
+            case kFAdd: return kLoad2FAddStore;
+            case kFSub: return kLoad2FSubStore;
+            case kFMul: return kLoad2FMulStore;
+            case kFDiv: return kLoad2FDivStore;
+            default: return kOpKinds;
+        }
+    }
+    // The fused kind of a constant, the int operation k on the top and a store, or kOpKinds
+    // (the LoadConst...Store kinds lie in the same order).
+    static OpKind constStoring(OpKind k) {
+        switch (k) {
+            case kIAdd:
+            case kISub: return kConstAddStore;
+            case kIMul: return kConstMulStore;
+            case kIAnd: return kConstAndStore;
+            case kIOr: return kConstOrStore;
+            case kIXor: return kConstXorStore;
+            case kIShl: return kConstShlStore;
+            case kIShr: return kConstShrStore;
+            case kIUshr: return kConstUshrStore;
+            default: return kOpKinds;
+        }
+    }
+    // The fused kind of iload and the int operation k with the top as its first operand.
+    static OpKind withLocalTop(OpKind k) {
+        switch (k) {
+            case kISub: return kTopLoadSub;
+            case kIMul: return kTopLoadMul;
+            case kIAnd: return kTopLoadAnd;
+            case kIOr: return kTopLoadOr;
+            case kIXor: return kTopLoadXor;
+            case kIShl: return kTopLoadShl;
+            case kIShr: return kTopLoadShr;
+            case kIUshr: return kTopLoadUshr;
+            case kIDiv: return kTopLoadDiv;
+            case kIRem: return kTopLoadRem;
+            default: return kOpKinds;
+        }
+    }
+
+    static_assert(kLoadConstUshrStore - kLoadConstAddStore == kConstUshrStore - kConstAddStore);
     static bool isIntCompare(OpKind k) { return k >= kIfICmpEq && k <= kIfICmpLe; }
     static bool isZeroCompare(OpKind k) { return k >= kIfEq && k <= kIfLe; }
     // The branches a fused comparison takes, by the order of its operands: bit 0 when the
@@ -2419,6 +2554,241 @@ L_FDivStore:
     FLOAT_STORE(a / b);
 #undef INT_STORE
 #undef FLOAT_STORE
+
+// iload, then an int operation with the top as its first operand: the top rewritten.
+#define TOP_LOCAL(expr)                            \
+    do {                                           \
+        const std::uint32_t a = sp->value;         \
+        const std::uint32_t b = lv[op->a].value;   \
+        storeSlot(sp, primitiveSlot(expr));        \
+        op += 2;                                   \
+        NEXT();                                    \
+    } while (0)
+L_TopLoadSub:
+    TOP_LOCAL(a - b);
+L_TopLoadMul:
+    TOP_LOCAL(a * b);
+L_TopLoadAnd:
+    TOP_LOCAL(a & b);
+L_TopLoadOr:
+    TOP_LOCAL(a | b);
+L_TopLoadXor:
+    TOP_LOCAL(a ^ b);
+L_TopLoadShl:
+    TOP_LOCAL(a << (b & 31));
+L_TopLoadShr:
+    TOP_LOCAL(static_cast<std::uint32_t>(static_cast<std::int32_t>(a) >> (b & 31)));
+L_TopLoadUshr:
+    TOP_LOCAL(a >> (b & 31));
+#undef TOP_LOCAL
+#define TOP_LOCAL_DIVIDE(divide)                                                                   \
+    do {                                                                                           \
+        const auto sa = static_cast<std::int32_t>(sp->value);                                      \
+        const auto sb = static_cast<std::int32_t>(lv[op->a].value);                                \
+        if (sb == 0) stop(ctx, "integer division by zero");                                        \
+        std::uint32_t r;                                                                           \
+        if (sb == -1) {                                                                            \
+            r = (divide) ? 0u - static_cast<std::uint32_t>(sa) : 0u; /* the most negative stays */ \
+        } else {                                                                                   \
+            r = static_cast<std::uint32_t>((divide) ? sa / sb : sa % sb);                          \
+        }                                                                                          \
+        storeSlot(sp, primitiveSlot(r));                                                           \
+        op += 2;                                                                                   \
+        NEXT();                                                                                    \
+    } while (0)
+L_TopLoadDiv:
+    TOP_LOCAL_DIVIDE(true);
+L_TopLoadRem:
+    TOP_LOCAL_DIVIDE(false);
+#undef TOP_LOCAL_DIVIDE
+L_LoadCompare : {  // iload, if_icmp<cond>: the top against the local, b the condition's mask
+    const auto a = static_cast<std::int32_t>(POP().value);
+    const auto b = static_cast<std::int32_t>(lv[op->a].value);
+    const int order = (a >= b) + (a > b);
+    op = (op->b >> order) & 1 ? ops + op[1].a : op + 2;
+    NEXT();
+}
+L_LoadI2F:  // iload, i2f
+    PUSH_INT(floatBits(static_cast<float>(static_cast<std::int32_t>(lv[op->a].value))));
+    op += 2;
+    NEXT();
+L_LoadStore:  // iload or fload, istore or fstore
+    storeSlot(lv + op[1].a, primitiveSlot(lv[op->a].value));
+    op += 2;
+    NEXT();
+// iload, iload (or floads), an operation: its result pushed.
+#define LOCALS_PUSH(expr)                          \
+    do {                                           \
+        const std::uint32_t a = lv[op->a].value;   \
+        const std::uint32_t b = lv[op[1].a].value; \
+        PUSH_INT(expr);                            \
+        op += 3;                                   \
+        NEXT();                                    \
+    } while (0)
+#define FLOATS(expr) floatBits(asFloat(a) expr asFloat(b))
+L_LocalsAdd:
+    LOCALS_PUSH(a + b);
+L_LocalsSub:
+    LOCALS_PUSH(a - b);
+L_LocalsMul:
+    LOCALS_PUSH(a * b);
+L_LocalsAnd:
+    LOCALS_PUSH(a & b);
+L_LocalsOr:
+    LOCALS_PUSH(a | b);
+L_LocalsXor:
+    LOCALS_PUSH(a ^ b);
+L_LocalsShl:
+    LOCALS_PUSH(a << (b & 31));
+L_LocalsShr:
+    LOCALS_PUSH(static_cast<std::uint32_t>(static_cast<std::int32_t>(a) >> (b & 31)));
+L_LocalsUshr:
+    LOCALS_PUSH(a >> (b & 31));
+L_LocalsFAdd:
+    LOCALS_PUSH(FLOATS(+));
+L_LocalsFSub:
+    LOCALS_PUSH(FLOATS(-));
+L_LocalsFMul:
+    LOCALS_PUSH(FLOATS(*));
+L_LocalsFDiv:
+    LOCALS_PUSH(FLOATS(/));
+#undef LOCALS_PUSH
+// iload, iload (or floads), an operation, istore or fstore.
+#define LOCALS_STORE(expr)                            \
+    do {                                              \
+        const std::uint32_t a = lv[op->a].value;      \
+        const std::uint32_t b = lv[op[1].a].value;    \
+        storeSlot(lv + op[3].a, primitiveSlot(expr)); \
+        op += 4;                                      \
+        NEXT();                                       \
+    } while (0)
+L_Load2AndStore:
+    LOCALS_STORE(a & b);
+L_Load2OrStore:
+    LOCALS_STORE(a | b);
+L_Load2XorStore:
+    LOCALS_STORE(a ^ b);
+L_Load2FAddStore:
+    LOCALS_STORE(FLOATS(+));
+L_Load2FSubStore:
+    LOCALS_STORE(FLOATS(-));
+L_Load2FMulStore:
+    LOCALS_STORE(FLOATS(*));
+L_Load2FDivStore:
+    LOCALS_STORE(FLOATS(/));
+#undef LOCALS_STORE
+// iload, a constant (in b), an int operation, istore.
+#define LOCAL_CONST_STORE(expr)                       \
+    do {                                              \
+        const std::uint32_t a = lv[op->a].value;      \
+        const auto b = static_cast<std::uint32_t>(op->b); \
+        storeSlot(lv + op[3].a, primitiveSlot(expr)); \
+        op += 4;                                      \
+        NEXT();                                       \
+    } while (0)
+L_LoadConstAddStore:
+    LOCAL_CONST_STORE(a + b);
+L_LoadConstMulStore:
+    LOCAL_CONST_STORE(a * b);
+L_LoadConstAndStore:
+    LOCAL_CONST_STORE(a & b);
+L_LoadConstOrStore:
+    LOCAL_CONST_STORE(a | b);
+L_LoadConstXorStore:
+    LOCAL_CONST_STORE(a ^ b);
+L_LoadConstShlStore:
+    LOCAL_CONST_STORE(a << (b & 31));
+L_LoadConstShrStore:
+    LOCAL_CONST_STORE(static_cast<std::uint32_t>(static_cast<std::int32_t>(a) >> (b & 31)));
+L_LoadConstUshrStore:
+    LOCAL_CONST_STORE(a >> (b & 31));
+#undef LOCAL_CONST_STORE
+// A constant, an int operation on the top, istore: the top popped into the local.
+#define TOP_CONST_STORE(expr)                         \
+    do {                                              \
+        const std::uint32_t a = POP().value;          \
+        const auto b = static_cast<std::uint32_t>(op->a); \
+        storeSlot(lv + op[2].a, primitiveSlot(expr)); \
+        op += 3;                                      \
+        NEXT();                                       \
+    } while (0)
+L_ConstAddStore:
+    TOP_CONST_STORE(a + b);
+L_ConstMulStore:
+    TOP_CONST_STORE(a * b);
+L_ConstAndStore:
+    TOP_CONST_STORE(a & b);
+L_ConstOrStore:
+    TOP_CONST_STORE(a | b);
+L_ConstXorStore:
+    TOP_CONST_STORE(a ^ b);
+L_ConstShlStore:
+    TOP_CONST_STORE(a << (b & 31));
+L_ConstShrStore:
+    TOP_CONST_STORE(static_cast<std::uint32_t>(static_cast<std::int32_t>(a) >> (b & 31)));
+L_ConstUshrStore:
+    TOP_CONST_STORE(a >> (b & 31));
+#undef TOP_CONST_STORE
+// fload, a float operation on the top, fstore: the top popped into the local.
+#define TOP_FLOAT_STORE(expr)                         \
+    do {                                              \
+        const std::uint32_t a = POP().value;          \
+        const std::uint32_t b = lv[op->a].value;      \
+        storeSlot(lv + op[2].a, primitiveSlot(expr)); \
+        op += 3;                                      \
+        NEXT();                                       \
+    } while (0)
+L_LoadFAddStore:
+    TOP_FLOAT_STORE(FLOATS(+));
+L_LoadFSubStore:
+    TOP_FLOAT_STORE(FLOATS(-));
+L_LoadFMulStore:
+    TOP_FLOAT_STORE(FLOATS(*));
+L_LoadFDivStore:
+    TOP_FLOAT_STORE(FLOATS(/));
+#undef TOP_FLOAT_STORE
+// A float constant, fload, a float operation: constant <op> local pushed.
+#define CONST_LOCAL_FLOAT(expr)                       \
+    do {                                              \
+        const auto a = static_cast<std::uint32_t>(op->a); \
+        const std::uint32_t b = lv[op[1].a].value;    \
+        PUSH_INT(expr);                               \
+        op += 3;                                      \
+        NEXT();                                       \
+    } while (0)
+L_ConstLoadFAdd:
+    CONST_LOCAL_FLOAT(FLOATS(+));
+L_ConstLoadFSub:
+    CONST_LOCAL_FLOAT(FLOATS(-));
+L_ConstLoadFMul:
+    CONST_LOCAL_FLOAT(FLOATS(*));
+L_ConstLoadFDiv:
+    CONST_LOCAL_FLOAT(FLOATS(/));
+#undef CONST_LOCAL_FLOAT
+#undef FLOATS
+L_StoreConstJump : {  // a constant, goto a store: the store done, then what follows it
+    const Op* store = ops + op[1].a;
+    storeSlot(lv + store->a, primitiveSlot(static_cast<std::uint32_t>(op->a)));
+    op = store + 1;
+    NEXT();
+}
+// The order of two floats for a fused comparison's mask: NaN's from bits 3-4 of b.
+#define FLOAT_ORDER(a, b) ((a) == (a) && (b) == (b) ? ((a) >= (b)) + ((a) > (b)) : op->b >> 3)
+L_ConstFBranch : {  // a float constant, fcmpl or fcmpg, if<cond>: the top against the constant
+    const float a = asFloat(POP().value);
+    const float b = asFloat(static_cast<std::uint32_t>(op->a));
+    const int order = FLOAT_ORDER(a, b);
+    op = (op->b >> order) & 1 ? ops + op[2].a : op + 3;
+    NEXT();
+}
+L_FBranch : {  // fcmpl or fcmpg, if<cond>
+    const float b = asFloat(POP().value);
+    const float a = asFloat(POP().value);
+    const int order = FLOAT_ORDER(a, b);
+    op = (op->b >> order) & 1 ? ops + op[1].a : op + 2;
+    NEXT();
+}
+#undef FLOAT_ORDER
 
 #undef FIRST_REF
 #undef NEXT
