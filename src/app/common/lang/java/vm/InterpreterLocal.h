@@ -65,6 +65,14 @@ inline VmSlot strictReference(const VmContext* c, const VmSlot& s) {
     return asReference(s);
 }
 
+// A float result written as its type word and its value, each as its consumers read it: the
+// next float operation reads the value word straight from the store, without moving the
+// float through an integer register.
+inline void storeFloat(VmSlot* to, float f) {
+    const std::uint32_t type = static_cast<std::uint16_t>(kSlotPrimitive);
+    std::memcpy(to, &type, 4);
+    std::memcpy(reinterpret_cast<std::uint8_t*>(to) + 4, &f, 4);
+}
 // Copies a slot with one 64-bit write.
 inline void storeSlot(VmSlot* to, const VmSlot& s) {
     std::uint64_t word;

@@ -1485,7 +1485,7 @@ void runPreparedFrame(VmContext* ctx, ClassRecord* c, const PreparedCode* code, 
     do {                                               \
         const float b = asFloat(POP().value);          \
         const float a = asFloat(sp[0].value);          \
-        storeSlot(sp, primitiveSlot(floatBits(expr))); \
+        storeFloat(sp, (expr)); \
         STEP();                                        \
     } while (0)
 
@@ -1753,7 +1753,8 @@ L_IInc : {
     STEP();
 }
 L_I2F:
-    UNARY(floatBits(static_cast<float>(static_cast<std::int32_t>(v))));
+    storeFloat(sp, static_cast<float>(static_cast<std::int32_t>(sp->value)));
+    STEP();
 L_F2I:
     UNARY(static_cast<std::uint32_t>(floatToInt(asFloat(v))));
 L_I2B:
@@ -2482,7 +2483,7 @@ L_LoadConstElement : {  // aload_n, a constant index, iaload or faload
     do {                                               \
         const float a = asFloat(sp->value);            \
         const float b = asFloat(second);               \
-        storeSlot(sp, primitiveSlot(floatBits(expr))); \
+        storeFloat(sp, (expr)); \
         op += 2;                                       \
         NEXT();                                        \
     } while (0)
@@ -2522,7 +2523,7 @@ L_ConstFDiv:
         const float b = asFloat(sp[0].value);                    \
         const float a = asFloat(sp[1].value);                    \
         sp += 2;                                                 \
-        storeSlot(lv + op[1].a, primitiveSlot(floatBits(expr))); \
+        storeFloat(lv + op[1].a, (expr)); \
         op += 2;                                                 \
         NEXT();                                                  \
     } while (0)
@@ -2609,7 +2610,8 @@ L_LoadCompare : {  // iload, if_icmp<cond>: the top against the local, b the con
     NEXT();
 }
 L_LoadI2F:  // iload, i2f
-    PUSH_INT(floatBits(static_cast<float>(static_cast<std::int32_t>(lv[op->a].value))));
+    --sp;
+    storeFloat(sp, static_cast<float>(static_cast<std::int32_t>(lv[op->a].value)));
     op += 2;
     NEXT();
 L_LoadStore:  // iload or fload, istore or fstore
@@ -2644,15 +2646,25 @@ L_LocalsShr:
     LOCALS_PUSH(static_cast<std::uint32_t>(static_cast<std::int32_t>(a) >> (b & 31)));
 L_LocalsUshr:
     LOCALS_PUSH(a >> (b & 31));
-L_LocalsFAdd:
-    LOCALS_PUSH(FLOATS(+));
-L_LocalsFSub:
-    LOCALS_PUSH(FLOATS(-));
-L_LocalsFMul:
-    LOCALS_PUSH(FLOATS(*));
-L_LocalsFDiv:
-    LOCALS_PUSH(FLOATS(/));
 #undef LOCALS_PUSH
+#define LOCALS_FLOAT_PUSH(expr)                         \
+    do {                                                \
+        const float a = asFloat(lv[op->a].value);       \
+        const float b = asFloat(lv[op[1].a].value);     \
+        --sp;                                           \
+        storeFloat(sp, expr);                           \
+        op += 3;                                        \
+        NEXT();                                         \
+    } while (0)
+L_LocalsFAdd:
+    LOCALS_FLOAT_PUSH(a + b);
+L_LocalsFSub:
+    LOCALS_FLOAT_PUSH(a - b);
+L_LocalsFMul:
+    LOCALS_FLOAT_PUSH(a * b);
+L_LocalsFDiv:
+    LOCALS_FLOAT_PUSH(a / b);
+#undef LOCALS_FLOAT_PUSH
 // iload, iload (or floads), an operation, istore or fstore.
 #define LOCALS_STORE(expr)                            \
     do {                                              \
@@ -2668,15 +2680,24 @@ L_Load2OrStore:
     LOCALS_STORE(a | b);
 L_Load2XorStore:
     LOCALS_STORE(a ^ b);
-L_Load2FAddStore:
-    LOCALS_STORE(FLOATS(+));
-L_Load2FSubStore:
-    LOCALS_STORE(FLOATS(-));
-L_Load2FMulStore:
-    LOCALS_STORE(FLOATS(*));
-L_Load2FDivStore:
-    LOCALS_STORE(FLOATS(/));
 #undef LOCALS_STORE
+#define LOCALS_FLOAT_STORE(expr)                        \
+    do {                                                \
+        const float a = asFloat(lv[op->a].value);       \
+        const float b = asFloat(lv[op[1].a].value);     \
+        storeFloat(lv + op[3].a, expr);                 \
+        op += 4;                                        \
+        NEXT();                                         \
+    } while (0)
+L_Load2FAddStore:
+    LOCALS_FLOAT_STORE(a + b);
+L_Load2FSubStore:
+    LOCALS_FLOAT_STORE(a - b);
+L_Load2FMulStore:
+    LOCALS_FLOAT_STORE(a * b);
+L_Load2FDivStore:
+    LOCALS_FLOAT_STORE(a / b);
+#undef LOCALS_FLOAT_STORE
 // iload, a constant (in b), an int operation, istore.
 #define LOCAL_CONST_STORE(expr)                       \
     do {                                              \
@@ -2732,38 +2753,39 @@ L_ConstUshrStore:
 // fload, a float operation on the top, fstore: the top popped into the local.
 #define TOP_FLOAT_STORE(expr)                         \
     do {                                              \
-        const std::uint32_t a = POP().value;          \
-        const std::uint32_t b = lv[op->a].value;      \
-        storeSlot(lv + op[2].a, primitiveSlot(expr)); \
+        const float a = asFloat(POP().value);         \
+        const float b = asFloat(lv[op->a].value);     \
+        storeFloat(lv + op[2].a, expr);               \
         op += 3;                                      \
         NEXT();                                       \
     } while (0)
 L_LoadFAddStore:
-    TOP_FLOAT_STORE(FLOATS(+));
+    TOP_FLOAT_STORE(a + b);
 L_LoadFSubStore:
-    TOP_FLOAT_STORE(FLOATS(-));
+    TOP_FLOAT_STORE(a - b);
 L_LoadFMulStore:
-    TOP_FLOAT_STORE(FLOATS(*));
+    TOP_FLOAT_STORE(a * b);
 L_LoadFDivStore:
-    TOP_FLOAT_STORE(FLOATS(/));
+    TOP_FLOAT_STORE(a / b);
 #undef TOP_FLOAT_STORE
 // A float constant, fload, a float operation: constant <op> local pushed.
 #define CONST_LOCAL_FLOAT(expr)                       \
     do {                                              \
-        const auto a = static_cast<std::uint32_t>(op->a); \
-        const std::uint32_t b = lv[op[1].a].value;    \
-        PUSH_INT(expr);                               \
+        const float a = asFloat(static_cast<std::uint32_t>(op->a)); \
+        const float b = asFloat(lv[op[1].a].value);   \
+        --sp;                                         \
+        storeFloat(sp, expr);                         \
         op += 3;                                      \
         NEXT();                                       \
     } while (0)
 L_ConstLoadFAdd:
-    CONST_LOCAL_FLOAT(FLOATS(+));
+    CONST_LOCAL_FLOAT(a + b);
 L_ConstLoadFSub:
-    CONST_LOCAL_FLOAT(FLOATS(-));
+    CONST_LOCAL_FLOAT(a - b);
 L_ConstLoadFMul:
-    CONST_LOCAL_FLOAT(FLOATS(*));
+    CONST_LOCAL_FLOAT(a * b);
 L_ConstLoadFDiv:
-    CONST_LOCAL_FLOAT(FLOATS(/));
+    CONST_LOCAL_FLOAT(a / b);
 #undef CONST_LOCAL_FLOAT
 #undef FLOATS
 L_StoreConstJump : {  // a constant, goto a store: the store done, then what follows it
