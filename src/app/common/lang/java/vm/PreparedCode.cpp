@@ -1455,8 +1455,25 @@ void runPreparedFrame(VmContext* ctx, ClassRecord* c, const PreparedCode* code, 
         --sp;               \
         storeSlot(sp, (s)); \
     } while (0)
-#define PUSH_INT(v) PUSH((primitiveSlot(static_cast<std::uint32_t>(v))))
+// A field's value: an int or float as storeInt writes it, a reference whole.
+#define PUSH_VALUE(s)               \
+    do {                            \
+        const VmSlot value_ = (s);  \
+        --sp;                       \
+        if (value_.type == kSlotPrimitive) { \
+            storeByWords(sp, value_); \
+        } else {                    \
+            storeSlot(sp, value_);  \
+        }                           \
+    } while (0)
+#define PUSH_INT(v)                                   \
+    do {                                              \
+        --sp;                                         \
+        storeInt(sp, static_cast<std::uint32_t>(v));  \
+    } while (0)
 #define POP() (*sp++)
+// A whole slot popped that may be an int or float result (written word by word).
+#define POP_WHOLE() readByWords(sp++)
 #define POP_INT() static_cast<std::int32_t>(POP().value)
 #define BRANCH_IF(cond)       \
     do {                      \
@@ -1471,14 +1488,14 @@ void runPreparedFrame(VmContext* ctx, ClassRecord* c, const PreparedCode* code, 
     do {                                     \
         const std::uint32_t b = POP().value; \
         const std::uint32_t a = sp[0].value; \
-        storeSlot(sp, primitiveSlot(expr));  \
+        storeInt(sp, expr);  \
         STEP();                              \
     } while (0)
 // A pop and a push of the result: the top slot rewritten in place.
 #define UNARY(expr)                         \
     do {                                    \
         const std::uint32_t v = sp->value;  \
-        storeSlot(sp, primitiveSlot(expr)); \
+        storeInt(sp, expr); \
         STEP();                             \
     } while (0)
 #define FLOAT_BINARY(expr)                             \
@@ -1549,7 +1566,7 @@ void runPreparedFrame(VmContext* ctx, ClassRecord* c, const PreparedCode* code, 
     };
     auto leave = [&](bool hasValue, bool primitive) {
         VmSlot v{};
-        if (hasValue) v = primitive ? POP() : asReference(POP());
+        if (hasValue) v = primitive ? POP_WHOLE() : asReference(POP());
         sp = leaveFrame(ctx, depth, hasValue ? &v : nullptr, primitive);
     };
 
@@ -1578,7 +1595,7 @@ L_LoadRefStrict:
     PUSH(strictReference(ctx, lv[op->a]));
     STEP();
 L_Store:
-    storeSlot(lv + op->a, primitiveSlot(POP().value));
+    storeInt(lv + op->a, POP().value);
     STEP();
 L_StoreRef:
     storeSlot(lv + op->a, asReference(POP()));
@@ -1643,20 +1660,20 @@ L_Pop2:
     sp += 2;
     STEP();
 L_Dup : {
-    const VmSlot a = POP();
+    const VmSlot a = POP_WHOLE();
     PUSH(a);
     PUSH(a);
     STEP();
 }
 L_DupX1 : {
-    const VmSlot a = POP(), b = POP();
+    const VmSlot a = POP_WHOLE(), b = POP_WHOLE();
     PUSH(a);
     PUSH(b);
     PUSH(a);
     STEP();
 }
 L_DupX2 : {
-    const VmSlot a = POP(), b = POP(), d = POP();
+    const VmSlot a = POP_WHOLE(), b = POP_WHOLE(), d = POP_WHOLE();
     PUSH(a);
     PUSH(d);
     PUSH(b);
@@ -1664,7 +1681,7 @@ L_DupX2 : {
     STEP();
 }
 L_Dup2 : {
-    const VmSlot a = POP(), b = POP();
+    const VmSlot a = POP_WHOLE(), b = POP_WHOLE();
     PUSH(b);
     PUSH(a);
     PUSH(b);
@@ -1672,7 +1689,7 @@ L_Dup2 : {
     STEP();
 }
 L_Dup2X1 : {
-    const VmSlot a = POP(), b = POP(), d = POP();
+    const VmSlot a = POP_WHOLE(), b = POP_WHOLE(), d = POP_WHOLE();
     PUSH(b);
     PUSH(a);
     PUSH(d);
@@ -1681,7 +1698,7 @@ L_Dup2X1 : {
     STEP();
 }
 L_Dup2X2 : {
-    const VmSlot a = POP(), b = POP(), d = POP(), e = POP();
+    const VmSlot a = POP_WHOLE(), b = POP_WHOLE(), d = POP_WHOLE(), e = POP_WHOLE();
     PUSH(b);
     PUSH(a);
     PUSH(e);
@@ -1691,7 +1708,7 @@ L_Dup2X2 : {
     STEP();
 }
 L_Swap : {
-    const VmSlot a = POP(), b = POP();
+    const VmSlot a = POP_WHOLE(), b = POP_WHOLE();
     PUSH(a);
     PUSH(b);
     STEP();
@@ -1749,7 +1766,7 @@ L_FNeg:
     UNARY(v ^ 0x80000000u);
 L_IInc : {
     VmSlot& local = lv[op->a];
-    storeSlot(&local, primitiveSlot(local.value + static_cast<std::uint32_t>(op->b)));
+    storeInt(&local, local.value + static_cast<std::uint32_t>(op->b));
     STEP();
 }
 L_I2F:
@@ -1858,23 +1875,23 @@ L_Return:
     leave(false, false);
     return;
 L_GetStatic:
-    PUSH(field(op->a).field->staticValue);
+    PUSH_VALUE(field(op->a).field->staticValue);
     STEP();
 L_PutStatic : {
     FieldRecord* f = field(op->a).field;
-    storeSlot(&f->staticValue, POP());
+    storeSlot(&f->staticValue, POP_WHOLE());
     STEP();
 }
 L_GetField : {
     const std::uint32_t slot = slotOf(*op);
     const VmSlot ref = POP();
     const VmSlot v = *fieldSlot(ref, slot);
-    PUSH(v);
+    PUSH_VALUE(v);
     STEP();
 }
 L_PutField : {
     const std::uint32_t slot = slotOf(*op);
-    const VmSlot v = POP();
+    const VmSlot v = POP_WHOLE();
     const VmSlot ref = POP();
     storeSlot(fieldSlot(ref, slot), v);
     STEP();
@@ -1971,7 +1988,7 @@ L_PastEnd:
 L_LoadGetField : {  // aload_n then getfield
     const VmSlot ref = FIRST_REF();
     const std::uint32_t slot = slotOf(op[1]);
-    PUSH(*fieldSlot(ref, slot));
+    PUSH_VALUE(*fieldSlot(ref, slot));
     op += 2;
     NEXT();
 }
@@ -1980,7 +1997,7 @@ L_LoadGetField2 : {  // aload_n, getfield, getfield: a field of the object in a 
     const std::uint32_t first = slotOf(op[1]);
     const VmSlot inner = *fieldSlot(ref, first);
     const std::uint32_t second = slotOf(op[2]);
-    PUSH(*fieldSlot(inner, second));
+    PUSH_VALUE(*fieldSlot(inner, second));
     op += 3;
     NEXT();
 }
@@ -1988,12 +2005,12 @@ L_LoadDupGetField : {  // aload_n, dup, getfield
     const VmSlot ref = FIRST_REF();
     const std::uint32_t slot = slotOf(op[2]);
     PUSH(ref);
-    PUSH(*fieldSlot(ref, slot));
+    PUSH_VALUE(*fieldSlot(ref, slot));
     op += 3;
     NEXT();
 }
 L_LoadAdd:  // iload, iadd
-    storeSlot(sp, primitiveSlot(sp->value + lv[op->a].value));
+    storeInt(sp, sp->value + lv[op->a].value);
     op += 2;
     NEXT();
 L_LoadRefLoad : {  // aload_n, iload
@@ -2011,7 +2028,7 @@ L_LoadArrayLength : {  // aload_n, arraylength
     NEXT();
 }
 L_ConstAdd:  // a constant, iadd
-    storeSlot(sp, primitiveSlot(sp->value + static_cast<std::uint32_t>(op->a)));
+    storeInt(sp, sp->value + static_cast<std::uint32_t>(op->a));
     op += 2;
     NEXT();
 L_LoadLoadGetField : {  // aload_n, aload_m, getfield
@@ -2019,17 +2036,17 @@ L_LoadLoadGetField : {  // aload_n, aload_m, getfield
     const VmSlot ref = strictReference(ctx, lv[op[1].a]);
     const std::uint32_t slot = slotOf(op[2]);
     PUSH(first);
-    PUSH(*fieldSlot(ref, slot));
+    PUSH_VALUE(*fieldSlot(ref, slot));
     op += 3;
     NEXT();
 }
 L_ConstAnd:  // a constant, iand
-    storeSlot(sp, primitiveSlot(sp->value & static_cast<std::uint32_t>(op->a)));
+    storeInt(sp, sp->value & static_cast<std::uint32_t>(op->a));
     op += 2;
     NEXT();
 L_IIncGoto : {  // iinc then goto
     VmSlot& local = lv[op->a];
-    storeSlot(&local, primitiveSlot(local.value + static_cast<std::uint32_t>(op->b)));
+    storeInt(&local, local.value + static_cast<std::uint32_t>(op->b));
     op = ops + op[1].a;
     NEXT();
 }
@@ -2088,7 +2105,7 @@ L_Load2Branch : {  // iload, iload, if_icmp<cond>
     do {                                              \
         const std::uint32_t a = lv[op->a].value;      \
         const std::uint32_t b = lv[op[1].a].value;    \
-        storeSlot(lv + op[3].a, primitiveSlot(expr)); \
+        storeInt(lv + op[3].a, expr); \
         op += 4;                                      \
         NEXT();                                       \
     } while (0)
@@ -2160,7 +2177,7 @@ L_LoadOffsetByte : {
         std::uint32_t b;                                                                     \
         std::memcpy(&b, arrayAt(4, static_cast<std::int32_t>(lv[op[1].a].value), array), 4); \
         const std::uint32_t a = sp->value;                                                   \
-        storeSlot(sp, primitiveSlot(expr));                                                  \
+        storeInt(sp, expr);                                                  \
         op += 4;                                                                             \
         NEXT();                                                                              \
     } while (0)
@@ -2218,7 +2235,7 @@ L_FMulToElement:
 #undef TO_ELEMENT
 #undef FLOATS
 L_StoreConst:  // a constant, istore or fstore
-    storeSlot(lv + op[1].a, primitiveSlot(static_cast<std::uint32_t>(op->a)));
+    storeInt(lv + op[1].a, static_cast<std::uint32_t>(op->a));
     op += 2;
     NEXT();
 L_LoadCharElementAdd : {  // aload, iload, caload, a constant, iadd or isub
@@ -2281,7 +2298,7 @@ L_LoadConstMul:
     do {                                                  \
         const std::uint32_t a = sp->value;                \
         const auto b = static_cast<std::uint32_t>(op->a); \
-        storeSlot(sp, primitiveSlot(expr));               \
+        storeInt(sp, expr);               \
         op += 2;                                          \
         NEXT();                                           \
     } while (0)
@@ -2345,7 +2362,7 @@ L_LoadLengthBranch:  // iload, aload, arraylength, if_icmp<cond>
 #define LOOP_INCREMENT()                                                                   \
     do {                                                                                   \
         VmSlot& local = lv[op->a];                                                         \
-        storeSlot(&local, primitiveSlot(local.value + static_cast<std::uint32_t>(op->b))); \
+        storeInt(&local, local.value + static_cast<std::uint32_t>(op->b)); \
     } while (0)
 L_IIncLoopConst:  // iinc, goto a head of iload, a constant, if_icmp<cond>
     LOOP_INCREMENT();
@@ -2514,7 +2531,7 @@ L_ConstFDiv:
         const std::uint32_t b = sp[0].value;          \
         const std::uint32_t a = sp[1].value;          \
         sp += 2;                                      \
-        storeSlot(lv + op[1].a, primitiveSlot(expr)); \
+        storeInt(lv + op[1].a, expr); \
         op += 2;                                      \
         NEXT();                                       \
     } while (0)
@@ -2561,7 +2578,7 @@ L_FDivStore:
     do {                                           \
         const std::uint32_t a = sp->value;         \
         const std::uint32_t b = lv[op->a].value;   \
-        storeSlot(sp, primitiveSlot(expr));        \
+        storeInt(sp, expr);        \
         op += 2;                                   \
         NEXT();                                    \
     } while (0)
@@ -2593,7 +2610,7 @@ L_TopLoadUshr:
         } else {                                                                                   \
             r = static_cast<std::uint32_t>((divide) ? sa / sb : sa % sb);                          \
         }                                                                                          \
-        storeSlot(sp, primitiveSlot(r));                                                           \
+        storeInt(sp, r);                                                           \
         op += 2;                                                                                   \
         NEXT();                                                                                    \
     } while (0)
@@ -2615,7 +2632,7 @@ L_LoadI2F:  // iload, i2f
     op += 2;
     NEXT();
 L_LoadStore:  // iload or fload, istore or fstore
-    storeSlot(lv + op[1].a, primitiveSlot(lv[op->a].value));
+    storeInt(lv + op[1].a, lv[op->a].value);
     op += 2;
     NEXT();
 // iload, iload (or floads), an operation: its result pushed.
@@ -2670,7 +2687,7 @@ L_LocalsFDiv:
     do {                                              \
         const std::uint32_t a = lv[op->a].value;      \
         const std::uint32_t b = lv[op[1].a].value;    \
-        storeSlot(lv + op[3].a, primitiveSlot(expr)); \
+        storeInt(lv + op[3].a, expr); \
         op += 4;                                      \
         NEXT();                                       \
     } while (0)
@@ -2703,7 +2720,7 @@ L_Load2FDivStore:
     do {                                              \
         const std::uint32_t a = lv[op->a].value;      \
         const auto b = static_cast<std::uint32_t>(op->b); \
-        storeSlot(lv + op[3].a, primitiveSlot(expr)); \
+        storeInt(lv + op[3].a, expr); \
         op += 4;                                      \
         NEXT();                                       \
     } while (0)
@@ -2729,7 +2746,7 @@ L_LoadConstUshrStore:
     do {                                              \
         const std::uint32_t a = POP().value;          \
         const auto b = static_cast<std::uint32_t>(op->a); \
-        storeSlot(lv + op[2].a, primitiveSlot(expr)); \
+        storeInt(lv + op[2].a, expr); \
         op += 3;                                      \
         NEXT();                                       \
     } while (0)
@@ -2790,7 +2807,7 @@ L_ConstLoadFDiv:
 #undef FLOATS
 L_StoreConstJump : {  // a constant, goto a store: the store done, then what follows it
     const Op* store = ops + op[1].a;
-    storeSlot(lv + store->a, primitiveSlot(static_cast<std::uint32_t>(op->a)));
+    storeInt(lv + store->a, static_cast<std::uint32_t>(op->a));
     op = store + 1;
     NEXT();
 }
@@ -2817,8 +2834,10 @@ L_FBranch : {  // fcmpl or fcmpg, if<cond>
 #undef STEP
 #undef PUSH
 #undef PUSH_INT
+#undef PUSH_VALUE
 #undef POP
 #undef POP_INT
+#undef POP_WHOLE
 #undef BRANCH_IF
 #undef INT_BINARY
 #undef FLOAT_BINARY
