@@ -90,7 +90,7 @@ struct Marker {
 
 template <typename F>
 void forEachRoot(VmContext* c, F&& f) {
-    for (int slot = 0; slot < kMaxClasses; ++slot) {
+    for (int slot = 0, bound = classSlotBound(); slot < bound; ++slot) {
         ClassRecord* cls = classAt(slot);
         if (!cls) continue;
         FieldRecord* fields = fieldsOf(cls);
