@@ -62,12 +62,13 @@ using namespace interp;
     X(LoadConstUshrStore) X(ConstAddStore) X(ConstMulStore) X(ConstAndStore) X(ConstOrStore)           \
     X(ConstXorStore) X(ConstShlStore) X(ConstShrStore) X(ConstUshrStore) X(LoadFAddStore)              \
     X(LoadFSubStore) X(LoadFMulStore) X(LoadFDivStore) X(ConstLoadFAdd) X(ConstLoadFSub)               \
-    X(ConstLoadFMul) X(ConstLoadFDiv) X(StoreConstJump) X(ConstFBranch) X(FBranch)
+    X(ConstLoadFMul) X(ConstLoadFDiv) X(StoreConstJump) X(ConstFBranch) X(FBranch) X(StaticElement)         \
+    X(StaticRow) X(StaticGridElement) X(LoadIntElementStore) X(IntArrayLoadStore)
 // clang-format on
 
 namespace {
 
-enum OpKind : std::uint8_t {
+enum OpKind : std::uint16_t {
 #define KIND(name) k##name,
     PREPARED_OPS(KIND)
 #undef KIND
@@ -779,7 +780,21 @@ private:
                 o.b = strict;
                 i += length - 1;
             };
-            if (runOf(i, {kLoadRefStrict, kLoadRefStrict, kGetField})) {
+            if (runOf(i, {kGetStatic, kLoad, kRefArrayLoad, kLoad, kIntArrayLoad})) {
+                o.handler = g_handlers[kStaticGridElement];  // T[i][j] of a static table
+                i += 4;
+            } else if (runOf(i, {kGetStatic, kLoad, kRefArrayLoad})) {
+                o.handler = g_handlers[kStaticRow];
+                i += 2;
+            } else if (runOf(i, {kGetStatic, kLoad, kIntArrayLoad})) {
+                o.handler = g_handlers[kStaticElement];
+                i += 2;
+            } else if (refRun(i, {kLoad, kIntArrayLoad, kStore})) {
+                fuseRef(kLoadIntElementStore, 4);  // x = a[i]
+            } else if (runOf(i, {kIntArrayLoad, kStore})) {
+                o.handler = g_handlers[kIntArrayLoadStore];
+                ++i;
+            } else if (runOf(i, {kLoadRefStrict, kLoadRefStrict, kGetField})) {
                 o.handler = g_handlers[kLoadLoadGetField];
                 i += 2;
             } else if (i + 3 < n && kinds_[i] == kLoad &&
@@ -2828,6 +2843,46 @@ L_FBranch : {  // fcmpl or fcmpg, if<cond>
     NEXT();
 }
 #undef FLOAT_ORDER
+
+L_StaticElement : {  // getstatic, iload, iaload or faload
+    const VmSlot array = field(op->a).field->staticValue;
+    std::uint32_t v;
+    std::memcpy(&v, arrayAt(4, static_cast<std::int32_t>(lv[op[1].a].value), array), 4);
+    PUSH_INT(v);
+    op += 3;
+    NEXT();
+}
+L_StaticRow : {  // getstatic, iload, aaload
+    const VmSlot table = field(op->a).field->staticValue;
+    PUSH(rowAt(static_cast<std::int32_t>(lv[op[1].a].value), table));
+    op += 3;
+    NEXT();
+}
+L_StaticGridElement : {  // getstatic, iload, aaload, iload, iaload or faload
+    const VmSlot table = field(op->a).field->staticValue;
+    const VmSlot row = rowAt(static_cast<std::int32_t>(lv[op[1].a].value), table);
+    std::uint32_t v;
+    std::memcpy(&v, arrayAt(4, static_cast<std::int32_t>(lv[op[3].a].value), row), 4);
+    PUSH_INT(v);
+    op += 5;
+    NEXT();
+}
+L_LoadIntElementStore : {  // aload, iload, iaload or faload, istore or fstore
+    const VmSlot array = FIRST_REF();
+    std::uint32_t v;
+    std::memcpy(&v, arrayAt(4, static_cast<std::int32_t>(lv[op[1].a].value), array), 4);
+    storeInt(lv + op[3].a, v);
+    op += 4;
+    NEXT();
+}
+L_IntArrayLoadStore : {  // iaload or faload, istore or fstore
+    const std::int32_t index = POP_INT();
+    std::uint32_t v;
+    std::memcpy(&v, arrayAt(4, index, POP()), 4);
+    storeInt(lv + op[1].a, v);
+    op += 2;
+    NEXT();
+}
 
 #undef FIRST_REF
 #undef NEXT
