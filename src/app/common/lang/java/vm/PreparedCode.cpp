@@ -63,7 +63,8 @@ using namespace interp;
     X(ConstXorStore) X(ConstShlStore) X(ConstShrStore) X(ConstUshrStore) X(LoadFAddStore)              \
     X(LoadFSubStore) X(LoadFMulStore) X(LoadFDivStore) X(ConstLoadFAdd) X(ConstLoadFSub)               \
     X(ConstLoadFMul) X(ConstLoadFDiv) X(StoreConstJump) X(ConstFBranch) X(FBranch) X(StaticElement)         \
-    X(StaticRow) X(StaticGridElement) X(LoadIntElementStore) X(IntArrayLoadStore)
+    X(StaticRow) X(StaticGridElement) X(LoadIntElementStore) X(IntArrayLoadStore) X(LoadRefLoadInc)     \
+    X(LoadConstAndBranch) X(ConstAndBranch) X(LoadOffsetChar) X(NarrowByteStore) X(NarrowShortStore)
 // clang-format on
 
 namespace {
@@ -791,6 +792,12 @@ private:
                 i += 2;
             } else if (refRun(i, {kLoad, kIntArrayLoad, kStore})) {
                 fuseRef(kLoadIntElementStore, 4);  // x = a[i]
+            } else if (runOf(i, {kI2B, kByteArrayStore})) {
+                o.handler = g_handlers[kNarrowByteStore];  // the store keeps the low bits alone
+                ++i;
+            } else if (runOf(i, {kI2C, kShortArrayStore}) || runOf(i, {kI2S, kShortArrayStore})) {
+                o.handler = g_handlers[kNarrowShortStore];
+                ++i;
             } else if (runOf(i, {kIntArrayLoad, kStore})) {
                 o.handler = g_handlers[kIntArrayLoadStore];
                 ++i;
@@ -816,6 +823,11 @@ private:
                        localsPushing(kinds_[i + 2]) != kOpKinds && !target[i + 1] && !target[i + 2]) {
                 o.handler = g_handlers[localsPushing(kinds_[i + 2])];
                 i += 2;
+            } else if (i + 3 < n && kinds_[i] == kLoad && kinds_[i + 1] == kPushConst && kinds_[i + 2] == kIAnd &&
+                       isZeroCompare(kinds_[i + 3]) && !target[i + 1] && !target[i + 2] && !target[i + 3]) {
+                o.handler = g_handlers[kLoadConstAndBranch];  // (x & mask) != 0
+                o.b = compareMask(kinds_[i + 3] - kIfEq);
+                i += 3;
             } else if (i + 3 < n && kinds_[i] == kLoad && kinds_[i + 1] == kPushConst &&
                        constStoring(kinds_[i + 2]) != kOpKinds && kinds_[i + 3] == kStore && !target[i + 1] &&
                        !target[i + 2] && !target[i + 3]) {
@@ -906,15 +918,16 @@ private:
                        kinds_[i + 1] == kLoad && kinds_[i + 2] == kPushConst &&
                        (kinds_[i + 3] == kIAdd || kinds_[i + 3] == kISub) &&
                        (kinds_[i + 4] == kIntArrayLoad || kinds_[i + 4] == kRefArrayLoad ||
-                        kinds_[i + 4] == kByteArrayLoad) &&
+                        kinds_[i + 4] == kByteArrayLoad || kinds_[i + 4] == kCharArrayLoad) &&
                        !target[i + 1] && !target[i + 2] && !target[i + 3] && !target[i + 4]) {
                 // a[i + k], a[i - k]: the constant's operation keeps the amount to add.
                 Op& k = out_->ops[i + 2];
                 if (kinds_[i + 3] == kISub)
                     k.a = static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(k.a));
-                fuseRef(kinds_[i + 4] == kIntArrayLoad   ? kLoadOffsetInt
-                        : kinds_[i + 4] == kRefArrayLoad ? kLoadOffsetRow
-                                                         : kLoadOffsetByte,
+                fuseRef(kinds_[i + 4] == kIntArrayLoad    ? kLoadOffsetInt
+                        : kinds_[i + 4] == kRefArrayLoad  ? kLoadOffsetRow
+                        : kinds_[i + 4] == kCharArrayLoad ? kLoadOffsetChar
+                                                          : kLoadOffsetByte,
                         5);
             } else if (refRun(i, {kLoad, kPushConst, kIAnd, kIntArrayLoad})) {
                 fuseRef(kLoadMaskedElement, 5);  // table[c & 15]: a table look-up by low bits
@@ -975,11 +988,18 @@ private:
                 fuseRef(kLoadDupGetField, 3);
             } else if (refRun(i, {kArrayLength})) {
                 fuseRef(kLoadArrayLength, 2);
+            } else if (refRun(i, {kLoad, kIInc})) {
+                fuseRef(kLoadRefLoadInc, 3);  // a[n++] = ...: the array, the index, then its increment
             } else if (refRun(i, {kLoad})) {
                 fuseRef(kLoadRefLoad, 2);
             } else if (runOf(i, {kPushConst, kLoad, kPushConst, kIAnd, kIShl})) {
                 o.handler = g_handlers[kBitOfLocal];  // 1 << (i & 31): a bit set's mask
                 i += 4;
+            } else if (i + 2 < n && kinds_[i] == kPushConst && kinds_[i + 1] == kIAnd &&
+                       isZeroCompare(kinds_[i + 2]) && !target[i + 1] && !target[i + 2]) {
+                o.handler = g_handlers[kConstAndBranch];  // the top's bits tested: b the condition's mask
+                o.b = compareMask(kinds_[i + 2] - kIfEq);
+                i += 2;
             } else if (i + 2 < n && kinds_[i] == kPushConst && constStoring(kinds_[i + 1]) != kOpKinds &&
                        kinds_[i + 2] == kStore && !target[i + 1] && !target[i + 2]) {
                 // The top and a constant into a local: the constant negated for isub.
@@ -2880,6 +2900,52 @@ L_IntArrayLoadStore : {  // iaload or faload, istore or fstore
     std::uint32_t v;
     std::memcpy(&v, arrayAt(4, index, POP()), 4);
     storeInt(lv + op[1].a, v);
+    op += 2;
+    NEXT();
+}
+
+L_LoadRefLoadInc : {  // aload, iload, iinc
+    const VmSlot ref = FIRST_REF();
+    PUSH(ref);
+    PUSH_INT(lv[op[1].a].value);
+    VmSlot& local = lv[op[2].a];
+    storeInt(&local, local.value + static_cast<std::uint32_t>(op[2].b));
+    op += 3;
+    NEXT();
+}
+L_LoadConstAndBranch : {  // iload, a constant, iand, if<cond>
+    const std::uint32_t v = lv[op->a].value & static_cast<std::uint32_t>(op[1].a);
+    const int order = (static_cast<std::int32_t>(v) >= 0) + (static_cast<std::int32_t>(v) > 0);
+    op = (op->b >> order) & 1 ? ops + op[3].a : op + 4;
+    NEXT();
+}
+L_ConstAndBranch : {  // a constant, iand, if<cond>
+    const std::uint32_t v = POP().value & static_cast<std::uint32_t>(op->a);
+    const int order = (static_cast<std::int32_t>(v) >= 0) + (static_cast<std::int32_t>(v) > 0);
+    op = (op->b >> order) & 1 ? ops + op[2].a : op + 3;
+    NEXT();
+}
+L_LoadOffsetChar : {  // aload, iload, a constant, iadd or isub, caload
+    const VmSlot array = FIRST_REF();
+    const auto index = static_cast<std::int32_t>(lv[op[1].a].value + static_cast<std::uint32_t>(op[2].a));
+    std::uint16_t v;
+    std::memcpy(&v, arrayAt(2, index, array), 2);
+    PUSH_INT(static_cast<std::int32_t>(v));
+    op += 5;
+    NEXT();
+}
+L_NarrowByteStore : {  // i2b, bastore
+    const std::uint32_t v = POP().value;
+    const std::int32_t index = POP_INT();
+    const VmSlot array = POP();
+    *arrayAt(1, index, array) = static_cast<std::uint8_t>(array.type == kSlotBoolArray ? v & 1 : v);
+    op += 2;
+    NEXT();
+}
+L_NarrowShortStore : {  // i2c or i2s, castore or sastore
+    const auto v = static_cast<std::uint16_t>(POP().value);
+    const std::int32_t index = POP_INT();
+    std::memcpy(arrayAt(2, index, POP()), &v, 2);
     op += 2;
     NEXT();
 }
