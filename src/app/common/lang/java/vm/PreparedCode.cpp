@@ -64,7 +64,9 @@ using namespace interp;
     X(LoadFSubStore) X(LoadFMulStore) X(LoadFDivStore) X(ConstLoadFAdd) X(ConstLoadFSub)               \
     X(ConstLoadFMul) X(ConstLoadFDiv) X(StoreConstJump) X(ConstFBranch) X(FBranch) X(StaticElement)         \
     X(StaticRow) X(StaticGridElement) X(LoadIntElementStore) X(IntArrayLoadStore) X(LoadRefLoadInc)     \
-    X(LoadConstAndBranch) X(ConstAndBranch) X(LoadOffsetChar) X(NarrowByteStore) X(NarrowShortStore)
+    X(LoadConstAndBranch) X(ConstAndBranch) X(LoadOffsetChar) X(NarrowByteStore) X(NarrowShortStore)     \
+    X(IntElementCompare) X(CharElementCompare) X(LoadElementIAdd) X(LoadIntElementCompare)               \
+    X(LoadCharElementCompare)
 // clang-format on
 
 namespace {
@@ -790,6 +792,11 @@ private:
             } else if (runOf(i, {kGetStatic, kLoad, kIntArrayLoad})) {
                 o.handler = g_handlers[kStaticElement];
                 i += 2;
+            } else if (i + 3 < n && isIntCompare(kinds_[i + 3]) && !target[i + 3] &&
+                       (refRun(i, {kLoad, kIntArrayLoad}) || refRun(i, {kLoad, kCharArrayLoad}))) {
+                // The value below against a[i]: the branch's mask in its own b.
+                out_->ops[i + 3].b = compareMask(kinds_[i + 3] - kIfICmpEq);
+                fuseRef(kinds_[i + 2] == kIntArrayLoad ? kLoadIntElementCompare : kLoadCharElementCompare, 4);
             } else if (refRun(i, {kLoad, kIntArrayLoad, kStore})) {
                 fuseRef(kLoadIntElementStore, 4);  // x = a[i]
             } else if (runOf(i, {kI2B, kByteArrayStore})) {
@@ -798,6 +805,19 @@ private:
             } else if (runOf(i, {kI2C, kShortArrayStore}) || runOf(i, {kI2S, kShortArrayStore})) {
                 o.handler = g_handlers[kNarrowShortStore];
                 ++i;
+            } else if (i + 1 < n && (kinds_[i] == kIntArrayLoad || kinds_[i] == kCharArrayLoad) &&
+                       isIntCompare(kinds_[i + 1]) && !target[i + 1]) {
+                // The value below compared with an element: a[i] > max, s[i] != s[k].
+                o.handler = g_handlers[kinds_[i] == kIntArrayLoad ? kIntElementCompare : kCharElementCompare];
+                o.b = compareMask(kinds_[i + 1] - kIfICmpEq);
+                ++i;
+            } else if (i + 4 < n && kinds_[i] == kLoad &&
+                       (kinds_[i + 1] == kLoadRef || kinds_[i + 1] == kLoadRefStrict) && kinds_[i + 2] == kLoad &&
+                       kinds_[i + 3] == kIntArrayLoad && kinds_[i + 4] == kIAdd && !target[i + 1] &&
+                       !target[i + 2] && !target[i + 3] && !target[i + 4]) {
+                o.handler = g_handlers[kLoadElementIAdd];  // i + z[i]; b: the array's load is strict
+                o.b = kinds_[i + 1] == kLoadRefStrict;
+                i += 4;
             } else if (runOf(i, {kIntArrayLoad, kStore})) {
                 o.handler = g_handlers[kIntArrayLoadStore];
                 ++i;
@@ -2949,6 +2969,50 @@ L_NarrowShortStore : {  // i2c or i2s, castore or sastore
     op += 2;
     NEXT();
 }
+
+// iaload or caload, then if_icmp<cond>: the value below the array against the element.
+#define ELEMENT_COMPARE(width, type)                                      \
+    do {                                                                  \
+        const std::int32_t index = POP_INT();                             \
+        type element;                                                     \
+        std::memcpy(&element, arrayAt(width, index, POP()), width);       \
+        const auto a = static_cast<std::int32_t>(POP().value);            \
+        const auto b = static_cast<std::int32_t>(element);                \
+        const int order = (a >= b) + (a > b);                             \
+        op = (op->b >> order) & 1 ? ops + op[1].a : op + 2;               \
+        NEXT();                                                           \
+    } while (0)
+L_IntElementCompare:
+    ELEMENT_COMPARE(4, std::uint32_t);
+L_CharElementCompare:
+    ELEMENT_COMPARE(2, std::uint16_t);
+#undef ELEMENT_COMPARE
+L_LoadElementIAdd : {  // iload, aload, iload, iaload, iadd
+    const VmSlot array = op->b ? strictReference(ctx, lv[op[1].a]) : asReference(lv[op[1].a]);
+    std::uint32_t v;
+    std::memcpy(&v, arrayAt(4, static_cast<std::int32_t>(lv[op[2].a].value), array), 4);
+    PUSH_INT(lv[op->a].value + v);
+    op += 5;
+    NEXT();
+}
+
+// aload, iload, iaload or caload, if_icmp<cond>: the top against the element.
+#define LOAD_ELEMENT_COMPARE(width, type)                                                            \
+    do {                                                                                             \
+        const VmSlot array = FIRST_REF();                                                            \
+        type element;                                                                                \
+        std::memcpy(&element, arrayAt(width, static_cast<std::int32_t>(lv[op[1].a].value), array), width); \
+        const auto a = static_cast<std::int32_t>(POP().value);                                       \
+        const auto b = static_cast<std::int32_t>(element);                                           \
+        const int order = (a >= b) + (a > b);                                                        \
+        op = (op[3].b >> order) & 1 ? ops + op[3].a : op + 4;                                        \
+        NEXT();                                                                                      \
+    } while (0)
+L_LoadIntElementCompare:
+    LOAD_ELEMENT_COMPARE(4, std::uint32_t);
+L_LoadCharElementCompare:
+    LOAD_ELEMENT_COMPARE(2, std::uint16_t);
+#undef LOAD_ELEMENT_COMPARE
 
 #undef FIRST_REF
 #undef NEXT
