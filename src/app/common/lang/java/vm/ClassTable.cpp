@@ -24,6 +24,8 @@ constexpr const char* kSourceFile = "src/app/common/lang/java/vm/JavaVm";
 constexpr std::uint32_t kStaticInitHeapBytes = 18432;  // as large as a cinema context's
 
 ClassRecord g_slots[kMaxClasses];
+// One past the highest slot in use, so walks over the loaded classes stop there.
+std::atomic<int> g_slotBound{0};
 LoadedClass g_handles[kMaxClasses];
 bool g_handleUsed[kMaxClasses];
 // Name index: per bucket a list of slots in load order.
@@ -195,6 +197,7 @@ LoadedClass* load(const void* data, std::size_t size) {
         return nullptr;
     }
     registerName(slot);
+    if (slot >= g_slotBound.load(std::memory_order_relaxed)) g_slotBound.store(slot + 1, std::memory_order_release);
     clearLinksTo(-1);
     g_handleUsed[handle] = true;
     g_handles[handle] =
@@ -260,6 +263,9 @@ void unloadClassFile(LoadedClass* handle) {
     indexRemove(slot);
     clearLinksTo(slot);
     std::memset(&g_slots[slot], 0, sizeof(ClassRecord));
+    int bound = g_slotBound.load(std::memory_order_relaxed);
+    while (bound > 0 && !g_slots[bound - 1].marker) --bound;
+    g_slotBound.store(bound, std::memory_order_release);
     vmFree(handle->block);
     *handle = LoadedClass{};
     g_handleUsed[index] = false;
@@ -276,6 +282,10 @@ void setClassSaved(LoadedClass* handle, bool saved) {
 ClassRecord* classAt(int slot) {
     if (slot < 0 || slot >= kMaxClasses || !g_slots[slot].marker) return nullptr;
     return &g_slots[slot];
+}
+
+int classSlotBound() {
+    return g_slotBound.load(std::memory_order_acquire);
 }
 
 int slotOfClass(const ClassRecord* c) {

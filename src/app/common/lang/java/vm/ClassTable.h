@@ -159,6 +159,7 @@ void unloadClassFile(LoadedClass* handle);
 void setClassSaved(LoadedClass* handle, bool saved);
 
 ClassRecord* classAt(int slot);  // null for an empty slot
+int classSlotBound();            // one past the highest slot in use
 int slotOfClass(const ClassRecord* c);
 ClassRecord* findClass(const char* name);
 inline bool isClassLoaded(const char* name) {

@@ -65,6 +65,44 @@ inline VmSlot strictReference(const VmContext* c, const VmSlot& s) {
     return asReference(s);
 }
 
+// A float result written as its type word and its value, each as its consumers read it: the
+// next float operation reads the value word straight from the store, without moving the
+// float through an integer register.
+inline void storeFloat(VmSlot* to, float f) {
+    const std::uint32_t type = static_cast<std::uint16_t>(kSlotPrimitive);
+    std::memcpy(to, &type, 4);
+    std::memcpy(reinterpret_cast<std::uint8_t*>(to) + 4, &f, 4);
+}
+// An int result written the same way: a load of the value word alone is served from its own
+// store, where the upper half of one 8-byte store would wait for the store to complete.
+inline void storeInt(VmSlot* to, std::uint32_t v) {
+    const std::uint32_t type = static_cast<std::uint16_t>(kSlotPrimitive);
+    std::memcpy(to, &type, 4);
+    std::memcpy(reinterpret_cast<std::uint8_t*>(to) + 4, &v, 4);
+}
+// Reads a slot that storeInt or storeFloat may have just written, word by word: one 8-byte
+// read of two 4-byte stores would wait for both to complete. The empty asm keeps the compiler
+// from joining the two reads.
+inline VmSlot readByWords(const VmSlot* from) {
+    std::uint32_t low, high;
+    std::memcpy(&low, from, 4);
+    std::memcpy(&high, reinterpret_cast<const std::uint8_t*>(from) + 4, 4);
+    asm("" : "+r"(low));
+    const std::uint64_t word = low | std::uint64_t{high} << 32;
+    VmSlot s;
+    std::memcpy(&s, &word, sizeof s);
+    return s;
+}
+// Writes a slot word by word, for slots read next by their value word.
+inline void storeByWords(VmSlot* to, const VmSlot& s) {
+    std::uint64_t word;
+    std::memcpy(&word, &s, sizeof word);
+    auto low = static_cast<std::uint32_t>(word);
+    const auto high = static_cast<std::uint32_t>(word >> 32);
+    asm("" : "+r"(low));
+    std::memcpy(to, &low, 4);
+    std::memcpy(reinterpret_cast<std::uint8_t*>(to) + 4, &high, 4);
+}
 // Copies a slot with one 64-bit write.
 inline void storeSlot(VmSlot* to, const VmSlot& s) {
     std::uint64_t word;
@@ -82,7 +120,11 @@ inline VmSlot* leaveFrame(VmContext* ctx, int depth, const VmSlot* value, bool p
     if (value) {
         if (sp <= ctx->operandArea) stop(ctx, "operand stack overflow");
         --sp;
-        storeSlot(sp, primitive ? primitiveSlot(value->value) : *value);
+        if (primitive) {
+            storeInt(sp, value->value);
+        } else {
+            storeSlot(sp, *value);
+        }
     }
     ctx->stackTop = sp;
     return sp;

@@ -877,7 +877,15 @@ const std::uint8_t* interp::enterFrame(VmContext* ctx, ClassRecord* c, MethodRec
         }
         ctx->frameLocalsBase[depth] = ctx->localsAt;
         ctx->localsAt -= code->maxLocals;
-        for (int i = 0; i < args; ++i) ctx->localsAt[i] = ctx->stackTop[args - 1 - i];
+        for (int i = 0; i < args; ++i) {
+            // As the callee's loads read them: ints by their value word, references whole.
+            const VmSlot arg = readByWords(ctx->stackTop + args - 1 - i);
+            if (arg.type == kSlotPrimitive) {
+                storeByWords(ctx->localsAt + i, arg);
+            } else {
+                storeSlot(ctx->localsAt + i, arg);
+            }
+        }
         for (int i = args; i < code->maxLocals; ++i) ctx->localsAt[i] = VmSlot{};
         ctx->stackTop += args;
         ctx->frameStackBase[depth] = ctx->stackTop;

@@ -52,12 +52,26 @@ using namespace interp;
     X(IMulToElement) X(IAndToElement) X(IOrToElement) X(IXorToElement) X(FAddToElement)            \
     X(FSubToElement) X(FMulToElement) X(DupIntElement) X(DupByteElement) X(StoreConst)              \
     X(LoadCharElementAdd) X(BitOfLocal) X(LoadGridAt) X(LoadRowIndex) X(LoadMaskedElement)          \
-    X(LoadByteElementAnd)
+    X(LoadByteElementAnd) X(TopLoadSub) X(TopLoadMul) X(TopLoadAnd) X(TopLoadOr) X(TopLoadXor)         \
+    X(TopLoadShl) X(TopLoadShr) X(TopLoadUshr) X(TopLoadDiv) X(TopLoadRem) X(LoadCompare) X(LoadI2F)   \
+    X(LoadStore) X(LocalsAdd) X(LocalsSub) X(LocalsMul) X(LocalsAnd) X(LocalsOr) X(LocalsXor)          \
+    X(LocalsShl) X(LocalsShr) X(LocalsUshr) X(LocalsFAdd) X(LocalsFSub) X(LocalsFMul) X(LocalsFDiv)    \
+    X(Load2AndStore) X(Load2OrStore) X(Load2XorStore) X(Load2FAddStore) X(Load2FSubStore)              \
+    X(Load2FMulStore) X(Load2FDivStore) X(LoadConstAddStore) X(LoadConstMulStore) X(LoadConstAndStore) \
+    X(LoadConstOrStore) X(LoadConstXorStore) X(LoadConstShlStore) X(LoadConstShrStore)                 \
+    X(LoadConstUshrStore) X(ConstAddStore) X(ConstMulStore) X(ConstAndStore) X(ConstOrStore)           \
+    X(ConstXorStore) X(ConstShlStore) X(ConstShrStore) X(ConstUshrStore) X(LoadFAddStore)              \
+    X(LoadFSubStore) X(LoadFMulStore) X(LoadFDivStore) X(ConstLoadFAdd) X(ConstLoadFSub)               \
+    X(ConstLoadFMul) X(ConstLoadFDiv) X(StoreConstJump) X(ConstFBranch) X(FBranch) X(StaticElement)         \
+    X(StaticRow) X(StaticGridElement) X(LoadIntElementStore) X(IntArrayLoadStore) X(LoadRefLoadInc)     \
+    X(LoadConstAndBranch) X(ConstAndBranch) X(LoadOffsetChar) X(NarrowByteStore) X(NarrowShortStore)     \
+    X(IntElementCompare) X(CharElementCompare) X(LoadElementIAdd) X(LoadIntElementCompare)               \
+    X(LoadCharElementCompare)
 // clang-format on
 
 namespace {
 
-enum OpKind : std::uint8_t {
+enum OpKind : std::uint16_t {
 #define KIND(name) k##name,
     PREPARED_OPS(KIND)
 #undef KIND
@@ -769,7 +783,45 @@ private:
                 o.b = strict;
                 i += length - 1;
             };
-            if (runOf(i, {kLoadRefStrict, kLoadRefStrict, kGetField})) {
+            if (runOf(i, {kGetStatic, kLoad, kRefArrayLoad, kLoad, kIntArrayLoad})) {
+                o.handler = g_handlers[kStaticGridElement];  // T[i][j] of a static table
+                i += 4;
+            } else if (runOf(i, {kGetStatic, kLoad, kRefArrayLoad})) {
+                o.handler = g_handlers[kStaticRow];
+                i += 2;
+            } else if (runOf(i, {kGetStatic, kLoad, kIntArrayLoad})) {
+                o.handler = g_handlers[kStaticElement];
+                i += 2;
+            } else if (i + 3 < n && isIntCompare(kinds_[i + 3]) && !target[i + 3] &&
+                       (refRun(i, {kLoad, kIntArrayLoad}) || refRun(i, {kLoad, kCharArrayLoad}))) {
+                // The value below against a[i]: the branch's mask in its own b.
+                out_->ops[i + 3].b = compareMask(kinds_[i + 3] - kIfICmpEq);
+                fuseRef(kinds_[i + 2] == kIntArrayLoad ? kLoadIntElementCompare : kLoadCharElementCompare, 4);
+            } else if (refRun(i, {kLoad, kIntArrayLoad, kStore})) {
+                fuseRef(kLoadIntElementStore, 4);  // x = a[i]
+            } else if (runOf(i, {kI2B, kByteArrayStore})) {
+                o.handler = g_handlers[kNarrowByteStore];  // the store keeps the low bits alone
+                ++i;
+            } else if (runOf(i, {kI2C, kShortArrayStore}) || runOf(i, {kI2S, kShortArrayStore})) {
+                o.handler = g_handlers[kNarrowShortStore];
+                ++i;
+            } else if (i + 1 < n && (kinds_[i] == kIntArrayLoad || kinds_[i] == kCharArrayLoad) &&
+                       isIntCompare(kinds_[i + 1]) && !target[i + 1]) {
+                // The value below compared with an element: a[i] > max, s[i] != s[k].
+                o.handler = g_handlers[kinds_[i] == kIntArrayLoad ? kIntElementCompare : kCharElementCompare];
+                o.b = compareMask(kinds_[i + 1] - kIfICmpEq);
+                ++i;
+            } else if (i + 4 < n && kinds_[i] == kLoad &&
+                       (kinds_[i + 1] == kLoadRef || kinds_[i + 1] == kLoadRefStrict) && kinds_[i + 2] == kLoad &&
+                       kinds_[i + 3] == kIntArrayLoad && kinds_[i + 4] == kIAdd && !target[i + 1] &&
+                       !target[i + 2] && !target[i + 3] && !target[i + 4]) {
+                o.handler = g_handlers[kLoadElementIAdd];  // i + z[i]; b: the array's load is strict
+                o.b = kinds_[i + 1] == kLoadRefStrict;
+                i += 4;
+            } else if (runOf(i, {kIntArrayLoad, kStore})) {
+                o.handler = g_handlers[kIntArrayLoadStore];
+                ++i;
+            } else if (runOf(i, {kLoadRefStrict, kLoadRefStrict, kGetField})) {
                 o.handler = g_handlers[kLoadLoadGetField];
                 i += 2;
             } else if (i + 3 < n && kinds_[i] == kLoad &&
@@ -782,13 +834,33 @@ private:
                 o.b = compareMask(kinds_[i + 3] - kIfEq) | (kinds_[i + 2] == kFCmpL ? 0 : 2) << 3;
                 i += 3;
             } else if (i + 3 < n && kinds_[i] == kLoad && kinds_[i + 1] == kLoad &&
-                       (kinds_[i + 2] == kIAdd || kinds_[i + 2] == kISub || kinds_[i + 2] == kIMul) &&
-                       kinds_[i + 3] == kStore && !target[i + 1] && !target[i + 2] && !target[i + 3]) {
-                // Two locals combined into a third (or one of them): s += x, j += p.
-                o.handler = g_handlers[kinds_[i + 2] == kIAdd   ? kLoad2AddStore
-                                       : kinds_[i + 2] == kISub ? kLoad2SubStore
-                                                                : kLoad2MulStore];
+                       localsStoring(kinds_[i + 2]) != kOpKinds && kinds_[i + 3] == kStore && !target[i + 1] &&
+                       !target[i + 2] && !target[i + 3]) {
+                // Two locals combined into a third (or one of them): s += x, j += p, y = x * x.
+                o.handler = g_handlers[localsStoring(kinds_[i + 2])];
                 i += 3;
+            } else if (i + 2 < n && kinds_[i] == kLoad && kinds_[i + 1] == kLoad &&
+                       localsPushing(kinds_[i + 2]) != kOpKinds && !target[i + 1] && !target[i + 2]) {
+                o.handler = g_handlers[localsPushing(kinds_[i + 2])];
+                i += 2;
+            } else if (i + 3 < n && kinds_[i] == kLoad && kinds_[i + 1] == kPushConst && kinds_[i + 2] == kIAnd &&
+                       isZeroCompare(kinds_[i + 3]) && !target[i + 1] && !target[i + 2] && !target[i + 3]) {
+                o.handler = g_handlers[kLoadConstAndBranch];  // (x & mask) != 0
+                o.b = compareMask(kinds_[i + 3] - kIfEq);
+                i += 3;
+            } else if (i + 3 < n && kinds_[i] == kLoad && kinds_[i + 1] == kPushConst &&
+                       constStoring(kinds_[i + 2]) != kOpKinds && kinds_[i + 3] == kStore && !target[i + 1] &&
+                       !target[i + 2] && !target[i + 3]) {
+                // A local and a constant into a local: j = i + 1, h = h * 31, m = x >>> 4. b holds
+                // the constant (negated for isub).
+                const auto k = static_cast<std::uint32_t>(out_->ops[i + 1].a);
+                o.handler = g_handlers[constStoring(kinds_[i + 2]) - kConstAddStore + kLoadConstAddStore];
+                o.b = static_cast<std::int32_t>(kinds_[i + 2] == kISub ? 0u - k : k);
+                i += 3;
+            } else if (i + 2 < n && kinds_[i] == kLoad && floatBinary(kinds_[i + 1]) >= 0 &&
+                       kinds_[i + 2] == kStore && !target[i + 1] && !target[i + 2]) {
+                o.handler = g_handlers[kLoadFAddStore + floatBinary(kinds_[i + 1])];
+                i += 2;
             } else if (i + 1 < n && kinds_[i] == kLoad && isZeroCompare(kinds_[i + 1]) && !target[i + 1]) {
                 o.handler = g_handlers[kLoadBranch];
                 o.b = compareMask(kinds_[i + 1] - kIfEq);
@@ -866,15 +938,16 @@ private:
                        kinds_[i + 1] == kLoad && kinds_[i + 2] == kPushConst &&
                        (kinds_[i + 3] == kIAdd || kinds_[i + 3] == kISub) &&
                        (kinds_[i + 4] == kIntArrayLoad || kinds_[i + 4] == kRefArrayLoad ||
-                        kinds_[i + 4] == kByteArrayLoad) &&
+                        kinds_[i + 4] == kByteArrayLoad || kinds_[i + 4] == kCharArrayLoad) &&
                        !target[i + 1] && !target[i + 2] && !target[i + 3] && !target[i + 4]) {
                 // a[i + k], a[i - k]: the constant's operation keeps the amount to add.
                 Op& k = out_->ops[i + 2];
                 if (kinds_[i + 3] == kISub)
                     k.a = static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(k.a));
-                fuseRef(kinds_[i + 4] == kIntArrayLoad   ? kLoadOffsetInt
-                        : kinds_[i + 4] == kRefArrayLoad ? kLoadOffsetRow
-                                                         : kLoadOffsetByte,
+                fuseRef(kinds_[i + 4] == kIntArrayLoad    ? kLoadOffsetInt
+                        : kinds_[i + 4] == kRefArrayLoad  ? kLoadOffsetRow
+                        : kinds_[i + 4] == kCharArrayLoad ? kLoadOffsetChar
+                                                          : kLoadOffsetByte,
                         5);
             } else if (refRun(i, {kLoad, kPushConst, kIAnd, kIntArrayLoad})) {
                 fuseRef(kLoadMaskedElement, 5);  // table[c & 15]: a table look-up by low bits
@@ -935,11 +1008,40 @@ private:
                 fuseRef(kLoadDupGetField, 3);
             } else if (refRun(i, {kArrayLength})) {
                 fuseRef(kLoadArrayLength, 2);
+            } else if (refRun(i, {kLoad, kIInc})) {
+                fuseRef(kLoadRefLoadInc, 3);  // a[n++] = ...: the array, the index, then its increment
             } else if (refRun(i, {kLoad})) {
                 fuseRef(kLoadRefLoad, 2);
             } else if (runOf(i, {kPushConst, kLoad, kPushConst, kIAnd, kIShl})) {
                 o.handler = g_handlers[kBitOfLocal];  // 1 << (i & 31): a bit set's mask
                 i += 4;
+            } else if (i + 2 < n && kinds_[i] == kPushConst && kinds_[i + 1] == kIAnd &&
+                       isZeroCompare(kinds_[i + 2]) && !target[i + 1] && !target[i + 2]) {
+                o.handler = g_handlers[kConstAndBranch];  // the top's bits tested: b the condition's mask
+                o.b = compareMask(kinds_[i + 2] - kIfEq);
+                i += 2;
+            } else if (i + 2 < n && kinds_[i] == kPushConst && constStoring(kinds_[i + 1]) != kOpKinds &&
+                       kinds_[i + 2] == kStore && !target[i + 1] && !target[i + 2]) {
+                // The top and a constant into a local: the constant negated for isub.
+                if (kinds_[i + 1] == kISub) o.a = static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(o.a));
+                o.handler = g_handlers[constStoring(kinds_[i + 1])];
+                i += 2;
+            } else if (i + 1 < n && kinds_[i] == kPushConst && kinds_[i + 1] == kGoto && !target[i + 1] &&
+                       kinds_[static_cast<std::size_t>(out_->ops[i + 1].a)] == kStore) {
+                // One arm of b = cond ? x : y: the store at the join done here. No run starts
+                // with a store, so the operation after it is whole.
+                o.handler = g_handlers[kStoreConstJump];
+                ++i;
+            } else if (i + 2 < n && kinds_[i] == kPushConst && (kinds_[i + 1] == kFCmpL || kinds_[i + 1] == kFCmpG) &&
+                       isZeroCompare(kinds_[i + 2]) && !target[i + 1] && !target[i + 2]) {
+                // The top compared with a float constant, then the branch.
+                o.b = compareMask(kinds_[i + 2] - kIfEq) | (kinds_[i + 1] == kFCmpL ? 0 : 2) << 3;
+                o.handler = g_handlers[kConstFBranch];
+                i += 2;
+            } else if (i + 2 < n && kinds_[i] == kPushConst && kinds_[i + 1] == kLoad &&
+                       floatBinary(kinds_[i + 2]) >= 0 && !target[i + 1] && !target[i + 2]) {
+                o.handler = g_handlers[kConstLoadFAdd + floatBinary(kinds_[i + 2])];  // 2f * x
+                i += 2;
             } else if (runOf(i, {kPushConst, kStore})) {
                 o.handler = g_handlers[kStoreConst];
                 ++i;
@@ -959,6 +1061,25 @@ private:
                 ++i;
             } else if (runOf(i, {kLoad, kIAdd})) {
                 o.handler = g_handlers[kLoadAdd];
+                ++i;
+            } else if (i + 1 < n && kinds_[i] == kLoad && withLocalTop(kinds_[i + 1]) != kOpKinds &&
+                       !target[i + 1]) {
+                o.handler = g_handlers[withLocalTop(kinds_[i + 1])];  // the top <op> a local
+                ++i;
+            } else if (i + 1 < n && kinds_[i] == kLoad && isIntCompare(kinds_[i + 1]) && !target[i + 1]) {
+                o.handler = g_handlers[kLoadCompare];  // the top against a local
+                o.b = compareMask(kinds_[i + 1] - kIfICmpEq);
+                ++i;
+            } else if (runOf(i, {kLoad, kI2F})) {
+                o.handler = g_handlers[kLoadI2F];
+                ++i;
+            } else if (runOf(i, {kLoad, kStore})) {
+                o.handler = g_handlers[kLoadStore];
+                ++i;
+            } else if (i + 1 < n && (kinds_[i] == kFCmpL || kinds_[i] == kFCmpG) && isZeroCompare(kinds_[i + 1]) &&
+                       !target[i + 1]) {
+                o.handler = g_handlers[kFBranch];
+                o.b = compareMask(kinds_[i + 1] - kIfEq) | (kinds_[i] == kFCmpL ? 0 : 2) << 3;
                 ++i;
             } else if (refRun(i, {kGetField, kGetField})) {
                 fuseRef(kLoadGetField2, 3);
@@ -1124,6 +1245,75 @@ private:
         }
     }
 
+    // The fused kind of iload, iload and the operation k, pushing the result, or kOpKinds.
+    static OpKind localsPushing(OpKind k) {
+        switch (k) {
+            case kIAdd: return kLocalsAdd;
+            case kISub: return kLocalsSub;
+            case kIMul: return kLocalsMul;
+            case kIAnd: return kLocalsAnd;
+            case kIOr: return kLocalsOr;
+            case kIXor: return kLocalsXor;
+            case kIShl: return kLocalsShl;
+            case kIShr: return kLocalsShr;
+            case kIUshr: return kLocalsUshr;
+            case kFAdd: return kLocalsFAdd;
+            case kFSub: return kLocalsFSub;
+            case kFMul: return kLocalsFMul;
+            case kFDiv: return kLocalsFDiv;
+            default: return kOpKinds;
+        }
+    }
+    // The same, storing the result into a local.
+    static OpKind localsStoring(OpKind k) {
+        switch (k) {
+            case kIAdd: return kLoad2AddStore;
+            case kISub: return kLoad2SubStore;
+            case kIMul: return kLoad2MulStore;
+            case kIAnd: return kLoad2AndStore;
+            case kIOr: return kLoad2OrStore;
+            case kIXor: return kLoad2XorStore;
+            case kFAdd: return kLoad2FAddStore;
+            case kFSub: return kLoad2FSubStore;
+            case kFMul: return kLoad2FMulStore;
+            case kFDiv: return kLoad2FDivStore;
+            default: return kOpKinds;
+        }
+    }
+    // The fused kind of a constant, the int operation k on the top and a store, or kOpKinds
+    // (the LoadConst...Store kinds lie in the same order).
+    static OpKind constStoring(OpKind k) {
+        switch (k) {
+            case kIAdd:
+            case kISub: return kConstAddStore;
+            case kIMul: return kConstMulStore;
+            case kIAnd: return kConstAndStore;
+            case kIOr: return kConstOrStore;
+            case kIXor: return kConstXorStore;
+            case kIShl: return kConstShlStore;
+            case kIShr: return kConstShrStore;
+            case kIUshr: return kConstUshrStore;
+            default: return kOpKinds;
+        }
+    }
+    // The fused kind of iload and the int operation k with the top as its first operand.
+    static OpKind withLocalTop(OpKind k) {
+        switch (k) {
+            case kISub: return kTopLoadSub;
+            case kIMul: return kTopLoadMul;
+            case kIAnd: return kTopLoadAnd;
+            case kIOr: return kTopLoadOr;
+            case kIXor: return kTopLoadXor;
+            case kIShl: return kTopLoadShl;
+            case kIShr: return kTopLoadShr;
+            case kIUshr: return kTopLoadUshr;
+            case kIDiv: return kTopLoadDiv;
+            case kIRem: return kTopLoadRem;
+            default: return kOpKinds;
+        }
+    }
+
+    static_assert(kLoadConstUshrStore - kLoadConstAddStore == kConstUshrStore - kConstAddStore);
     static bool isIntCompare(OpKind k) { return k >= kIfICmpEq && k <= kIfICmpLe; }
     static bool isZeroCompare(OpKind k) { return k >= kIfEq && k <= kIfLe; }
     // The branches a fused comparison takes, by the order of its operands: bit 0 when the
@@ -1320,8 +1510,25 @@ void runPreparedFrame(VmContext* ctx, ClassRecord* c, const PreparedCode* code, 
         --sp;               \
         storeSlot(sp, (s)); \
     } while (0)
-#define PUSH_INT(v) PUSH((primitiveSlot(static_cast<std::uint32_t>(v))))
+// A field's value: an int or float as storeInt writes it, a reference whole.
+#define PUSH_VALUE(s)               \
+    do {                            \
+        const VmSlot value_ = (s);  \
+        --sp;                       \
+        if (value_.type == kSlotPrimitive) { \
+            storeByWords(sp, value_); \
+        } else {                    \
+            storeSlot(sp, value_);  \
+        }                           \
+    } while (0)
+#define PUSH_INT(v)                                   \
+    do {                                              \
+        --sp;                                         \
+        storeInt(sp, static_cast<std::uint32_t>(v));  \
+    } while (0)
 #define POP() (*sp++)
+// A whole slot popped that may be an int or float result (written word by word).
+#define POP_WHOLE() readByWords(sp++)
 #define POP_INT() static_cast<std::int32_t>(POP().value)
 #define BRANCH_IF(cond)       \
     do {                      \
@@ -1336,21 +1543,21 @@ void runPreparedFrame(VmContext* ctx, ClassRecord* c, const PreparedCode* code, 
     do {                                     \
         const std::uint32_t b = POP().value; \
         const std::uint32_t a = sp[0].value; \
-        storeSlot(sp, primitiveSlot(expr));  \
+        storeInt(sp, expr);  \
         STEP();                              \
     } while (0)
 // A pop and a push of the result: the top slot rewritten in place.
 #define UNARY(expr)                         \
     do {                                    \
         const std::uint32_t v = sp->value;  \
-        storeSlot(sp, primitiveSlot(expr)); \
+        storeInt(sp, expr); \
         STEP();                             \
     } while (0)
 #define FLOAT_BINARY(expr)                             \
     do {                                               \
         const float b = asFloat(POP().value);          \
         const float a = asFloat(sp[0].value);          \
-        storeSlot(sp, primitiveSlot(floatBits(expr))); \
+        storeFloat(sp, (expr)); \
         STEP();                                        \
     } while (0)
 
@@ -1414,7 +1621,7 @@ void runPreparedFrame(VmContext* ctx, ClassRecord* c, const PreparedCode* code, 
     };
     auto leave = [&](bool hasValue, bool primitive) {
         VmSlot v{};
-        if (hasValue) v = primitive ? POP() : asReference(POP());
+        if (hasValue) v = primitive ? POP_WHOLE() : asReference(POP());
         sp = leaveFrame(ctx, depth, hasValue ? &v : nullptr, primitive);
     };
 
@@ -1443,7 +1650,7 @@ L_LoadRefStrict:
     PUSH(strictReference(ctx, lv[op->a]));
     STEP();
 L_Store:
-    storeSlot(lv + op->a, primitiveSlot(POP().value));
+    storeInt(lv + op->a, POP().value);
     STEP();
 L_StoreRef:
     storeSlot(lv + op->a, asReference(POP()));
@@ -1508,20 +1715,20 @@ L_Pop2:
     sp += 2;
     STEP();
 L_Dup : {
-    const VmSlot a = POP();
+    const VmSlot a = POP_WHOLE();
     PUSH(a);
     PUSH(a);
     STEP();
 }
 L_DupX1 : {
-    const VmSlot a = POP(), b = POP();
+    const VmSlot a = POP_WHOLE(), b = POP_WHOLE();
     PUSH(a);
     PUSH(b);
     PUSH(a);
     STEP();
 }
 L_DupX2 : {
-    const VmSlot a = POP(), b = POP(), d = POP();
+    const VmSlot a = POP_WHOLE(), b = POP_WHOLE(), d = POP_WHOLE();
     PUSH(a);
     PUSH(d);
     PUSH(b);
@@ -1529,7 +1736,7 @@ L_DupX2 : {
     STEP();
 }
 L_Dup2 : {
-    const VmSlot a = POP(), b = POP();
+    const VmSlot a = POP_WHOLE(), b = POP_WHOLE();
     PUSH(b);
     PUSH(a);
     PUSH(b);
@@ -1537,7 +1744,7 @@ L_Dup2 : {
     STEP();
 }
 L_Dup2X1 : {
-    const VmSlot a = POP(), b = POP(), d = POP();
+    const VmSlot a = POP_WHOLE(), b = POP_WHOLE(), d = POP_WHOLE();
     PUSH(b);
     PUSH(a);
     PUSH(d);
@@ -1546,7 +1753,7 @@ L_Dup2X1 : {
     STEP();
 }
 L_Dup2X2 : {
-    const VmSlot a = POP(), b = POP(), d = POP(), e = POP();
+    const VmSlot a = POP_WHOLE(), b = POP_WHOLE(), d = POP_WHOLE(), e = POP_WHOLE();
     PUSH(b);
     PUSH(a);
     PUSH(e);
@@ -1556,7 +1763,7 @@ L_Dup2X2 : {
     STEP();
 }
 L_Swap : {
-    const VmSlot a = POP(), b = POP();
+    const VmSlot a = POP_WHOLE(), b = POP_WHOLE();
     PUSH(a);
     PUSH(b);
     STEP();
@@ -1614,11 +1821,12 @@ L_FNeg:
     UNARY(v ^ 0x80000000u);
 L_IInc : {
     VmSlot& local = lv[op->a];
-    storeSlot(&local, primitiveSlot(local.value + static_cast<std::uint32_t>(op->b)));
+    storeInt(&local, local.value + static_cast<std::uint32_t>(op->b));
     STEP();
 }
 L_I2F:
-    UNARY(floatBits(static_cast<float>(static_cast<std::int32_t>(v))));
+    storeFloat(sp, static_cast<float>(static_cast<std::int32_t>(sp->value)));
+    STEP();
 L_F2I:
     UNARY(static_cast<std::uint32_t>(floatToInt(asFloat(v))));
 L_I2B:
@@ -1722,23 +1930,23 @@ L_Return:
     leave(false, false);
     return;
 L_GetStatic:
-    PUSH(field(op->a).field->staticValue);
+    PUSH_VALUE(field(op->a).field->staticValue);
     STEP();
 L_PutStatic : {
     FieldRecord* f = field(op->a).field;
-    storeSlot(&f->staticValue, POP());
+    storeSlot(&f->staticValue, POP_WHOLE());
     STEP();
 }
 L_GetField : {
     const std::uint32_t slot = slotOf(*op);
     const VmSlot ref = POP();
     const VmSlot v = *fieldSlot(ref, slot);
-    PUSH(v);
+    PUSH_VALUE(v);
     STEP();
 }
 L_PutField : {
     const std::uint32_t slot = slotOf(*op);
-    const VmSlot v = POP();
+    const VmSlot v = POP_WHOLE();
     const VmSlot ref = POP();
     storeSlot(fieldSlot(ref, slot), v);
     STEP();
@@ -1835,7 +2043,7 @@ L_PastEnd:
 L_LoadGetField : {  // aload_n then getfield
     const VmSlot ref = FIRST_REF();
     const std::uint32_t slot = slotOf(op[1]);
-    PUSH(*fieldSlot(ref, slot));
+    PUSH_VALUE(*fieldSlot(ref, slot));
     op += 2;
     NEXT();
 }
@@ -1844,7 +2052,7 @@ L_LoadGetField2 : {  // aload_n, getfield, getfield: a field of the object in a 
     const std::uint32_t first = slotOf(op[1]);
     const VmSlot inner = *fieldSlot(ref, first);
     const std::uint32_t second = slotOf(op[2]);
-    PUSH(*fieldSlot(inner, second));
+    PUSH_VALUE(*fieldSlot(inner, second));
     op += 3;
     NEXT();
 }
@@ -1852,12 +2060,12 @@ L_LoadDupGetField : {  // aload_n, dup, getfield
     const VmSlot ref = FIRST_REF();
     const std::uint32_t slot = slotOf(op[2]);
     PUSH(ref);
-    PUSH(*fieldSlot(ref, slot));
+    PUSH_VALUE(*fieldSlot(ref, slot));
     op += 3;
     NEXT();
 }
 L_LoadAdd:  // iload, iadd
-    storeSlot(sp, primitiveSlot(sp->value + lv[op->a].value));
+    storeInt(sp, sp->value + lv[op->a].value);
     op += 2;
     NEXT();
 L_LoadRefLoad : {  // aload_n, iload
@@ -1875,7 +2083,7 @@ L_LoadArrayLength : {  // aload_n, arraylength
     NEXT();
 }
 L_ConstAdd:  // a constant, iadd
-    storeSlot(sp, primitiveSlot(sp->value + static_cast<std::uint32_t>(op->a)));
+    storeInt(sp, sp->value + static_cast<std::uint32_t>(op->a));
     op += 2;
     NEXT();
 L_LoadLoadGetField : {  // aload_n, aload_m, getfield
@@ -1883,17 +2091,17 @@ L_LoadLoadGetField : {  // aload_n, aload_m, getfield
     const VmSlot ref = strictReference(ctx, lv[op[1].a]);
     const std::uint32_t slot = slotOf(op[2]);
     PUSH(first);
-    PUSH(*fieldSlot(ref, slot));
+    PUSH_VALUE(*fieldSlot(ref, slot));
     op += 3;
     NEXT();
 }
 L_ConstAnd:  // a constant, iand
-    storeSlot(sp, primitiveSlot(sp->value & static_cast<std::uint32_t>(op->a)));
+    storeInt(sp, sp->value & static_cast<std::uint32_t>(op->a));
     op += 2;
     NEXT();
 L_IIncGoto : {  // iinc then goto
     VmSlot& local = lv[op->a];
-    storeSlot(&local, primitiveSlot(local.value + static_cast<std::uint32_t>(op->b)));
+    storeInt(&local, local.value + static_cast<std::uint32_t>(op->b));
     op = ops + op[1].a;
     NEXT();
 }
@@ -1952,7 +2160,7 @@ L_Load2Branch : {  // iload, iload, if_icmp<cond>
     do {                                              \
         const std::uint32_t a = lv[op->a].value;      \
         const std::uint32_t b = lv[op[1].a].value;    \
-        storeSlot(lv + op[3].a, primitiveSlot(expr)); \
+        storeInt(lv + op[3].a, expr); \
         op += 4;                                      \
         NEXT();                                       \
     } while (0)
@@ -2024,7 +2232,7 @@ L_LoadOffsetByte : {
         std::uint32_t b;                                                                     \
         std::memcpy(&b, arrayAt(4, static_cast<std::int32_t>(lv[op[1].a].value), array), 4); \
         const std::uint32_t a = sp->value;                                                   \
-        storeSlot(sp, primitiveSlot(expr));                                                  \
+        storeInt(sp, expr);                                                  \
         op += 4;                                                                             \
         NEXT();                                                                              \
     } while (0)
@@ -2082,7 +2290,7 @@ L_FMulToElement:
 #undef TO_ELEMENT
 #undef FLOATS
 L_StoreConst:  // a constant, istore or fstore
-    storeSlot(lv + op[1].a, primitiveSlot(static_cast<std::uint32_t>(op->a)));
+    storeInt(lv + op[1].a, static_cast<std::uint32_t>(op->a));
     op += 2;
     NEXT();
 L_LoadCharElementAdd : {  // aload, iload, caload, a constant, iadd or isub
@@ -2145,7 +2353,7 @@ L_LoadConstMul:
     do {                                                  \
         const std::uint32_t a = sp->value;                \
         const auto b = static_cast<std::uint32_t>(op->a); \
-        storeSlot(sp, primitiveSlot(expr));               \
+        storeInt(sp, expr);               \
         op += 2;                                          \
         NEXT();                                           \
     } while (0)
@@ -2209,7 +2417,7 @@ L_LoadLengthBranch:  // iload, aload, arraylength, if_icmp<cond>
 #define LOOP_INCREMENT()                                                                   \
     do {                                                                                   \
         VmSlot& local = lv[op->a];                                                         \
-        storeSlot(&local, primitiveSlot(local.value + static_cast<std::uint32_t>(op->b))); \
+        storeInt(&local, local.value + static_cast<std::uint32_t>(op->b)); \
     } while (0)
 L_IIncLoopConst:  // iinc, goto a head of iload, a constant, if_icmp<cond>
     LOOP_INCREMENT();
@@ -2347,7 +2555,7 @@ L_LoadConstElement : {  // aload_n, a constant index, iaload or faload
     do {                                               \
         const float a = asFloat(sp->value);            \
         const float b = asFloat(second);               \
-        storeSlot(sp, primitiveSlot(floatBits(expr))); \
+        storeFloat(sp, (expr)); \
         op += 2;                                       \
         NEXT();                                        \
     } while (0)
@@ -2378,7 +2586,7 @@ L_ConstFDiv:
         const std::uint32_t b = sp[0].value;          \
         const std::uint32_t a = sp[1].value;          \
         sp += 2;                                      \
-        storeSlot(lv + op[1].a, primitiveSlot(expr)); \
+        storeInt(lv + op[1].a, expr); \
         op += 2;                                      \
         NEXT();                                       \
     } while (0)
@@ -2387,7 +2595,7 @@ L_ConstFDiv:
         const float b = asFloat(sp[0].value);                    \
         const float a = asFloat(sp[1].value);                    \
         sp += 2;                                                 \
-        storeSlot(lv + op[1].a, primitiveSlot(floatBits(expr))); \
+        storeFloat(lv + op[1].a, (expr)); \
         op += 2;                                                 \
         NEXT();                                                  \
     } while (0)
@@ -2420,13 +2628,401 @@ L_FDivStore:
 #undef INT_STORE
 #undef FLOAT_STORE
 
+// iload, then an int operation with the top as its first operand: the top rewritten.
+#define TOP_LOCAL(expr)                            \
+    do {                                           \
+        const std::uint32_t a = sp->value;         \
+        const std::uint32_t b = lv[op->a].value;   \
+        storeInt(sp, expr);        \
+        op += 2;                                   \
+        NEXT();                                    \
+    } while (0)
+L_TopLoadSub:
+    TOP_LOCAL(a - b);
+L_TopLoadMul:
+    TOP_LOCAL(a * b);
+L_TopLoadAnd:
+    TOP_LOCAL(a & b);
+L_TopLoadOr:
+    TOP_LOCAL(a | b);
+L_TopLoadXor:
+    TOP_LOCAL(a ^ b);
+L_TopLoadShl:
+    TOP_LOCAL(a << (b & 31));
+L_TopLoadShr:
+    TOP_LOCAL(static_cast<std::uint32_t>(static_cast<std::int32_t>(a) >> (b & 31)));
+L_TopLoadUshr:
+    TOP_LOCAL(a >> (b & 31));
+#undef TOP_LOCAL
+#define TOP_LOCAL_DIVIDE(divide)                                                                   \
+    do {                                                                                           \
+        const auto sa = static_cast<std::int32_t>(sp->value);                                      \
+        const auto sb = static_cast<std::int32_t>(lv[op->a].value);                                \
+        if (sb == 0) stop(ctx, "integer division by zero");                                        \
+        std::uint32_t r;                                                                           \
+        if (sb == -1) {                                                                            \
+            r = (divide) ? 0u - static_cast<std::uint32_t>(sa) : 0u; /* the most negative stays */ \
+        } else {                                                                                   \
+            r = static_cast<std::uint32_t>((divide) ? sa / sb : sa % sb);                          \
+        }                                                                                          \
+        storeInt(sp, r);                                                           \
+        op += 2;                                                                                   \
+        NEXT();                                                                                    \
+    } while (0)
+L_TopLoadDiv:
+    TOP_LOCAL_DIVIDE(true);
+L_TopLoadRem:
+    TOP_LOCAL_DIVIDE(false);
+#undef TOP_LOCAL_DIVIDE
+L_LoadCompare : {  // iload, if_icmp<cond>: the top against the local, b the condition's mask
+    const auto a = static_cast<std::int32_t>(POP().value);
+    const auto b = static_cast<std::int32_t>(lv[op->a].value);
+    const int order = (a >= b) + (a > b);
+    op = (op->b >> order) & 1 ? ops + op[1].a : op + 2;
+    NEXT();
+}
+L_LoadI2F:  // iload, i2f
+    --sp;
+    storeFloat(sp, static_cast<float>(static_cast<std::int32_t>(lv[op->a].value)));
+    op += 2;
+    NEXT();
+L_LoadStore:  // iload or fload, istore or fstore
+    storeInt(lv + op[1].a, lv[op->a].value);
+    op += 2;
+    NEXT();
+// iload, iload (or floads), an operation: its result pushed.
+#define LOCALS_PUSH(expr)                          \
+    do {                                           \
+        const std::uint32_t a = lv[op->a].value;   \
+        const std::uint32_t b = lv[op[1].a].value; \
+        PUSH_INT(expr);                            \
+        op += 3;                                   \
+        NEXT();                                    \
+    } while (0)
+#define FLOATS(expr) floatBits(asFloat(a) expr asFloat(b))
+L_LocalsAdd:
+    LOCALS_PUSH(a + b);
+L_LocalsSub:
+    LOCALS_PUSH(a - b);
+L_LocalsMul:
+    LOCALS_PUSH(a * b);
+L_LocalsAnd:
+    LOCALS_PUSH(a & b);
+L_LocalsOr:
+    LOCALS_PUSH(a | b);
+L_LocalsXor:
+    LOCALS_PUSH(a ^ b);
+L_LocalsShl:
+    LOCALS_PUSH(a << (b & 31));
+L_LocalsShr:
+    LOCALS_PUSH(static_cast<std::uint32_t>(static_cast<std::int32_t>(a) >> (b & 31)));
+L_LocalsUshr:
+    LOCALS_PUSH(a >> (b & 31));
+#undef LOCALS_PUSH
+#define LOCALS_FLOAT_PUSH(expr)                         \
+    do {                                                \
+        const float a = asFloat(lv[op->a].value);       \
+        const float b = asFloat(lv[op[1].a].value);     \
+        --sp;                                           \
+        storeFloat(sp, expr);                           \
+        op += 3;                                        \
+        NEXT();                                         \
+    } while (0)
+L_LocalsFAdd:
+    LOCALS_FLOAT_PUSH(a + b);
+L_LocalsFSub:
+    LOCALS_FLOAT_PUSH(a - b);
+L_LocalsFMul:
+    LOCALS_FLOAT_PUSH(a * b);
+L_LocalsFDiv:
+    LOCALS_FLOAT_PUSH(a / b);
+#undef LOCALS_FLOAT_PUSH
+// iload, iload (or floads), an operation, istore or fstore.
+#define LOCALS_STORE(expr)                            \
+    do {                                              \
+        const std::uint32_t a = lv[op->a].value;      \
+        const std::uint32_t b = lv[op[1].a].value;    \
+        storeInt(lv + op[3].a, expr); \
+        op += 4;                                      \
+        NEXT();                                       \
+    } while (0)
+L_Load2AndStore:
+    LOCALS_STORE(a & b);
+L_Load2OrStore:
+    LOCALS_STORE(a | b);
+L_Load2XorStore:
+    LOCALS_STORE(a ^ b);
+#undef LOCALS_STORE
+#define LOCALS_FLOAT_STORE(expr)                        \
+    do {                                                \
+        const float a = asFloat(lv[op->a].value);       \
+        const float b = asFloat(lv[op[1].a].value);     \
+        storeFloat(lv + op[3].a, expr);                 \
+        op += 4;                                        \
+        NEXT();                                         \
+    } while (0)
+L_Load2FAddStore:
+    LOCALS_FLOAT_STORE(a + b);
+L_Load2FSubStore:
+    LOCALS_FLOAT_STORE(a - b);
+L_Load2FMulStore:
+    LOCALS_FLOAT_STORE(a * b);
+L_Load2FDivStore:
+    LOCALS_FLOAT_STORE(a / b);
+#undef LOCALS_FLOAT_STORE
+// iload, a constant (in b), an int operation, istore.
+#define LOCAL_CONST_STORE(expr)                       \
+    do {                                              \
+        const std::uint32_t a = lv[op->a].value;      \
+        const auto b = static_cast<std::uint32_t>(op->b); \
+        storeInt(lv + op[3].a, expr); \
+        op += 4;                                      \
+        NEXT();                                       \
+    } while (0)
+L_LoadConstAddStore:
+    LOCAL_CONST_STORE(a + b);
+L_LoadConstMulStore:
+    LOCAL_CONST_STORE(a * b);
+L_LoadConstAndStore:
+    LOCAL_CONST_STORE(a & b);
+L_LoadConstOrStore:
+    LOCAL_CONST_STORE(a | b);
+L_LoadConstXorStore:
+    LOCAL_CONST_STORE(a ^ b);
+L_LoadConstShlStore:
+    LOCAL_CONST_STORE(a << (b & 31));
+L_LoadConstShrStore:
+    LOCAL_CONST_STORE(static_cast<std::uint32_t>(static_cast<std::int32_t>(a) >> (b & 31)));
+L_LoadConstUshrStore:
+    LOCAL_CONST_STORE(a >> (b & 31));
+#undef LOCAL_CONST_STORE
+// A constant, an int operation on the top, istore: the top popped into the local.
+#define TOP_CONST_STORE(expr)                         \
+    do {                                              \
+        const std::uint32_t a = POP().value;          \
+        const auto b = static_cast<std::uint32_t>(op->a); \
+        storeInt(lv + op[2].a, expr); \
+        op += 3;                                      \
+        NEXT();                                       \
+    } while (0)
+L_ConstAddStore:
+    TOP_CONST_STORE(a + b);
+L_ConstMulStore:
+    TOP_CONST_STORE(a * b);
+L_ConstAndStore:
+    TOP_CONST_STORE(a & b);
+L_ConstOrStore:
+    TOP_CONST_STORE(a | b);
+L_ConstXorStore:
+    TOP_CONST_STORE(a ^ b);
+L_ConstShlStore:
+    TOP_CONST_STORE(a << (b & 31));
+L_ConstShrStore:
+    TOP_CONST_STORE(static_cast<std::uint32_t>(static_cast<std::int32_t>(a) >> (b & 31)));
+L_ConstUshrStore:
+    TOP_CONST_STORE(a >> (b & 31));
+#undef TOP_CONST_STORE
+// fload, a float operation on the top, fstore: the top popped into the local.
+#define TOP_FLOAT_STORE(expr)                         \
+    do {                                              \
+        const float a = asFloat(POP().value);         \
+        const float b = asFloat(lv[op->a].value);     \
+        storeFloat(lv + op[2].a, expr);               \
+        op += 3;                                      \
+        NEXT();                                       \
+    } while (0)
+L_LoadFAddStore:
+    TOP_FLOAT_STORE(a + b);
+L_LoadFSubStore:
+    TOP_FLOAT_STORE(a - b);
+L_LoadFMulStore:
+    TOP_FLOAT_STORE(a * b);
+L_LoadFDivStore:
+    TOP_FLOAT_STORE(a / b);
+#undef TOP_FLOAT_STORE
+// A float constant, fload, a float operation: constant <op> local pushed.
+#define CONST_LOCAL_FLOAT(expr)                       \
+    do {                                              \
+        const float a = asFloat(static_cast<std::uint32_t>(op->a)); \
+        const float b = asFloat(lv[op[1].a].value);   \
+        --sp;                                         \
+        storeFloat(sp, expr);                         \
+        op += 3;                                      \
+        NEXT();                                       \
+    } while (0)
+L_ConstLoadFAdd:
+    CONST_LOCAL_FLOAT(a + b);
+L_ConstLoadFSub:
+    CONST_LOCAL_FLOAT(a - b);
+L_ConstLoadFMul:
+    CONST_LOCAL_FLOAT(a * b);
+L_ConstLoadFDiv:
+    CONST_LOCAL_FLOAT(a / b);
+#undef CONST_LOCAL_FLOAT
+#undef FLOATS
+L_StoreConstJump : {  // a constant, goto a store: the store done, then what follows it
+    const Op* store = ops + op[1].a;
+    storeInt(lv + store->a, static_cast<std::uint32_t>(op->a));
+    op = store + 1;
+    NEXT();
+}
+// The order of two floats for a fused comparison's mask: NaN's from bits 3-4 of b.
+#define FLOAT_ORDER(a, b) ((a) == (a) && (b) == (b) ? ((a) >= (b)) + ((a) > (b)) : op->b >> 3)
+L_ConstFBranch : {  // a float constant, fcmpl or fcmpg, if<cond>: the top against the constant
+    const float a = asFloat(POP().value);
+    const float b = asFloat(static_cast<std::uint32_t>(op->a));
+    const int order = FLOAT_ORDER(a, b);
+    op = (op->b >> order) & 1 ? ops + op[2].a : op + 3;
+    NEXT();
+}
+L_FBranch : {  // fcmpl or fcmpg, if<cond>
+    const float b = asFloat(POP().value);
+    const float a = asFloat(POP().value);
+    const int order = FLOAT_ORDER(a, b);
+    op = (op->b >> order) & 1 ? ops + op[1].a : op + 2;
+    NEXT();
+}
+#undef FLOAT_ORDER
+
+L_StaticElement : {  // getstatic, iload, iaload or faload
+    const VmSlot array = field(op->a).field->staticValue;
+    std::uint32_t v;
+    std::memcpy(&v, arrayAt(4, static_cast<std::int32_t>(lv[op[1].a].value), array), 4);
+    PUSH_INT(v);
+    op += 3;
+    NEXT();
+}
+L_StaticRow : {  // getstatic, iload, aaload
+    const VmSlot table = field(op->a).field->staticValue;
+    PUSH(rowAt(static_cast<std::int32_t>(lv[op[1].a].value), table));
+    op += 3;
+    NEXT();
+}
+L_StaticGridElement : {  // getstatic, iload, aaload, iload, iaload or faload
+    const VmSlot table = field(op->a).field->staticValue;
+    const VmSlot row = rowAt(static_cast<std::int32_t>(lv[op[1].a].value), table);
+    std::uint32_t v;
+    std::memcpy(&v, arrayAt(4, static_cast<std::int32_t>(lv[op[3].a].value), row), 4);
+    PUSH_INT(v);
+    op += 5;
+    NEXT();
+}
+L_LoadIntElementStore : {  // aload, iload, iaload or faload, istore or fstore
+    const VmSlot array = FIRST_REF();
+    std::uint32_t v;
+    std::memcpy(&v, arrayAt(4, static_cast<std::int32_t>(lv[op[1].a].value), array), 4);
+    storeInt(lv + op[3].a, v);
+    op += 4;
+    NEXT();
+}
+L_IntArrayLoadStore : {  // iaload or faload, istore or fstore
+    const std::int32_t index = POP_INT();
+    std::uint32_t v;
+    std::memcpy(&v, arrayAt(4, index, POP()), 4);
+    storeInt(lv + op[1].a, v);
+    op += 2;
+    NEXT();
+}
+
+L_LoadRefLoadInc : {  // aload, iload, iinc
+    const VmSlot ref = FIRST_REF();
+    PUSH(ref);
+    PUSH_INT(lv[op[1].a].value);
+    VmSlot& local = lv[op[2].a];
+    storeInt(&local, local.value + static_cast<std::uint32_t>(op[2].b));
+    op += 3;
+    NEXT();
+}
+L_LoadConstAndBranch : {  // iload, a constant, iand, if<cond>
+    const std::uint32_t v = lv[op->a].value & static_cast<std::uint32_t>(op[1].a);
+    const int order = (static_cast<std::int32_t>(v) >= 0) + (static_cast<std::int32_t>(v) > 0);
+    op = (op->b >> order) & 1 ? ops + op[3].a : op + 4;
+    NEXT();
+}
+L_ConstAndBranch : {  // a constant, iand, if<cond>
+    const std::uint32_t v = POP().value & static_cast<std::uint32_t>(op->a);
+    const int order = (static_cast<std::int32_t>(v) >= 0) + (static_cast<std::int32_t>(v) > 0);
+    op = (op->b >> order) & 1 ? ops + op[2].a : op + 3;
+    NEXT();
+}
+L_LoadOffsetChar : {  // aload, iload, a constant, iadd or isub, caload
+    const VmSlot array = FIRST_REF();
+    const auto index = static_cast<std::int32_t>(lv[op[1].a].value + static_cast<std::uint32_t>(op[2].a));
+    std::uint16_t v;
+    std::memcpy(&v, arrayAt(2, index, array), 2);
+    PUSH_INT(static_cast<std::int32_t>(v));
+    op += 5;
+    NEXT();
+}
+L_NarrowByteStore : {  // i2b, bastore
+    const std::uint32_t v = POP().value;
+    const std::int32_t index = POP_INT();
+    const VmSlot array = POP();
+    *arrayAt(1, index, array) = static_cast<std::uint8_t>(array.type == kSlotBoolArray ? v & 1 : v);
+    op += 2;
+    NEXT();
+}
+L_NarrowShortStore : {  // i2c or i2s, castore or sastore
+    const auto v = static_cast<std::uint16_t>(POP().value);
+    const std::int32_t index = POP_INT();
+    std::memcpy(arrayAt(2, index, POP()), &v, 2);
+    op += 2;
+    NEXT();
+}
+
+// iaload or caload, then if_icmp<cond>: the value below the array against the element.
+#define ELEMENT_COMPARE(width, type)                                      \
+    do {                                                                  \
+        const std::int32_t index = POP_INT();                             \
+        type element;                                                     \
+        std::memcpy(&element, arrayAt(width, index, POP()), width);       \
+        const auto a = static_cast<std::int32_t>(POP().value);            \
+        const auto b = static_cast<std::int32_t>(element);                \
+        const int order = (a >= b) + (a > b);                             \
+        op = (op->b >> order) & 1 ? ops + op[1].a : op + 2;               \
+        NEXT();                                                           \
+    } while (0)
+L_IntElementCompare:
+    ELEMENT_COMPARE(4, std::uint32_t);
+L_CharElementCompare:
+    ELEMENT_COMPARE(2, std::uint16_t);
+#undef ELEMENT_COMPARE
+L_LoadElementIAdd : {  // iload, aload, iload, iaload, iadd
+    const VmSlot array = op->b ? strictReference(ctx, lv[op[1].a]) : asReference(lv[op[1].a]);
+    std::uint32_t v;
+    std::memcpy(&v, arrayAt(4, static_cast<std::int32_t>(lv[op[2].a].value), array), 4);
+    PUSH_INT(lv[op->a].value + v);
+    op += 5;
+    NEXT();
+}
+
+// aload, iload, iaload or caload, if_icmp<cond>: the top against the element.
+#define LOAD_ELEMENT_COMPARE(width, type)                                                            \
+    do {                                                                                             \
+        const VmSlot array = FIRST_REF();                                                            \
+        type element;                                                                                \
+        std::memcpy(&element, arrayAt(width, static_cast<std::int32_t>(lv[op[1].a].value), array), width); \
+        const auto a = static_cast<std::int32_t>(POP().value);                                       \
+        const auto b = static_cast<std::int32_t>(element);                                           \
+        const int order = (a >= b) + (a > b);                                                        \
+        op = (op[3].b >> order) & 1 ? ops + op[3].a : op + 4;                                        \
+        NEXT();                                                                                      \
+    } while (0)
+L_LoadIntElementCompare:
+    LOAD_ELEMENT_COMPARE(4, std::uint32_t);
+L_LoadCharElementCompare:
+    LOAD_ELEMENT_COMPARE(2, std::uint16_t);
+#undef LOAD_ELEMENT_COMPARE
+
 #undef FIRST_REF
 #undef NEXT
 #undef STEP
 #undef PUSH
 #undef PUSH_INT
+#undef PUSH_VALUE
 #undef POP
 #undef POP_INT
+#undef POP_WHOLE
 #undef BRANCH_IF
 #undef INT_BINARY
 #undef FLOAT_BINARY

@@ -90,7 +90,7 @@ struct Marker {
 
 template <typename F>
 void forEachRoot(VmContext* c, F&& f) {
-    for (int slot = 0; slot < kMaxClasses; ++slot) {
+    for (int slot = 0, bound = classSlotBound(); slot < bound; ++slot) {
         ClassRecord* cls = classAt(slot);
         if (!cls) continue;
         FieldRecord* fields = fieldsOf(cls);
@@ -122,6 +122,9 @@ void sweep(VmContext* c) {
         VmObjectEntry e = c->objects[i];
         if (isMarked(c, i)) {
             e.forward = 0;
+            // A survivor's entry moves down the table: its hint follows, or the next marking
+            // would scan for it.
+            c->entryHint(e.start) = static_cast<std::int16_t>(kept);
             c->objects[kept++] = e;
         } else {
             freeObjectMemory(c, c->heapHalf, vmPtr(e.start));
@@ -165,6 +168,7 @@ void copy(VmContext* c) {
         VmObjectEntry e = c->objects[i];
         if (!isMarked(c, i)) continue;
         const std::uint32_t bytes = e.end - e.start;
+        c->entryHint(e.forward) = static_cast<std::int16_t>(kept);
         c->objects[kept++] = VmObjectEntry{e.forward, e.forward + bytes, 0, e.slotType, e.aux};
     }
     c->objectCount = kept;
