@@ -1138,6 +1138,16 @@ Result checkGuiPackage(Bytes bytes, std::int32_t language, std::int32_t shopSet)
     return r;
 }
 
+// Whether an XKQ package (its bytes as stored) has an entry of that name.
+bool holdsEntry(Bytes bytes, const char* wanted) {
+    bool found = false;
+    eachPackageEntry(bytes, [&](std::uint32_t, const FixedName& name, std::uint32_t, std::uint32_t) {
+        found = found || std::strcmp(name.c_str(), wanted) == 0;
+        return std::string();
+    });
+    return found;
+}
+
 // The system pack's key-cap sheet "button_En", which the key glyphs of the English key layout
 // (the sign's decide key, the texts' key marks) draw from: a 512 x 512 32-bit DDS picture with
 // an opaque key cap in the cell of every key code the key-name table names.
@@ -1167,7 +1177,7 @@ std::string checkKeyGlyphSheet(Bytes bytes) {
         }
         return std::string();
     });
-    if (why.empty() && !found) why = "no key-cap sheet button_En";
+    if (why.empty() && !found) why = "a button sheet without the key-cap sheet button_En";
     return why;
 }
 
@@ -1445,7 +1455,9 @@ Result checkEntry(Checker& checker, const std::string& path, Bytes bytes) {
             std::isdigit(static_cast<unsigned char>(stem[6])))
             shopSet = (stem[5] - '0') * 10 + (stem[6] - '0');
         Result r = checkGuiPackage(stem == "system" ? bytes : std::move(bytes), language, shopSet);
-        if (r.error.empty() && stem == "system") r.error = checkKeyGlyphSheet(std::move(bytes));
+        // A system pack with the pad's button sheet carries the keyboard's key caps beside it.
+        if (r.error.empty() && stem == "system" && holdsEntry(bytes, "button_set01"))
+            r.error = checkKeyGlyphSheet(std::move(bytes));
         return r;
     }
     return Result{ext == "txt" || ext == "csv" ? "text" : "data", ""};
