@@ -82,11 +82,11 @@ float4 BodyPS(float4 uv : TEXCOORD0, float3 world : TEXCOORD1, float3 toEye : TE
     n = dot(n, toEye) < 0.0 ? -n : n;
     float4 texel = tex2D(c001_skin, uv.xy) * c001_tint;
     // A coloured part takes its colour in place of the skin's, keeping the skin's shading (the
-    // skin's mid brightness, 0.4, shows the colour as it is).
+    // skin's mid brightness, 0.4, shows the colour as it is). The colour comes as light (the
+    // field's curve has already taken it from the display's values).
     float shade = dot(texel.rgb, float3(0.3, 0.59, 0.11)) * 2.5;
-    float3 garb = diffuseColorCorrectColor.rgb * diffuseColorCorrectLuminance.x * shade;
-    texel.rgb = lerp(texel.rgb, saturate(garb), saturate(diffuseColorCorrectAlpha.x));
-    float3 x = TexelLight(texel.rgb) * Light(n);
+    float3 garb = saturate(diffuseColorCorrectColor.rgb * diffuseColorCorrectLuminance.x * shade);
+    float3 x = lerp(TexelLight(texel.rgb), garb, saturate(diffuseColorCorrectAlpha.x)) * Light(n);
     // Stored compressed by the tone curve, as the screen passes read the scene colour.
     return float4(x / (latitudeParameter.z * x + latitudeParameter.w), texel.a);
 }
