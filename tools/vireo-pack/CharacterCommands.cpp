@@ -223,12 +223,21 @@ int modelCommand(const char* textPath, const char* skeletonPath, const char* out
     for (const TextLine& line : lines) {
         const std::vector<std::string>& w = line.words;
         if (w[0] == "part") {
-            if (w.size() != 2) return refuseText(textPath, atLine(line, "a part takes one name"));
+            if (w.size() != 2 && w.size() != 3)
+                return refuseText(textPath, atLine(line, "a part takes a name and an optional instance group"));
+            std::uint8_t group = 0;
+            if (w.size() == 3) {
+                char* end = nullptr;
+                const unsigned long g = std::strtoul(w[2].c_str(), &end, 10);
+                if (w[2].empty() || *end || g > 31)
+                    return refuseText(textPath, atLine(line, "instance group \"" + w[2] + "\" is not one of 0 to 31"));
+                group = std::uint8_t(g);
+            }
             if (w[1].size() > kPartNameMax)
                 return refuseText(textPath, atLine(line, "part name longer than " + std::to_string(kPartNameMax)));
             if (!partNames.insert(w[1]).second) return refuseText(textPath, atLine(line, "part " + w[1] + " is given twice"));
             model.parts.push_back({w[1], {}});
-            model.instances.push_back({w[1], std::uint32_t(model.parts.size() - 1), -1, 0});
+            model.instances.push_back({w[1], std::uint32_t(model.parts.size() - 1), -1, group});
         } else if (w[0] == "box") {
             if (w.size() != 9)
                 return refuseText(textPath, atLine(line, "a box takes a material, a joint, a centre and half sizes (" +

@@ -6,8 +6,10 @@
 // skeleton lacks, a texture that was not given, a program that does not compile.
 //
 // model TEXT SKELETON OUT     model data ("wrb", version 34), big-endian chunks:
-//   part <name>                                   a part (name at most 31 characters), placed
-//                                                 once under the model's root
+//   part <name> [<group>]                         a part (name at most 31 characters), placed
+//                                                 once under the model's root in instance
+//                                                 group 0-31 (0 without one: the colour
+//                                                 nodes 6-10 of a garb recolour their group)
 //   box <material> <joint> <cx> <cy> <cz> <hx> <hy> <hz>
 //                                                 a box mesh of the last part, centred on c
 //                                                 with half sizes h (> 0), whose eight

@@ -32,9 +32,12 @@
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiTextureManager.h>
 #include <app/common/gui/util/GuiCodePage.h>
+#include <app/common/ds/DsBytes.h>
+#include <app/common/gui/util/GuiTextCodes.h>
 #include <app/common/io/DecompressionStream.h>
 #include <app/common/io/FileController.h>
 #include <app/common/io/FileList.h>
+#include <app/common/io/keyboard/KeyTables.h>
 #include <app/common/lang/java/vm/ClassPack.h>
 #include <app/common/lang/java/vm/ClassTable.h>
 #include <app/common/motion_viewer/MotionViewerAdditionalFuncs.h>
@@ -1135,6 +1138,49 @@ Result checkGuiPackage(Bytes bytes, std::int32_t language, std::int32_t shopSet)
     return r;
 }
 
+// Whether an XKQ package (its bytes as stored) has an entry of that name.
+bool holdsEntry(Bytes bytes, const char* wanted) {
+    bool found = false;
+    eachPackageEntry(bytes, [&](std::uint32_t, const FixedName& name, std::uint32_t, std::uint32_t) {
+        found = found || std::strcmp(name.c_str(), wanted) == 0;
+        return std::string();
+    });
+    return found;
+}
+
+// The system pack's key-cap sheet "button_En", which the key glyphs of the English key layout
+// (the sign's decide key, the texts' key marks) draw from: a 512 x 512 32-bit DDS picture with
+// an opaque key cap in the cell of every key code the key-name table names.
+std::string checkKeyGlyphSheet(Bytes bytes) {
+    bool found = false;
+    std::string why = eachPackageEntry(bytes, [&](std::uint32_t, const FixedName& name, std::uint32_t offset,
+                                                  std::uint32_t length) -> std::string {
+        if (std::string(name.c_str()) != "button_En") return std::string();
+        found = true;
+        std::uint32_t at = 0, fileSize = 0;
+        const std::uint8_t* entry = bytes.data() + offset;
+        if (!gui::GuiTextureManager::locateTextureData(entry, length, &at, &fileSize))
+            return "texture button_En: its header points outside the entry";
+        constexpr std::uint32_t kSize = 512, kHeader = 128;
+        const std::uint8_t* file = entry + at;
+        if (fileSize < kHeader || std::memcmp(file, "DDS ", 4) != 0 || ds::readLe32(file + 12) != kSize ||
+            ds::readLe32(file + 16) != kSize || ds::readLe32(file + 88) != 32 || fileSize < kHeader + 4 * kSize * kSize)
+            return "texture button_En: not a 512 x 512 32-bit DDS picture";
+        const io::keyboard::DikName* keys = io::keyboard::dikNameTable();
+        for (std::uint32_t row = 0; row < io::keyboard::kDikNameCount; ++row) {
+            const gui::util::KeyCapRect cell = gui::util::keyCapTexRect(keys[row].code & 0xFF);
+            // The cell's middle texel: alpha in the top byte.
+            const std::uint32_t x = std::uint32_t((cell.left + cell.right) * 0.5f * float(kSize));
+            const std::uint32_t y = std::uint32_t((cell.top + cell.bottom) * 0.5f * float(kSize));
+            if ((ds::readLe32(file + kHeader + 4 * (y * kSize + x)) >> 24) != 255)
+                return std::string("texture button_En: no key cap for ") + keys[row].name;
+        }
+        return std::string();
+    });
+    if (why.empty() && !found) why = "a button sheet without the key-cap sheet button_En";
+    return why;
+}
+
 // An effect pack as the effect loader takes it (an XKQ package): every effect part, by its
 // type letters as the loader reads them, is one the effects engine builds rather than its
 // stand-in; entries of other kinds are left to their own readers.
@@ -1408,7 +1454,11 @@ Result checkEntry(Checker& checker, const std::string& path, Bytes bytes) {
         if (stem.size() == 7 && stem.rfind("shop_", 0) == 0 && std::isdigit(static_cast<unsigned char>(stem[5])) &&
             std::isdigit(static_cast<unsigned char>(stem[6])))
             shopSet = (stem[5] - '0') * 10 + (stem[6] - '0');
-        return checkGuiPackage(std::move(bytes), language, shopSet);
+        Result r = checkGuiPackage(stem == "system" ? bytes : std::move(bytes), language, shopSet);
+        // A system pack with the pad's button sheet carries the keyboard's key caps beside it.
+        if (r.error.empty() && stem == "system" && holdsEntry(bytes, "button_set01"))
+            r.error = checkKeyGlyphSheet(std::move(bytes));
+        return r;
     }
     return Result{ext == "txt" || ext == "csv" ? "text" : "data", ""};
 }

@@ -6,7 +6,9 @@
 #include <utility>
 
 #include <app/common/gui/GuiFont.h>
+#include <app/common/gui/util/GuiTextCodes.h>
 #include <app/common/gui/util/GuiTextConvert.h>
+#include <app/common/io/keyboard/KeyTables.h>
 #include <writers/CodePageWriter.h>
 #include <writers/GuiFontWriter.h>
 #include <writers/TextureDataWriter.h>
@@ -281,7 +283,7 @@ Box boxOf(const gui::GuiGlyphVertex* quad) {
 }
 
 // Coverage of a disc or a rounded bar filling the box, 4 x 4 samples a texel.
-void fillShape(std::vector<std::uint8_t>& plane, const Box& b, bool disc) {
+void fillShape(std::vector<std::uint8_t>& plane, const Box& b, bool disc, std::uint32_t pitch = kButtonSheetSize) {
     const float w = float(b.x1 - b.x0), h = float(b.y1 - b.y0);
     const float r = disc ? std::min(w, h) / 2 : std::min(w, h) / 3;
     for (std::int32_t y = b.y0; y < b.y1; ++y)
@@ -294,15 +296,17 @@ void fillShape(std::vector<std::uint8_t>& plane, const Box& b, bool disc) {
                     const float dx = std::max({r - px, px - (w - r), 0.0f}), dy = std::max({r - py, py - (h - r), 0.0f});
                     inside += dx * dx + dy * dy <= r * r;
                 }
-            std::uint8_t& t = plane[std::size_t(y) * kButtonSheetSize + std::size_t(x)];
+            std::uint8_t& t = plane[std::size_t(y) * pitch + std::size_t(x)];
             t = std::max(t, std::uint8_t(inside * 255 / 16));
         }
 }
 
-// The label drawn by FreeType at the largest size that fits the box with a 15% border, centred.
-void drawLabel(FT_Face face, std::vector<std::uint8_t>& plane, const Box& b, const std::vector<char16_t>& label) {
+// The label drawn by FreeType at the largest size that fits the box with a 15% border (by
+// default), centred.
+void drawLabel(FT_Face face, std::vector<std::uint8_t>& plane, const Box& b, const std::vector<char16_t>& label,
+               std::uint32_t pitch = kButtonSheetSize, std::int32_t roomTenths = 7) {
     const std::int32_t w = b.x1 - b.x0, h = b.y1 - b.y0;
-    const std::int32_t roomW = w * 7 / 10, roomH = h * 7 / 10;
+    const std::int32_t roomW = w * roomTenths / 10, roomH = h * roomTenths / 10;
     for (std::int32_t px = roomH; px >= 4; --px) {
         if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(px)) != 0) continue;
         std::vector<Rendered> glyphs(label.size());
@@ -323,7 +327,7 @@ void drawLabel(FT_Face face, std::vector<std::uint8_t>& plane, const Box& b, con
                 for (std::uint32_t col = 0; col < g.width; ++col) {
                     const std::int32_t x = pen + g.left + std::int32_t(col), y = baseline - g.top + std::int32_t(row);
                     if (x < b.x0 || x >= b.x1 || y < b.y0 || y >= b.y1) continue;
-                    std::uint8_t& t = plane[std::size_t(y) * kButtonSheetSize + std::size_t(x)];
+                    std::uint8_t& t = plane[std::size_t(y) * pitch + std::size_t(x)];
                     t = std::max(t, g.pixels[row * g.width + col]);
                 }
             pen += g.advance;
@@ -367,7 +371,77 @@ std::vector<std::uint8_t> buttonSheet(FT_Face face, const std::vector<std::u16st
     return fixtures::WriteTextureData(data);
 }
 
+// The keyboard's key-cap sheet: 512 x 512 texels, a key cap (a dark rounded square with its
+// short label) in the 18-texel cell the GUI takes for every key code the key-name table names
+// (gui::util::keyCapTexRect), transparent elsewhere.
+constexpr std::uint32_t kKeySheetSize = 512;
+
+// The few letters a key cap has room for: the name without "DIK_", shortened.
+std::u16string keyCapLabel(const char* dikName) {
+    static const struct {
+        const char* name;
+        const char* label;
+    } kShort[] = {{"RETURN", "ENT"}, {"NUMPADENTER", "ENT"}, {"BACK", "BS"}, {"ESCAPE", "ESC"}, {"SPACE", "SPC"},
+                  {"UP", "UP"},      {"DOWN", "DN"},          {"LEFT", "LT"}, {"RIGHT", "RT"},   {"TAB", "TAB"},
+                  {"LSHIFT", "SH"},  {"RSHIFT", "SH"},         {"LCONTROL", "CT"}, {"RCONTROL", "CT"},
+                  {"PERIOD", "."},   {"COMMA", ","},           {"SLASH", "/"}, {"MINUS", "-"},    {"EQUALS", "="},
+                  {"SEMICOLON", ";"}, {"APOSTROPHE", "'"},     {"LBRACKET", "["}, {"RBRACKET", "]"}};
+    std::string name = dikName;
+    if (name.rfind("DIK_", 0) == 0) name.erase(0, 4);
+    std::string label;
+    for (const auto& row : kShort)
+        if (name == row.name) label = row.label;
+    if (label.empty()) {
+        if (name.rfind("NUMPAD", 0) == 0) name = "N" + name.substr(6);
+        label = name.substr(0, 3);
+    }
+    return std::u16string(label.begin(), label.end());
+}
+
+std::vector<std::uint8_t> keySheet(FT_Face face) {
+    std::vector<std::uint8_t> fill(std::size_t(kKeySheetSize) * kKeySheetSize, 0), ink(fill.size(), 0);
+    std::vector<bool> drawn(256, false);
+    const io::keyboard::DikName* table = io::keyboard::dikNameTable();
+    for (std::uint32_t row = 0; row < io::keyboard::kDikNameCount; ++row) {
+        const std::uint32_t code = table[row].code & 0xFF;
+        // Alternate names share a code with a primary one: the primary's label stays.
+        if (code == 0 || drawn[code]) continue;
+        drawn[code] = true;
+        const gui::util::KeyCapRect cell = gui::util::keyCapTexRect(code);
+        const float n = float(kKeySheetSize);
+        const Box b{std::int32_t(cell.left * n + 0.5f), std::int32_t(cell.top * n + 0.5f), std::int32_t(cell.right * n + 0.5f),
+                    std::int32_t(cell.bottom * n + 0.5f)};
+        fillShape(fill, b, false, kKeySheetSize);
+        const std::u16string label = keyCapLabel(table[row].name);
+        // The caps are small: the label takes all but a texel's border.
+        drawLabel(face, ink, b, std::vector<char16_t>(label.begin(), label.end()), kKeySheetSize, 9);
+    }
+    std::vector<std::uint32_t> texels(fill.size());
+    for (std::size_t i = 0; i < texels.size(); ++i) {
+        const std::uint32_t a = std::max(fill[i], ink[i]);
+        const std::uint32_t c = (ink[i] * 255u + (255u - ink[i]) * 56u) / 255u;
+        texels[i] = a << 24 | c << 16 | c << 8 | c;
+    }
+    fixtures::TextureData data;
+    data.payload = fixtures::WriteDdsImage(kKeySheetSize, kKeySheetSize, texels);
+    return fixtures::WriteTextureData(data);
+}
+
 }  // namespace
+
+int keySheetCommand(const char* fontPath, const char* outPath) {
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0) return std::fprintf(stderr, "vireo-pack: FreeType does not start\n"), 1;
+    FT_Face face = nullptr;
+    if (FT_New_Face(library, fontPath, 0, &face) != 0) {
+        FT_Done_FreeType(library);
+        return std::fprintf(stderr, "vireo-pack: %s is not a font file FreeType reads\n", fontPath), 1;
+    }
+    const std::vector<std::uint8_t> sheet = keySheet(face);
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    return writeOutputFiles({{outPath, &sheet}});
+}
 
 int buttonSheetCommand(const char* fontPath, const char* plainPath, const char* publishingPath) {
     // Face buttons, start and select, shoulders, then the pad's cross and the sticks.

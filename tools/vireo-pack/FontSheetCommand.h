@@ -26,6 +26,11 @@
 // rectangle the GUI font's 33 button pictures, their overlays and marks draw from: a dark disc or
 // bar per picture with its label drawn by FreeType, white overlays and marks, transparent
 // elsewhere. Refused in one line, with nothing written, for a font FreeType does not read.
+//
+// vireo-pack keysheet FONT OUT: the keyboard's key-cap sheet (the "button_En" family the key
+// glyphs draw from), 512 x 512 "txbh" texture data: a dark rounded key cap with its short
+// label in the cell of every key code the key-name table names, transparent elsewhere.
+// Refused in one line, with nothing written, for a font FreeType does not read.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -36,6 +41,7 @@ namespace vireo::pack {
 int fontSheetCommand(const char* fontPath, const char* sheetPath, const std::vector<std::string>& items,
                      std::int32_t language = 0);
 int buttonSheetCommand(const char* fontPath, const char* plainPath, const char* publishingPath);
+int keySheetCommand(const char* fontPath, const char* outPath);
 int fontExtensionCommand(const char* fontPath, const char* sheetPath, const char* cellText, const char* itemPath,
                          const char* charsPath);
 

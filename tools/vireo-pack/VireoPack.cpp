@@ -76,6 +76,7 @@ int usage() {
                  "       vireo-pack fontsheet [-l LANGUAGE] FONT SHEET CELL:ITEM [CELL:ITEM ...]\n"
                  "       vireo-pack fontext FONT SHEET CELL ITEM CHARS\n"
                  "       vireo-pack buttonsheet FONT PLAIN PUBLISHING\n"
+                 "       vireo-pack keysheet FONT OUT\n"
                  "       vireo-pack check DATADIR\n"
                  "       vireo-pack skeleton TEXT OUT\n"
                  "       vireo-pack model TEXT SKELETON OUT\n"
@@ -659,6 +660,7 @@ int main(int argc, char** argv) {
     if (command == "fontsheet" && argc >= 5)
         return vireo::pack::fontSheetCommand(argv[2], argv[3], std::vector<std::string>(argv + 4, argv + argc));
     if (command == "buttonsheet" && argc == 5) return vireo::pack::buttonSheetCommand(argv[2], argv[3], argv[4]);
+    if (command == "keysheet" && argc == 4) return vireo::pack::keySheetCommand(argv[2], argv[3]);
     if (command == "fontext" && argc == 7)
         return vireo::pack::fontExtensionCommand(argv[2], argv[3], argv[4], argv[5], argv[6]);
     if (command == "check" && argc == 3) return vireo::pack::checkCommand(argv[2]);

@@ -306,8 +306,20 @@ TEST_F(DemoWorld, TheCharacterLoadsThroughTheCharacterLoaderAndPlaysItsIdleMotio
 
     R::DrawableObject* character = MakeDrawable(tree, "c001");
     ASSERT_NE(nullptr, character);
-    ASSERT_EQ(1, character->GetInstanceCount());
-    ASSERT_EQ(1u, character->GetInstance(0)->GetDrawTagCount()) << "one mesh: every box shares the material";
+    // Her parts: the body, and the garment's coat, belt and legs in the instance groups of its
+    // colour nodes 6, 7 and 8, which the garb colours recolour; one mesh each, as every box
+    // shares the material.
+    ASSERT_EQ(4, character->GetInstanceCount());
+    const std::uint8_t kGroups[4] = {0, 6, 7, 8};
+    for (std::int32_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(kGroups[i], character->GetInstance(i)->instanceGroup);
+        ASSERT_EQ(1u, character->GetInstance(i)->GetDrawTagCount());
+        ASSERT_NE(nullptr, character->GetInstance(i)->GetDrawTag(0)->material);
+        ASSERT_NE(nullptr, character->GetInstance(0)->GetDrawTag(0)->material);
+        EXPECT_EQ(character->GetInstance(0)->GetDrawTag(0)->material->GetResource(),
+                  character->GetInstance(i)->GetDrawTag(0)->material->GetResource());
+    }
     const R::MaterialInstanceNode* material = character->GetInstance(0)->GetDrawTag(0)->material;
     ASSERT_NE(nullptr, material) << "the mesh binds to c001_body";
     ASSERT_NE(nullptr, material->GetTextures());

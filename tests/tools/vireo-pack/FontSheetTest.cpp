@@ -2,7 +2,9 @@
 // GUI font: every glyph's rectangle lies inside the sheet, holds its ink and no other glyph's,
 // and no ink lies outside the rectangles; two fonts share one sheet in bands of their own.
 #include <app/common/gui/GuiFont.h>
+#include <app/common/gui/util/GuiTextCodes.h>
 #include <app/common/gui/util/GuiTextConvert.h>
+#include <app/common/io/keyboard/KeyTables.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -324,6 +326,74 @@ TEST(ButtonSheet, EveryButtonQuadDrawsFromInkAndNothingLiesOutsideThem) {
         }
     }
     EXPECT_TRUE(same(0, pictures[14], 1, pictures[14]));
+}
+
+// The keyboard's key-cap sheet: every key code the key-name table names has an opaque cap with
+// a light label in the cell the GUI draws its key glyph from, the caps of different keys differ,
+// and nothing lies outside the cells.
+TEST(KeySheet, EveryNamedKeyHasItsCapInTheCellTheGlyphsDrawFrom) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() /
+        ("vireo_key_sheet_" + std::to_string(::getpid()) + "_" + std::to_string(std::rand()) + "_" +
+         std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::create_directories(dir);
+    const std::string command = std::string(VIREO_PACK) + " keysheet " + VIREO_FONT + " " + (dir / "k.txb").string();
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::vector<std::uint8_t> sheet = readAll(dir / "k.txb");
+    const std::string refused = std::string(VIREO_PACK) + " keysheet " + dir.string() + " " + (dir / "x.txb").string() +
+                                " 2> /dev/null";
+    EXPECT_NE(std::system(refused.c_str()), 0) << "a folder is no font";
+    EXPECT_FALSE(std::filesystem::exists(dir / "x.txb"));
+    std::filesystem::remove_all(dir);
+    constexpr std::int32_t kSize = 512;
+    ASSERT_EQ(sheet.size(), 48u + 128u + 4u * kSize * kSize);
+    ASSERT_EQ(std::string(reinterpret_cast<const char*>(sheet.data() + 48), 4), "DDS ");
+    EXPECT_EQ(le32(sheet.data() + 48 + 12), std::uint32_t(kSize));
+    EXPECT_EQ(le32(sheet.data() + 48 + 16), std::uint32_t(kSize));
+    auto texel = [&](std::int32_t x, std::int32_t y) { return le32(sheet.data() + 176 + 4 * (y * kSize + x)); };
+    struct Cell {
+        std::int32_t x0, y0, x1, y1;
+    };
+    auto cellOf = [](std::uint32_t code) {
+        const gui::util::KeyCapRect r = gui::util::keyCapTexRect(code);
+        return Cell{std::int32_t(r.left * kSize + 0.5f), std::int32_t(r.top * kSize + 0.5f),
+                    std::int32_t(r.right * kSize + 0.5f), std::int32_t(r.bottom * kSize + 0.5f)};
+    };
+    std::vector<bool> named(256, false);
+    const io::keyboard::DikName* keys = io::keyboard::dikNameTable();
+    for (std::uint32_t row = 0; row < io::keyboard::kDikNameCount; ++row) named[keys[row].code & 0xFF] = true;
+    std::vector<std::vector<std::uint32_t>> caps;
+    for (std::uint32_t code = 1; code < 256; ++code) {
+        if (!named[code]) continue;
+        const Cell c = cellOf(code);
+        std::int32_t white = 0;
+        std::vector<std::uint32_t> cap;
+        for (std::int32_t y = c.y0; y < c.y1; ++y)
+            for (std::int32_t x = c.x0; x < c.x1; ++x) {
+                cap.push_back(texel(x, y));
+                white += (texel(x, y) >> 24) == 255 && (texel(x, y) & 0xFF) > 128;
+            }
+        EXPECT_EQ(texel((c.x0 + c.x1) / 2, (c.y0 + c.y1) / 2) >> 24, 255u) << std::hex << code;
+        EXPECT_GT(white, 3) << "no label on key " << std::hex << code;
+        caps.push_back(cap);
+    }
+    ASSERT_GT(caps.size(), 100u);
+    // The decide and cancel keys of the built-in layout (Return, Backspace) read apart.
+    const Cell ret = cellOf(0x1C), back = cellOf(0x0E);
+    bool differ = false;
+    for (std::int32_t y = 0; y < ret.y1 - ret.y0; ++y)
+        for (std::int32_t x = 0; x < ret.x1 - ret.x0; ++x)
+            differ = differ || texel(ret.x0 + x, ret.y0 + y) != texel(back.x0 + x, back.y0 + y);
+    EXPECT_TRUE(differ);
+    for (std::int32_t y = 0; y < kSize; ++y)
+        for (std::int32_t x = 0; x < kSize; ++x) {
+            if (!(texel(x, y) >> 24)) continue;
+            const std::uint32_t code = std::uint32_t(((y - 1) / 20) << 4 | ((x - 1) / 20));
+            const Cell c = cellOf(code & 0xFF);
+            const bool inside = x >= 1 && y >= 1 && (x - 1) / 20 < 16 && (y - 1) / 20 < 16 && named[code & 0xFF] &&
+                                x >= c.x0 && x < c.x1 && y >= c.y0 && y < c.y1;
+            ASSERT_TRUE(inside) << x << ", " << y;
+        }
 }
 
 // Korean, Simplified and Traditional Chinese sheets from WenQuanYi Micro Hei: metrics in the

@@ -89,6 +89,7 @@ refusals=(
   "fontsheet: language not a number|language kr is not one of 0 to 10|$WORK/out.txb|$PACK fontsheet -l kr $WORK/in/one.txt $WORK/out.txb 18:$WORK/out.bin"
   "buttonsheet: font is a folder|is not a font file FreeType reads|$WORK/out.txb|$PACK buttonsheet $WORK/folder $WORK/out.txb $WORK/out2.txb"
   "buttonsheet: font is a text|is not a font file FreeType reads|$WORK/out.txb|$PACK buttonsheet $WORK/in/one.txt $WORK/out.txb $WORK/out2.txb"
+  "keysheet: font is a text|is not a font file FreeType reads|$WORK/out.txb|$PACK keysheet $WORK/in/one.txt $WORK/out.txb"
   "fontext: list is a folder|cannot read $WORK/folder|$WORK/out.txb|$PACK fontext $WORK/in/one.txt $WORK/out.txb 18 $WORK/out.bin $WORK/folder"
   "fontext: list without two-byte characters|holds no two-byte character|$WORK/out.txb|$PACK fontext $WORK/in/one.txt $WORK/out.txb 18 $WORK/out.bin $WORK/in/one.txt"
   "fontext: font is a text|is not a font file FreeType reads|$WORK/out.txb|$PACK fontext $WORK/in/one.txt $WORK/out.txb 18 $WORK/out.bin $WORK/in/kanji.txt"

@@ -21,7 +21,7 @@ cat > "$WORK/model.txt" <<'TEXT'
 part body   # a comment after an item
 box skin hips 0 1 0 0.2 0.1 0.1
 box skin knee 0.1 0.5 0 0.05 0.2 0.05
-part cap
+part cap 9   # in instance group 9
 box cap_mat root 0 2 0 0.1 0.05 0.1
 TEXT
 cat > "$WORK/body.hlsl" <<'TEXT'
@@ -70,6 +70,10 @@ TEXT
 [ "$(od -An -tu4 -j4 -N4 "$WORK/m.fbib" | tr -d ' ')" = 3 ] || fail "ik version"
 [ "$(od -An -tu4 -j12 -N4 "$WORK/m.fbib" | tr -d ' ')" = 1 ] || fail "ik layers"
 [ "$(head -c 7 "$WORK/m.wrb")" = "VRKTwrb" ] || fail "model magic"
+# The parts' placements (MINS heads): root joint -1, part number, pass mask 0x81 and the
+# instance group, 0 for the body, 9 for the cap.
+LC_ALL=C grep -qaP '\xff\xff\xff\xff\x00\x00\x00\x00\x00\x81\x00\x00' "$WORK/m.wrb" || fail "the body's group 0"
+LC_ALL=C grep -qaP '\xff\xff\xff\xff\x00\x00\x00\x01\x00\x81\x09\x00' "$WORK/m.wrb" || fail "the cap's group 9"
 [ "$(head -c 7 "$WORK/m.shd")" = "VRKTshd" ] || fail "material magic"
 [ "$(head -c 8 "$WORK/m.mtb" | tail -c 4)" = "MTB " ] || fail "motion magic"
 # Read back inside a package through the data-folder check.
@@ -100,7 +104,9 @@ long214=$(printf 's%.0s' $(seq 1 214))
 # command | name | text | message
 cases=(
   "model|a missing column|part body\nbox skin hips 0 1 0 0.2 0.1|line 2"
-  "model|an extra column|part body extra|line 1"
+  "model|an extra column|part body 1 extra|line 1"
+  "model|an instance group that is no number|part body cap|line 1"
+  "model|an instance group past 31|part body 32|line 1"
   "model|a half size of 0|part body\nbox skin hips 0 1 0 0.2 0 0.1|line 2"
   "model|a value past a float|part body\nbox skin hips 0 1e39 0 0.2 0.1 0.1|line 2"
   "model|text for a number|part body\nbox skin hips 0 up 0 0.2 0.1 0.1|line 2"

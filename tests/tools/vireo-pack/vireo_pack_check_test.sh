@@ -136,6 +136,7 @@ cases=(
   'cut/c001_act.scb|schedule|short clip'
   'gui/demo_screen.gui|gui-resource|table count'
   'gui/system.dat|gui-package|texture length'
+  'gui/system.dat|gui-package|key cap'
   'gui/font.dat|gui-package|trail bytes'
   'gui/font.dat|gui-package|kerning count'
   'gui/font_kr.dat|gui-package|kerning count'
@@ -183,6 +184,9 @@ for entry in "${cases[@]}"; do
       [ -n "$at" ] || fail "no 18-pixel extension item in $path"
       put_byte "$source" $((at + 3)) 000 ;;
     'texture length') put_byte "$source" $(($(first_block "$source") + 15)) 377 ;;  # a first texture's e past its entry
+    'key cap')  # the Return key's cap (code 0x1C: column 12, row 1) of "button_En" made transparent:
+      # the texture header (48 bytes), the DDS header (128), texel (250, 30)'s alpha byte
+      put_byte "$source" $(($(entry_block "$source" button_En) + 48 + 128 + 4 * (30 * 512 + 250) + 3)) 000 ;;
     header) put_byte "$source" 0 377 ;;
     'item count') put_byte "$source" 7 177 ;;                        # items far past the file's end
     'point count') put_byte "$source" 4 377 ;;                       # 255 points, past the record

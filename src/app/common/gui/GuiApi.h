@@ -13,6 +13,10 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace Varn::Kiva::Engine::Dw::Renderer {
+class DrawableObject;
+}
+
 namespace Varn::Kiva::Engine::Dw::RenderInterface {
 class Texture;
 }  // namespace Varn::Kiva::Engine::Dw::RenderInterface
@@ -1103,6 +1107,12 @@ void showCinematicActionSign();
 // effects printer. Without a field the curve keeps the lightness and the factor is 1.
 void convColorCorrect(const FixedName& outfit, std::int32_t node, const Varn::Kiva::Engine::Math::Vector& in,
                       Varn::Kiva::Engine::Math::Vector* out);
+// The outfit's colour of node 6-10 converted as above and put on every instance of that group
+// of the drawable (its colour-correction record: the converted colour, the colour's alpha as
+// the correction's weight, luminance 1); *out gets the converted colour. False, changing
+// nothing, for a null drawable or a node outside 0-31.
+bool setDrawableNodeColour(Varn::Kiva::Engine::Dw::Renderer::DrawableObject* drawable, const FixedName& outfit,
+                           std::int32_t node, const float rgba[4], Varn::Kiva::Engine::Math::Vector* out);
 // The box from (-1, -1, -1, 1) to (1, 1, 1, 1): its minimum and maximum corners.
 void unitBox(Varn::Kiva::Engine::Math::Vector (&out)[2]);
 

@@ -10,6 +10,7 @@
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/db/party/DatabasePartyMember.h>
 
+#include <Kiva/Engine/Dw/Renderer/DrawableObject.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 
 #include <algorithm>
@@ -68,6 +69,20 @@ void convColorCorrect(const FixedName& outfit, std::int32_t node, const Vector& 
 }
 
 bool isSnsPostingAvailable() { return false; }
+
+bool setDrawableNodeColour(Varn::Kiva::Engine::Dw::Renderer::DrawableObject* drawable, const FixedName& outfit,
+                           std::int32_t node, const float rgba[4], Vector* out) {
+    if (!drawable || !rgba || node < 0 || node > 31) return false;
+    Vector colour;
+    convColorCorrect(outfit, node, Vector(rgba[0], rgba[1], rgba[2], rgba[3]), &colour);
+    Varn::Kiva::Engine::Dw::Renderer::DrawableObject::InstanceValues values{};
+    values.colour[0] = colour.x, values.colour[1] = colour.y, values.colour[2] = colour.z, values.colour[3] = colour.w;
+    values.values[0] = rgba[3];
+    values.values[1] = 1.0f;
+    drawable->SetInstanceValues(1u << node, values);
+    if (out) *out = colour;
+    return true;
+}
 
 void unitBox(Vector (&out)[2]) {
     // Built on first use, copied out every time.

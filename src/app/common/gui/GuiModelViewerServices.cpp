@@ -324,15 +324,9 @@ bool GuiModelViewerServices::setNodeColour(std::int32_t handle, const FixedName&
     Varn::Kiva::Engine::Fw::SceneObject::Actor* engine = actor ? actor->getPartEngineActor(0) : nullptr;
     Varn::Kiva::Engine::Fw::SceneObject::ModelObject* model = engine ? engine->GetModelObject() : nullptr;
     Varn::Kiva::Engine::Dw::Renderer::DrawableObject* drawable = model ? model->GetDrawable() : nullptr;
-    if (!drawable || node < 0 || node > 31) return false;
     // The field's conversion: the model in the menu shows what the field would.
     Vector colour;
-    api::convColorCorrect(outfit, node, Vector(rgba[0], rgba[1], rgba[2], rgba[3]), &colour);
-    Varn::Kiva::Engine::Dw::Renderer::DrawableObject::InstanceValues values{};
-    values.colour[0] = colour.x, values.colour[1] = colour.y, values.colour[2] = colour.z, values.colour[3] = colour.w;
-    values.values[0] = rgba[3];
-    values.values[1] = 1.0f;
-    drawable->SetInstanceValues(1u << node, values);
+    if (!api::setDrawableNodeColour(drawable, outfit, node, rgba, &colour)) return false;
     Printer::GetInstance()->Print(3, "ColorCorrect gui model node: %d color(%0.2f, %0.2f, %0.2f)", node,
                                   double(colour.x), double(colour.y), double(colour.z));
     return true;

@@ -8,6 +8,7 @@
 #include <Kiva/Engine/Dw/Renderer/Material.h>
 #include <Kiva/Engine/Dw/Renderer/MaterialInstance.h>
 #include <Kiva/Engine/Dw/Renderer/Mesh.h>
+#include <Kiva/Engine/Dw/Renderer/MeshDrawTag.h>
 #include <Kiva/Engine/Memory/AllocTag.h>
 #include <Kiva/Engine/Memory/Alternative/Handle.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
@@ -288,6 +289,9 @@ TEST_F(Drawables, InstanceValuesReachOnlyTheInstancesOfTheMaskedGroups) {
         for (int c = 0; c < 4; ++c) EXPECT_EQ(set ? values.colour[c] : 1.0f, instance->colourCorrection[c]);
         EXPECT_EQ(set ? 0.3f : 0.0f, instance->colourCorrectionAlpha);
         EXPECT_EQ(set ? 2.0f : 1.0f, instance->colourCorrectionLuminance);
+        // The colour-correct driver reads the record through the drawn mesh's instance.
+        ASSERT_GT(instance->GetDrawTagCount(), 0u);
+        for (std::uint32_t t = 0; t < instance->GetDrawTagCount(); ++t) EXPECT_EQ(instance, instance->GetDrawTag(t)->instance);
     }
     // A group number past the mask's 32 bits is never in it.
     d->GetInstance(0)->instanceGroup = 40;

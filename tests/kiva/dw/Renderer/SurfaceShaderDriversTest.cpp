@@ -10,6 +10,8 @@
 #include <Kiva/Engine/Dw/Renderer/ScreenFilterManager.h>
 #include <Kiva/Engine/Dw/Renderer/DrawTag.h>
 #include <Kiva/Engine/Dw/Renderer/DrawableNode.h>
+#include <Kiva/Engine/Dw/Renderer/MeshDrawTag.h>
+#include <Kiva/Engine/Dw/Renderer/ModelInstanceNode.h>
 #include <Kiva/Engine/Dw/Renderer/ShaderFactory.h>
 #include <Kiva/Engine/Dw/Renderer/shaderDriver/SurfaceShaderDrivers.h>
 #include <Kiva/Engine/Memory/AllocTag.h>
@@ -195,7 +197,7 @@ TEST_F(SurfaceDrivers, ShadowMapBindsOncePerPassAndUploadsTheHalfAtlasColumns) {
     EXPECT_EQ(1, Binds()) << "stale at the pass start";
 }
 
-TEST_F(SurfaceDrivers, PerObjectValuesFollowTheDrawnObject) {
+TEST_F(SurfaceDrivers, ColourCorrectionFollowsTheMeshInstanceAndBakedLightTheObject) {
     RI::PixelShader* ps = Program(
         "float4 diffuseColorCorrectAlpha, diffuseColorCorrectColor, diffuseColorCorrectLuminance, "
         "bakedLightInterpolationRatio;",
@@ -208,27 +210,46 @@ TEST_F(SurfaceDrivers, PerObjectValuesFollowTheDrawnObject) {
     baked.Attach(ps);
     ASSERT_TRUE(correct.present);
     ASSERT_TRUE(baked.present);
-    R::DrawableNode first, second;
-    first.colorCorrectAlpha = 0.25f;
-    first.colorCorrectColor[0] = 0.5f;
-    first.colorCorrectLuminance = 2;
-    first.bakedLightRatio = 0.75f;
-    second.colorCorrectAlpha = 0.8f;
-    second.colorCorrectLuminance = 3;
-    NoTag tag;
-    context.currentTag = &tag;
-    for (R::DrawableNode* object : {&first, &second}) {
-        tag.group = object;
+    // Two parts of one drawn object (a garb's coat and belt): each mesh draws with its own
+    // instance's correction; the object's baked-light blend is shared.
+    R::DrawableNode object;
+    object.bakedLightRatio = 0.75f;
+    R::ModelInstanceNode coat, belt;
+    coat.colourCorrectionAlpha = 0.25f;
+    coat.colourCorrection[0] = 0.5f;
+    coat.colourCorrectionLuminance = 2;
+    belt.colourCorrectionAlpha = 0.8f;
+    belt.colourCorrection[2] = 0.125f;
+    belt.colourCorrectionLuminance = 3;
+    R::MeshDrawTag coatMesh, beltMesh;
+    coatMesh.instance = &coat;
+    beltMesh.instance = &belt;
+    for (R::MeshDrawTag* tag : {&coatMesh, &beltMesh}) {
+        tag->group = &object;
+        context.currentTag = tag;
         probe::clearJournal();
         correct.Apply();
         baked.Apply();
         auto sent = Sent();
-        const float a = object->colorCorrectAlpha, l = object->colorCorrectLuminance, k = object->bakedLightRatio;
+        const R::ModelInstanceNode& i = *tag->instance;
+        const float a = i.colourCorrectionAlpha, l = i.colourCorrectionLuminance;
         EXPECT_EQ((std::vector<float>{a, a, a, a}), sent[Register(ps, "diffuseColorCorrectAlpha")]);
-        EXPECT_EQ(std::vector<float>(object->colorCorrectColor, object->colorCorrectColor + 4),
+        EXPECT_EQ(std::vector<float>(i.colourCorrection, i.colourCorrection + 4),
                   sent[Register(ps, "diffuseColorCorrectColor")]);
         EXPECT_EQ((std::vector<float>{l, l, l, l}), sent[Register(ps, "diffuseColorCorrectLuminance")]);
-        EXPECT_EQ((std::vector<float>{k, k, k, k}), sent[Register(ps, "bakedLightInterpolationRatio")]);
+        EXPECT_EQ((std::vector<float>{0.75f, 0.75f, 0.75f, 0.75f}), sent[Register(ps, "bakedLightInterpolationRatio")]);
+    }
+    // A draw that is no mesh's (and a mesh tag without an instance) corrects nothing.
+    NoTag other;
+    other.group = &object;
+    R::MeshDrawTag orphan;
+    for (R::DrawTag* tag : {static_cast<R::DrawTag*>(&other), static_cast<R::DrawTag*>(&orphan)}) {
+        context.currentTag = tag;
+        probe::clearJournal();
+        correct.Apply();
+        auto sent = Sent();
+        EXPECT_EQ(0u, sent.count(Register(ps, "diffuseColorCorrectColor")));
+        EXPECT_EQ(0u, sent.count(Register(ps, "diffuseColorCorrectAlpha")));
     }
     context.currentTag = nullptr;
 }

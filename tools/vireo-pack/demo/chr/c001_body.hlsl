@@ -1,6 +1,7 @@
 // The demo character's programs: positions skinned by the joint palette while the draw says
-// the mesh is skinned, then through world x view x projection; the skin texture tinted, lit by
-// the renderer's probe light, ambient colour and directional lights.
+// the mesh is skinned, then through world x view x projection; the skin texture tinted (a garb
+// part's colour in place of it), lit by the renderer's probe light, ambient colour and
+// directional lights.
 // The renderer's mesh draws set the world matrix in c0-c3, world x view x projection in
 // c8-c11, a row a register, the transposed inverse of the view in c16-c18 (the eye's
 // position in their w), rows 0-2 of each palette slot's skinning matrix from c21 on and the
@@ -22,6 +23,9 @@ float4 grace0r, grace0g, grace0b, grace1r, grace1g, grace1b, grace2a;
 float4 ambientLightColor;
 float4 DirLightColors[4];
 float4 DirLightDirections[4];
+// Written by the renderer's colour-correct driver for each mesh: its part's garb colour, how
+// far it replaces the skin's (0 for a part the garb does not colour) and its luminance.
+float4 diffuseColorCorrectAlpha, diffuseColorCorrectColor, diffuseColorCorrectLuminance;
 
 // The light arriving at a face turned to n.
 float3 Light(float3 n) {
@@ -77,7 +81,12 @@ float4 BodyPS(float4 uv : TEXCOORD0, float3 world : TEXCOORD1, float3 toEye : TE
     float3 n = normalize(cross(ddy(world), ddx(world)));
     n = dot(n, toEye) < 0.0 ? -n : n;
     float4 texel = tex2D(c001_skin, uv.xy) * c001_tint;
-    float3 x = TexelLight(texel.rgb) * Light(n);
+    // A coloured part takes its colour in place of the skin's, keeping the skin's shading (the
+    // skin's mid brightness, 0.4, shows the colour as it is). The colour comes as light (the
+    // field's curve has already taken it from the display's values).
+    float shade = dot(texel.rgb, float3(0.3, 0.59, 0.11)) * 2.5;
+    float3 garb = saturate(diffuseColorCorrectColor.rgb * diffuseColorCorrectLuminance.x * shade);
+    float3 x = lerp(TexelLight(texel.rgb), garb, saturate(diffuseColorCorrectAlpha.x)) * Light(n);
     // Stored compressed by the tone curve, as the screen passes read the scene colour.
     return float4(x / (latitudeParameter.z * x + latitudeParameter.w), texel.a);
 }

@@ -15,6 +15,7 @@
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/field/FieldBGMPriorityManager.h>
 #include <app/common/field/FieldColorCorrectManager.h>
+#include <app/common/scene/actor/SceneActorKivaInterface.h>
 #include <app/common/field/FieldHalcyraDownEffectManager.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/FieldItemDropManager.h>
@@ -71,6 +72,7 @@ void runGameFieldFrame(zone::ZoneInterface& zones) {
     // The population follows the data sheet that exists now (made or replaced between frames).
     attachGamePopulation();
     root->updateFrame(zones.intervalTicks());
+    followPlayerGarbColours();
     const field::FieldWorldTimerManager& clock = field::FieldWorldTimerManager::instance();
     if (db::DatabasePartyManager* party = db::DatabasePartyManager::instance())
         party->setWorldTime(clock.currentTime().ticks);
@@ -106,6 +108,7 @@ void startGameField(zone::ZoneInterface* zones) {
     field::train::setTrainServices(gameTrainServices());
     field::setFieldBgmSound(gameFieldMusic());
     field::setFieldColorCorrectDatabase(gameFieldOutfitColours());
+    scene::setPlayerColourCorrection(&applyPlayerGarbColours);
     field::setFieldItemDropServices(&gItemDrops);
     field::setVehicleHost(&gVehicle);
     if (zones) zones->stateMachine().setFieldFrameHook([zones] { runGameFieldFrame(*zones); });
@@ -122,6 +125,7 @@ void stopGameField(zone::ZoneInterface* zones) {
     field::train::setTrainServices(nullptr);
     field::setFieldBgmSound(nullptr);
     field::setFieldColorCorrectDatabase(nullptr);
+    scene::setPlayerColourCorrection(nullptr);
     field::setFieldItemDropServices(nullptr);
     field::setVehicleHost(nullptr);
     setGamePlayerFieldZones(nullptr);

@@ -1,6 +1,7 @@
 #include <app/common/GameMain/gui/GameGuiFieldInterface.h>
 
 #include <app/common/GameMain/AbsentOnce.h>
+#include <app/common/GameMain/field/GameFieldOutfitColours.h>
 #include <app/common/GameMain/scene/GameAreaMapBoxes.h>
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/menu/DatabaseConfig.h>
@@ -288,6 +289,8 @@ public:
     // The field's equipment record of the party, kept by its play log.
     bool applyFieldEquipment() override {
         field::api::LogPartyEquipment();
+        // The garb colours chosen in the menus show on the field's player at once.
+        reapplyPlayerGarbColours();
         return true;
     }
 
@@ -365,16 +368,7 @@ public:
     bool garbPartColour(const char* garb16, std::int32_t set, std::int32_t part, float rgba[4]) override {
         for (int i = 0; i < 4; ++i) rgba[i] = 1.0f;
         field::FieldColorCorrectManager* c = colours();
-        const FixedName garb = nameOf16(garb16);
-        if (!c || part < 0 || part >= c->countColorNodes(garb) || set < 0 || set > kColourSets) return false;
-        const std::int32_t node = field::FieldColorCorrectManager::kFirstNode + part;
-        if (set == 0) {
-            float second[4];
-            return c->getNodeDefaults(garb, node, rgba, second);
-        }
-        const field::FieldColorValue v = c->getNodeColor(garb, set, node);
-        std::memcpy(rgba, v.rgba, sizeof v.rgba);
-        return true;
+        return c && vireo::garbPartColour(*c, nameOf16(garb16), set, part, rgba);
     }
     void setGarbPartColour(const char* garb16, std::int32_t set, std::int32_t part, const float rgba[4]) override {
         field::FieldColorCorrectManager* c = colours();

@@ -312,9 +312,11 @@ SO::VfxActor* SceneKivaActor::CreateVfxActor() {
 
 namespace {
 ActorResourceRequest gActorResourceRequest = nullptr;
+PlayerColourCorrection gPlayerColourCorrection = nullptr;
 }  // namespace
 
 void setActorResourceRequest(ActorResourceRequest request) { gActorResourceRequest = request; }
+void setPlayerColourCorrection(PlayerColourCorrection apply) { gPlayerColourCorrection = apply; }
 
 bool SceneKivaActor::boundCharaSpec(SO::Actor* actor, ::FixedName* spec) {
     const auto* data = actor ? reinterpret_cast<const ActorUserData*>(actor->GetUserData()) : nullptr;
@@ -391,8 +393,11 @@ void SceneKivaActor::OnModelCreated(DwR::DrawableObject* drawable) {
     if (GetKind() != kKindCharacter || !owner) return;
     if (owner->resourceName == FixedName::fromText("f319")) SetUpdateLevelOffset(0);
     if (!owner->isPlayer(true)) return;
-    // The player's colours come from its style equipment, which the database does not offer yet.
-    detail::logAbsentOnce("the player's style-equipment colour correction");
+    // The player wears the current style's garb in its colours.
+    if (gPlayerColourCorrection && drawable)
+        gPlayerColourCorrection(drawable);
+    else
+        detail::logAbsentOnce("the player's style-equipment colour correction");
 }
 
 void SceneKivaActor::onBackgroundDrawable(DwR::DrawableObject* drawable) {

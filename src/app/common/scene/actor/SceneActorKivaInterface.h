@@ -97,6 +97,10 @@ class SceneKivaActorContainer;
 using ActorResourceRequest = Varn::Kiva::Engine::Fw::SceneObject::Actor::ResourceNode* (*)(
     Varn::Kiva::Engine::Fw::SceneObject::Actor* actor, std::uint32_t type, const ::FixedName& name);
 void setActorResourceRequest(ActorResourceRequest request);
+// The player's garb colours put onto its new drawable's colour-correction nodes (the game's
+// colour store; installed by the game, null when there is none).
+using PlayerColourCorrection = void (*)(Varn::Kiva::Engine::Dw::Renderer::DrawableObject* drawable);
+void setPlayerColourCorrection(PlayerColourCorrection apply);
 
 class SceneKivaActor : public Varn::Kiva::Engine::Fw::SceneObject::Actor,
                        public IBoundSeOwner,

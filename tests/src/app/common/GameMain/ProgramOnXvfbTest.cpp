@@ -2757,6 +2757,31 @@ public:
             }
         return n ? double(brown) / double(n) : -1;
     }
+    // Her share of the box: her brown, or her garment's colour, lit grey (a new game's garb
+    // colours are white, and the model wears them on its coat and belt).
+    static double figureShare(const std::string& path, int x, int y, int w, int h) {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_file(&image, path.c_str())) return -1;
+        image.format = PNG_FORMAT_RGB;
+        std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+        if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return png_image_free(&image), -1;
+        const std::size_t x0 = std::size_t(image.width) * std::size_t(x) / 1280,
+                          y0 = std::size_t(image.height) * std::size_t(y) / 720;
+        const std::size_t x1 = std::min<std::size_t>(image.width, x0 + image.width * std::size_t(w) / 1280),
+                          y1 = std::min<std::size_t>(image.height, y0 + image.height * std::size_t(h) / 720);
+        std::size_t n = 0, her = 0;
+        for (std::size_t yy = y0; yy < y1; ++yy)
+            for (std::size_t xx = x0; xx < x1; ++xx) {
+                const unsigned char* p = &pixels[3 * (yy * image.width + xx)];
+                const int r = p[0], g = p[1], b = p[2];
+                ++n;
+                const bool brown = r > 80 && r - g >= 20 && r - b >= 25;
+                const bool garment = std::min({r, g, b}) > 45 && std::max({r, g, b}) - std::min({r, g, b}) < 40;
+                if (brown || garment) ++her;
+            }
+        return n ? double(her) / double(n) : -1;
+    }
 
 protected:
     // Whether a picture written after since shows her model in the viewer's box, and nothing of
@@ -3024,11 +3049,12 @@ TEST_F(ProgramTabCaptionsOnXvfb, TheAbilityListsTabStripShowsItsCaptionsWholeAnd
 // The garment colours of the first style: in its frame M (square) opens the colour sets, down
 // and confirm on the player's first set the parts list, whose first row is every part; down
 // onto the travel coat's coat turns the model's camera to the camera row of that part, close
-// enough that her brown fills much more of the middle of the screen than before.
+// enough that she (her brown and her garment's colours) fills much more of the middle of the
+// screen than before.
 class ProgramColourCameraOnXvfb : public ProgramTabCaptionsOnXvfb {
 protected:
     double middleBrown() const {
-        return looks.empty() ? -1 : ProgramModelViewerOnXvfb::brownShare(looks.back().path, 480, 100, 320, 560);
+        return looks.empty() ? -1 : ProgramModelViewerOnXvfb::figureShare(looks.back().path, 480, 100, 320, 560);
     }
     // Taps the key until the finger stands at (x, y), at most six times.
     bool tapUntilFinger(unsigned long window, const char* key, int x, int y) {

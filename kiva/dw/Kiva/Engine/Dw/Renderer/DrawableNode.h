@@ -48,11 +48,8 @@ public:
     std::uint64_t GetLastDrawStamp() const { return words[6] | (std::uint64_t(words[7]) << 32); }
     float viewDepth = 0.0f;
     SHState sh;  // probe lighting, kept between frames
-    // Per-object values the colour-correct and baked-light drivers send: the diffuse correction
-    // (alpha, colour, luminance) and the blend between the object's two baked lightings.
-    float colorCorrectAlpha = 0.0f;
-    float colorCorrectColor[4] = {1, 1, 1, 1};
-    float colorCorrectLuminance = 0.0f;
+    // The blend between the object's two baked lightings, which the baked-light driver sends.
+    // (The diffuse colour correction is each model instance's, not the object's.)
     float bakedLightRatio = 0.0f;
 };
 

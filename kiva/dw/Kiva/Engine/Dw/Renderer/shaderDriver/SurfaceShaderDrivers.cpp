@@ -7,6 +7,8 @@
 #include <Kiva/Engine/Dw/Renderer/DrawTag.h>
 #include <Kiva/Engine/Dw/Renderer/DrawableNode.h>
 #include <Kiva/Engine/Dw/Renderer/MaterialPassState.h>
+#include <Kiva/Engine/Dw/Renderer/MeshDrawTag.h>
+#include <Kiva/Engine/Dw/Renderer/ModelInstanceNode.h>
 #include <Kiva/Engine/Dw/Renderer/CelestialSky.h>
 #include <Kiva/Engine/Dw/Renderer/RendererResources.h>
 #include <Kiva/Engine/Dw/Renderer/ScreenFilterManager.h>
@@ -242,11 +244,15 @@ void ColorCorrectShaderDriver::Attach(RI::PixelShader* program) {
 
 void ColorCorrectShaderDriver::Apply() {
     const DrawContext* c = GetDrawContext();
-    const DrawableNode* object = c ? DrawnObject(*c) : nullptr;
-    if (!present || !object) return;
-    Upload(shader, handles[kAlpha], All(object->colorCorrectAlpha));
-    Upload(shader, handles[kColor], Of(object->colorCorrectColor));
-    Upload(shader, handles[kLuminance], All(object->colorCorrectLuminance));
+    // The correction is the drawn mesh's model instance's: each part of a garb takes its own
+    // colour (DrawableObject::SetInstanceValues). Other draws send nothing.
+    const DrawTag* tag = c ? c->currentTag : nullptr;
+    if (!present || !tag || tag->stateGroup != 1) return;
+    const ModelInstanceNode* instance = static_cast<const MeshDrawTag*>(tag)->instance;
+    if (!instance) return;
+    Upload(shader, handles[kAlpha], All(instance->colourCorrectionAlpha));
+    Upload(shader, handles[kColor], Of(instance->colourCorrection));
+    Upload(shader, handles[kLuminance], All(instance->colourCorrectionLuminance));
 }
 
 // ---- Sky ----
