@@ -530,4 +530,7 @@ text_case '$f_bltn_fix10 Quest' \
 text_case '$f_mtxt_17 CAT\0205\0250GORIE' "text/system.txb text-table ok"
 text_case '$f_mtxt_17 Category' '$f_mtxt_17 is shown in glyphs, which lack 7 of its characters'
 text_case '$f_sns_mtxt_01 $f_bltn_fix10' '$f_sns_mtxt_01 is shown in glyphs but reads as a text id'
+# The talk log's title is a glyph label too: "Talk" would show its "T" alone.
+text_case '$talk_log TALK' "text/system.txb text-table ok"
+text_case '$talk_log Talk' '$talk_log is shown in glyphs, which lack 3 of its characters'
 echo ok
