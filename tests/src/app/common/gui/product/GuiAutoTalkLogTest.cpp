@@ -363,9 +363,19 @@ TEST_F(GuiAutoTalkLogTest, ScrollingLinesRiseAndTheScreenClosesAfterTheLast) {
         }
         EXPECT_EQ(d->queued(), 0u);
         EXPECT_NEAR(elapsed * speed, 2000.0f, 40.0f * speed) << speed;
-        // Both rise off the top (666 + 42 + 40 pixels at 0.021 a millisecond) and the screen goes.
-        for (int i = 0; i < 1000 && isLive(d); ++i) frame(100.0f);
+        // Both rise off the top (666 + 42 + 40 pixels at 0.021 a millisecond); then the screen
+        // fades out over a second (scaled by the speed) and goes.
+        for (int i = 0; i < 1000 && d->list()->getFirstChild(); ++i) frame(100.0f);
+        ASSERT_EQ(d->list()->getFirstChild(), nullptr);
+        ASSERT_TRUE(isLive(d)) << speed;
+        EXPECT_EQ(d->stateByte(), GuiProduct::kClosing) << speed;
+        float fading = 0.0f;
+        while (isLive(d) && fading < 5000.0f) {
+            frame(16.0f);
+            fading += 16.0f;
+        }
         EXPECT_FALSE(isLive(d)) << speed;
+        EXPECT_NEAR(fading * speed, 1000.0f, 50.0f * speed) << speed;
     }
 }
 
