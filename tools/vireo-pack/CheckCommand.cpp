@@ -1233,6 +1233,22 @@ Result checkClassPack(Bytes bytes) {
     return r;
 }
 
+// The PNG signature, then the IHDR chunk's big-endian width and height.
+std::string checkFacePicture(const Bytes& bytes) {
+    static const std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (bytes.size() < 24 || !std::equal(kSignature, kSignature + 8, bytes.begin()) ||
+        !std::equal(bytes.begin() + 12, bytes.begin() + 16, "IHDR"))
+        return "not a PNG file";
+    auto be32 = [&](std::size_t at) {
+        return std::uint32_t(bytes[at]) << 24 | std::uint32_t(bytes[at + 1]) << 16 | std::uint32_t(bytes[at + 2]) << 8 |
+               bytes[at + 3];
+    };
+    const std::uint32_t width = be32(16), height = be32(20);
+    if (width != 256 || height != 64)
+        return "a face picture is 256 x 64, not " + std::to_string(width) + " x " + std::to_string(height);
+    return "";
+}
+
 Result checkFileListBytes(const Bytes& bytes) {
     Result r{"file-list", ""};
     io::FileListView view;
@@ -1427,6 +1443,8 @@ Result checkEntry(Checker& checker, const std::string& path, Bytes bytes) {
         const char* why = checkSoundBank(bytes.data(), bytes.size());
         return Result{"sound-bank", why ? std::string("the bank check refuses it: ") + why : std::string()};
     }
+    // A face picture "face%03d" (the GUI loader's face group): a PNG of 256 x 64.
+    if (ext == "png" && stemOf(path).rfind("face", 0) == 0) return Result{"face-picture", checkFacePicture(bytes)};
     if (ext == "cap") return Result{"caption", checkCaption(bytes.data(), bytes.size())};
     if (ext == "aetb") return Result{"action-effect-table", checkActionEffectTableFile(bytes.data(), bytes.size())};
     if (ext == "cam") return Result{"rail-camera", checkRailCameraFile(bytes.data(), bytes.size())};

@@ -97,7 +97,7 @@ std::string checkGlyphTexts(const gui::GuiTxtResManager& tables) {
                                               "$m_atcl_head00", "$m_atcl_mong00", "$m_atcl_mong01", "$m_atcl_mong02",
                                               "$title_easy",    "$title_normal", "$title_hard",   "$f_qmtxt_00",
                                               "$f_qmtxt_01",    "$f_qmtxt_02",   "$f_qmtxt_03",   "$m_atcl_page00",
-                                              "$f_qdetail_11"};
+                                              "$f_qdetail_11", "$talk_log"};
     // Every glyph order holds the same letters and digits: one sheet of 56 like glyphs shows
     // what any sheet lays out.
     gr::Resource resource;

@@ -530,4 +530,19 @@ text_case '$f_bltn_fix10 Quest' \
 text_case '$f_mtxt_17 CAT\0205\0250GORIE' "text/system.txb text-table ok"
 text_case '$f_mtxt_17 Category' '$f_mtxt_17 is shown in glyphs, which lack 7 of its characters'
 text_case '$f_sns_mtxt_01 $f_bltn_fix10' '$f_sns_mtxt_01 is shown in glyphs but reads as a text id'
+# The talk log's title is a glyph label too: "Talk" would show its "T" alone.
+text_case '$talk_log TALK' "text/system.txb text-table ok"
+text_case '$talk_log Talk' '$talk_log is shown in glyphs, which lack 3 of its characters'
+# A face picture, read by the GUI loader by the face's name, is a PNG of 256 x 64.
+face_case() { # size expected-line
+  convert -size "$1" xc:'#c0a080' "PNG24:$WORK/face009.png" || fail "convert $1"
+  rm -rf "$WORK/faces"
+  printf '7:face009:0 %s plain gui/resident/face/face009.png\n' "$WORK/face009.png" > "$WORK/face_manifest.txt"
+  "$PACK" build "$WORK/face_manifest.txt" "$WORK/faces" > /dev/null || fail "face build: $1"
+  complete_folder "$PACK" "$WORK/faces"
+  "$PACK" check "$WORK/faces" > "$WORK/face_out.txt" 2>&1 || true
+  grep -qF "$2" "$WORK/face_out.txt" || fail "face check $1: $(grep face009 "$WORK/face_out.txt")"
+}
+face_case 256x64 "gui/resident/face/face009.png face-picture ok"
+face_case 64x64 "face-picture FAILED: a face picture is 256 x 64, not 64 x 64"
 echo ok

@@ -244,7 +244,10 @@ void GuiTextureManager::createTextures(const char* packageName, std::uint8_t* pa
     if (!face && leadingHex(packageName) != kSaveIconNumber) return;
     TextureInfo* info = append(packageName, packageKey, kStateCreated, source);
     if (!info) return;
-    if (face) {
+    if (face && file && fileSize > 0) {
+        // A face picture that came as an image file is that picture.
+        info->textureB = RI::CreateTextureFromMemory(file, fileSize, 0);
+    } else if (face) {
         const bool portrait = faceNumber(packageName) != 0;
         info->textureB =
             createTextureFromSource(source, portrait ? 256 : 1, portrait ? 64 : 1, portrait ? 26 : 24);
@@ -338,7 +341,16 @@ void createGuiTextures(const char* name, std::uint8_t* data, std::uint32_t size,
     if (!textures || !name) return;
     const bool picture = std::strncmp(name, "face", 4) == 0 || leadingHex(name) == kSaveIconNumber;
     if (picture) {
-        textures->createTextures(name, nullptr, 0, source, data, size);
+        // A face picture has no data file: its image is the bank. Without a bank or a source
+        // its file was missing, and a blank texture would show as a face.
+        const bool face = std::strncmp(name, "face", 4) == 0;
+        if (face && !data && !source && (!bank || bankSize == 0)) {
+            debugPrintf("[GUI] face picture <%s> did not load: no texture\n", name);
+        } else if (face && !data) {
+            textures->createTextures(name, nullptr, 0, source, bank, bankSize);
+        } else {
+            textures->createTextures(name, nullptr, 0, source, data, size);
+        }
     } else if (data && ds::XkqPackage::hasMagic(data, size)) {
         textures->createTextures(name, data, size, source, bank, bankSize);
     }

@@ -71,8 +71,9 @@ public:
     // Registers the textures of a loaded GUI package of size bytes (relocated here); a GTEX
     // texture that keeps its levels apart takes them from file (the package's image bank of
     // fileSize bytes; none: no texture). Without a package the package name decides:
-    // "face..." makes a face texture, a name whose first seven characters read as hexadecimal
-    // 1234 a texture from file (fileSize bytes); any other name nothing.
+    // "face..." makes a face texture (from file when given, else a blank render texture), a
+    // name whose first seven characters read as hexadecimal 1234 a texture from file (fileSize
+    // bytes); any other name nothing.
     void createTextures(const char* packageName, std::uint8_t* package, std::uint32_t size,
                         const void* source, const void* file = nullptr, std::uint32_t fileSize = 0);
     // A map picture's texture: from the picture file's bytes (DDS, GTEX or PNG) when given,
@@ -121,8 +122,8 @@ private:
 namespace api {
 // The GUI resource loader's callbacks (main thread). A package of size bytes registers its
 // "txbh" textures (levels kept apart from the image bank of bankSize bytes); face and
-// save-icon names take data as the source's picture. Without the instance each says so in one
-// line.
+// save-icon names take data as the source's picture, a face without data its bank (the
+// picture file). Without the instance each says so in one line.
 void createGuiTextures(const char* name, std::uint8_t* data, std::uint32_t size, const void* source,
                        const void* bank = nullptr, std::uint32_t bankSize = 0);
 void createGuiMapTextures(const char* name, const void* source, std::int32_t size, const void* file = nullptr,

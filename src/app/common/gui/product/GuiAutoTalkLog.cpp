@@ -203,6 +203,7 @@ void GuiAutoTalkLog::build(bool enlarged) {
                 for (std::uint32_t id : {kActionIn, 2u, kActionOut}) GuiActionObject::removeActions(faceGroup_, id);
                 for (GuiActionObject* face : faces) faceGroup_->appendChild(face);
             }
+            restFaces();
         }
     }
     if (container_) {
@@ -244,6 +245,19 @@ void GuiAutoTalkLog::build(bool enlarged) {
             showFace(former);
         }
         root->finishAction(kActionIn);
+    }
+}
+
+void GuiAutoTalkLog::restFaces() {
+    // The fourteen faces stand in one place: one left showing would cover the speaker's.
+    std::vector<GuiActionObject*> icons;
+    if (faceGroup_)
+        for (GuiActionObject* face = faceGroup_->getFirstChild(); face; face = face->getNextSibling())
+            icons.push_back(face);
+    if (noFace_) icons.push_back(noFace_);
+    for (GuiActionObject* icon : icons) {
+        swapActions(icon, kActionIn, kActionOut, true);
+        icon->update(0.0f);
     }
 }
 
@@ -450,6 +464,7 @@ void GuiAutoTalkLog::open(bool immediate, bool takeInput) {
     } else if (stateByte() != kActive) {
         if (!hiddenByRequest_) return;
         GuiProduct::open(immediate, takeInput);
+        restFaces();  // the root's in reaches every face: the speaker's is shown again below
         playParts(kActionOut, kActionIn, immediate);
         if (face_ != kNoSpeaker) {
             const std::int32_t former = face_;

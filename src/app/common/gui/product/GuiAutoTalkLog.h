@@ -109,6 +109,8 @@ private:
     void walkLines();
     void glide(float timeStep);
     void playParts(std::uint32_t stop, std::uint32_t play, bool finish);
+    // Every face icon and the no-face icon in their out pose, at once.
+    void restFaces();
     void updatePendingFace();
     std::int32_t speakerIndex(const FixedName& speaker, const char* text, const FixedName& work) const;
 

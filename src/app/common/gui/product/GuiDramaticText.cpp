@@ -28,6 +28,7 @@ constexpr float kAreaX = 96.0f;
 constexpr float kAreaWidth = 1088.0f;
 constexpr std::int32_t kLineColumns = 36;
 constexpr const char* kQueueFull = "ドラマチックテキストのキューが溢れました";
+constexpr std::uint32_t kOutAction = 3, kAlphaTrack = 12;
 
 void freeText(char* text) { GuiMemoryAllocator::free(text); }
 
@@ -146,7 +147,11 @@ GuiDramaticText::GuiDramaticText() : GuiDramaticText(!isScrollMode()) {}
 
 GuiDramaticText::GuiDramaticText(bool centred) : GuiProduct("#dramatic"), centred_(centred) {
     setFlags(kFlagFocusable, false);
-    setRoot(new GuiFrame());
+    // Closing fades the whole screen out over a second (60 frames).
+    auto* root = new GuiFrame();
+    static constexpr GuiKey kOutKeys[2] = {{0, 1.0f, 0}, {60, 0.0f, 0}};
+    root->addAction(util::makeKeyAction(kOutAction, kAlphaTrack, kOutKeys, 2, 0));
+    setRoot(root);
     list_ = new GuiDramaticTextList(centred);
     getRoot()->appendChild(list_);
     list_->setOwnerProduct(this);

@@ -48,7 +48,8 @@ public:
     explicit GuiDramaticText(bool centred);
     ~GuiDramaticText() override;
 
-    void setSpeed(float factor) { speed_ = factor; }
+    // A factor of 0 or less (or no number) would stand the screen still for ever: it counts as 1.
+    void setSpeed(float factor) { speed_ = factor > 0.0f && factor < 1.0e6f ? factor : 1.0f; }
     float speed() const { return speed_; }
     bool isCentred() const { return centred_; }
     static bool isScrollMode();

@@ -176,11 +176,15 @@ TEST_F(GuiTalkAndTitleTest, ClearingEndsTheLogAndTheDramaticText) {
     say("talk");
     manager->addDramaticText("$dram", 0);
     frame();
+    // A speed of 0 would stand it still for ever, its fade out too: it runs at 1.
+    ASSERT_EQ(screens<GuiDramaticText>().size(), 1u);
+    EXPECT_FLOAT_EQ(screens<GuiDramaticText>()[0]->speed(), 1.0f);
     reports();
     api::clearAutoTalkLog(false);
     EXPECT_EQ(count(reports(), "[GUI] clearAutoTalkLog()\n"), 1);
     EXPECT_EQ(manager->getAutoTalkLog(), nullptr);
-    for (int i = 0; i < 60 && !live().empty(); ++i) frame();
+    // The dramatic text fades out over a second.
+    for (int i = 0; i < 90 && !live().empty(); ++i) frame();
     EXPECT_TRUE(screens<GuiAutoTalkLog>().empty());
     EXPECT_TRUE(screens<GuiDramaticText>().empty());
 

@@ -328,6 +328,28 @@ TEST_F(GuiTextureManagerTest, LoaderCallbacksReachTheInstance) {
     GuiTextureManager::destroyInstance();
 }
 
+// A face picture comes from the GUI loader as its own image file (no data file): the texture is
+// that picture; a face whose file is missing gives no texture (a blank one would show).
+TEST_F(GuiTextureManagerTest, AFacePictureFileIsItsTextureAndAMissingOneNone) {
+    const Bytes picture = magickDds("-size 32x16 xc:'rgb(200,150,100)' -define dds:compression=none -define dds:mipmaps=0");
+    GuiTextureManager* instance = GuiTextureManager::createInstance();
+    ASSERT_NE(instance, nullptr);
+    reports();
+    int stream = 0;
+    api::createGuiTextures("face002", nullptr, 0, &stream, picture.data(), std::uint32_t(picture.size()));
+    const GuiTextureManager::TextureInfo* face = instance->getTexture("face002");
+    ASSERT_NE(face, nullptr);
+    ASSERT_NE(face->drawTexture(), nullptr);
+    EXPECT_EQ(face->drawTexture()->width, 32u);
+    EXPECT_EQ(face->drawTexture()->height, 16u);
+    api::createGuiTextures("face005", nullptr, 0, nullptr, nullptr, 0);
+    EXPECT_EQ(instance->getTexture("face005"), nullptr);
+    EXPECT_EQ(count(reports(), "face picture <face005> did not load"), 1);
+    api::destroyGuiTextures("face002");
+    EXPECT_EQ(instance->getTexture("face002"), nullptr);
+    GuiTextureManager::destroyInstance();
+}
+
 }  // namespace
 }  // namespace vireo::gui::test
 

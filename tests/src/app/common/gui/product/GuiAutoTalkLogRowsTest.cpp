@@ -260,6 +260,18 @@ TEST_F(GuiAutoTalkLogRowsTest, TheSpeakersFaceShowsOnceItsTextureIsLoaded) {
     EXPECT_EQ(l->pendingFace(), -1) << "a loaded face shows at once";
     EXPECT_TRUE(icon->isAnyActionPlaying(1));
     EXPECT_EQ(GuiLoadManager::instance()->faceSlotId(0), 0);
+    // The fourteen faces stand in one place: only the speaker's shows, the rest and the no-face
+    // icon stand out of sight.
+    for (int i = 0; i < 30; ++i) frame();
+    std::int32_t shown = 0;
+    for (GuiActionObject* face = l->faceGroup()->getFirstChild(); face; face = face->getNextSibling()) {
+        if (face->computedColor[3] == 0) continue;
+        ++shown;
+        EXPECT_EQ(face, static_cast<GuiActionObject*>(icon));
+    }
+    EXPECT_EQ(shown, 1);
+    ASSERT_NE(l->noFaceIcon(), nullptr);
+    EXPECT_EQ(l->noFaceIcon()->computedColor[3], 0);
 
     // The first speaker's face 1 (child 8) still loading: hidden and pending; the face shown
     // before is hidden.

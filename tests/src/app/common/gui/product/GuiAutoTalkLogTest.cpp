@@ -2,6 +2,7 @@
 // with the field's running time and text records from a field double: the four active ids, the
 // queue of ids a destroyed log leaves, the hide timer, the purge of ended lines, the chain walks
 // over damaged records and the rising lines.
+#include <app/common/ds/Datasheet.h>
 #include <app/common/gui/GuiFieldInterface.h>
 #include <app/common/gui/GuiInterface.h>
 #include <app/common/gui/GuiManager.h>
@@ -23,6 +24,7 @@
 #include "../GuiFixture.h"
 #include "../GuiPackageFixture.h"
 #include "../TextTableWriter.h"
+#include "../../scene/DemoSheets.h"
 
 namespace vireo::gui::test {
 namespace {
@@ -363,9 +365,19 @@ TEST_F(GuiAutoTalkLogTest, ScrollingLinesRiseAndTheScreenClosesAfterTheLast) {
         }
         EXPECT_EQ(d->queued(), 0u);
         EXPECT_NEAR(elapsed * speed, 2000.0f, 40.0f * speed) << speed;
-        // Both rise off the top (666 + 42 + 40 pixels at 0.021 a millisecond) and the screen goes.
-        for (int i = 0; i < 1000 && isLive(d); ++i) frame(100.0f);
+        // Both rise off the top (666 + 42 + 40 pixels at 0.021 a millisecond); then the screen
+        // fades out over a second (scaled by the speed) and goes.
+        for (int i = 0; i < 1000 && d->list()->getFirstChild(); ++i) frame(100.0f);
+        ASSERT_EQ(d->list()->getFirstChild(), nullptr);
+        ASSERT_TRUE(isLive(d)) << speed;
+        EXPECT_EQ(d->stateByte(), GuiProduct::kClosing) << speed;
+        float fading = 0.0f;
+        while (isLive(d) && fading < 5000.0f) {
+            frame(16.0f);
+            fading += 16.0f;
+        }
         EXPECT_FALSE(isLive(d)) << speed;
+        EXPECT_NEAR(fading * speed, 1000.0f, 50.0f * speed) << speed;
     }
 }
 
@@ -446,6 +458,33 @@ TEST_F(GuiAutoTalkLogTest, ASubtitleWithoutLinkedTalkIsForcedOn) {
         manager->destroyProduct(message->getId(), true);
     }
     GuiCinemaMessage::messagesShown = saved;
+}
+
+// A row of "r_txt_opt" whose first bit is set draws its subtitle with subtitles switched off,
+// whatever its talk record says; a row without the bit, or no row, leaves it to the record.
+TEST_F(GuiAutoTalkLogTest, ATextOptionRowForcesItsSubtitleOn) {
+    const bool own = ds::DatasheetManager::instance() == nullptr;
+    if (own) ds::DatasheetManager::createInstance();
+    scene::test::addDemoSheet("r_txt_opt", "keyed $ev_0104_hl iWord0=1\nkeyed $ev_0105_hl iWord0=2\n");
+    clock.linked = {{"ev_0104_hl", "c001"}, {"ev_0105_hl", "c001"}, {"ev_0106_hl", std::string()}};
+    const struct {
+        const char* id;
+        bool forced;
+    } cases[] = {
+        {"$ev_0104_hl", true},   // bit 0 set, though linked
+        {"$ev_0105_hl", false},  // another bit, linked
+        {"$ev_0106_hl", true},   // no row: its record links to no talk
+    };
+    for (const auto& c : cases) EXPECT_EQ(util::isForcedSubtitle(c.id, &clock), c.forced) << c.id;
+    EXPECT_TRUE(util::isForcedSubtitle("$ev_0104_hl", nullptr)) << "the row needs no field";
+    const bool saved = GuiCinemaMessage::messagesShown;
+    GuiCinemaMessage::messagesShown = false;
+    auto* message = new GuiCinemaMessage();
+    message->build("$ev_0104_hl", 0, 0);
+    EXPECT_TRUE(message->isDrawn());
+    manager->destroyProduct(message->getId(), true);
+    GuiCinemaMessage::messagesShown = saved;
+    if (own) ds::DatasheetManager::destroyInstance();
 }
 
 }  // namespace
