@@ -214,15 +214,23 @@ public:
     ICamera* GetSlaveCamera() override { return nullptr; }
 };
 
-TEST(RenderTaskSetScreens, AttachUpdateAndDetachTheEffectsScreens) {
-    namespace G = Varn::Kiva::Engine::Fw::Framework::Graphics;
+// The effects engine's default context over a world of two active cameras.
+class RenderTaskSetScreens : public ::testing::Test {
+protected:
+    void SetUp() override {
+        manager.CreateDefaultContext();
+        manager.GetDefaultContext()->SetWorld(static_cast<::Varn::Kiva::Engine::Common::ISceneObject::IWorld*>(&world));
+        screens = manager.GetDefaultContext()->GetScreenManager();
+        ASSERT_NE(screens, nullptr);
+    }
     VfxKax::ManagerSettings settings;
-    VfxKax::Manager manager(&settings);
-    manager.CreateDefaultContext();
+    VfxKax::Manager manager{&settings};
     TwoCameraWorld world;
-    manager.GetDefaultContext()->SetWorld(static_cast<::Varn::Kiva::Engine::Common::ISceneObject::IWorld*>(&world));
-    VfxKax::Draw::ScreenManager* screens = manager.GetDefaultContext()->GetScreenManager();
-    ASSERT_NE(screens, nullptr);
+    VfxKax::Draw::ScreenManager* screens = nullptr;
+};
+
+TEST_F(RenderTaskSetScreens, AttachUpdateAndDetachTheEffectsScreens) {
+    namespace G = Varn::Kiva::Engine::Fw::Framework::Graphics;
     G::RenderTaskSet set;
     set.AttachScreens();
     set.AttachScreens();  // present already: nothing more
@@ -236,17 +244,10 @@ TEST(RenderTaskSetScreens, AttachUpdateAndDetachTheEffectsScreens) {
 // Before the scene's draws the effects' draw camera takes camera 0 of their current screen, the
 // camera their screens took from the world: a unit without a camera of its own draws its
 // materials through it. A screen that is off, and the dummy screen, leave the draw camera alone.
-TEST(RenderTaskSetScreens, TheCurrentScreensCameraBecomesTheEffectsDrawCamera) {
+TEST_F(RenderTaskSetScreens, TheCurrentScreensCameraBecomesTheEffectsDrawCamera) {
     namespace G = Varn::Kiva::Engine::Fw::Framework::Graphics;
     namespace Cam = Varn::Kiva::Engine::Vfx::Common::Camera;
     using Varn::Kiva::Engine::Math::Vector;
-    VfxKax::ManagerSettings settings;
-    VfxKax::Manager manager(&settings);
-    manager.CreateDefaultContext();
-    TwoCameraWorld world;
-    manager.GetDefaultContext()->SetWorld(static_cast<::Varn::Kiva::Engine::Common::ISceneObject::IWorld*>(&world));
-    VfxKax::Draw::ScreenManager* screens = manager.GetDefaultContext()->GetScreenManager();
-    ASSERT_NE(screens, nullptr);
     G::RenderTaskSet set;
     Cam::CurrentDrawCamera() = {};
     set.PublishEffectsCamera();  // no screens yet: nothing to take

@@ -2735,8 +2735,9 @@ TEST_F(ProgramWarpingOnXvfb, TheWarpFromTheAbilityMenuPutsHerAtThePointOnceTheMe
 // of the styles page, in her own brown, which no other part of those pages is drawn in.
 class ProgramModelViewerOnXvfb : public ProgramWarpingOnXvfb {
 public:
-    // The share of a box (1,280 x 720 frame coordinates) in her model's brown.
-    static double brownShare(const std::string& path, int x, int y, int w, int h) {
+    // The share of a box (1,280 x 720 frame coordinates) whose pixels the test counts.
+    template <class Counts>
+    static double boxShare(const std::string& path, int x, int y, int w, int h, Counts counts) {
         png_image image{};
         image.version = PNG_IMAGE_VERSION;
         if (!png_image_begin_read_from_file(&image, path.c_str())) return -1;
@@ -2747,40 +2748,26 @@ public:
                           y0 = std::size_t(image.height) * std::size_t(y) / 720;
         const std::size_t x1 = std::min<std::size_t>(image.width, x0 + image.width * std::size_t(w) / 1280),
                           y1 = std::min<std::size_t>(image.height, y0 + image.height * std::size_t(h) / 720);
-        std::size_t n = 0, brown = 0;
+        std::size_t n = 0, counted = 0;
         for (std::size_t yy = y0; yy < y1; ++yy)
             for (std::size_t xx = x0; xx < x1; ++xx) {
                 const unsigned char* p = &pixels[3 * (yy * image.width + xx)];
-                const int r = p[0], g = p[1], b = p[2];
                 ++n;
-                if (r > 80 && r - g >= 20 && r - b >= 25) ++brown;
+                if (counts(int(p[0]), int(p[1]), int(p[2]))) ++counted;
             }
-        return n ? double(brown) / double(n) : -1;
+        return n ? double(counted) / double(n) : -1;
+    }
+    static bool isBrown(int r, int g, int b) { return r > 80 && r - g >= 20 && r - b >= 25; }
+    // Her model's brown.
+    static double brownShare(const std::string& path, int x, int y, int w, int h) {
+        return boxShare(path, x, y, w, h, &isBrown);
     }
     // Her share of the box: her brown, or her garment's colour, lit grey (a new game's garb
     // colours are white, and the model wears them on its coat and belt).
     static double figureShare(const std::string& path, int x, int y, int w, int h) {
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        if (!png_image_begin_read_from_file(&image, path.c_str())) return -1;
-        image.format = PNG_FORMAT_RGB;
-        std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
-        if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return png_image_free(&image), -1;
-        const std::size_t x0 = std::size_t(image.width) * std::size_t(x) / 1280,
-                          y0 = std::size_t(image.height) * std::size_t(y) / 720;
-        const std::size_t x1 = std::min<std::size_t>(image.width, x0 + image.width * std::size_t(w) / 1280),
-                          y1 = std::min<std::size_t>(image.height, y0 + image.height * std::size_t(h) / 720);
-        std::size_t n = 0, her = 0;
-        for (std::size_t yy = y0; yy < y1; ++yy)
-            for (std::size_t xx = x0; xx < x1; ++xx) {
-                const unsigned char* p = &pixels[3 * (yy * image.width + xx)];
-                const int r = p[0], g = p[1], b = p[2];
-                ++n;
-                const bool brown = r > 80 && r - g >= 20 && r - b >= 25;
-                const bool garment = std::min({r, g, b}) > 45 && std::max({r, g, b}) - std::min({r, g, b}) < 40;
-                if (brown || garment) ++her;
-            }
-        return n ? double(her) / double(n) : -1;
+        return boxShare(path, x, y, w, h, [](int r, int g, int b) {
+            return isBrown(r, g, b) || (std::min({r, g, b}) > 45 && std::max({r, g, b}) - std::min({r, g, b}) < 40);
+        });
     }
 
 protected:
