@@ -2157,14 +2157,22 @@ protected:
             for (int k = 0; k < 3; ++k) most = std::max(most, std::fabs(a[i][k] - b[i][k]));
         return most;
     }
-    // Whether the cells show the demo field: the bottom row its green ground, the top row a
-    // sky that is not green.
+    // How many cells of a row show the demo field's green ground.
+    static int greenCells(const std::vector<std::array<double, 3>>& cells, int row) {
+        int green = 0;
+        for (int column = 0; column < 8 && std::size_t(8 * row + column) < cells.size(); ++column) {
+            const std::array<double, 3>& c = cells[8 * row + column];
+            green += c[1] > c[0] + 15 && c[1] > c[2] + 15;
+        }
+        return green;
+    }
+    // Whether the cells show the demo field: most of the bottom row its green ground (the
+    // destination's beacon and her ring may stand on a few cells), the top row a sky that is
+    // not green.
     static bool showsTheField(const std::vector<std::array<double, 3>>& cells) {
-        if (cells.size() != 48) return false;
+        if (cells.size() != 48 || greenCells(cells, 5) < 5) return false;
         for (int column = 0; column < 8; ++column) {
-            const std::array<double, 3>& ground = cells[40 + column];
             const std::array<double, 3>& sky = cells[column];
-            if (!(ground[1] > ground[0] + 15 && ground[1] > ground[2] + 15)) return false;
             if (sky[1] > sky[2] + 5) return false;
         }
         return true;
@@ -2258,8 +2266,7 @@ TEST_F(ProgramPhotoCameraOnXvfb, TheNetworkMenusCameraRowTakesAPhotographAndTheM
         beforeShot = pictureCells(looks.back().path);
         const std::vector<std::array<double, 3>> previous = pictureCells(looks[looks.size() - 2].path);
         if (beforeShot.size() != 48 || previous.size() != 48) return false;
-        const std::array<double, 3>& ground = beforeShot[24];
-        return ground[1] > ground[0] + 15 && ground[1] > ground[2] + 15 && largestChange(previous, beforeShot) < 1.0;
+        return greenCells(beforeShot, 4) >= 5 && largestChange(previous, beforeShot) < 1.0;
     })) << "the post window's picture never stood still: " << saidCells(beforeShot);
     ASSERT_EQ(beforeShot.size(), 48u);
     // The camera is the last of the four rows.
