@@ -170,7 +170,9 @@ bool drawFont(FT_Face face, const FontSpec& spec, Sheet& sheet, std::vector<std:
     // their own: each is drawn from a stand-in character of the font.
     const std::size_t firstIcon = codes.size();
     const std::vector<std::pair<std::uint8_t, char16_t>> icons =
-        set.page < 0 ? std::vector<std::pair<std::uint8_t, char16_t>>{{0x40 + 36, u'\u2605'}}  // the complete mark: a star
+        set.page < 0 ? std::vector<std::pair<std::uint8_t, char16_t>>{{0x40 + 0, u'\u25C6'},    // the items' menu icon: a diamond
+                                                                      {0x40 + 36, u'\u2605'},   // the complete mark: a star
+                                                                      {0x40 + 51, u'\u25CE'}}   // money: a coin's rings
                      : std::vector<std::pair<std::uint8_t, char16_t>>{};
     for (const auto& [trail, unit] : icons) codes.emplace_back(std::uint8_t(0xF2), trail);
     const std::uint32_t pitch = cell + kMargin;

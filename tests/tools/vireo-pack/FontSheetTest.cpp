@@ -158,13 +158,24 @@ TEST_F(FontSheet, GlyphsCarryTheirShapesSizesAndSpacing) {
         EXPECT_NE(GuiFont::glyphRect(*font, a, 0).x0 + 1000 * GuiFont::glyphRect(*font, a, 0).y0,
                   GuiFont::glyphRect(*font, square, 0).x0 + 1000 * GuiFont::glyphRect(*font, square, 0).y0);
         EXPECT_TRUE(GuiFont::isMissingInMap(*font, GuiFont::glyphCode(0, 0x88, 0x9F)));
-        // Icon 36 (lead 0xF2), the monster list's complete mark, is drawn from the star.
-        const std::int32_t mark = GuiFont::glyphCode(kEnglish, 0xF2, 0x40 + 36);
-        const std::int32_t star = GuiFont::glyphCode(0, 0x81, 0x9A);
-        ASSERT_FALSE(GuiFont::isMissingInMap(*font, mark));
-        EXPECT_GT(ink(GuiFont::glyphRect(*font, mark, kEnglish)), 128u);
-        EXPECT_EQ(ink(GuiFont::glyphRect(*font, mark, kEnglish)), ink(GuiFont::glyphRect(*font, star, 0)));
-        EXPECT_TRUE(GuiFont::isMissingInMap(*font, GuiFont::glyphCode(kEnglish, 0xF2, 0x40 + 35)));
+        // The icons the demo's screens write (lead 0xF2) are drawn from stand-ins: the items'
+        // menu icon 0 from the diamond, the monster list's complete mark 36 from the star,
+        // money 51 from the bullseye. An icon without a stand-in shows the square.
+        const struct {
+            std::int32_t icon;
+            std::uint8_t trail;  // the stand-in's Shift-JIS trail of lead 0x81
+        } kIcons[] = {{0, 0x9F}, {36, 0x9A}, {51, 0x9D}};
+        for (const auto& icon : kIcons) {
+            const std::int32_t mark = GuiFont::glyphCode(kEnglish, 0xF2, std::uint8_t(0x40 + icon.icon));
+            const std::int32_t standIn = GuiFont::glyphCode(0, 0x81, icon.trail);
+            ASSERT_FALSE(GuiFont::isMissingInMap(*font, mark)) << icon.icon;
+            EXPECT_GT(ink(GuiFont::glyphRect(*font, mark, kEnglish)), 128u) << icon.icon;
+            EXPECT_EQ(ink(GuiFont::glyphRect(*font, mark, kEnglish)), ink(GuiFont::glyphRect(*font, standIn, 0)))
+                << icon.icon;
+        }
+        for (const std::int32_t icon : {1, 35, 50, 52})
+            EXPECT_TRUE(GuiFont::isMissingInMap(*font, GuiFont::glyphCode(kEnglish, 0xF2, std::uint8_t(0x40 + icon))))
+                << icon;
     }
     // The small font is drawn at half the size of the large one.
     const std::int32_t big = inkRows(GuiFont::glyphRect(bigFont_, 'H', kEnglish));
