@@ -342,8 +342,8 @@ protected:
         int placeIcon = 0;
         int rimMarker = 0;
         // The rows of the battle pause menu's item list counted from its top: each a band in the
-        // demo cells' dark blue, looked at right of the row's number and left of what the demo's
-        // own screen draws over the list. The list stands a row higher while the abilities tab
+        // demo cells' dark blue, looked at right of the row's number, icon and name and left of
+        // what the demo's own screen draws over the list. The list stands a row higher while the abilities tab
         // is locked, as in the demo's new game.
         int itemRows = 0;
         // The same rows a row lower, where they stand under the open abilities tab's strip.
@@ -450,7 +450,9 @@ protected:
             for (int row = 0; row < 13; ++row) {
                 const std::size_t y = image.height * std::size_t(top + 28 * row + 13) / 720;
                 std::size_t band = 0, seen = 0;
-                for (std::size_t x = image.width * 264 / 1280; x < image.width * 330 / 1280 && y < image.height;
+                // Right of a row's number, icon and name (a filled row's icon and name would
+                // break the band), left of where the battle's background shows through.
+                for (std::size_t x = image.width * 400 / 1280; x < image.width * 560 / 1280 && y < image.height;
                      x += 2) {
                     const unsigned char* p = &pixels[3 * (y * image.width + x)];
                     ++seen;
