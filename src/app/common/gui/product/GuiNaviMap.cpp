@@ -818,16 +818,19 @@ bool GuiNaviMap::isTintPlaying() const {
            (tilePanel_->isAnyActionPlaying(kActionDim) || tilePanel_->isAnyActionPlaying(kActionTerritory));
 }
 
+void GuiNaviMap::switchTint(std::int32_t from, std::int32_t to) {
+    if (!tilePanel_) return;
+    tilePanel_->stopAction(from);
+    tilePanel_->playAction(to);
+}
+
 void GuiNaviMap::updateTerritoryWarning() {
     switch (territoryStep_) {
     case 0:
         if (territoryRequest_ != 0) territoryStep_ = 1;
         break;
     case 1:
-        if (tilePanel_) {
-            tilePanel_->stopAction(kActionDim);
-            tilePanel_->playAction(kActionTerritory);
-        }
+        switchTint(kActionDim, kActionTerritory);
         // The effect and its sound only for a map on screen; a closed map just turns red.
         if (isActive() && territoryEffect_.load() < 0) {
             effect::EffectCreateInfo info;
@@ -850,10 +853,7 @@ void GuiNaviMap::updateTerritoryWarning() {
         if (territoryRequest_ != 1) territoryStep_ = 4;
         break;
     case 4:
-        if (tilePanel_) {
-            tilePanel_->stopAction(kActionTerritory);
-            tilePanel_->playAction(kActionDim);
-        }
+        switchTint(kActionTerritory, kActionDim);
         territoryStep_ = 5;
         break;
     default:

@@ -387,6 +387,8 @@ private:
     std::atomic<std::int32_t> territoryEffect_{-1};
     // Whatever tint plays on the map plate (the dim or the red one).
     bool isTintPlaying() const;
+    // The plate's tint action from one to the other.
+    void switchTint(std::int32_t from, std::int32_t to);
     GuiPlaceLabel* placeLabels_[kPlaceLabelCount] = {};
     Vector placeLabelPosition_[kPlaceLabelCount] = {};
     GuiShutterLabel* shutterLabel_ = nullptr;
