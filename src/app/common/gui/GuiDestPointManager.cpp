@@ -200,11 +200,9 @@ const GuiDestPoint* GuiDestPointManager::findPointOfIcon(std::int32_t icon, std:
 }
 
 bool GuiDestPointManager::holdsSubIcon(std::int32_t icon, std::int32_t mapId) const {
+    // The point found holds the icon as its own or as one of its sub-destinations'.
     const GuiDestPoint* point = findPointOfIcon(icon, mapId);
-    if (!point) return false;
-    for (std::int32_t sub : point->subIcons)
-        if (sub == icon) return true;
-    return false;
+    return point && point->icon != icon;
 }
 
 bool GuiDestPoint::createIcons() {
