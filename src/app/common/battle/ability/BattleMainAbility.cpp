@@ -147,38 +147,37 @@ bool BattleMain::checkAbilityUsable(const FixedName& ability, bool fromField) {
     }
 }
 
-bool BattleMain::effectRowsRestore(const db::BattleAbilityInfo& row, const RestoreValues& values) {
+namespace {
+// Whether one of an ability's chained effect rows passes the test.
+template <typename Test>
+bool anyEffectRow(const db::BattleAbilityInfo& row, Test test) {
     FixedName link = db::field::toName(row.getRtDamageSource());
     for (std::int32_t i = 0; i < kEffectRows && !link.isEmpty(); ++i) {
         db::BattleDamageSourceInfo source;
         if (!source.assign(link)) break;
-        switch (source.getType() & 0xFu) {
-        case 6:
-        case 7:
-            if (values.hp < values.hpMax) return true;
-            break;
-        case 8:
-            if (values.gauge < values.gaugeMax) return true;
-            break;
-        case 10:
-            if (values.gp < values.gpMax) return true;
-            break;
-        default: break;
-        }
+        if (test(source)) return true;
         link = db::field::toName(source.getGenGenerate());
     }
     return false;
 }
+}  // namespace
+
+bool BattleMain::effectRowsRestore(const db::BattleAbilityInfo& row, const RestoreValues& values) {
+    return anyEffectRow(row, [&](const db::BattleDamageSourceInfo& source) {
+        switch (source.getType() & 0xFu) {
+        case 6:
+        case 7: return values.hp < values.hpMax;
+        case 8: return values.gauge < values.gaugeMax;
+        case 10: return values.gp < values.gpMax;
+        default: return false;
+        }
+    });
+}
 
 bool BattleMain::effectRowsActOnUser(const db::BattleAbilityInfo& row) {
-    FixedName link = db::field::toName(row.getRtDamageSource());
-    for (std::int32_t i = 0; i < kEffectRows && !link.isEmpty(); ++i) {
-        db::BattleDamageSourceInfo source;
-        if (!source.assign(link)) break;
-        if (source.isHitSelf() || source.isHitFriend()) return true;
-        link = db::field::toName(source.getGenGenerate());
-    }
-    return false;
+    return anyEffectRow(row, [](const db::BattleDamageSourceInfo& source) {
+        return source.isHitSelf() || source.isHitFriend();
+    });
 }
 
 bool BattleMain::checkFieldAbilityUsable(const FixedName& ability) {
