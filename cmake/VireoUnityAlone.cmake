@@ -41,6 +41,12 @@ set(VIREO_UNITY_ALONE
   tests/kiva/fw/Motion/ModelMotionTest.cpp
   tests/kiva/fw/MoviePlayerObjectTest.cpp
   tests/kiva/fw/MoviePlayerTest.cpp
+  tests/kiva/layout/BGModelTest.cpp
+  tests/kiva/layout/LayDisplayManagerTest.cpp
+  tests/kiva/layout/LayDrawEnvTest.cpp
+  tests/kiva/layout/LayInstanceUtilsTest.cpp
+  tests/kiva/layout/LayoutInstanceObjectTest.cpp
+  tests/kiva/layout/LayoutSetupListenerTest.cpp
   tests/kiva/memory/SystemHeapTest.cpp
   tests/kiva/phy/IKDirectionTest.cpp
   tests/kiva/phy/IKHipTest.cpp
@@ -133,6 +139,7 @@ set(VIREO_UNITY_ALONE
   tests/src/app/common/gui/GuiBattleHpQvtWindowTest.cpp
   tests/src/app/common/gui/GuiCaptureStreamTest.cpp
   tests/src/app/common/gui/GuiChoiceMenuTest.cpp
+  tests/src/app/common/gui/GuiItemUtilTest.cpp
   tests/src/app/common/gui/GuiManagerTextTest.cpp
   tests/src/app/common/gui/GuiMessageWindowTest.cpp
   tests/src/app/common/gui/GuiModelViewerTest.cpp
@@ -143,8 +150,14 @@ set(VIREO_UNITY_ALONE
   tests/src/app/common/gui/GuiTipsWindowTest.cpp
   tests/src/app/common/gui/GuiTitleScreensTest.cpp
   tests/src/app/common/gui/component/GuiPrimitiveRectangleTest.cpp
+  tests/src/app/common/gui/product/AbilityShopMenuTest.cpp
+  tests/src/app/common/gui/product/BattleMenuTest.cpp
   tests/src/app/common/gui/product/GuiMainAbilityListTest.cpp
+  tests/src/app/common/gui/product/GuiMainItemMenuTest.cpp
+  tests/src/app/common/gui/product/GuiMainWholeMapTest.cpp
   tests/src/app/common/gui/product/LifeDurationTest.cpp
+  tests/src/app/common/gui/product/QuestBoardScreensTest.cpp
+  tests/src/app/common/gui/product/TelepoMenuTest.cpp
   tests/src/app/common/io/HidTest.cpp
   tests/src/app/common/loader/BattleDataLoaderTest.cpp
   tests/src/app/common/loader/BgAreaMapInfoTest.cpp
