@@ -17,6 +17,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -55,6 +56,12 @@ double threadSeconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+// The most memory the process has held resident so far, in kilobytes.
+long peakResidentKb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
 }
 double wallSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -296,9 +303,14 @@ void observe(void*) {
     b.replaying = true;
     std::uint32_t draws = 0;
     replay(device, frame, &draws);  // once untimed: what the replay makes first is made
+    // A second untimed half of the replays first: the peak before the timed ones is what
+    // frames in flight hold, so a growth after it is memory the frames keep.
+    for (std::uint32_t i = 0; i < b.replays / 2; ++i) replay(device, frame, &draws);
+    const long peak0 = peakResidentKb();
     const double replayWall0 = wallSeconds(), replayCpu0 = threadSeconds();
     for (std::uint32_t i = 0; i < b.replays; ++i) replay(device, frame, &draws);
     const double replayWall = (wallSeconds() - replayWall0) / b.replays;
+    const double keptKb = double(peakResidentKb() - peak0) / b.replays;
     const double replayCpu = (threadSeconds() - replayCpu0) / b.replays;
     const double frameTime = wall / b.frames;
     const char* scene = b.battle ? "battle" : "field";
@@ -313,6 +325,8 @@ void observe(void*) {
                 1.0 / replayWall, replayWall * 1e3, replayCpu * 1e3, frame.size(), draws, b.replays);
     std::printf("  game frame / replayed frame: %.2f (aim <= 1.3); aims 60 frames/s, 4 ms CPU a frame\n",
                 frameTime / replayWall);
+    std::printf("  memory the replayed frames kept: %.1f KB a frame (aim 0; peak %ld MB)\n", keptKb,
+                peakResidentKb() / 1024);
     std::fflush(stdout);
     // The program ends as it does on a close request from the window system.
     finish(0);

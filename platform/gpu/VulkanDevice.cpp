@@ -1234,7 +1234,7 @@ bool makeDrawBackend() {
     VkDevice d = gState->c->device;
     auto* b = new DrawBackend;
     const VkDescriptorSetLayoutBinding bindings[2] = {
-        {0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, 1, VK_SHADER_STAGE_VERTEX_BIT, nullptr},
+        {0, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER_DYNAMIC, 1, VK_SHADER_STAGE_VERTEX_BIT, nullptr},
         {1, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, 1, VK_SHADER_STAGE_FRAGMENT_BIT, nullptr}};
     VkDescriptorSetLayoutCreateInfo li{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO};
     li.bindingCount = 2;
@@ -1249,17 +1249,18 @@ bool makeDrawBackend() {
     li.bindingCount = kSamplerCount;
     li.pBindings = samplers;
     vkCreateDescriptorSetLayout(d, &li, nullptr, &b->samplerLayout);
-    // Set 0 the textures, set 1 the uniform blocks.
+    // Set 0 the textures, set 1 the constant blocks (the vertex program's a storage buffer).
     const VkDescriptorSetLayout layouts[2] = {b->samplerLayout, b->blockLayout};
     VkPipelineLayoutCreateInfo pli{VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO};
     pli.setLayoutCount = 2;
     pli.pSetLayouts = layouts;
     vkCreatePipelineLayout(d, &pli, nullptr, &b->layout);
-    const VkDescriptorPoolSize size{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, 2 * 4096};
+    const VkDescriptorPoolSize sizes[2] = {{VK_DESCRIPTOR_TYPE_STORAGE_BUFFER_DYNAMIC, 4096},
+                                           {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, 4096}};
     VkDescriptorPoolCreateInfo dpi{VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO};
     dpi.maxSets = 4096;
-    dpi.poolSizeCount = 1;
-    dpi.pPoolSizes = &size;
+    dpi.poolSizeCount = 2;
+    dpi.pPoolSizes = sizes;
     vkCreateDescriptorPool(d, &dpi, nullptr, &b->pool);
     gDraw = b;
     // Inputs a declaration does not feed read zeros from here (a stride of 0).
@@ -1296,7 +1297,7 @@ std::uint8_t* allocate(VkDeviceSize bytes, VkDeviceSize alignment, VkBuffer* buf
             VkBufferCreateInfo bi{VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO};
             bi.size = kChunkBytes;
             bi.usage = VK_BUFFER_USAGE_VERTEX_BUFFER_BIT | VK_BUFFER_USAGE_INDEX_BUFFER_BIT |
-                       VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT;
+                       VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT | VK_BUFFER_USAGE_STORAGE_BUFFER_BIT;
             if (vkCreateBuffer(d, &bi, nullptr, &c.buffer) != VK_SUCCESS) return nullptr;
             VkMemoryRequirements req;
             vkGetBufferMemoryRequirements(d, c.buffer, &req);
@@ -1353,7 +1354,7 @@ VkDescriptorSet blockSet(std::uint32_t chunk, std::uint32_t vertexBytes, std::ui
         w[i].dstSet = set;
         w[i].dstBinding = i;
         w[i].descriptorCount = 1;
-        w[i].descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC;
+        w[i].descriptorType = i == 0 ? VK_DESCRIPTOR_TYPE_STORAGE_BUFFER_DYNAMIC : VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC;
         w[i].pBufferInfo = &info[i];
     }
     vkUpdateDescriptorSets(gState->c->device, 2, w, 0, nullptr);
@@ -1471,6 +1472,12 @@ Program& programOf(const void* shader, const void* code, std::uint32_t size, boo
                 m.words[v.locationWord] = index;
             if (m.words[v.locationWord] == 0) p.colourOutput = v.id;
         }
+    }
+    // A vertex program reads its block as a storage buffer (VulkanStorageBlock.cpp). Last: the
+    // change may insert words, past which the positions noted above would not hold.
+    if (block && !pixel && !vk::storageBlockModule(m.words, block->id, &error)) {
+        p.error = nameOf(kind, shader) + ": its constant block cannot be read as a storage buffer: " + error;
+        return p;
     }
     p.shader = [&] {
         VkShaderModuleCreateInfo si{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
@@ -2029,7 +2036,9 @@ bool fillBlock(const Program& p, std::uint32_t stage, const float* floats, const
                const std::int32_t* ints, std::uint32_t* offset, std::uint32_t* chunk) {
     VkBuffer buffer;
     VkDeviceSize at = 0;
-    const VkDeviceSize alignment = std::max<VkDeviceSize>(gState->c->properties.limits.minUniformBufferOffsetAlignment, 16);
+    const VkDeviceSize alignment =
+        std::max<VkDeviceSize>(std::max(gState->c->properties.limits.minStorageBufferOffsetAlignment,
+                                        gState->c->properties.limits.minUniformBufferOffsetAlignment), 16);
     const std::uint32_t size = std::max<std::uint32_t>(p.blockBytes, 16);
     commands();  // opened first: opening a frame recycles its chunks
     const std::uint32_t chunkBefore = gDraw->chunk;

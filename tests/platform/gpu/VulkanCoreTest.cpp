@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace gpu = plat::gpu;
 namespace vk = plat::gpu::vulkan;
 
@@ -105,6 +107,90 @@ TEST(VulkanCore, DamagedModulesAreRefusedOrBounded) {
     ASSERT_NE(block, nullptr);
     EXPECT_LE(vk::blockSize(m, *block), vk::kMaxBlockBytes);
     EXPECT_LE(vk::fillBlock(m, *block, {{"b", std::vector<float>(100000, 1.0f)}}).size(), vk::kMaxBlockBytes);
+}
+
+// The instructions of an opcode, each as its words.
+std::vector<std::vector<std::uint32_t>> instructions(const std::vector<std::uint32_t>& w, std::uint32_t opcode) {
+    std::vector<std::vector<std::uint32_t>> out;
+    for (std::size_t at = 5; at < w.size() && (w[at] >> 16) > 0; at += w[at] >> 16)
+        if ((w[at] & 0xFFFF) == opcode) out.emplace_back(w.begin() + std::ptrdiff_t(at), w.begin() + std::ptrdiff_t(at + (w[at] >> 16)));
+    return out;
+}
+
+// What spirv-val (SPIRV-Tools) says of the words for a Vulkan 1.1 device: empty when valid.
+std::string validated(const std::vector<std::uint32_t>& words) {
+    char path[] = "/tmp/vireo-spirv-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0) return "no scratch file";
+    const bool written = write(fd, words.data(), words.size() * 4) == ssize_t(words.size() * 4);
+    close(fd);
+    std::string said = written ? "" : "not written";
+    if (FILE* pipe = popen(("spirv-val --target-env vulkan1.1 " + std::string(path) + " 2>&1; echo \"status $?\"").c_str(), "r")) {
+        char line[512];
+        while (std::fgets(line, sizeof line, pipe)) said += line;
+        pclose(pipe);
+    }
+    std::remove(path);
+    return said == "status 0\n" ? std::string() : said;
+}
+
+// A vertex program reads its constants as a storage buffer of the same layout: the block's
+// variable and every uniform pointer change class, nothing else of the module does, and the
+// module stays valid for a Vulkan device (with the class's extension before SPIR-V 1.3).
+TEST(VulkanCore, AVertexProgramsBlockBecomesAStorageBufferOfTheSameLayout) {
+    const auto blob = compile(
+        "float4 scale; bool lit; float4x4 world;\n"
+        "float4 main(float4 p : POSITION) : POSITION { if (lit) p *= scale; return mul(p, world); }\n",
+        "vs_3_0");
+    vk::SpirvModule m;
+    std::string error;
+    ASSERT_TRUE(vk::moduleFromBlob(blob.data(), std::uint32_t(blob.size()), m, &error)) << error;
+    const vk::SpirvVariable* block = vk::uniformBlock(m);
+    ASSERT_NE(block, nullptr);
+    ASSERT_EQ(validated(m.words), "") << "the compiler's own module";
+    std::vector<std::uint32_t> words = m.words;
+    ASSERT_TRUE(vk::storageBlockModule(words, block->id, &error)) << error;
+    bool variableChanged = false;
+    for (const auto& v : instructions(words, 59))
+        if (v[2] == block->id) variableChanged = v[3] == 12;
+    EXPECT_TRUE(variableChanged);
+    for (const auto& p : instructions(words, 32)) EXPECT_NE(p[2], 2u) << "a uniform pointer is left";
+    EXPECT_EQ(instructions(words, 72), instructions(m.words, 72)) << "the members' offsets and strides";
+    EXPECT_EQ(instructions(words, 71), instructions(m.words, 71));
+    const bool extension = !instructions(words, 10).empty() && instructions(m.words, 10).size() < instructions(words, 10).size();
+    EXPECT_EQ(extension, m.words[1] < 0x00010300) << std::hex << m.words[1];
+    EXPECT_EQ(validated(words), "");
+}
+
+// Refused modules are left as they were: a second uniform block, damaged words, or a block id
+// that names no uniform variable.
+TEST(VulkanCore, AModuleTheStorageBlockDoesNotFitIsLeftAsItWas) {
+    const auto twoBlocks = compile(
+        "cbuffer A : register(b0) { float4 a; }; cbuffer B : register(b1) { float4 b; };\n"
+        "float4 main(float4 p : POSITION) : POSITION { return p * a + b; }\n",
+        "vs_3_0");
+    const auto one = compile("float4 a; float4 main(float4 p : POSITION) : POSITION { return p * a; }\n", "vs_3_0");
+    vk::SpirvModule two, single;
+    ASSERT_TRUE(vk::moduleFromBlob(twoBlocks.data(), std::uint32_t(twoBlocks.size()), two, nullptr));
+    ASSERT_TRUE(vk::moduleFromBlob(one.data(), std::uint32_t(one.size()), single, nullptr));
+    ASSERT_NE(vk::uniformBlock(two), nullptr);
+    ASSERT_NE(vk::uniformBlock(single), nullptr);
+    std::vector<std::uint32_t> damaged = single.words;
+    damaged.push_back(0);  // an instruction of no words
+    struct Case {
+        const char* what;
+        std::vector<std::uint32_t> words;
+        std::uint32_t block;
+    } cases[] = {{"two blocks", two.words, vk::uniformBlock(two)->id},
+                 {"damaged", damaged, vk::uniformBlock(single)->id},
+                 {"no such variable", single.words, single.words[3] + 7}};
+    for (Case& c : cases) {
+        std::vector<std::uint32_t> words = c.words;
+        std::string why;
+        EXPECT_FALSE(vk::storageBlockModule(words, c.block, &why)) << c.what;
+        EXPECT_FALSE(why.empty()) << c.what;
+        EXPECT_EQ(words, c.words) << c.what;
+    }
 }
 
 }  // namespace

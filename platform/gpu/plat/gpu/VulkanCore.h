@@ -139,6 +139,12 @@ struct SpirvModule {
 // whole or carries no well-formed SPIR-V. Every count and id is checked before use.
 bool moduleFromBlob(const void* code, std::uint32_t size, SpirvModule& module, std::string* error);
 
+// The module's uniform block (the variable of id block) turned into a storage buffer of the
+// same layout, in place: what a vertex program's block is read as (VulkanStorageBlock.cpp).
+// False (and why, the words untouched) for a damaged module or one with other uniform or
+// storage variables.
+bool storageBlockModule(std::vector<std::uint32_t>& words, std::uint32_t block, std::string* why);
+
 // The stage's uniform block ("$Global"), or null.
 const SpirvVariable* uniformBlock(const SpirvModule& module);
 // Bytes of the block's struct as laid out (a multiple of 16, at most kMaxBlockBytes).
