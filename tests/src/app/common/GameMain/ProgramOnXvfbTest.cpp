@@ -123,6 +123,7 @@ protected:
         std::vector<char*> argv = {const_cast<char*>(program())};
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
+        exitCode = -1;
         const int spawned = posix_spawn(&pid, program(), &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         close(outFd);
@@ -156,7 +157,7 @@ protected:
         Geometry last;
         bool haveLast = false;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60 * kSlowdown);
-        while (std::chrono::steady_clock::now() < deadline) {
+        while (std::chrono::steady_clock::now() < deadline && !ended()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             const unsigned long again = xvfb::findWindow(server.display(), "Hollinfall", 5000 * kSlowdown);
             const xvfb::RunResult geometry = xvfb::run(
@@ -177,16 +178,23 @@ protected:
         return 0;
     }
 
+    // Whether the program has ended (its exit code kept for waitForExit). The waits below stop
+    // on it: a program that died (a crash, or killed for memory) fails its test at once, with
+    // its output, where every wait would have run out its bound past the entry's own limit.
+    bool ended() const {
+        if (pid <= 0) return true;
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) != pid) return false;
+        pid = -1;
+        exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return true;
+    }
     // The exit code, or -1 when it did not end by itself within a bound only a hang reaches
     // (it is killed then).
     int waitForExit() {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60 * kSlowdown);
-        int status = 0;
         while (std::chrono::steady_clock::now() < deadline) {
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                pid = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
+            if (ended()) return exitCode;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return -1;
@@ -194,7 +202,8 @@ protected:
 
     xvfb::Server server;
     std::string folder;
-    pid_t pid = -1;
+    mutable pid_t pid = -1;
+    mutable int exitCode = -1;
 };
 
 TEST_F(ProgramOnXvfb, ItsWindowShowsGoesFullScreenAndCloseFromTheWindowSystemEndsItWithZero) {
@@ -280,6 +289,7 @@ protected:
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90 * kSlowdown);
         while (std::chrono::steady_clock::now() < deadline) {
             if (output().find(text, from) != std::string::npos) return true;
+            if (ended()) return output().find(text, from) != std::string::npos;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return false;
@@ -304,6 +314,7 @@ protected:
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15 * kSlowdown);
             while (std::chrono::steady_clock::now() < deadline) {
                 if (output().find(text, from) != std::string::npos) return true;
+                if (ended()) return output().find(text, from) != std::string::npos;
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
         }
@@ -498,7 +509,7 @@ protected:
     template <typename Done>
     bool pollFrames(std::chrono::seconds bound, Done done) {
         const auto deadline = std::chrono::steady_clock::now() + bound * kSlowdown;
-        while (std::chrono::steady_clock::now() < deadline) {
+        while (std::chrono::steady_clock::now() < deadline && !ended()) {
             readNewFrames();
             if (done()) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -875,7 +886,7 @@ protected:
         if (!waitForOutput("main state change [STATE_SHOW_LOGO] -> [STATE_TITLE]\n")) return false;
         if (!waitForOutput("[SaveData] slot check:")) return false;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90 * kSlowdown);
-        while (std::chrono::steady_clock::now() < deadline) {
+        while (std::chrono::steady_clock::now() < deadline && !ended()) {
             press(window, "Return");
             const auto next = std::chrono::steady_clock::now() + std::chrono::seconds(3);
             while (std::chrono::steady_clock::now() < next) {
@@ -897,7 +908,7 @@ protected:
         if (!window) return 0;
         EXPECT_TRUE(confirmContinue(window)) << output();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60 * kSlowdown);
-        while (std::chrono::steady_clock::now() < deadline) {
+        while (std::chrono::steady_clock::now() < deadline && !ended()) {
             const std::string said = output();
             if (said.find("is refused") != std::string::npos ||
                 said.find("[STATE_LOAD] -> [STATE_LOAD_EMPTY]") != std::string::npos ||
@@ -1640,7 +1651,7 @@ protected:
     // cursor shows within the bound.
     int cursorLine(std::filesystem::file_time_type since, std::chrono::seconds bound) const {
         const auto deadline = std::chrono::steady_clock::now() + bound * kSlowdown;
-        while (std::chrono::steady_clock::now() < deadline) {
+        while (std::chrono::steady_clock::now() < deadline && !ended()) {
             const double y = cursorHeight(since);
             // The cursor's mark is centred on the point of its line: line 0's at y 420.
             if (y >= 0) return std::clamp(int(std::lround((y - 420.0) / 26.0)), 0, 2);
@@ -1832,10 +1843,7 @@ TEST_F(ProgramSavingOnXvfb, TheMainMenuOpensOverTheFieldAndClosingItGivesTheFiel
     std::this_thread::sleep_for(std::chrono::seconds(2));
     EXPECT_EQ(output().find("fatal", field), std::string::npos) << output().substr(field);
     EXPECT_EQ(output().find("unload model <c001>", open), std::string::npos) << "the heroine's model went";
-    int status = 0;
-    const pid_t ended = waitpid(pid, &status, WNOHANG);
-    if (ended == pid) pid = -1;
-    EXPECT_EQ(ended, 0) << "the program ended: " << output().substr(open);
+    EXPECT_FALSE(ended()) << "the program ended: " << output().substr(open);
 }
 
 // The tour's question and its list answered in the field, the list's notice still up when she
@@ -2221,7 +2229,7 @@ protected:
     // the walk waits until the pictures show the cursor off the line it was on, so it never
     // presses again on a stale picture and carries the cursor past its line.
     bool moveUpTo(unsigned long window, int x, int y) {
-        for (int tries = 0; tries < 40; ++tries) {
+        for (int tries = 0; tries < 40 && !ended(); ++tries) {
             if (cursorNowAt(x, y)) {
                 std::this_thread::sleep_for(std::chrono::seconds(1));
                 if (cursorNowAt(x, y)) return true;
