@@ -1052,6 +1052,10 @@ namespace {
 // is reused once the frame that filled it is done.
 constexpr VkDeviceSize kChunkBytes = 4u << 20;
 constexpr VkDeviceSize kBlockRange = 8192;  // the largest bound range of a uniform block
+// The constant blocks' descriptors, vertex and pixel: the vertex program's is read as a storage
+// buffer (VulkanStorageBlock.cpp).
+constexpr VkDescriptorType kBlockTypes[2] = {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER_DYNAMIC,
+                                             VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC};
 // A block is bound with the smallest of these ranges that holds it: a software device copies
 // a pixel program's whole bound range at every change of its constants.
 constexpr VkDeviceSize kRanges[] = {256, 1024, 4096, kBlockRange};
@@ -1234,8 +1238,8 @@ bool makeDrawBackend() {
     VkDevice d = gState->c->device;
     auto* b = new DrawBackend;
     const VkDescriptorSetLayoutBinding bindings[2] = {
-        {0, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER_DYNAMIC, 1, VK_SHADER_STAGE_VERTEX_BIT, nullptr},
-        {1, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, 1, VK_SHADER_STAGE_FRAGMENT_BIT, nullptr}};
+        {0, kBlockTypes[0], 1, VK_SHADER_STAGE_VERTEX_BIT, nullptr},
+        {1, kBlockTypes[1], 1, VK_SHADER_STAGE_FRAGMENT_BIT, nullptr}};
     VkDescriptorSetLayoutCreateInfo li{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO};
     li.bindingCount = 2;
     li.pBindings = bindings;
@@ -1249,14 +1253,13 @@ bool makeDrawBackend() {
     li.bindingCount = kSamplerCount;
     li.pBindings = samplers;
     vkCreateDescriptorSetLayout(d, &li, nullptr, &b->samplerLayout);
-    // Set 0 the textures, set 1 the constant blocks (the vertex program's a storage buffer).
+    // Set 0 the textures, set 1 the constant blocks.
     const VkDescriptorSetLayout layouts[2] = {b->samplerLayout, b->blockLayout};
     VkPipelineLayoutCreateInfo pli{VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO};
     pli.setLayoutCount = 2;
     pli.pSetLayouts = layouts;
     vkCreatePipelineLayout(d, &pli, nullptr, &b->layout);
-    const VkDescriptorPoolSize sizes[2] = {{VK_DESCRIPTOR_TYPE_STORAGE_BUFFER_DYNAMIC, 4096},
-                                           {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, 4096}};
+    const VkDescriptorPoolSize sizes[2] = {{kBlockTypes[0], 4096}, {kBlockTypes[1], 4096}};
     VkDescriptorPoolCreateInfo dpi{VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO};
     dpi.maxSets = 4096;
     dpi.poolSizeCount = 2;
@@ -1354,7 +1357,7 @@ VkDescriptorSet blockSet(std::uint32_t chunk, std::uint32_t vertexBytes, std::ui
         w[i].dstSet = set;
         w[i].dstBinding = i;
         w[i].descriptorCount = 1;
-        w[i].descriptorType = i == 0 ? VK_DESCRIPTOR_TYPE_STORAGE_BUFFER_DYNAMIC : VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC;
+        w[i].descriptorType = kBlockTypes[i];
         w[i].pBufferInfo = &info[i];
     }
     vkUpdateDescriptorSets(gState->c->device, 2, w, 0, nullptr);
