@@ -103,7 +103,40 @@ void FieldObjectManager::onSymbolTouched(std::int32_t id) {
     if (FieldInterface* root = FieldInterface::getInstance()) root->messageManager().encountGauge().recordTouched(id);
 }
 
+std::uint64_t FieldObjectManager::packNearestEnemy(float distance, std::int32_t id) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &distance, sizeof bits);
+    return std::uint64_t(bits) << 32 | std::uint32_t(id);
+}
+
+float FieldObjectManager::nearestEnemy(std::int32_t* id) const {
+    const std::uint64_t word = nearestEnemy_.load(std::memory_order_relaxed);
+    const std::uint32_t bits = std::uint32_t(word >> 32);
+    float distance;
+    std::memcpy(&distance, &bits, sizeof distance);
+    if (id != nullptr) *id = std::int32_t(std::uint32_t(word));
+    return distance;
+}
+
+void FieldObjectManager::measureNearestEnemy(const float playerPosition[3]) {
+    float best = kNoEnemyDistance * kNoEnemyDistance;
+    std::int32_t bestId = -1;
+    for (std::int32_t i = 0; i < kFieldObjectCount; ++i) {
+        if (!inUse(i) || records_[i].kindBits() != kKindSymbol || records_[i].sceneHandle == -1) continue;
+        api::Vector at(0.0f, 0.0f, 0.0f, 1.0f);
+        if (scene::api::GetObjectPosition(records_[i].sceneHandle, &at) == 0) continue;
+        const float dx = at.x - playerPosition[0], dy = at.y - playerPosition[1], dz = at.z - playerPosition[2];
+        const float d2 = dx * dx + dy * dy + dz * dz;
+        if (d2 >= best) continue;
+        best = d2;
+        bestId = i;
+    }
+    nearestEnemy_.store(packNearestEnemy(bestId >= 0 ? std::sqrt(best) : kNoEnemyDistance, bestId),
+                        std::memory_order_relaxed);
+}
+
 void FieldObjectManager::updateEncount(const float playerPosition[3]) {
+    measureNearestEnemy(playerPosition);
     FieldInterface* root = FieldInterface::getInstance();
     if (root == nullptr) return;
     EncountGauge& gauge = root->messageManager().encountGauge();

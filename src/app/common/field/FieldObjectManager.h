@@ -30,6 +30,7 @@
 #include <app/common/field/ai/FieldAiFactorManager.h>
 #include <app/common/field/ai/MissionNpcManager.h>
 
+#include <atomic>
 #include <cstdint>
 
 namespace vireo::field {
@@ -98,6 +99,12 @@ public:
     // under way gives the gauge its alert input (target 1024), none takes it away (0).
     static constexpr float kSymbolReach = 1.2f, kSymbolHeight = 2.0f, kSenseReach = 6.0f;
     void updateEncount(const float playerPosition[3]);
+    // The field's enemies are its symbols: the nearest one with a scene object at the last
+    // encounter update (distance in 3-D from the player) and its id through id;
+    // kNoEnemyDistance and -1 before any update or without one. Any thread: the heroine's
+    // control reads it during the scene's frame.
+    static constexpr float kNoEnemyDistance = 100000.0f;
+    float nearestEnemy(std::int32_t* id) const;
     // The heroine's action target among the objects: the nearest symbol within kActionReach on
     // the ground (the same height band) while no encounter is under way and touches are not
     // blocked, aimed at kTargetHeight above it with the strike's text "$fld_act_attack" and
@@ -224,6 +231,10 @@ private:
     FieldIdleWait idleWaits_[kScriptWaitFieldIdleCount] = {};
     std::int32_t idleWaitCount_ = 0;
     bool inUse(std::int32_t i) const { return (used_[i / 32] >> (i % 32)) & 1u; }
+    void measureNearestEnemy(const float playerPosition[3]);
+    // The distance's bits in the high word and the id in the low one, so a reader gets a pair.
+    std::atomic<std::uint64_t> nearestEnemy_{packNearestEnemy(kNoEnemyDistance, -1)};
+    static std::uint64_t packNearestEnemy(float distance, std::int32_t id);
     FieldObject records_[kFieldObjectCount];
     std::uint32_t used_[(kFieldObjectCount + 31) / 32] = {};
     ai::MissionNpcManager missionNpcs_;

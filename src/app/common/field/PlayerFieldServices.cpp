@@ -215,10 +215,14 @@ bool PlayerFieldServices::objectPosition(std::int32_t sceneObject, float out[4])
     return true;
 }
 
+// The field's enemies are its symbols, none of them a plain mob, so every filter takes them
+// all; they run no field AI. The distance is the last encounter update's, 100 without one.
 float PlayerFieldServices::nearestEnemyDistance(std::int32_t, bool* hasAiContext) {
-    absent("the field enemies' distances");
     if (hasAiContext) *hasAiContext = false;
-    return 100.0f;
+    const FieldObjectManager* objects = FieldObjectManager::getInstance();
+    std::int32_t id = -1;
+    const float distance = objects != nullptr ? objects->nearestEnemy(&id) : 0.0f;
+    return id >= 0 ? distance : 100.0f;
 }
 
 void PlayerFieldServices::notifyNearestEnemy() {}

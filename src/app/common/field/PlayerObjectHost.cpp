@@ -7,6 +7,7 @@
 #include <app/common/field/FieldApiFrame.h>
 #include <app/common/field/FieldCameraController.h>
 #include <app/common/field/FieldInterface.h>
+#include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/PlayerController.h>
 #include <app/common/field/PlayerObjectController.h>
 #include <app/common/io/Hid.h>
@@ -86,8 +87,10 @@ public:
     bool isHintShowing(std::int32_t) override { return false; }
     void showHint(std::int32_t, std::int32_t) override { absent("the GUI's hints"); }
     float nearestEnemySymbol(std::int32_t* fieldObject) override {
+        const FieldObjectManager* objects = FieldObjectManager::getInstance();
+        if (objects != nullptr) return objects->nearestEnemy(fieldObject);
         if (fieldObject) *fieldObject = -1;
-        return 100000.0f;
+        return FieldObjectManager::kNoEnemyDistance;
     }
     void addPlayLog(const char*) override {}
 

@@ -5,6 +5,7 @@
 #include <app/common/field/FieldApiFrame.h>
 #include <app/common/field/FieldApiObject.h>
 #include <app/common/field/PlayerController.h>
+#include <app/common/field/PlayerFieldServices.h>
 #include <app/common/scene/api/SceneApi.h>
 #include <gtest/gtest.h>
 
@@ -169,6 +170,34 @@ TEST_F(FieldActionTargetTest, TheRootsFrameFindsTheTargetAtTheHeroine) {
     const Calls calls = taken();
     ASSERT_GE(calls.size(), 1u);
     EXPECT_EQ("show $fld_act_attack 0", calls[0]);
+}
+
+// The field's enemies are its symbols: the player's services and the strike measure the
+// nearest one in 3-D at the last frame, and nothing once it is gone.
+TEST_F(FieldActionTargetTest, TheNearestEnemyIsTheNearestSymbolOfTheLastFrame) {
+    std::int32_t id = 0;
+    bool hasAi = true;
+    EXPECT_FLOAT_EQ(100.0f, playerFieldServices().nearestEnemyDistance(32, &hasAi));
+    EXPECT_EQ(FieldObjectManager::kNoEnemyDistance, objects_->nearestEnemy(&id));
+    EXPECT_EQ(-1, id);
+    const std::int32_t high = symbol("enemy_high", 0.0f, 12.0f, 5.0f);
+    const std::int32_t far = symbol("enemy_far", 0.0f, 0.0f, 30.0f);
+    // Not yet measured: the last frame's answer stands.
+    EXPECT_EQ(FieldObjectManager::kNoEnemyDistance, objects_->nearestEnemy(&id));
+    frameAt(0.0f, 0.0f, 0.0f);
+    EXPECT_FLOAT_EQ(13.0f, objects_->nearestEnemy(&id));
+    EXPECT_EQ(high, id);
+    EXPECT_FLOAT_EQ(13.0f, playerFieldServices().nearestEnemyDistance(0, &hasAi));
+    EXPECT_FALSE(hasAi);
+    objects_->deleteObject(high);
+    frameAt(0.0f, 0.0f, 0.0f);
+    EXPECT_FLOAT_EQ(30.0f, objects_->nearestEnemy(&id));
+    EXPECT_EQ(far, id);
+    objects_->deleteObject(far);
+    frameAt(0.0f, 0.0f, 0.0f);
+    EXPECT_FLOAT_EQ(100.0f, playerFieldServices().nearestEnemyDistance(128, nullptr));
+    EXPECT_EQ(FieldObjectManager::kNoEnemyDistance, objects_->nearestEnemy(&id));
+    EXPECT_EQ(-1, id);
 }
 
 }  // namespace action_target_test
