@@ -459,6 +459,8 @@ TEST_F(DebugPageSwitcherTest, TheInputPassSwitchesFromTheSecondPadOutsideRelease
     hid.onTerminate();
     io::setHid(nullptr);
     io::setHidClientMakers({});
+    // The hub's start made a keyboard device: a later test's hub makes its own.
+    io::setKeyboardDeviceHolder(nullptr);
 }
 
 TEST(DebugReleaseModeTest, WithoutTheApplicationsAnswerTheGameCountsAsReleased) {
