@@ -4,6 +4,7 @@
 // actor's movement kind, move control and high-level move, motion requests to its motion
 // component, named motions and the motion state to the scene API. What the actor layer does
 // not offer answers absent (no motion playing, no hold, no carrier) with one log line each.
+#include <app/common/field/FieldApi.h>
 #include <app/common/field/FieldApiFrame.h>
 #include <app/common/field/FieldCameraController.h>
 #include <app/common/field/FieldInterface.h>
@@ -52,10 +53,7 @@ public:
         const FieldInterface* root = FieldInterface::getInstance();
         return root != nullptr && root->getFlag(bit);
     }
-    std::int32_t gameCycle() override {
-        absent("the play-through cycle");
-        return 0;
-    }
+    std::int32_t gameCycle() override { return api::GetGameCycle(); }
     bool hasCarrier() override { return false; }
     // The scene's answer for the actor (0 until the actor layer keeps action codes).
     std::int32_t actionCode() override {
@@ -111,7 +109,10 @@ public:
         const scene::Scene* s = scene::Scene::getInstance();
         return s != nullptr && ((s->flags() >> 14) & 1u) != 0;
     }
-    std::int32_t safeActionScripts() override { return 0; }
+    std::int32_t safeActionScripts() override {
+        FieldObjectManager* objects = FieldObjectManager::getInstance();
+        return objects != nullptr ? objects->getSafeActionCinemaScriptCount() : 0;
+    }
     bool cameraPlayerMarker() override {
         FieldCameraController* c = FieldCameraController::getInstance();
         return c != nullptr && c->isEventCameraUsed();

@@ -1,5 +1,7 @@
 // The heroine's control host over a live scene: the move level, the move and the warp reach
 // the bound actor's movement kind and move control through the scene's command lists.
+#include <app/common/field/FieldApi.h>
+#include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/PlayerController.h>
 #include <app/common/field/PlayerObjectController.h>
 #include <app/common/scene/actor/ActorMotionComponent.h>
@@ -247,6 +249,31 @@ TEST_F(PlayerObjectHostTest, WithoutABoundActorNothingIsPosted) {
     EXPECT_EQ(-1, host().motionState());
     EXPECT_EQ(named, scene_->listedCommands(1).size());
     EXPECT_TRUE(takePosted().empty());
+}
+
+// The action machine's field questions are the field's own: the play-through cycle, the
+// queued safe-action scripts (which hold back her strike) and the nearest enemy symbol.
+TEST_F(PlayerObjectHostTest, TheCycleTheSafeActionScriptsAndTheNearestEnemyAreTheFields) {
+    const std::int32_t cycle = api::GetGameCycle();
+    api::SetGameCycle(3);
+    EXPECT_EQ(3, host().gameCycle());
+    api::SetGameCycle(cycle);
+    EXPECT_EQ(0, host().safeActionScripts());  // no manager
+    std::int32_t id = 7;
+    EXPECT_EQ(FieldObjectManager::kNoEnemyDistance, host().nearestEnemySymbol(&id));
+    EXPECT_EQ(-1, id);
+    FieldObjectManager* objects = FieldObjectManager::create();
+    ASSERT_NE(nullptr, objects);
+    objects->pushSafeActionCinemaScript(FixedName::fromText("a"), FixedName::fromText("b"), FixedName::fromText("c"));
+    objects->pushSafeActionCinemaScript(FixedName::fromText("d"), FixedName::fromText("e"), FixedName::fromText("f"));
+    EXPECT_EQ(2, host().safeActionScripts());
+    FixedName names[3];
+    ASSERT_TRUE(objects->popSafeActionCinemaScript(names));
+    EXPECT_EQ(1, host().safeActionScripts());
+    id = 7;
+    EXPECT_EQ(FieldObjectManager::kNoEnemyDistance, host().nearestEnemySymbol(&id));
+    EXPECT_EQ(-1, id);
+    FieldObjectManager::destroy();
 }
 
 }  // namespace
