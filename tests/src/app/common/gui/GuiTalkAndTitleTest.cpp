@@ -44,6 +44,8 @@ protected:
     void TearDown() override {
         setGuiSoundPort(nullptr);
         main::testing::resetRegionSettings();
+        GuiAutoTalkLog::autoHide = 1;
+        GuiAutoTalkLog::lockWord = 0;
         GuiScreenTest::TearDown();
     }
     template <class T>

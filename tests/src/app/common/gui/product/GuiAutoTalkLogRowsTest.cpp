@@ -108,6 +108,8 @@ protected:
         texts = plainTable({{"$talk_log", "Talk"}, {"$tcol", "\xF9\x43red\nstill red"}});
         ASSERT_EQ(api::loadTextResource(FixedName::fromText("system"), texts.data(), texts.size()), 0);
         GuiAutoTalkLog::clearEndedIds();
+        GuiAutoTalkLog::autoHide = 1;
+        GuiAutoTalkLog::lockWord = 0;
     }
     void TearDown() override {
         api::resetTextTable();
