@@ -197,12 +197,16 @@ protected:
     void TearDown() override {
         setGuiSoundPort(nullptr);
         GuiMainMenu::setSwitches(nullptr);
-        db::DatabaseMenu::instance()->reset();
         manager->terminate();
         api::resetTextTable();
         delete manager;
         setGuiManager(nullptr);
         destroyProductIds();
+        // Gone with the screens that used them: a later test making its own would get these
+        // with this test's party, menu bits and loads instead.
+        GuiLoadManager::destroyInstance();
+        db::DatabasePartyManager::destroyInstance();
+        db::DatabaseMenu::destroyInstance();
         GuiPackageTest::TearDown();
     }
     // One GUI frame of ms milliseconds.
@@ -1082,6 +1086,7 @@ protected:
         db::testing::resetResidentDatasheets();
         ds::DatasheetManager::destroyInstance();
         GuiMainTopMenuTest::TearDown();
+        db::DatabaseEquipmentManager::destroyInstance();
     }
     // A piece put into the kind's bag at the index: its equipment id.
     static std::int32_t piece(std::int32_t kind, std::int32_t index, const char* name) {
