@@ -72,7 +72,9 @@ protected:
         manager->destroyNaviMap();
         interface->onTerminate();
         delete interface;
-        db::DatabaseMenu::instance()->reset();
+        // A later test making its own would get this test's party and menu bits.
+        db::DatabasePartyManager::destroyInstance();
+        db::DatabaseMenu::destroyInstance();
         GuiPackageTest::TearDown();
     }
     void frame() { manager->update(0.016f); }
