@@ -127,6 +127,7 @@ TEST_F(GuiApiTextTest, PlayTimeStopsAtNineHundredNinetyNineHours) {
         EXPECT_STREQ(api::formatPlayTimeText(out, sizeof out), c.second) << c.first;
     }
     db::setPlayTimeSeconds(0);
+    db::DatabasePartyManager::destroyInstance();
 }
 
 TEST_F(GuiApiTextTest, LifeDurationCapsTheDaysAndCountsTheTotalFromTheCap) {
