@@ -137,9 +137,10 @@ protected:
         setConfigMenuServices({});
         util::setOptionPlatform({});
         main::testing::resetRegionSettings();
-        db::DatabaseMenu::instance()->reset();
         db::DatabaseConfig::destroyInstance();
         GuiSystemWindowTest::TearDown();
+        // After the screens: a later test making its own menu would get this test's bits.
+        db::DatabaseMenu::destroyInstance();
         api::resetTextTable();
     }
     void press(std::uint32_t pressed, std::uint32_t repeated = ~0u) {

@@ -239,13 +239,14 @@ protected:
         io::setHid(nullptr);
         hub.pads[0] = nullptr;
         setGuiSoundPort(nullptr);
-        db::DatabaseMenu::instance()->reset();
         db::DatabaseConfig::destroyInstance();
         db::DatabasePartyManager::destroyInstance();
         db::snsPostSlots().emptyAll();
         ds::DatasheetManager::destroyInstance();
         db::testing::resetResidentDatasheets();
         GuiSystemWindowTest::TearDown();
+        // After the screens: a later test making its own menu would get this test's bits.
+        db::DatabaseMenu::destroyInstance();
         api::resetTextTable();
         main::testing::resetRegionSettings();
     }

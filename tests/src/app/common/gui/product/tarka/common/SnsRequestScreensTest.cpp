@@ -306,9 +306,10 @@ protected:
         io::cancelButtonMask = savedCancel;
         io::setHid(nullptr);
         hub.pads[0] = nullptr;
-        db::DatabaseMenu::instance()->reset();
         db::DatabaseConfig::destroyInstance();
         GuiSystemWindowTest::TearDown();
+        // After the screens: a later test making its own menu would get this test's bits.
+        db::DatabaseMenu::destroyInstance();
         api::resetTextTable();
         main::testing::resetRegionSettings();
     }
