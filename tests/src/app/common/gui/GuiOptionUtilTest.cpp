@@ -2,6 +2,7 @@
 #include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/product/GuiCinemaMessage.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>
 #include <app/common/gui/util/GuiOptionUtil.h>
 
@@ -198,6 +199,8 @@ class GuiOptionTableTest : public GuiScreenTest {
 protected:
     void SetUp() override {
         GuiScreenTest::SetUp();
+        cinemaShown_ = GuiCinemaMessage::messagesShown;
+        cinemaActor_ = GuiCinemaMessage::showActor;
         db::DatabaseConfig::createInstance();
         config = db::DatabaseConfig::instance();
         ASSERT_NE(config, nullptr);
@@ -215,6 +218,9 @@ protected:
         util::setOptionPlatform({});
         util::setDisplayBrightness(1.0f);
         GuiManager::setKeyGlyphSheet("button_En");
+        // The cutscene switches the options apply are the whole program's.
+        GuiCinemaMessage::messagesShown = cinemaShown_;
+        GuiCinemaMessage::showActor = cinemaActor_;
         db::DatabaseConfig::destroyInstance();
         GuiScreenTest::TearDown();
     }
@@ -222,6 +228,7 @@ protected:
 
     db::DatabaseConfig* config = nullptr;
     GlyphCountingScreen* screens[2] = {};
+    bool cinemaShown_ = true, cinemaActor_ = false;
 };
 
 TEST_F(GuiOptionTableTest, EachRowReadsStoresAndAppliesAsTheTableSays) {

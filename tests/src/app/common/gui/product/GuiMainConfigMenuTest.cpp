@@ -14,6 +14,7 @@
 #include <app/common/gui/component/GuiFontLabel.h>
 #include <app/common/gui/component/GuiLabel.h>
 #include <app/common/gui/util/GuiColorUtil.h>
+#include <app/common/gui/product/GuiCinemaMessage.h>
 #include <app/common/gui/product/GuiCreditRoll.h>
 #include <app/common/gui/product/GuiMainConfigCredits.h>
 #include <app/common/gui/product/GuiMainConfigKeyAssign.h>
@@ -108,6 +109,8 @@ class GuiMainConfigMenuTest : public GuiSystemWindowTest {
 protected:
     void SetUp() override {
         GuiSystemWindowTest::SetUp();
+        cinemaShown_ = GuiCinemaMessage::messagesShown;
+        cinemaActor_ = GuiCinemaMessage::showActor;
         table_ = plainTable(texts());
         ASSERT_EQ(api::loadTextResource(FixedName::fromText("system"), table_.data(), table_.size()), 0);
         db::DatabaseConfig::createInstance();
@@ -137,6 +140,9 @@ protected:
         setConfigMenuServices({});
         util::setOptionPlatform({});
         main::testing::resetRegionSettings();
+        // The cutscene switches the options apply are the whole program's.
+        GuiCinemaMessage::messagesShown = cinemaShown_;
+        GuiCinemaMessage::showActor = cinemaActor_;
         db::DatabaseConfig::destroyInstance();
         GuiSystemWindowTest::TearDown();
         // After the screens: a later test making its own menu would get this test's bits.
@@ -178,6 +184,7 @@ protected:
     io::Hid hub;
     std::uint32_t savedConfirm = 0, savedCancel = 0;
     std::vector<std::uint8_t> table_;
+    bool cinemaShown_ = true, cinemaActor_ = false;
 };
 
 bool has(const std::vector<std::int32_t>& ids, std::int32_t id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
