@@ -326,7 +326,8 @@ TEST_F(GuiPrimitiveScrollTest, AMaskingNineGridDrawsItsScrollThroughItselfFromOf
     ASSERT_NE(build(1.0f), nullptr);
     GuiPrimitiveScroll* inner = scroll(5);
     ASSERT_NE(inner, nullptr);
-    EXPECT_NE(inner->offsetU, 0.0f);
+    // A drifted offset: start offsets follow a count of the program's scrolls, and some are 0.
+    inner->offsetU = 12.0f;
     auto* grid = dynamic_cast<GuiPrimitiveNineGrid*>(GuiActionObject::findById(root_.get(), 4));
     ASSERT_NE(grid, nullptr);
     GuiRenderContext& context = manager->getRenderContext();
@@ -373,7 +374,8 @@ TEST_F(GuiPrimitiveScrollTest, UnderAnActiveMaskTheCornersCarryMaskCoordinatesFr
     ASSERT_EQ(v.size(), 6u);
     EXPECT_EQ(v[0].u2, 16777215.0f) << "no mask: the far mask coordinate";
     EXPECT_EQ(v[0].v2, 0.0f);
-    EXPECT_NE(s->offsetU, 0.0f);
+    // A drifted offset: start offsets follow a count of the program's scrolls, and some are 0.
+    s->offsetU = 12.0f;
     // A mask over screen (0, 0)-(400, 200) mapped to (0, 0)-(1, 1).
     const float a[4] = {0.0f, 0.0f, 0.0f, 0.0f}, b[4] = {400.0f, 200.0f, 1.0f, 1.0f};
     context.setMaskMapping(a, b);
