@@ -42,6 +42,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
@@ -736,6 +737,22 @@ TEST_F(GuiApiTitleTest, AMemberChangeDuringABusyBattleAnswersTheBattleState) {
 }
 
 TEST_F(GuiApiTitleTest, TheMountRenameEndsWithoutANameWhileNoTextEntryExists) {
+    // The editor says once a process that there is no text entry, perhaps already for an
+    // earlier test: the line is looked for in a fresh child process of this program (the
+    // "threadsafe" death-test style starts one), which ends with 0 when it was said.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            api::openGalloonRenameMenu();
+            manager->update(0.016f);
+            const bool said = reports().find("[GUI] no text entry in this build") != std::string::npos;
+            std::fprintf(stderr, "%s", said ? "" : "the editor did not say it has no text entry");
+            std::exit(said ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
+
     api::openGalloonRenameMenu();
     GuiProduct* first = manager->findProductByName("#GalloonRename", false);
     ASSERT_NE(first, nullptr);
@@ -743,7 +760,6 @@ TEST_F(GuiApiTitleTest, TheMountRenameEndsWithoutANameWhileNoTextEntryExists) {
     EXPECT_EQ(manager->findProductByName("#GalloonRename", false), first);
     EXPECT_EQ(api::getGalloonRenameResult(), -1);  // the editor stands until its first update
     manager->update(0.016f);
-    EXPECT_NE(reports().find("[GUI] no text entry in this build"), std::string::npos);
     manager->update(0.016f);
     EXPECT_EQ(manager->findProductByName("#GalloonRename", false), nullptr);
     EXPECT_EQ(api::getGalloonRenameResult(), 0);
