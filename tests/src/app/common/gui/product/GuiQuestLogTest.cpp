@@ -728,7 +728,8 @@ TEST_F(QuestWindowTest, TheRequirementLineNamesItsItemsOrTheScriptsCount) {
     EXPECT_EQ(w->line(GuiMainQuestWindow::kRemainingLine), nullptr);
 
     // With them: the script's text with its count and maximum; the days left.
-    static std::int32_t days = 1;
+    static std::int32_t days;
+    days = 1;  // at each run: the test ends with 3
     services.callScriptInt = [](const char* cls, const char* method, std::int32_t n) {
         EXPECT_STREQ(cls, "#QuestWindow");
         EXPECT_EQ(n, 1001);
