@@ -30,6 +30,8 @@ IHandle& GaussVS();
 IHandle& GaussPS();
 IHandle& CompositeVS();
 IHandle& CompositePS();
+IHandle& CompositeSharpVS();
+IHandle& CompositeSharpPS();
 }  // namespace ShineCode
 
 namespace {
@@ -39,7 +41,7 @@ namespace RI = ::Varn::Kiva::Engine::Dw::RenderInterface;
 constexpr std::int32_t kCopyTarget = 2, kImageA = 3, kImageB = 4;
 constexpr std::uint32_t kWrap = 0, kClamp = 2, kLinear = 2;
 constexpr std::uint32_t kPointCopy = 0, kLinearCopy = 1;
-constexpr int kBright = 0, kRadial = 1, kGauss = 2, kComposite = 3;
+constexpr int kBright = 0, kRadial = 1, kGauss = 2, kComposite = 3, kSharp = 4;
 
 RI::Texture* frameworkSceneCopy() {
     namespace Draw = ::Varn::Kiva::Engine::Fw::Framework::Draw;
@@ -97,6 +99,8 @@ const void* shineProgramCode(GuiShineProgram program, std::uint32_t* size) {
     case GuiShineProgram::kGaussianPixel: handle = &GaussPS(); break;
     case GuiShineProgram::kCompositeVertex: handle = &CompositeVS(); break;
     case GuiShineProgram::kCompositePixel: handle = &CompositePS(); break;
+    case GuiShineProgram::kCompositeSharpVertex: handle = &CompositeSharpVS(); break;
+    case GuiShineProgram::kCompositeSharpPixel: handle = &CompositeSharpPS(); break;
     }
     if (size) *size = handle ? std::uint32_t(handle->GetSize()) : 0;
     return handle ? handle->GetAddress() : nullptr;
@@ -157,14 +161,15 @@ bool GuiShineFilter::makePrograms() {
     if (programsReady_) return true;
     if (programsTried_ || !RI::GetDevice()) return false;
     programsTried_ = true;
-    static const GuiShineProgram kPairs[4][2] = {
+    static const GuiShineProgram kPairs[kShineProgramCount / 2][2] = {
         {GuiShineProgram::kBrightVertex, GuiShineProgram::kBrightPixel},
         {GuiShineProgram::kRadialVertex, GuiShineProgram::kRadialPixel},
         {GuiShineProgram::kGaussianVertex, GuiShineProgram::kGaussianPixel},
         {GuiShineProgram::kCompositeVertex, GuiShineProgram::kCompositePixel},
+        {GuiShineProgram::kCompositeSharpVertex, GuiShineProgram::kCompositeSharpPixel},
     };
     int missing = 0;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < kShineProgramCount / 2; ++i) {
         std::uint32_t size = 0;
         const void* code = shineProgramCode(kPairs[i][0], &size);
         if (code && size) RI::CreateVertexShader(vertex_[i], code, size);
@@ -203,6 +208,8 @@ void GuiShineFilter::lookUpRegisters() {
         {kBackAlpha, kComposite, false, "backAlpha"},
         {kShineAlpha, kComposite, false, "shineAlpha"},
         {kCompositeWeight, kComposite, false, "weight[0]"},
+        {kSharpBackAlpha, kSharp, false, "backAlpha"},
+        {kSharpShineAlpha, kSharp, false, "shineAlpha"},
     };
     // An array's elements are consecutive registers from its first: one upload sets them all.
     for (const auto& row : table)
@@ -378,24 +385,32 @@ void GuiShineFilter::draw() {
     }
     if (p.gaussianStep > 0.0f) gaussian(image, spare, p.gaussianStep, 0);
 
-    // The composite replaces the frame (blending off).
-    float weights[kCompositeTaps];
-    decayWeights(p.compositeDecay, kCompositeTaps, weights);
+    // The composite replaces the frame (blending off). While the frame's blur has no share
+    // (its alpha 0 or below, or not a number) the sharp composite draws the same picture
+    // without the blur's taps, the costliest pixels of the filter.
     switchTarget(colour, depth);
     RI::SetAlphaBlendEnable(false);
     bindSampler(0, sceneCopy);
     bindSampler(1, sceneCopy);
     bindSampler(2, image);
-    bindPrograms(GuiShineProgram::kCompositeVertex, GuiShineProgram::kCompositePixel);
-    const float light[4] = {p.lightX, p.lightY, 0.0f, 0.0f};
-    setConstant(kCompositeLightSource, light, 1);
-    setScalar(kCompositeBlurScale, p.compositeBlurScale * 0.0625f);
-    setScalar(kBlurAlpha, p.blurAlpha);
-    setScalar(kBackAlpha, p.backAlpha);
-    setScalar(kShineAlpha, p.shineAlpha);
-    float w[kCompositeTaps][4] = {};
-    for (int k = 0; k < kCompositeTaps; ++k) w[k][0] = weights[k];
-    setConstant(kCompositeWeight, &w[0][0], kCompositeTaps);
+    if (p.blurAlpha > 0.0f) {
+        float weights[kCompositeTaps];
+        decayWeights(p.compositeDecay, kCompositeTaps, weights);
+        bindPrograms(GuiShineProgram::kCompositeVertex, GuiShineProgram::kCompositePixel);
+        const float light[4] = {p.lightX, p.lightY, 0.0f, 0.0f};
+        setConstant(kCompositeLightSource, light, 1);
+        setScalar(kCompositeBlurScale, p.compositeBlurScale * 0.0625f);
+        setScalar(kBlurAlpha, p.blurAlpha);
+        setScalar(kBackAlpha, p.backAlpha);
+        setScalar(kShineAlpha, p.shineAlpha);
+        float w[kCompositeTaps][4] = {};
+        for (int k = 0; k < kCompositeTaps; ++k) w[k][0] = weights[k];
+        setConstant(kCompositeWeight, &w[0][0], kCompositeTaps);
+    } else {
+        bindPrograms(GuiShineProgram::kCompositeSharpVertex, GuiShineProgram::kCompositeSharpPixel);
+        setScalar(kSharpBackAlpha, p.backAlpha);
+        setScalar(kSharpShineAlpha, p.shineAlpha);
+    }
     fullScreenPass();
     RI::renderSetVertexShader(nullptr);
     RI::renderSetPixelShader(nullptr);

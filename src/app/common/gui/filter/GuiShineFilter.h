@@ -48,8 +48,10 @@ enum class GuiShineProgram {
     kGaussianPixel,
     kCompositeVertex,
     kCompositePixel,
+    kCompositeSharpVertex,  // the composite without the frame's blur
+    kCompositeSharpPixel,
 };
-constexpr int kShineProgramCount = 8;
+constexpr int kShineProgramCount = 10;
 const void* shineProgramCode(GuiShineProgram program, std::uint32_t* size);
 
 // One radial pass's values.
@@ -132,6 +134,8 @@ private:
         kBackAlpha,
         kShineAlpha,
         kCompositeWeight,
+        kSharpBackAlpha,
+        kSharpShineAlpha,
         kConstantCount,
     };
     void lookUpRegisters();
@@ -155,9 +159,9 @@ private:
     bool factoryRegistered_ = false;
     GuiShineProduct* screen_ = nullptr;
     ::Varn::Kiva::Engine::Dw::RenderInterface::OwnedPtr<::Varn::Kiva::Engine::Dw::RenderInterface::VertexShader>
-        vertex_[4];
+        vertex_[kShineProgramCount / 2];
     ::Varn::Kiva::Engine::Dw::RenderInterface::OwnedPtr<::Varn::Kiva::Engine::Dw::RenderInterface::PixelShader>
-        pixel_[4];
+        pixel_[kShineProgramCount / 2];
     std::int32_t registers_[kConstantCount] = {};  // -1: the constant is absent, not set
 };
 

@@ -1,6 +1,7 @@
 // The light shafts: a bright pass keeps what is bright, a radial pass streams it out of the
 // light source (24 taps towards it), a nine-tap gaussian softens it between the radial passes,
-// and the composite lays the shafts over the frame (or its own 16-tap radial blur of it).
+// and the composite lays the shafts over the frame (or its own 16-tap radial blur of it; the
+// sharp composite is the same picture while the blur has no share).
 // Every pixel program but the bright pass writes alpha 1.
 
 struct QuadIn {
@@ -93,5 +94,14 @@ float4 ShineCompositePS(float2 uv : TEXCOORD0, uniform sampler2D texture0 : regi
     for (int k = 0; k < 16; ++k) b += tex2D(texture0, uv - float(k) * blurScale * d).rgb * weight[k];
     float3 m = lerp(tex2D(texture1, uv).rgb, b, saturate(blurAlpha));
     float3 c = m * (1.0 - saturate(backAlpha)) + tex2D(texture2, uv).rgb * saturate(shineAlpha);
+    return float4(c, 1.0);
+}
+
+// The composite while the frame's blur has no share (blur alpha 0 or below): the same picture
+// without the sixteen taps a pixel, which lavapipe would run even under a skipping branch.
+float4 ShineCompositeSharpPS(float2 uv : TEXCOORD0, uniform sampler2D texture1 : register(s1),
+                             uniform sampler2D texture2 : register(s2), uniform float backAlpha,
+                             uniform float shineAlpha) : COLOR0 {
+    float3 c = tex2D(texture1, uv).rgb * (1.0 - saturate(backAlpha)) + tex2D(texture2, uv).rgb * saturate(shineAlpha);
     return float4(c, 1.0);
 }
