@@ -125,7 +125,8 @@ void FieldObjectManager::measureNearestEnemy(const float playerPosition[3]) {
         if (!inUse(i) || records_[i].kindBits() != kKindSymbol || records_[i].sceneHandle == -1) continue;
         api::Vector at(0.0f, 0.0f, 0.0f, 1.0f);
         if (scene::api::GetObjectPosition(records_[i].sceneHandle, &at) == 0) continue;
-        const float dx = at.x - playerPosition[0], dy = at.y - playerPosition[1], dz = at.z - playerPosition[2];
+        const float dx = at.x - playerPosition[0], dy = at.y - playerPosition[1],
+                    dz = at.z - playerPosition[2];
         const float d2 = dx * dx + dy * dy + dz * dz;
         if (d2 >= best) continue;
         best = d2;

@@ -102,6 +102,7 @@ float4 ShineCompositePS(float2 uv : TEXCOORD0, uniform sampler2D texture0 : regi
 float4 ShineCompositeSharpPS(float2 uv : TEXCOORD0, uniform sampler2D texture1 : register(s1),
                              uniform sampler2D texture2 : register(s2), uniform float backAlpha,
                              uniform float shineAlpha) : COLOR0 {
-    float3 c = tex2D(texture1, uv).rgb * (1.0 - saturate(backAlpha)) + tex2D(texture2, uv).rgb * saturate(shineAlpha);
+    float3 c = tex2D(texture1, uv).rgb * (1.0 - saturate(backAlpha)) +
+               tex2D(texture2, uv).rgb * saturate(shineAlpha);
     return float4(c, 1.0);
 }

@@ -264,8 +264,9 @@ TEST_F(PlayerObjectHostTest, TheCycleTheSafeActionScriptsAndTheNearestEnemyAreTh
     EXPECT_EQ(-1, id);
     FieldObjectManager* objects = FieldObjectManager::create();
     ASSERT_NE(nullptr, objects);
-    objects->pushSafeActionCinemaScript(FixedName::fromText("a"), FixedName::fromText("b"), FixedName::fromText("c"));
-    objects->pushSafeActionCinemaScript(FixedName::fromText("d"), FixedName::fromText("e"), FixedName::fromText("f"));
+    const FixedName a = FixedName::fromText("a"), b = FixedName::fromText("b");
+    objects->pushSafeActionCinemaScript(a, b, a);
+    objects->pushSafeActionCinemaScript(b, a, b);
     EXPECT_EQ(2, host().safeActionScripts());
     FixedName names[3];
     ASSERT_TRUE(objects->popSafeActionCinemaScript(names));

@@ -154,7 +154,8 @@ TEST(GuiShineShaderRun, TheCompositeAddsTheShaftsToTheFrameOrItsBlur) {
     } cases[] = {
         {"frame plus shafts", 0.0f, 0.0f, 1.0f},  {"only the shafts", 0.0f, 1.0f, 1.0f},
         {"the frame alone", 0.0f, 0.0f, 0.0f},    {"half blurred, weaker", 0.5f, 0.25f, 0.5f},
-        {"clamped to 0-1", 2.0f, -1.0f, 3.0f},
+        {"clamped to 0-1", 2.0f, -1.0f, 3.0f},    {"a negative blur alpha is none", -1.0f, 0.25f, 0.5f},
+        {"no blur, clamped", 0.0f, -1.0f, 3.0f},
     };
     std::vector<float> weights(16, 1.0f / 16.0f);
     for (const auto& c : cases) {
@@ -179,43 +180,17 @@ TEST(GuiShineShaderRun, TheCompositeAddsTheShaftsToTheFrameOrItsBlur) {
             EXPECT_NEAR(got[std::size_t(i)], m * (1.0f - back) + shafts[i] * shine, 2e-4f) << i;
         }
         EXPECT_FLOAT_EQ(got[3], 1.0f);
-    }
-}
-
-// While the frame's blur has no share the filter draws the sharp composite: the same picture as
-// the composite's, without the blur's taps.
-TEST(GuiShineShaderRun, TheSharpCompositeIsTheCompositeWithoutItsBlur) {
-    const float blurred[3] = {0.2f, 0.4f, 0.6f}, sharp[3] = {0.6f, 0.2f, 0.1f}, shafts[3] = {0.3f, 0.25f, 0.0f};
-    const struct {
-        float blurAlpha, backAlpha, shineAlpha;
-    } cases[] = {{0.0f, 0.0f, 1.0f}, {-1.0f, 0.25f, 0.5f}, {0.0f, 1.0f, 1.0f}, {0.0f, -1.0f, 3.0f}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.backAlpha);
-        Float4 got[2];
-        const GuiShineProgram programs[2][2] = {{GuiShineProgram::kCompositeVertex, GuiShineProgram::kCompositePixel},
-                                                {GuiShineProgram::kCompositeSharpVertex,
-                                                 GuiShineProgram::kCompositeSharpPixel}};
-        for (int i = 0; i < 2; ++i) {
-            ProgramRun r = run(programs[i][0], programs[i][1], 0.3f, 0.7f);
-            r.textures["texture0"] = flat(blurred[0], blurred[1], blurred[2]);
-            r.textures["texture1"] = flat(sharp[0], sharp[1], sharp[2]);
-            r.textures["texture2"] = flat(shafts[0], shafts[1], shafts[2]);
-            r.uniforms["backAlpha"] = {c.backAlpha};
-            r.uniforms["shineAlpha"] = {c.shineAlpha};
-            if (i == 0) {
-                r.uniforms["lightSource"] = {0.5f, 0.5f};
-                r.uniforms["blurScale"] = {0.25f * 0.0625f};
-                r.uniforms["blurAlpha"] = {c.blurAlpha};
-                r.uniforms["weight"] = std::vector<float>(16, 1.0f / 16.0f);
-            }
-            const kiva_test::ProgramResult result = kiva_test::RunProgram(r);
-            ASSERT_TRUE(result.ok) << result.error;
-            got[i] = result.Colour(0, 0);
-        }
-        const float back = std::clamp(c.backAlpha, 0.0f, 1.0f), shine = std::clamp(c.shineAlpha, 0.0f, 1.0f);
-        for (int k = 0; k < 4; ++k) EXPECT_EQ(got[0][std::size_t(k)], got[1][std::size_t(k)]) << k;
-        for (int k = 0; k < 3; ++k)
-            EXPECT_NEAR(got[1][std::size_t(k)], sharp[k] * (1.0f - back) + shafts[k] * shine, 2e-4f) << k;
+        if (c.blurAlpha > 0.0f) continue;
+        // Without a share of the blur the filter draws the sharp composite: the same pixels.
+        ProgramRun sharpRun =
+            run(GuiShineProgram::kCompositeSharpVertex, GuiShineProgram::kCompositeSharpPixel, 0.3f, 0.7f);
+        sharpRun.textures["texture1"] = r.textures["texture1"];
+        sharpRun.textures["texture2"] = r.textures["texture2"];
+        sharpRun.uniforms["backAlpha"] = {c.backAlpha};
+        sharpRun.uniforms["shineAlpha"] = {c.shineAlpha};
+        const kiva_test::ProgramResult sharpResult = kiva_test::RunProgram(sharpRun);
+        ASSERT_TRUE(sharpResult.ok) << sharpResult.error;
+        for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(sharpResult.Colour(0, 0)[i], got[i]) << "sharp " << i;
     }
 }
 
