@@ -6,6 +6,7 @@
 #include <app/common/field/MessageManager.h>
 #include <app/common/field/PlayerController.h>
 #include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DelegateQueue.h>
 
@@ -126,6 +127,10 @@ void FieldInterface::destroy() {
     PlayerController::destroy();
     FieldObjectManager::destroy();
     delete root;
+}
+
+void FieldInterface::resetField() {
+    if (scene::getCurrentDataSheet() != nullptr) FieldObjectManager::loadGlobalParams();
 }
 
 DelegateQueue* FieldInterface::getDelegateQueue() { return gRoot.load() ? rootQueue() : nullptr; }

@@ -142,6 +142,9 @@ public:
     // nothing.
     std::int32_t takeFieldHandle();
     void releaseFieldHandle(std::int32_t handle);
+    // The field's reset at the title, at a load's end and entering the hub: while a scene data
+    // sheet is loaded the field global parameters are read again from the resident sheet.
+    void resetField();
     // The field services' small request codes: at most kRequestCodes are kept, a later code is
     // ignored (false) until the owner takes the list. Any thread.
     static constexpr std::int32_t kRequestCodes = 8;

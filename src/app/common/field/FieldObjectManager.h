@@ -189,8 +189,9 @@ public:
     // item-drop searches are freed, the shutters forgotten and the light streams are released
     // and hear the clock's time jumps again.
     void setUpManagers();
-    // The field global parameters from the resident sheet "r_field_global", when it exists.
-    void loadGlobalParams();
+    // The field global parameters from the resident sheet "r_field_global", when it exists
+    // (the table is the field's, not one manager's).
+    static void loadGlobalParams();
     // One frame of the managers that run every frame (frame ticks of 1/300,000 s).
     void updateManagers(std::int64_t frameTicks);
 

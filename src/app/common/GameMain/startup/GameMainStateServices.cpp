@@ -4,6 +4,7 @@
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/debug/GameDebug.h>
 #include <app/common/debug/MemoryLeakChecker.h>
+#include <app/common/field/FieldInterface.h>
 #include <app/common/field/FieldObjectManager.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
@@ -89,6 +90,11 @@ void GameMainStateServices::requestZoneDisposal() {
 bool GameMainStateServices::zoneDisposalPending() {
     zone::ZoneInterface* zones = game_->GetZoneInterface();
     return zones != nullptr && zones->zoneReleasePending();
+}
+
+// Without a field root there is no field to reset yet.
+void GameMainStateServices::resetFieldRoot() {
+    if (field::FieldInterface* root = field::FieldInterface::getInstance()) root->resetField();
 }
 
 void GameMainStateServices::resetShutters() {

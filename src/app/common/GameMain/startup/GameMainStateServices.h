@@ -33,6 +33,7 @@ public:
     void requestZoneDisposal() override;
     bool zoneDisposalPending() override;
 
+    void resetFieldRoot() override;
     void resetShutters() override;
     void runYarisugiSetUp() override;
 

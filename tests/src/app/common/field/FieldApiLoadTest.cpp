@@ -3,12 +3,14 @@
 // tool's sheet writer.
 #include <app/common/field/FieldApiLoad.h>
 #include <app/common/field/FieldApiPlayer.h>
+#include <app/common/field/FieldGlobalParams.h>
 #include <app/common/field/FieldTelepoManager.h>
 #include <app/common/field/PlayerController.h>
 #include <app/common/field/PlayerFieldServices.h>
 #include <app/common/field/PlayerObjectController.h>
 #include <app/common/scene/core/Scene.h>
 #include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -17,6 +19,7 @@
 #include <thread>
 
 #include "FieldApiFixture.h"
+#include "../scene/DemoSheets.h"
 
 namespace vireo::field::test {
 namespace {
@@ -30,6 +33,22 @@ protected:
     }
     ds::Datasheet* destinations_ = nullptr;
 };
+
+// The field root's reset reads the field global parameters again from the resident sheet
+// while a scene data sheet is loaded, and only then.
+TEST_F(FieldApiLoadTest, TheRootsResetReadsTheFieldGlobalsWhileASceneDataSheetIsLoaded) {
+    scene::test::addDemoSheet("r_field_global");
+    host_.sheets[74] = ds::DatasheetManager::instance()->findNoLock(FixedName::fromText("r_field_global"));
+    ASSERT_NE(nullptr, host_.sheets[74]);
+    resetFieldGlobalParams();
+    scene::setCurrentDataSheet(nullptr);
+    root_->resetField();
+    EXPECT_EQ(0, fieldGlobalParamInt(65)) << "no scene data sheet: unchanged";
+    scene::setCurrentDataSheet(sheet_.get());
+    root_->resetField();
+    EXPECT_EQ(12, fieldGlobalParamInt(65));
+    resetFieldGlobalParams();
+}
 
 TEST_F(FieldApiLoadTest, CountdownClampsAtZeroAndTellsWhenItGotThere) {
     struct Case {
