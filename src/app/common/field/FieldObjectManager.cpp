@@ -30,7 +30,7 @@ FieldObjectManager* FieldObjectManager::getInstance() {
 FieldObjectManager* FieldObjectManager::create() {
     if (FieldObjectManager* m = gManager.load()) return m;
     auto* m = new FieldObjectManager();
-    m->loadGlobalParams();
+    loadGlobalParams();
     // Placed item drops become the population's lost items.
     m->itemDrops_.setPopulation(&m->missionNpcs_);
     // The trains' suspend data is part of every save from the start, as the other managers'
@@ -103,6 +103,11 @@ void FieldObjectManager::onSymbolTouched(std::int32_t id) {
     if (FieldInterface* root = FieldInterface::getInstance()) root->messageManager().encountGauge().recordTouched(id);
 }
 
+bool FieldObjectManager::symbolPosition(std::int32_t i, Varn::Kiva::Engine::Math::Vector* at) const {
+    return inUse(i) && records_[i].kindBits() == kKindSymbol && records_[i].sceneHandle != -1 &&
+           scene::api::GetObjectPosition(records_[i].sceneHandle, at) != 0;
+}
+
 std::uint64_t FieldObjectManager::packNearestEnemy(float distance, std::int32_t id) {
     std::uint32_t bits;
     std::memcpy(&bits, &distance, sizeof bits);
@@ -122,9 +127,8 @@ void FieldObjectManager::measureNearestEnemy(const float playerPosition[3]) {
     float best = kNoEnemyDistance * kNoEnemyDistance;
     std::int32_t bestId = -1;
     for (std::int32_t i = 0; i < kFieldObjectCount; ++i) {
-        if (!inUse(i) || records_[i].kindBits() != kKindSymbol || records_[i].sceneHandle == -1) continue;
         api::Vector at(0.0f, 0.0f, 0.0f, 1.0f);
-        if (scene::api::GetObjectPosition(records_[i].sceneHandle, &at) == 0) continue;
+        if (!symbolPosition(i, &at)) continue;
         const float dx = at.x - playerPosition[0], dy = at.y - playerPosition[1],
                     dz = at.z - playerPosition[2];
         const float d2 = dx * dx + dy * dy + dz * dz;
@@ -143,25 +147,20 @@ void FieldObjectManager::updateEncount(const float playerPosition[3]) {
     EncountGauge& gauge = root->messageManager().encountGauge();
     const bool underWay =
         gauge.touchedObject >= 0 || (gauge.flags & EncountGauge::kFlagEncountBusy) != 0 || scene::api::GetEncountSwitch() != 0;
-    const auto withinOf = [&](const FieldObject& record, float reach) {
+    const auto within = [&](std::int32_t i, float reach) {
         api::Vector at(0.0f, 0.0f, 0.0f, 1.0f);
-        if (record.sceneHandle == -1 || scene::api::GetObjectPosition(record.sceneHandle, &at) == 0) return false;
+        if (!symbolPosition(i, &at)) return false;
         const float dx = at.x - playerPosition[0], dz = at.z - playerPosition[2];
         return dx * dx + dz * dz <= reach * reach && std::fabs(at.y - playerPosition[1]) <= kSymbolHeight;
     };
-    const auto within = [&](const FieldObject& record) { return withinOf(record, kSymbolReach); };
     bool sensed = false;
-    for (std::int32_t i = 0; i < kFieldObjectCount && !underWay && !sensed; ++i)
-        sensed = inUse(i) && records_[i].kindBits() == kKindSymbol && withinOf(records_[i], kSenseReach);
+    for (std::int32_t i = 0; i < kFieldObjectCount && !underWay && !sensed; ++i) sensed = within(i, kSenseReach);
     gauge.setAlertInput(sensed ? EncountGauge::kAlertTarget : 0, -1);
     // The symbol touched last is touched again only after she has left its reach.
-    if (lastTouched >= 0 && !underWay) {
-        const FieldObject* last = getObject(lastTouched);
-        if (last == nullptr || !within(*last)) lastTouched = -1;
-    }
+    if (lastTouched >= 0 && !underWay && !within(lastTouched, kSymbolReach)) lastTouched = -1;
     if (!underWay && (stateWord & (kStateTouchBlocked | kStateSuspended)) == 0) {
         for (std::int32_t i = 0; i < kFieldObjectCount; ++i) {
-            if (!inUse(i) || i == lastTouched || records_[i].kindBits() != kKindSymbol || !within(records_[i])) continue;
+            if (i == lastTouched || !within(i, kSymbolReach)) continue;
             lastTouched = i;
             onSymbolTouched(i);
             break;
@@ -192,9 +191,8 @@ void FieldObjectManager::findActionTarget(const float playerPosition[3], PlayerA
         return;
     float best = kActionReach * kActionReach;
     for (std::int32_t i = 0; i < kFieldObjectCount; ++i) {
-        if (!inUse(i) || records_[i].kindBits() != kKindSymbol || records_[i].sceneHandle == -1) continue;
         api::Vector at(0.0f, 0.0f, 0.0f, 1.0f);
-        if (scene::api::GetObjectPosition(records_[i].sceneHandle, &at) == 0) continue;
+        if (!symbolPosition(i, &at)) continue;
         const float dx = at.x - playerPosition[0], dz = at.z - playerPosition[2];
         const float d2 = dx * dx + dz * dz;
         if (d2 > best || std::fabs(at.y - playerPosition[1]) > kSymbolHeight) continue;

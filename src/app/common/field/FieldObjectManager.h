@@ -232,6 +232,8 @@ private:
     FieldIdleWait idleWaits_[kScriptWaitFieldIdleCount] = {};
     std::int32_t idleWaitCount_ = 0;
     bool inUse(std::int32_t i) const { return (used_[i / 32] >> (i % 32)) & 1u; }
+    // Record i is an in-use symbol with a scene object, standing at *at.
+    bool symbolPosition(std::int32_t i, Varn::Kiva::Engine::Math::Vector* at) const;
     void measureNearestEnemy(const float playerPosition[3]);
     // The distance's bits in the high word and the id in the low one, so a reader gets a pair.
     std::atomic<std::uint64_t> nearestEnemy_{packNearestEnemy(kNoEnemyDistance, -1)};
