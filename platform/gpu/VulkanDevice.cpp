@@ -654,29 +654,55 @@ Mirror* mirrorOf(Surface* s) {
     return m;
 }
 
-// Opens rendering into the targets and depth unless it is open with them already.
-bool beginRendering(Surface* const* targets, std::uint32_t count, Surface* depth) {
+// What a pass clears as it opens, for a clear of its whole area: lavapipe clears an
+// attachment's load in its tiles as it draws them, where a clear command inside the pass waits
+// for the drawing before it and fills the image on one thread.
+struct PassClear {
+    bool colour = false;
+    VkClearColorValue color{};
+    VkImageAspectFlags depthAspects = 0;
+    VkClearDepthStencilValue depthStencil{};
+};
+
+// The area a pass into the targets and depth draws: the smallest of their sizes. False when
+// none is given or one has no device image.
+bool passArea(Surface* const* targets, std::uint32_t count, Surface* depth, std::uint32_t* width,
+              std::uint32_t* height, Mirror** colour = nullptr, Mirror** depthMirror = nullptr) {
+    std::uint32_t w = UINT32_MAX, h = UINT32_MAX;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (!targets[i]) continue;
+        Mirror* m = mirrorOf(targets[i]);
+        if (!m) return false;
+        if (colour) colour[i] = m;
+        w = std::min(w, m->width);
+        h = std::min(h, m->height);
+    }
+    if (depth) {
+        Mirror* m = mirrorOf(depth);
+        if (!m) return false;
+        if (depthMirror) *depthMirror = m;
+        w = std::min(w, m->width);
+        h = std::min(h, m->height);
+    }
+    if (w == UINT32_MAX) return false;
+    *width = w;
+    *height = h;
+    return true;
+}
+
+// Opens rendering into the targets and depth unless it is open with them already (a pass that
+// clears always opens anew).
+bool beginRendering(Surface* const* targets, std::uint32_t count, Surface* depth, const PassClear* clear = nullptr) {
     // Attachments up to the last bound target (pipelines are made for the same count).
     while (count > 0 && !targets[count - 1]) --count;
-    bool same = gState->rendering && gState->passDepth == depth;
+    bool same = gState->rendering && gState->passDepth == depth && !clear;
     for (std::uint32_t i = 0; i < kRenderTargetCount && same; ++i)
         same = gState->passTargets[i] == (i < count ? targets[i] : nullptr);
     if (same) return true;
     Mirror* colour[kRenderTargetCount] = {};
     Mirror* depthMirror = nullptr;
-    std::uint32_t width = UINT32_MAX, height = UINT32_MAX;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        if (!targets[i]) continue;
-        if (!(colour[i] = mirrorOf(targets[i]))) return false;
-        width = std::min(width, colour[i]->width);
-        height = std::min(height, colour[i]->height);
-    }
-    if (depth) {
-        if (!(depthMirror = mirrorOf(depth))) return false;
-        width = std::min(width, depthMirror->width);
-        height = std::min(height, depthMirror->height);
-    }
-    if (width == UINT32_MAX) return false;
+    std::uint32_t width = 0, height = 0;
+    if (!passArea(targets, count, depth, &width, &height, colour, &depthMirror)) return false;
     endRendering();
     VkRenderingAttachmentInfo attachments[kRenderTargetCount] = {};
     for (std::uint32_t i = 0; i < kRenderTargetCount; ++i) {
@@ -685,12 +711,22 @@ bool beginRendering(Surface* const* targets, std::uint32_t count, Surface* depth
         attachments[i].imageLayout = VK_IMAGE_LAYOUT_GENERAL;
         attachments[i].loadOp = VK_ATTACHMENT_LOAD_OP_LOAD;
         attachments[i].storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+        if (clear && clear->colour && colour[i]) {
+            attachments[i].loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+            attachments[i].clearValue.color = clear->color;
+        }
     }
     VkRenderingAttachmentInfo depthAttachment{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
     depthAttachment.imageView = depthMirror ? depthMirror->view : VK_NULL_HANDLE;
     depthAttachment.imageLayout = VK_IMAGE_LAYOUT_GENERAL;
     depthAttachment.loadOp = VK_ATTACHMENT_LOAD_OP_LOAD;
     depthAttachment.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+    VkRenderingAttachmentInfo stencilAttachment = depthAttachment;
+    if (clear) {
+        depthAttachment.clearValue.depthStencil = stencilAttachment.clearValue.depthStencil = clear->depthStencil;
+        if (clear->depthAspects & VK_IMAGE_ASPECT_DEPTH_BIT) depthAttachment.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+        if (clear->depthAspects & VK_IMAGE_ASPECT_STENCIL_BIT) stencilAttachment.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+    }
     VkRenderingInfo ri{VK_STRUCTURE_TYPE_RENDERING_INFO};
     ri.renderArea = {{0, 0}, {width, height}};
     ri.layerCount = 1;
@@ -698,7 +734,7 @@ bool beginRendering(Surface* const* targets, std::uint32_t count, Surface* depth
     ri.pColorAttachments = attachments;
     if (depthMirror) {
         ri.pDepthAttachment = &depthAttachment;
-        if (depthMirror->aspect & VK_IMAGE_ASPECT_STENCIL_BIT) ri.pStencilAttachment = &depthAttachment;
+        if (depthMirror->aspect & VK_IMAGE_ASPECT_STENCIL_BIT) ri.pStencilAttachment = &stencilAttachment;
     }
     vkCmdBeginRendering(commands(), &ri);
     gState->rendering = true;
@@ -821,7 +857,8 @@ void dropMirror(Surface* s) {
 bool vulkanClear(Surface* const* targets, std::uint32_t targetCount, Surface* depth, const Rect* rects,
                  std::uint32_t rectCount, std::uint32_t flags, const Color& color, float z, std::uint32_t stencil) {
     if (!gState) return false;
-    if (!beginRendering(targets, targetCount, depth)) return false;
+    std::uint32_t width = 0, height = 0;
+    if (!passArea(targets, targetCount, depth, &width, &height)) return false;
     std::vector<VkClearAttachment> attachments;
     if (flags & kClearTarget)
         for (std::uint32_t i = 0; i < targetCount; ++i) {
@@ -844,9 +881,24 @@ bool vulkanClear(Surface* const* targets, std::uint32_t targetCount, Surface* de
         if (r.left >= r.right || r.top >= r.bottom) continue;
         clearRects.push_back({{{r.left, r.top}, {std::uint32_t(r.right - r.left), std::uint32_t(r.bottom - r.top)}}, 0, 1});
     }
-    if (!attachments.empty() && !clearRects.empty())
+    const bool whole = clearRects.size() == 1 && clearRects[0].rect.offset.x == 0 && clearRects[0].rect.offset.y == 0 &&
+                       clearRects[0].rect.extent.width == width && clearRects[0].rect.extent.height == height;
+    if (!attachments.empty() && whole) {
+        PassClear pc;
+        pc.colour = flags & kClearTarget;
+        pc.color.float32[0] = color.r;
+        pc.color.float32[1] = color.g;
+        pc.color.float32[2] = color.b;
+        pc.color.float32[3] = color.a;
+        pc.depthAspects = depthAspects;
+        pc.depthStencil = {std::clamp(z, 0.0f, 1.0f), stencil & 0xFF};
+        if (!beginRendering(targets, targetCount, depth, &pc)) return false;
+    } else if (!beginRendering(targets, targetCount, depth)) {
+        return false;
+    } else if (!attachments.empty() && !clearRects.empty()) {
         vkCmdClearAttachments(commands(), std::uint32_t(attachments.size()), attachments.data(),
                               std::uint32_t(clearRects.size()), clearRects.data());
+    }
     for (std::uint32_t i = 0; i < targetCount; ++i)
         if (targets[i] && (flags & kClearTarget)) MirrorAccess::mirror(targets[i])->deviceNewer = true;
     if (depthAspects) MirrorAccess::mirror(depth)->deviceNewer = true;
@@ -2656,6 +2708,9 @@ namespace {
 // edges and the same rounding into the destination's bits), so that a copy on the device
 // gives the pixels the host would. Weights come from whole numbers: fx = ((2x + 1) sw - dw) /
 // (2 dw), its floor and a remainder below 2 dw, so the fraction is one exact division.
+// What a copy reads and writes (the filter, the channel kinds, each channel's kind of value)
+// is fixed per pipeline by specialisation constants: lavapipe runs every side of a branch, so
+// a program choosing at run time would do every kind's work for each pixel.
 const char kCopyVertex[] =
     "#version 450\n"
     "void main() {\n"
@@ -2669,13 +2724,21 @@ const char kCopyPixel[] =
     "    ivec4 from;    // source rectangle: left, top, width, height\n"
     "    ivec4 to;      // destination rectangle\n"
     "    ivec4 mode;    // linear, source channels, destination channels\n"
-    "    vec4 levels;   // the destination's largest value per output channel (0 float, -1 half)\n"
+    "    vec4 levels;   // the destination's largest value per output channel\n"
     "} copy;\n"
+    "layout(constant_id = 0) const int kLinear = 0;\n"
+    "layout(constant_id = 1) const int kRead = 0;\n"    // the source's channels
+    "layout(constant_id = 2) const int kWritten = 0;\n" // the destination's channels
+    // Per output channel: 1 whole values up to its level, 0 a float, -1 a half float.
+    "layout(constant_id = 3) const int kLevel0 = 1;\n"
+    "layout(constant_id = 4) const int kLevel1 = 1;\n"
+    "layout(constant_id = 5) const int kLevel2 = 1;\n"
+    "layout(constant_id = 6) const int kLevel3 = 1;\n"
     "layout(location = 0) out vec4 colour;\n"
     "vec4 texel(int x, int y) {\n"
     "    vec4 t = texelFetch(source, ivec2(copy.from.x + clamp(x, 0, copy.from.z - 1),\n"
     "                                      copy.from.y + clamp(y, 0, copy.from.w - 1)), 0);\n"
-    "    int k = copy.mode.y;\n"
+    "    const int k = kRead;\n"
     "    if (k == 1) return vec4(t.rgb, 1.0);\n"         // X formats: alpha reads 1
     "    if (k == 2) return vec4(t.rrr, 1.0);\n"         // luminance
     "    if (k == 3) return vec4(t.rrr, t.g);\n"         // luminance and alpha
@@ -2700,9 +2763,9 @@ const char kCopyPixel[] =
     "    }\n"
     "    return uintBitsToFloat(floatBitsToUint(r) | (floatBitsToUint(f) & 0x80000000u));\n"
     "}\n"
-    "precise float quantise(float v, float top) {\n"
-    "    if (top == 0.0) return v;\n"
-    "    if (top < 0.0) return toHalf(v);\n"
+    "precise float quantise(float v, float top, const int kind) {\n"
+    "    if (kind == 0) return v;\n"
+    "    if (kind < 0) return toHalf(v);\n"
     "    if (!(v > 0.0)) return 0.0;\n"
     "    if (v >= 1.0) return 1.0;\n"
     "    return floor(v * top + 0.5) / top;\n"
@@ -2711,7 +2774,7 @@ const char kCopyPixel[] =
     "    ivec2 d = ivec2(gl_FragCoord.xy) - copy.to.xy;\n"
     "    int sw = copy.from.z, sh = copy.from.w, dw = copy.to.z, dh = copy.to.w;\n"
     "    precise vec4 c;\n"
-    "    if (copy.mode.x == 0) {\n"
+    "    if (kLinear == 0) {\n"
     "        c = texel(((2 * d.x + 1) * sw) / (2 * dw), ((2 * d.y + 1) * sh) / (2 * dh));\n"
     "    } else {\n"
     "        int nx = (2 * d.x + 1) * sw - dw, ny = (2 * d.y + 1) * sh - dh;\n"
@@ -2726,11 +2789,11 @@ const char kCopyPixel[] =
     "            c[i] = top * by + bottom * ay;\n"
     "        }\n"
     "    }\n"
-    "    int k = copy.mode.z;\n"
+    "    const int k = kWritten;\n"
     "    if (k == 1) c.a = 1.0;\n"            // X formats keep alpha at 1
     "    if (k == 3) c = vec4(c.r, c.a, 0.0, 0.0);\n" // luminance and alpha
-    "    colour = vec4(quantise(c.r, copy.levels.x), quantise(c.g, copy.levels.y),\n"
-    "                  quantise(c.b, copy.levels.z), quantise(c.a, copy.levels.w));\n"
+    "    colour = vec4(quantise(c.r, copy.levels.x, kLevel0), quantise(c.g, copy.levels.y, kLevel1),\n"
+    "                  quantise(c.b, copy.levels.z, kLevel2), quantise(c.a, copy.levels.w, kLevel3));\n"
     "}\n";
 
 struct CopyConstants {
@@ -2744,7 +2807,7 @@ struct CopyBackend {
     VkPipelineLayout layout = VK_NULL_HANDLE;
     VkShaderModule vertex = VK_NULL_HANDLE, pixel = VK_NULL_HANDLE;
     VkSampler sampler = VK_NULL_HANDLE;
-    std::map<VkFormat, VkPipeline> pipelines;  // by destination format
+    std::map<std::uint64_t, VkPipeline> pipelines;  // by destination format and copy kind
     std::vector<VkDescriptorPool> pools[kFramesInFlight];  // made as a frame needs them
     std::uint32_t poolUsed[kFramesInFlight] = {};
 };
@@ -2795,10 +2858,18 @@ bool copyBackend() {
     return b.ok;
 }
 
-// The copy program's pipeline for a destination format; null on a refusal.
-VkPipeline copyPipeline(VkFormat format) {
-    const auto found = gCopy->pipelines.find(format);
+// The copy program's pipeline for a destination format and a kind of copy (the constants'
+// mode and levels); null on a refusal.
+VkPipeline copyPipeline(VkFormat format, const std::int32_t mode[4], const float levels[4]) {
+    std::int32_t kinds[7] = {mode[0], mode[1], mode[2]};
+    for (int i = 0; i < 4; ++i) kinds[3 + i] = levels[i] == 0.0f ? 0 : levels[i] < 0.0f ? -1 : 1;
+    std::uint64_t key = std::uint64_t(format) << 32;
+    for (int i = 0; i < 7; ++i) key |= std::uint64_t(std::uint32_t(kinds[i] + 1) & 0xF) << (4 * i);
+    const auto found = gCopy->pipelines.find(key);
     if (found != gCopy->pipelines.end()) return found->second;
+    VkSpecializationMapEntry entries[7];
+    for (std::uint32_t i = 0; i < 7; ++i) entries[i] = {i, i * 4, 4};
+    VkSpecializationInfo special{7, entries, sizeof kinds, kinds};
     VkPipelineShaderStageCreateInfo stages[2] = {{VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO},
                                                  {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO}};
     stages[0].stage = VK_SHADER_STAGE_VERTEX_BIT;
@@ -2807,6 +2878,7 @@ VkPipeline copyPipeline(VkFormat format) {
     stages[1].stage = VK_SHADER_STAGE_FRAGMENT_BIT;
     stages[1].module = gCopy->pixel;
     stages[1].pName = "main";
+    stages[1].pSpecializationInfo = &special;
     VkPipelineVertexInputStateCreateInfo vii{VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO};
     VkPipelineInputAssemblyStateCreateInfo iai{VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO};
     iai.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
@@ -2834,7 +2906,7 @@ VkPipeline copyPipeline(VkFormat format) {
     rci.pColorAttachmentFormats = &format;
     const VkPipeline pipeline =
         createPipeline(rci, stages, {&vii, &iai, &vpi, &rsi, &msi, &dsi, &cbsi, &dyn}, gCopy->layout);
-    gCopy->pipelines[format] = pipeline;
+    gCopy->pipelines[key] = pipeline;
     return pipeline;
 }
 
@@ -2883,7 +2955,7 @@ void recycleCopies(std::uint32_t frame) {
 void freeCopyBackend() {
     if (!gCopy) return;
     VkDevice d = gState->c->device;
-    for (auto& [format, pipeline] : gCopy->pipelines)
+    for (auto& [key, pipeline] : gCopy->pipelines)
         if (pipeline) vkDestroyPipeline(d, pipeline, nullptr);
     for (auto& pools : gCopy->pools)
         for (VkDescriptorPool pool : pools) vkDestroyDescriptorPool(d, pool, nullptr);
@@ -2961,7 +3033,11 @@ bool vulkanStretch(Surface* source, const Rect& sr, Surface* destination, const 
     // Drawn: reading and writing one image in one pass is not allowed.
     if (source == destination || !from->sampled || formatInfo(dd.format).depth || !copyBackend()) return false;
     const CopyFormat read = copyFormat(sd.format), written = copyFormat(dd.format);
-    VkPipeline pipeline = copyPipeline(to->format);
+    CopyConstants k{{sr.left, sr.top, sw, sh},
+                    {dr.left, dr.top, dw, dh},
+                    {linear ? 1 : 0, read.channels, written.channels, 0},
+                    {written.levels[0], written.levels[1], written.levels[2], written.levels[3]}};
+    VkPipeline pipeline = copyPipeline(to->format, k.mode, k.levels);
     if (!pipeline) return false;
     VkDescriptorSet set = copySet(from->view);
     if (!set) return false;
@@ -2972,10 +3048,6 @@ bool vulkanStretch(Surface* source, const Rect& sr, Surface* destination, const 
     VkCommandBuffer c = commands();
     vkCmdBindPipeline(c, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
     vkCmdBindDescriptorSets(c, VK_PIPELINE_BIND_POINT_GRAPHICS, gCopy->layout, 0, 1, &set, 0, nullptr);
-    CopyConstants k{{sr.left, sr.top, sw, sh},
-                    {dr.left, dr.top, dw, dh},
-                    {linear ? 1 : 0, read.channels, written.channels, 0},
-                    {written.levels[0], written.levels[1], written.levels[2], written.levels[3]}};
     vkCmdPushConstants(c, gCopy->layout, VK_SHADER_STAGE_FRAGMENT_BIT, 0, sizeof k, &k);
     const VkViewport viewport{0.0f, 0.0f, float(to->width), float(to->height), 0.0f, 1.0f};
     const VkRect2D scissor{{dr.left, dr.top}, {std::uint32_t(dw), std::uint32_t(dh)}};
@@ -3003,11 +3075,18 @@ bool vulkanFill(Surface* surface, const Rect& r, const Color& color) {
     VkClearAttachment a{VK_IMAGE_ASPECT_COLOR_BIT, 0, {}};
     a.clearValue.color = {{held.r, held.g, held.b, held.a}};
     if (layout.channels == 3) a.clearValue.color = {{held.r, held.a, 0.0f, 0.0f}};
-    endRendering();
     Surface* targets[1] = {surface};
-    if (!beginRendering(targets, 1, nullptr)) return false;
-    const VkClearRect rect{{{r.left, r.top}, {std::uint32_t(r.right - r.left), std::uint32_t(r.bottom - r.top)}}, 0, 1};
-    vkCmdClearAttachments(commands(), 1, &a, 1, &rect);
+    if (r.left == 0 && r.top == 0 && std::uint32_t(r.right) == m->width && std::uint32_t(r.bottom) == m->height) {
+        PassClear pc;
+        pc.colour = true;
+        pc.color = a.clearValue.color;
+        if (!beginRendering(targets, 1, nullptr, &pc)) return false;
+    } else {
+        endRendering();
+        if (!beginRendering(targets, 1, nullptr)) return false;
+        const VkClearRect rect{{{r.left, r.top}, {std::uint32_t(r.right - r.left), std::uint32_t(r.bottom - r.top)}}, 0, 1};
+        vkCmdClearAttachments(commands(), 1, &a, 1, &rect);
+    }
     m->deviceNewer = true;
     ++gDeviceFills;
     return true;

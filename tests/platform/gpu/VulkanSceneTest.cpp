@@ -434,6 +434,41 @@ TEST_F(VulkanScenes, DepthTestsKeepTheNearerOrTheFartherAsTheFunctionSays) {
     depth->Release();
 }
 
+// A clear of the whole target opens a pass that clears as it loads: it still comes after the
+// draws before it and before those after it, clears only the aspects it names, and a fill of a
+// whole surface does the same.
+TEST_F(VulkanScenes, WholeClearsAndFillsKeepTheirPlaceAmongTheDrawsAndTheAspectsTheyDoNotName) {
+    gpu::Surface* depth = nullptr;
+    ASSERT_EQ(device->CreateDepthStencilSurface(W, H, Format::D24S8, 0, &depth), Result::Ok);
+    device->SetDepthStencilSurface(depth);
+    ASSERT_EQ(device->Clear(0, nullptr, gpu::kClearTarget | gpu::kClearDepth | gpu::kClearStencil, {0, 0, 0, 1},
+                            0.25f, 7),
+              Result::Ok);
+    colour(1, 0, 0, 1);
+    ASSERT_EQ(draw(quad(-0.5f, -0.5f, 7.5f, 3.5f, 0.5f, 0)), Result::Ok);
+    // Inside the open pass: the draw before goes, the one after stays.
+    ASSERT_EQ(device->Clear(0, nullptr, gpu::kClearTarget, {0, 0, 1, 1}, 1.0f, 0), Result::Ok);
+    colour(0, 1, 0, 1);
+    ASSERT_EQ(draw(quad(1.5f, 0.5f, 5.5f, 2.5f, 0.5f, 0)), Result::Ok);
+    expectPixels(target, inQuad, {0, 1, 0, 1}, {0, 0, 1, 1});
+    ASSERT_EQ(device->Clear(0, nullptr, gpu::kClearDepth, {}, 0.75f, 0), Result::Ok);
+    EXPECT_NEAR(depth->ReadPixel(2, 1).r, 0.75f, 1e-6f);
+    EXPECT_FLOAT_EQ(depth->ReadPixel(2, 1).g, 7.0f);
+    ASSERT_EQ(device->Clear(0, nullptr, gpu::kClearStencil, {}, 0.0f, 3), Result::Ok);
+    EXPECT_NEAR(depth->ReadPixel(6, 3).r, 0.75f, 1e-6f);
+    EXPECT_FLOAT_EQ(depth->ReadPixel(6, 3).g, 3.0f);
+    expectPixels(target, inQuad, {0, 1, 0, 1}, {0, 0, 1, 1});  // the target kept
+    // A whole fill after a draw into the same surface.
+    colour(1, 1, 0, 1);
+    ASSERT_EQ(draw(quad(-0.5f, -0.5f, 3.5f, 3.5f, 0.5f, 0)), Result::Ok);
+    ASSERT_EQ(device->ColorFill(target, nullptr, {1, 0, 1, 1}), Result::Ok);
+    colour(0, 1, 1, 1);
+    ASSERT_EQ(draw(quad(1.5f, 0.5f, 5.5f, 2.5f, 0.5f, 0)), Result::Ok);
+    expectPixels(target, inQuad, {0, 1, 1, 1}, {1, 0, 1, 1});
+    device->SetDepthStencilSurface(nullptr);
+    depth->Release();
+}
+
 // Direct3D's depth bias moves depth by its value in depth units at any distance: a quad at
 // 0.6 biased by -0.2 lies at 0.4, in front of one at 0.5, on each fixed-point depth format.
 TEST_F(VulkanScenes, DepthBiasMovesDepthByItsValueInDepthUnits) {
