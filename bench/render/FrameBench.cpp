@@ -10,7 +10,12 @@
 // through the same live device, R times over: what that frame costs the device alone. Printed:
 // the figures, and the game's frame time over the replayed frame's (aims in bench/README.md).
 //
-//   bench_frame [--scene field|battle] [--warmup W] [--frames N] [--replays R]
+//   bench_frame [--scene field|battle] [--warmup W] [--frames N] [--replays R] [--per-op]
+//
+// --per-op then replays the frame R times more, waiting for the device after each clear, fill,
+// copy, draw and present, and prints what each kind of call costs a frame (a draw named by its
+// viewport and its pixel program's constants): where the frame goes, call by call. Waiting
+// after each call adds its own cost and leaves nothing to overlap, so the sum exceeds the frame.
 //
 // Without --scene both scenes run, one after the other. lavapipe's threads are LP_NUM_THREADS
 // (scripts/bench sets 8); the back buffer is the game's default window size, 1280 x 720.
@@ -29,6 +34,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -38,6 +44,7 @@
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <plat/gpu/Gpu.h>
 #include <plat/gpu/Testing.h>
+#include <plat/gpu/VulkanCore.h>
 #include <plat/input/Testing.h>
 #include <plat/os/Process.h>
 #include <plat/window/Window.h>
@@ -91,7 +98,7 @@ struct Bench {
     plat::os::testing::DebugOutputCapture* log = nullptr;
     double started = 0;
     double wall0 = 0, cpu0 = 0;
-    bool replaying = false, done = false;
+    bool replaying = false, done = false, perOp = false;
     std::string folder;
 };
 Bench gBench;
@@ -114,15 +121,95 @@ std::vector<std::int32_t> integers(const std::vector<float>& values) {
     return out;
 }
 
+// What one kind of call cost over the per-call replays: milliseconds and calls.
+struct OpCost {
+    double ms = 0;
+    std::uint32_t calls = 0;
+};
+using OpCosts = std::map<std::string, OpCost>;
+
+std::string formatName(gpu::Format f) { return gpu::formatInfo(f).name; }
+
+// A pixel program by the names of its constants (the renderer's and the GUI's programs have
+// few in common); its address when it has none.
+std::string programName(const void* shader) {
+    if (!shader) return "no pixel program";
+    const auto* s = static_cast<const gpu::Shader*>(shader);
+    gpu::ShaderConstant constants[16];
+    const std::int32_t n = gpu::readShaderConstants(s->GetCode(), s->GetCodeSize(), constants, 16);
+    std::string names;
+    for (std::int32_t i = 0; i < n && names.size() < 80; ++i) names += (names.empty() ? "" : " ") + std::string(constants[i].name);
+    if (!names.empty()) return names;
+    char address[32];
+    std::snprintf(address, sizeof address, "program %p", shader);
+    return address;
+}
+
+// The row a call's cost goes to; empty for calls that give the device no work.
+std::string opRow(const Entry& e, const gpu::Viewport& viewport, const void* pixelShader) {
+    char text[256];
+    switch (e.op) {
+        case Op::Clear:
+            std::snprintf(text, sizeof text, "clear %ux%u (flags %u)", viewport.width, viewport.height, e.type);
+            return text;
+        case Op::ColorFill: {
+            const auto* s = static_cast<const gpu::Surface*>(e.object2);
+            std::snprintf(text, sizeof text, "fill of %ux%u %s", s->GetDesc().width, s->GetDesc().height,
+                          formatName(s->GetDesc().format).c_str());
+            return text;
+        }
+        case Op::StretchRect: {
+            const auto* a = static_cast<const gpu::Surface*>(e.object);
+            const auto* b = static_cast<const gpu::Surface*>(e.object2);
+            std::snprintf(text, sizeof text, "copy %ux%u %s to %dx%d of %ux%u %s (filter %u)", a->GetDesc().width,
+                          a->GetDesc().height, formatName(a->GetDesc().format).c_str(), e.rect.right - e.rect.left,
+                          e.rect.bottom - e.rect.top, b->GetDesc().width, b->GetDesc().height,
+                          formatName(b->GetDesc().format).c_str(), e.value);
+            return text;
+        }
+        case Op::Draw:
+        case Op::DrawIndexed:
+        case Op::DrawUser:
+        case Op::DrawIndexedUser:
+            std::snprintf(text, sizeof text, "draws at %ux%u: %s", viewport.width, viewport.height,
+                          programName(pixelShader).c_str());
+            return text;
+        case Op::Present: return "present (with its wait for the blank)";
+        default: return {};
+    }
+}
+
 // Makes the journalled calls again; entries naming an object that went during the frame are
-// left out. Draws counted into *draws.
-void replay(gpu::Device* d, const std::vector<Entry>& frame, std::uint32_t* draws) {
+// left out. Draws counted into *draws. With costs, the device's work is waited for after each
+// call that gives it some, and the time goes to the call's row.
+void replay(gpu::Device* d, const std::vector<Entry>& frame, std::uint32_t* draws, OpCosts* costs = nullptr) {
     std::set<const void*> gone;
     for (const Entry& e : frame)
         if (e.op == Op::Destroy) gone.insert(e.object);
     *draws = 0;
+    const void* pixelShader = nullptr;
+    gpu::Viewport viewport{};
+    if (costs) gpu::vulkan::finishWork();
+    double from = wallSeconds();
     for (const Entry& e : frame) {
         if ((e.object && gone.count(e.object)) || (e.object2 && gone.count(e.object2))) continue;
+        if (e.op == Op::SetPixelShader) pixelShader = e.object;
+        if (e.op == Op::SetViewport) viewport = e.viewport;
+        // Times the call once the switch below has made it.
+        struct Timed {
+            OpCosts* costs;
+            std::string row;
+            double* from;
+            ~Timed() {
+                if (!costs || row.empty()) return;
+                gpu::vulkan::finishWork();
+                const double now = wallSeconds();
+                OpCost& c = (*costs)[row];
+                c.ms += (now - *from) * 1e3;
+                ++c.calls;
+                *from = now;
+            }
+        } timed{costs, costs ? opRow(e, viewport, pixelShader) : std::string(), &from};
         auto* surface = static_cast<gpu::Surface*>(const_cast<void*>(e.object));
         auto* surface2 = static_cast<gpu::Surface*>(const_cast<void*>(e.object2));
         auto* buffer = static_cast<gpu::Buffer*>(const_cast<void*>(e.object));
@@ -310,6 +397,9 @@ void observe(void*) {
     const double replayWall0 = wallSeconds(), replayCpu0 = threadSeconds();
     for (std::uint32_t i = 0; i < b.replays; ++i) replay(device, frame, &draws);
     const double replayWall = (wallSeconds() - replayWall0) / b.replays;
+    OpCosts costs;
+    if (b.perOp)
+        for (std::uint32_t i = 0; i < b.replays; ++i) replay(device, frame, &draws, &costs);
     const double keptKb = double(peakResidentKb() - peak0) / b.replays;
     const double replayCpu = (threadSeconds() - replayCpu0) / b.replays;
     const double frameTime = wall / b.frames;
@@ -327,6 +417,19 @@ void observe(void*) {
                 frameTime / replayWall);
     std::printf("  memory the replayed frames kept: %.1f KB a frame (aim 0; peak %ld MB)\n", keptKb,
                 peakResidentKb() / 1024);
+    if (b.perOp) {
+        std::vector<std::pair<double, std::string>> rows;
+        double sum = 0;
+        for (const auto& [row, c] : costs) {
+            char text[320];
+            std::snprintf(text, sizeof text, "%5.1f a frame  %s", double(c.calls) / b.replays, row.c_str());
+            rows.push_back({c.ms / b.replays, text});
+            sum += c.ms / b.replays;
+        }
+        std::sort(rows.rbegin(), rows.rend());
+        std::printf("  the replayed frame call by call, waiting after each (%.2f ms in all):\n", sum);
+        for (const auto& [ms, text] : rows) std::printf("  %7.3f ms  %s\n", ms, text.c_str());
+    }
     std::fflush(stdout);
     // The program ends as it does on a close request from the window system.
     finish(0);
@@ -380,6 +483,8 @@ int main(int argc, char** argv) {
     gBench.warmup = option(argc, argv, "--warmup", gBench.warmup);
     gBench.frames = option(argc, argv, "--frames", gBench.frames);
     gBench.replays = option(argc, argv, "--replays", gBench.replays);
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--per-op") == 0) gBench.perOp = true;
     // The program's guards and user files go to folders of this run.
     char pattern[] = "/tmp/bench_frame_XXXXXX";
     if (!mkdtemp(pattern)) return std::perror("bench_frame: no scratch folder"), 1;

@@ -3099,6 +3099,9 @@ std::uint32_t pipelinesCreated() { return detail::gPipelinesMade.load(); }
 std::uint32_t swapChainPresents() { return detail::gSwapChainPresents.load(); }
 std::uint32_t deviceCopies() { return detail::gDeviceCopies.load(); }
 std::uint32_t deviceFills() { return detail::gDeviceFills.load(); }
+void finishWork() {
+    if (detail::gState) detail::finishAll();
+}
 }  // namespace vulkan
 
 namespace testing {

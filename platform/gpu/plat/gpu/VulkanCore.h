@@ -85,6 +85,9 @@ std::uint32_t swapChainPresents();
 // (the others were done by the host).
 std::uint32_t deviceCopies();
 std::uint32_t deviceFills();
+// Sends what the device backend has recorded and waits until the device has done it and every
+// frame in flight: what one call costs the device can then be timed. From the drawing thread.
+void finishWork();
 
 // ---- The SPIR-V module of a blob ----
 
