@@ -52,10 +52,24 @@ bool castLayoutCollisionSegment(const float from[4], const float to[4], std::uin
     if (layout == nullptr) return false;
     Lay::LayoutRaycastHit hit;
     const Math::Vector start(from[0], from[1], from[2], 1.0f), end(to[0], to[1], to[2], 1.0f);
-    const bool onAttribute =
-        Lay::RaycastCollision(start, end, kLayoutSegmentFilter, layout->GetLayoutId(), hit, options);
-    auto* body = hit.GetCollisionObject();
-    if (!onAttribute && body == nullptr) return false;  // nothing hit
+    // The layout's physics world also holds the characters' bodies, and a ground probe starts
+    // inside its own character: a body no layout placed is cast through, by casting again
+    // without its collision group.
+    std::uint32_t filter = kLayoutSegmentFilter;
+    bool onAttribute = false;
+    Lay::External::Kinet::ILayRigidBodyManipulator* body = nullptr;
+    for (int cast = 0; cast < 32; ++cast) {
+        hit.SetCollisionObject(nullptr);
+        hit.hitShape = nullptr;
+        hit.hitInstance = nullptr;
+        onAttribute = Lay::RaycastCollision(start, end, filter, layout->GetLayoutId(), hit, options);
+        body = hit.GetCollisionObject();
+        if (onAttribute || body == nullptr || body->GetLayoutOwner() != nullptr || hit.hitShape == nullptr) break;
+        filter &= ~(1u << (hit.hitShape->GetCollisionGroup() & 31u));
+        body = nullptr;
+        if (filter == 0) break;
+    }
+    if (!onAttribute && body == nullptr) return false;  // nothing of the layout hit
 
     *out = LayoutCollisionHit{};
     out->position[0] = hit.position.x;

@@ -8,7 +8,8 @@
 
 namespace vireo::scene {
 
-// Every collision group of the layout's bodies is cast against.
+// Every collision group of the layout's bodies is cast against; a body no layout placed (a
+// character's) is cast through.
 inline constexpr std::uint32_t kLayoutSegmentFilter = 0xFFFFFFFFu;
 
 // Casts from..to (w ignored) against the current data sheet's layout with the hit options.

@@ -240,6 +240,52 @@ TEST_F(LayoutSegmentCastTest, MissesAndBodiesWithoutAttributesGiveNoAttributes) 
     EXPECT_FALSE(cast(0.0f, &hit));
 }
 
+// A ground probe starts inside its own character, whose body shares the layout's physics
+// world without being the layout's: the cast goes through such bodies, whether it starts in
+// them or meets them on the way, to the attribute face below, and a layout body that is no
+// attribute face still stops it.
+TEST_F(LayoutSegmentCastTest, CharactersBodiesAreCastThroughToTheLayoutsFaceBelow) {
+    namespace RD = ::Varn::Kiva::Engine::Kinet::RigidDynamics;
+    RD::RigidBody* walker = host_->GetWorld()->CreateRigidBody();
+    RD::RigidBody* beside = host_->GetWorld()->CreateRigidBody();
+    ASSERT_NE(nullptr, walker);
+    ASSERT_NE(nullptr, beside);
+    walker->AddBoxShape(Vector(0.3f, 0.8f, 0.3f, 0))->SetCollisionGroup(8);
+    walker->SetPosition(Vector(0, 0.8f, 0, 1));
+    beside->AddBoxShape(Vector(0.3f, 0.8f, 0.3f, 0))->SetCollisionGroup(16);
+    beside->SetPosition(Vector(10, 2.0f, 0, 1));
+    host_->OnFrame(10000);
+    struct Case {
+        const char* what;
+        float x, fromY;
+        bool attributes;
+        float hitY;
+    } cases[] = {
+        {"from inside a character", 0.0f, 1.0f, true, -1.0f},
+        {"through a character below the start", 0.0f, 5.0f, true, -1.0f},
+        {"through a character onto a plain layout body", 10.0f, 5.0f, false, -1.0f},
+    };
+    for (const Case& c : cases) {
+        const float from[4] = {c.x, c.fromY, 0.0f, 1.0f}, to[4] = {c.x, -10.0f, 0.0f, 1.0f};
+        LayoutCollisionHit hit;
+        ASSERT_TRUE(castLayoutCollisionSegment(from, to, 0x101, &hit)) << c.what;
+        EXPECT_EQ(c.attributes, hit.hasAttributes) << c.what;
+        EXPECT_NEAR(c.hitY, hit.position[1], 1e-4f) << c.what;
+        if (c.attributes) {
+            std::int32_t area = -1;
+            ASSERT_NE(nullptr, hit.attribute) << c.what;
+            EXPECT_TRUE(hit.attribute(hit.face, "MainArea", &area)) << c.what;
+            EXPECT_EQ(3, area) << c.what;
+        }
+    }
+    // Only characters below: nothing of the layout is hit.
+    const float from[4] = {0.0f, 1.0f, 0.0f, 1.0f}, to[4] = {0.0f, 0.1f, 0.0f, 1.0f};
+    LayoutCollisionHit hit;
+    EXPECT_FALSE(castLayoutCollisionSegment(from, to, 0x101, &hit));
+    delete walker;
+    delete beside;
+}
+
 // The data sheet's masked line cast over the same layout: the floor's attribute body and the
 // rock's chip body answer their instance; a body no layout placed (a character's) answers its
 // shape's group and no instance; the mask keeps groups out; the direction form reaches as far
