@@ -64,6 +64,9 @@
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/IKResourceNode.h>
 #include <Kiva/Engine/Fw/SceneObject/ik/IKData.h>
+#include <Kiva/Engine/Memory/Space.h>
+#include <app/common/scene/action/FootSeResourceNode.h>
+#include <app/common/scene/action/SceneActorFootSe.h>
 #include <Kiva/Engine/Fw/SceneObject/BaseWorld.h>
 #include <Kiva/Engine/Fw/SceneObject/ResourceSceneGraph.h>
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
@@ -528,6 +531,52 @@ TEST_F(DemoWorld, TheCharactersClothChainStepsAndItsTailHangs) {
 }
 
 
+// Her foot-sound entries name joints of her skeleton, and each entry's side gives the tibia
+// and femur the foot sounds take for the limb, all present: her two-legged family's kind
+// (racial type 2) refuses none of them.
+TEST_F(DemoWorld, TheCharactersFootSoundEntriesNameHerFeetAndLegs) {
+    memtest::LogCapture engineLog;
+    // The game's own node for the type, as the loader's start-up registers it.
+    namespace Mem = ::Varn::Kiva::Engine::Memory;
+    Res::GetResourceFactorySet()->RegisterFactory(
+        vireo::scene::FootSeResourceNode::kTypeCode,
+        new (Mem::GetGlobalSpace(), Mem::MakeTag("Vireo.Loader")) vireo::scene::FootSeResourceNodeFactory());
+    LoaderEntry* entry = LoadCharacter("c001");
+    ASSERT_NE(nullptr, entry);
+    ASSERT_NE(nullptr, entry->node);
+    const std::uint32_t fsb = Res::MakeTypeCode("fsb");
+    const std::vector<Res::ResourceNode*> found = entry->node->FindAllNodes(&fsb, true);
+    ASSERT_EQ(1u, found.size());
+    auto* feet = dynamic_cast<vireo::scene::FootSeResourceNode*>(found[0]);
+    ASSERT_NE(nullptr, feet) << "the fsb resource is read as a foot-sound node";
+    ASSERT_EQ(2u, feet->getEntryCount());
+
+    SceneWorld world(graph_, nullptr, true);
+    auto* actor = static_cast<Fw::Actor*>(world.Actors().CreateActor("c001", 1));
+    ASSERT_NE(nullptr, actor);
+    actor->SetUpParts();
+    ASSERT_TRUE(actor->CreateModel(entry->node, false, false));
+    SG::Skeleton* bones = actor->GetModelObject()->GetMotionController()->GetSkeleton();
+    ASSERT_NE(nullptr, bones);
+    const struct {
+        const char* foot;
+        const char* tibia;
+        const char* femur;
+    } kLegs[] = {{"L_foot", "L_tibia", "L_femur"}, {"R_foot", "R_tibia", "R_femur"}};
+    for (std::uint32_t n = 0; n < 2; ++n) {
+        char name[64];
+        ASSERT_TRUE(feet->getEntryName(std::int32_t(n), name, sizeof name));
+        EXPECT_STREQ(kLegs[n].foot, name);
+        EXPECT_GE(bones->FindJointIndex(name), 0) << name;
+        vireo::scene::FootLimbJointNames joints;
+        ASSERT_TRUE(vireo::scene::footLimbJointNames(2, n, name, &joints)) << name;
+        EXPECT_STREQ(kLegs[n].tibia, joints.lower);
+        EXPECT_STREQ(kLegs[n].femur, joints.upper);
+        EXPECT_GE(bones->FindJointIndex(joints.lower), 0) << joints.lower;
+        EXPECT_GE(bones->FindJointIndex(joints.upper), 0) << joints.upper;
+    }
+}
+
 // The player's pack questions: every pack is there (the demo cutscene asks for none).
 struct PacksPresent : ::Varn::Kiva::Engine::Common::ISceneObject::IInquiryPackResource {
     bool RequestPack(const char*) override { return true; }
@@ -562,7 +611,7 @@ TEST_F(DemoWorld, TheCutsceneRunsToItsEndWithTheCharacterAsItsActor) {
         ASSERT_NE(nullptr, motions);
         SG::Skeleton* bones = motions->GetSkeleton();
         ASSERT_NE(nullptr, bones);
-        const int thigh = bones->FindJointIndex("l_thigh");
+        const int thigh = bones->FindJointIndex("L_femur");
         ASSERT_GE(thigh, 0);
 
         // The bank as the game holds it: a sound node the cutscene's resources reach.
