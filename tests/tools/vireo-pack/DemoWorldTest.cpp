@@ -533,7 +533,7 @@ TEST_F(DemoWorld, TheCharactersClothChainStepsAndItsTailHangs) {
 
 // Her foot-sound entries name joints of her skeleton, and each entry's side gives the tibia
 // and femur the foot sounds take for the limb, all present: her two-legged family's kind
-// (racial type 2) refuses none of them.
+// (racial type 2) refuses none of them. Her root is "trans", where her ground is probed from.
 TEST_F(DemoWorld, TheCharactersFootSoundEntriesNameHerFeetAndLegs) {
     memtest::LogCapture engineLog;
     // The game's own node for the type, as the loader's start-up registers it.
@@ -558,6 +558,8 @@ TEST_F(DemoWorld, TheCharactersFootSoundEntriesNameHerFeetAndLegs) {
     ASSERT_TRUE(actor->CreateModel(entry->node, false, false));
     SG::Skeleton* bones = actor->GetModelObject()->GetMotionController()->GetSkeleton();
     ASSERT_NE(nullptr, bones);
+    // The root the game measures her ground and her feet's heights from.
+    EXPECT_EQ(0, bones->FindJointIndex("trans"));
     const struct {
         const char* foot;
         const char* tibia;
