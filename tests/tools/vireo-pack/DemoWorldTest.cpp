@@ -63,7 +63,16 @@
 #include <Kiva/Engine/Cut/Scheduler/Scheduler.h>
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/IKResourceNode.h>
+#include <Kiva/Engine/Fw/SceneObject/Controllers/IKController.h>
 #include <Kiva/Engine/Fw/SceneObject/ik/IKData.h>
+#include <Kiva/Engine/Fw/SceneObject/ik/IKLayer.h>
+#include <Kiva/Engine/Fw/SceneObject/ik/IKRaycast.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/World.h>
+#include <Kiva/Engine/Memory/Space.h>
+#include <app/common/scene/action/FootSeResourceNode.h>
+#include <app/common/scene/action/SceneActorFootSe.h>
 #include <Kiva/Engine/Fw/SceneObject/BaseWorld.h>
 #include <Kiva/Engine/Fw/SceneObject/ResourceSceneGraph.h>
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
@@ -528,6 +537,134 @@ TEST_F(DemoWorld, TheCharactersClothChainStepsAndItsTailHangs) {
 }
 
 
+// Her leg IK over flat ground while she idles, stepped at two frame lengths: her feet stay side
+// by side at one height, where her idle puts them, and her thighs stay on her hips (what the
+// IK writes into a joint no motion sets is kept for the next frame, so a slide would grow).
+TEST_F(DemoWorld, HerLegIKStandsBothFeetAlikeOnFlatGroundAtAnyFrameLength) {
+    namespace RD = ::Varn::Kiva::Engine::Kinet::RigidDynamics;
+    memtest::LogCapture engineLog;
+    LoaderEntry* entry = LoadCharacter("c001");
+    ASSERT_NE(nullptr, entry);
+    ASSERT_NE(nullptr, entry->node);
+    A::AnimationResourceNode* idle = nullptr;
+    const std::uint32_t motion = A::kTypeMotion;
+    for (Res::ResourceNode* m : entry->node->FindAllNodes(&motion, true))
+        if (std::string(m->GetName()).find("idle") != std::string::npos) idle = SG::DownCast<A::AnimationResourceNode>(m);
+    ASSERT_NE(nullptr, idle);
+    KC::PhysicsHost host;
+    ASSERT_TRUE(host.Initialize());
+    for (const int framesPerStep : {1, 3}) {
+        SCOPED_TRACE(framesPerStep);
+        SceneWorld world(graph_, &host);
+        auto* actor = static_cast<Fw::Actor*>(world.Actors().CreateActor("c001", 1));
+        ASSERT_NE(nullptr, actor);
+        actor->SetUpParts();
+        ASSERT_TRUE(actor->CreateModel(entry->node, false, true));
+        Fw::ModelObject* model = actor->GetModelObject();
+        ASSERT_NE(nullptr, model);
+        Fw::Controllers::IKController* ik = model->GetIKController();
+        ASSERT_NE(nullptr, ik) << "the tree's fbib node gives the model its IK";
+        ASSERT_EQ(1, ik->GetLayerCount());
+        auto* legs = ik->GetIKLayer(0);
+        RD::World ground;
+        ASSERT_TRUE(ground.Initialize());
+        RD::RigidBody* floor = ground.CreateRigidBody();
+        floor->AddBoxShape(Engine::Math::Vector(2, 0.5f, 2, 0))->SetCollisionGroup(1);
+        floor->SetPosition(Engine::Math::Vector(0, -0.5f, 0, 1));
+        ground.Simulate(1.0f / 60);
+        legs->SetRaycast(new Fw::IK::IKRaycast(legs->GetRaycastCount(), &ground));
+
+        SG::Skeleton* bones = model->GetSkeleton();
+        ASSERT_NE(nullptr, bones);
+        const int left = bones->FindJointIndex("L_foot"), right = bones->FindJointIndex("R_foot");
+        const int leftThigh = bones->FindJointIndex("L_femur"), rightThigh = bones->FindJointIndex("R_femur");
+        ASSERT_TRUE(left >= 0 && right >= 0 && leftThigh >= 0 && rightThigh >= 0);
+        const Engine::Math::Vector thighAt = bones->GetPose(leftThigh)->translation;
+        A::AnimationController controller(bones->GetJoints(), 7);
+        A::MotionControlLayer* layer = controller.AddLayer();
+        ASSERT_NE(nullptr, layer);
+        controller.BindMotion(layer, idle);
+        A::MotionLayerStack stack;
+        stack.AddLayer(layer, 0, 1);
+        const std::int32_t ticks = 10000 * framesPerStep;
+        float lowest = 1.0f, highest = 0.0f;
+        // Four idle loops.
+        for (int frame = 0; frame < 240; frame += framesPerStep) {
+            stack.UpdateFades();
+            stack.Resolve();
+            controller.Evaluate(stack);
+            controller.ApplyCapturedRemainder(stack);
+            controller.FinalizeIfPending();
+            bones->UpdateAllMatrices();
+            ik->Update(&ticks);
+            bones->UpdateAllMatrices();
+            const float l = bones->GetJointWorldMatrix(left)[3].y, r = bones->GetJointWorldMatrix(right)[3].y;
+            ASSERT_NEAR(l, r, 1e-4f) << "frame " << frame;
+            lowest = std::fmin(lowest, l), highest = std::fmax(highest, l);
+            layer->Advance({0, float(framesPerStep)});
+        }
+        // Her idle's hips sink by 0.01 and rise again; her straight legs carry her ankles with them.
+        EXPECT_NEAR(0.05f, lowest, 2e-3f);
+        EXPECT_NEAR(0.06f, highest, 2e-3f);
+        for (const int thigh : {leftThigh, rightThigh}) {
+            const Engine::Math::Vector& t = bones->GetPose(thigh)->translation;
+            EXPECT_NEAR(std::fabs(thighAt.x), std::fabs(t.x), 1e-4f);
+            EXPECT_NEAR(thighAt.y, t.y, 1e-4f) << "a thigh slid on her hips";
+            EXPECT_NEAR(thighAt.z, t.z, 1e-4f);
+        }
+    }
+    EXPECT_TRUE(Reports(engineLog, {"create model"}).empty()) << engineLog.Text();
+    host.Finalize();
+}
+
+// Her foot-sound entries name joints of her skeleton, and each entry's side gives the tibia
+// and femur the foot sounds take for the limb, all present: her two-legged family's kind
+// (racial type 2) refuses none of them. Her root is "trans", where her ground is probed from.
+TEST_F(DemoWorld, TheCharactersFootSoundEntriesNameHerFeetAndLegs) {
+    memtest::LogCapture engineLog;
+    // The game's own node for the type, as the loader's start-up registers it.
+    namespace Mem = ::Varn::Kiva::Engine::Memory;
+    Res::GetResourceFactorySet()->RegisterFactory(
+        vireo::scene::FootSeResourceNode::kTypeCode,
+        new (Mem::GetGlobalSpace(), Mem::MakeTag("Vireo.Loader")) vireo::scene::FootSeResourceNodeFactory());
+    LoaderEntry* entry = LoadCharacter("c001");
+    ASSERT_NE(nullptr, entry);
+    ASSERT_NE(nullptr, entry->node);
+    const std::uint32_t fsb = Res::MakeTypeCode("fsb");
+    const std::vector<Res::ResourceNode*> found = entry->node->FindAllNodes(&fsb, true);
+    ASSERT_EQ(1u, found.size());
+    auto* feet = dynamic_cast<vireo::scene::FootSeResourceNode*>(found[0]);
+    ASSERT_NE(nullptr, feet) << "the fsb resource is read as a foot-sound node";
+    ASSERT_EQ(2u, feet->getEntryCount());
+
+    SceneWorld world(graph_, nullptr, true);
+    auto* actor = static_cast<Fw::Actor*>(world.Actors().CreateActor("c001", 1));
+    ASSERT_NE(nullptr, actor);
+    actor->SetUpParts();
+    ASSERT_TRUE(actor->CreateModel(entry->node, false, false));
+    SG::Skeleton* bones = actor->GetModelObject()->GetMotionController()->GetSkeleton();
+    ASSERT_NE(nullptr, bones);
+    // The root the game measures her ground and her feet's heights from.
+    EXPECT_EQ(0, bones->FindJointIndex("trans"));
+    const struct {
+        const char* foot;
+        const char* tibia;
+        const char* femur;
+    } kLegs[] = {{"L_foot", "L_tibia", "L_femur"}, {"R_foot", "R_tibia", "R_femur"}};
+    for (std::uint32_t n = 0; n < 2; ++n) {
+        char name[64];
+        ASSERT_TRUE(feet->getEntryName(std::int32_t(n), name, sizeof name));
+        EXPECT_STREQ(kLegs[n].foot, name);
+        EXPECT_GE(bones->FindJointIndex(name), 0) << name;
+        vireo::scene::FootLimbJointNames joints;
+        ASSERT_TRUE(vireo::scene::footLimbJointNames(2, n, name, &joints)) << name;
+        EXPECT_STREQ(kLegs[n].tibia, joints.lower);
+        EXPECT_STREQ(kLegs[n].femur, joints.upper);
+        EXPECT_GE(bones->FindJointIndex(joints.lower), 0) << joints.lower;
+        EXPECT_GE(bones->FindJointIndex(joints.upper), 0) << joints.upper;
+    }
+}
+
 // The player's pack questions: every pack is there (the demo cutscene asks for none).
 struct PacksPresent : ::Varn::Kiva::Engine::Common::ISceneObject::IInquiryPackResource {
     bool RequestPack(const char*) override { return true; }
@@ -562,7 +699,7 @@ TEST_F(DemoWorld, TheCutsceneRunsToItsEndWithTheCharacterAsItsActor) {
         ASSERT_NE(nullptr, motions);
         SG::Skeleton* bones = motions->GetSkeleton();
         ASSERT_NE(nullptr, bones);
-        const int thigh = bones->FindJointIndex("l_thigh");
+        const int thigh = bones->FindJointIndex("L_femur");
         ASSERT_GE(thigh, 0);
 
         // The bank as the game holds it: a sound node the cutscene's resources reach.

@@ -3,6 +3,7 @@
 #include <Kiva/Engine/Fw/Scheduler/SchedulerManager.h>
 #include <app/common/GameMain/scene/GameScene.h>
 
+#include <Kiva/Engine/Common/ISceneObject/IPhysicsSystem.h>
 #include <Kiva/Engine/Cut/CutScenePlayer/CutScenePlayer.h>
 
 #include <app/common/GameMain/startup/DataFolderSearch.h>
@@ -263,7 +264,11 @@ void AppGame::CreateWorld() {
             loader::setResourceGraphBuild(gResourceGraphBuild);
         }
     }
-    if (!world_) world_ = VireoWorld::Create();
+    if (!world_) {
+        world_ = VireoWorld::Create();
+        // Every model object steps its own physics rows; 0x200 is the physics' other game bit.
+        if (world_) world_->SetPhysicsOptions(Varn::Kiva::Engine::Common::ISceneObject::IPhysicsSystem::kModelsStepOwnPhysics | 0x200u);
+    }
 }
 
 bool AppGame::SetupLayoutSystem(Varn::Kiva::Engine::Fw::Framework::IInquiryPackResource* inquiry) {

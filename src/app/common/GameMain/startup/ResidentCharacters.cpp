@@ -9,6 +9,7 @@
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Fw/Graphics/GraphicsManager.h>
 #include <app/common/db/menu/DatabaseConfig.h>
+#include <app/common/ds/Datasheet.h>
 #include <app/common/db/chara/DatabaseResourceNames.h>
 #include <app/common/actor/ActorInterface.h>
 #include <app/common/db/api/DatabaseApi.h>
@@ -55,6 +56,19 @@ void registerTrainPath(loader::MovableHandle* block, std::uint32_t offset) {
 }
 void unregisterTrainPaths(loader::MovableHandle* block) { field::train::FieldTrainManager::instance().releasePathsOf(block); }
 
+// The field's attribute-effect row of attr ("r_attreff"): its first column, the dry-soil
+// ground's foot-sound resource, whose name gives the footstep bank. Null without the sheet or
+// the row; a column naming no text answers empty.
+const char* fieldFootstepResource(const char* attr) {
+    ds::DatasheetManager* manager = ds::DatasheetManager::instance();
+    ds::Datasheet* sheet = manager ? manager->find(FixedName::fromText("r_attreff")) : nullptr;
+    const FixedName name = attr ? FixedName::fromText(attr) : FixedName{};
+    const std::uint8_t* row = sheet && !name.isEmpty() ? sheet->findRecord(name) : nullptr;
+    if (!row) return nullptr;
+    if (ds::readRecordWord(row, 0) == 0) return "";
+    return loader::sheetRowText("r_attreff", name, 0);
+}
+
 FixedName currentStyleEquipment() {
     FixedName name{};
     db::getStyleEquipmentName(db::getCurrentStyleIndex(), 0, &name);
@@ -72,6 +86,7 @@ loader::ChrLoaderHooks residentChrLoaderHooks() {
     hooks.styleSpecs = &db::collectStyleCharacterRecords;
     hooks.resolveCharaSpec = &db::getReplacementCharaSpec;
     hooks.readModel = &loader::readChrModel;
+    hooks.footstepResourceOf = &fieldFootstepResource;
     hooks.renderDeviceBusy = &Varn::Kiva::Engine::Dw::RenderInterface::IsDeviceLost;
     return hooks;
 }

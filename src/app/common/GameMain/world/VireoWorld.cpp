@@ -2,6 +2,7 @@
 
 #include <app/common/GameMain/world/PhysicsWorldSetup.h>
 
+#include <Kiva/Engine/Common/ISceneObject/IPhysicsSystem.h>
 #include <Kiva/Engine/Dw/SceneGraph/DagNode.h>
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <Kiva/Engine/Fw/SceneObject/CameraContainer.h>
@@ -44,9 +45,24 @@ constexpr const ISO::DrawLayerEntry* kLayers[] = {&kModel,     &kFilter, &kEff, 
 constexpr ISO::DrawLayerGroupEntry kGroup0{9, 8, 3}, kGroup1{4, 4, 0}, kGroup2{9, 8, 3}, kGroup3{4, 4, 0};
 constexpr const ISO::DrawLayerGroupEntry* kGroups[] = {&kGroup0, &kGroup1, &kGroup2, &kGroup3};
 constexpr ISO::DrawLayerTable kTable{9, 4, kLayers, kGroups, &kModel};
+// The option word the model objects read of the world's physics.
+class PhysicsOptions final : public ISO::IPhysicsSystem {
+public:
+    explicit PhysicsOptions(std::uint32_t word) : word_(word) {}
+    std::uint32_t GetOptionWord() const override { return word_; }
+
+private:
+    std::uint32_t word_;
+};
+
 }  // namespace
 
 const ISO::DrawLayerTable& VireoWorld::GetDrawLayerTable() { return kTable; }
+
+void VireoWorld::SetPhysicsOptions(std::uint32_t word) {
+    delete physicsSystem;
+    physicsSystem = new PhysicsOptions(word);
+}
 
 VireoWorld* VireoWorld::Create() { return new (SO::MemorySpace(nullptr), Mem::MakeTag("Vireo.GameMain")) VireoWorld(); }
 

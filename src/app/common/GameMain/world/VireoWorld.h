@@ -48,6 +48,11 @@ public:
     // "COMPOSITE", "BG", "3DMENU", "INSERTION" (the effects' layer numbers) in four groups.
     static const Varn::Kiva::Engine::Common::ISceneObject::DrawLayerTable& GetDrawLayerTable();
 
+    // The flag word of the world's physics, which the model objects made after it read: with
+    // IPhysicsSystem::kModelsStepOwnPhysics each links its physics rows (the actors' physics
+    // hooks, the foot sounds among them). 0 before it is set.
+    void SetPhysicsOptions(std::uint32_t word);
+
 private:
     PhysicsWorldSetup* physics_ = nullptr;                             // owned
     Varn::Kiva::Engine::Dw::SceneGraph::DagNode* sceneRoot_ = nullptr;  // one reference held

@@ -6,6 +6,7 @@
 #include <Kiva/Engine/Lay/Calyra/Common/LayMemorySpace.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutWorld.h>
 #include <Kiva/Engine/Lay/Default/External/Dw/LayDefaultDisplayManager.h>
+#include <Kiva/Engine/Common/ISceneObject/IPhysicsSystem.h>
 #include <Kiva/Engine/Fw/Scheduler/SchedulerManager.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/ScheduleController.h>
 #include <Kiva/Engine/Cut/Scheduler/SchedulerParameter.h>
@@ -1186,6 +1187,10 @@ TEST_F(AppGameTest, StartUpMakesTheThreadsQueuesHeapsAndFileController) {
     EXPECT_EQ(game->GetWorld(), game->GetGameWorld());
     ASSERT_NE(game->GetCutWorld(), nullptr);
     EXPECT_EQ(game->GetCutWorld()->GetBoundWorld(), game->GetWorld());
+    // Its physics tells every model object to link its physics rows (the actors' physics
+    // hooks, which drive the foot sounds, run from them).
+    ASSERT_NE(game->GetWorld()->GetPhysicsSystem(), nullptr);
+    EXPECT_EQ(game->GetWorld()->GetPhysicsSystem()->GetOptionWord(), 0x210u);
     char title[64] = {};
     pw::getWindowText(window, title, sizeof title);
     EXPECT_STREQ(title, game->GetWindowTitle());
