@@ -2,18 +2,15 @@
 // built by the sheet writer from the demo's text.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <vector>
 
 #include <app/common/GameMain/startup/ResidentCharacters.h>
 #include <app/common/ds/Datasheet.h>
-#include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/loader/ChrLoader.h>
 
-#include "KvqWriter.h"
+#include "../ResidentSheetText.h"
 
 namespace resident_footstep_test {
 
@@ -27,18 +24,7 @@ std::string demoAttrEffectText() {
 }
 
 void addAttrEffectSheet(const std::string& text) {
-    vireo::pack::KvqSheet sheet;
-    std::string error;
-    ASSERT_TRUE(vireo::pack::parseKvqText(text, &sheet, &error)) << error;
-    std::vector<std::uint8_t> bytes;
-    ASSERT_TRUE(vireo::pack::buildKvq(sheet, false, &bytes, &error)) << error;
-    auto* package = new std::uint8_t[bytes.size()];
-    std::memcpy(package, bytes.data(), bytes.size());
-    const ds::ResidentSchema* schema = ds::findResidentSchema("r_attreff");
-    ASSERT_NE(schema, nullptr);
-    ASSERT_EQ(ds::DatasheetManager::instance()->addSheet(FixedName::fromText("r_attreff"), FixedName{}, package,
-                                                         std::uint32_t(bytes.size()), schema->schema(), false),
-              0);
+    vireo::gamemain::test::addResidentTextSheet(text, "r_attreff", "r_attreff");
 }
 
 class ResidentFootstepResource : public ::testing::Test {
