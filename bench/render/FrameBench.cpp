@@ -195,21 +195,6 @@ void replay(gpu::Device* d, const std::vector<Entry>& frame, std::uint32_t* draw
         if ((e.object && gone.count(e.object)) || (e.object2 && gone.count(e.object2))) continue;
         if (e.op == Op::SetPixelShader) pixelShader = e.object;
         if (e.op == Op::SetViewport) viewport = e.viewport;
-        // Times the call once the switch below has made it.
-        struct Timed {
-            OpCosts* costs;
-            std::string row;
-            double* from;
-            ~Timed() {
-                if (!costs || row.empty()) return;
-                gpu::vulkan::finishWork();
-                const double now = wallSeconds();
-                OpCost& c = (*costs)[row];
-                c.ms += (now - *from) * 1e3;
-                ++c.calls;
-                *from = now;
-            }
-        } timed{costs, costs ? opRow(e, viewport, pixelShader) : std::string(), &from};
         auto* surface = static_cast<gpu::Surface*>(const_cast<void*>(e.object));
         auto* surface2 = static_cast<gpu::Surface*>(const_cast<void*>(e.object2));
         auto* buffer = static_cast<gpu::Buffer*>(const_cast<void*>(e.object));
@@ -300,6 +285,15 @@ void replay(gpu::Device* d, const std::vector<Entry>& frame, std::uint32_t* draw
             case Op::Present: d->Present(); break;
             default: break;  // resets, loads, queries and releases are not the frame's drawing
         }
+        if (!costs) continue;
+        const std::string row = opRow(e, viewport, pixelShader);
+        if (row.empty()) continue;
+        gpu::vulkan::finishWork();
+        const double now = wallSeconds();
+        OpCost& c = (*costs)[row];
+        c.ms += (now - from) * 1e3;
+        ++c.calls;
+        from = now;
     }
 }
 
