@@ -859,12 +859,14 @@ bool vulkanClear(Surface* const* targets, std::uint32_t targetCount, Surface* de
     if (!gState) return false;
     std::uint32_t width = 0, height = 0;
     if (!passArea(targets, targetCount, depth, &width, &height)) return false;
+    const VkClearColorValue colour{{color.r, color.g, color.b, color.a}};
+    const VkClearDepthStencilValue depthStencil{std::clamp(z, 0.0f, 1.0f), stencil & 0xFF};
     std::vector<VkClearAttachment> attachments;
     if (flags & kClearTarget)
         for (std::uint32_t i = 0; i < targetCount; ++i) {
             if (!targets[i]) continue;
             VkClearAttachment a{VK_IMAGE_ASPECT_COLOR_BIT, i, {}};
-            a.clearValue.color = {{color.r, color.g, color.b, color.a}};
+            a.clearValue.color = colour;
             attachments.push_back(a);
         }
     VkImageAspectFlags depthAspects = 0;
@@ -872,7 +874,7 @@ bool vulkanClear(Surface* const* targets, std::uint32_t targetCount, Surface* de
     if ((flags & kClearStencil) && depth) depthAspects |= VK_IMAGE_ASPECT_STENCIL_BIT;
     if (depthAspects) {
         VkClearAttachment a{depthAspects, 0, {}};
-        a.clearValue.depthStencil = {std::clamp(z, 0.0f, 1.0f), stencil & 0xFF};
+        a.clearValue.depthStencil = depthStencil;
         attachments.push_back(a);
     }
     std::vector<VkClearRect> clearRects;
@@ -886,12 +888,9 @@ bool vulkanClear(Surface* const* targets, std::uint32_t targetCount, Surface* de
     if (!attachments.empty() && whole) {
         PassClear pc;
         pc.colour = flags & kClearTarget;
-        pc.color.float32[0] = color.r;
-        pc.color.float32[1] = color.g;
-        pc.color.float32[2] = color.b;
-        pc.color.float32[3] = color.a;
+        pc.color = colour;
         pc.depthAspects = depthAspects;
-        pc.depthStencil = {std::clamp(z, 0.0f, 1.0f), stencil & 0xFF};
+        pc.depthStencil = depthStencil;
         if (!beginRendering(targets, targetCount, depth, &pc)) return false;
     } else if (!beginRendering(targets, targetCount, depth)) {
         return false;
