@@ -2853,7 +2853,7 @@ protected:
         const auto since = std::filesystem::file_time_type::clock::now();
         return pollFrames(bound, [&] {
             if (looks.empty() || looks.back().written < since) return false;
-            const double model = brownShare(looks.back().path, 560, 140, 160, 320);
+            const double model = brownShare(looks.back().path, 576, 190, 128, 256);
             const double aside = brownShare(looks.back().path, 800, 300, 440, 300);
             char line[160];
             std::snprintf(line, sizeof line, "  frame %ld: model box %.3f, aside %.3f\n", looks.back().number, model,
