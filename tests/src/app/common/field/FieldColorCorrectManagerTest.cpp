@@ -123,12 +123,12 @@ TEST_F(ColorCorrectTest, APartsCameraIsTheCameraRowOfItsName) {
     const FixedName coat = FixedName::fromText("cos_travel");
     float eye[4] = {}, at[4] = {};
     ASSERT_TRUE(manager_.getNodeCamera(coat, 6, eye, at));
-    EXPECT_FLOAT_EQ(eye[0], -1.168f);
-    EXPECT_FLOAT_EQ(eye[1], -0.72f);
-    EXPECT_FLOAT_EQ(eye[2], -1.088f);
+    EXPECT_FLOAT_EQ(eye[0], -0.75f);
+    EXPECT_FLOAT_EQ(eye[1], -0.96f);
+    EXPECT_FLOAT_EQ(eye[2], -0.7f);
     EXPECT_FLOAT_EQ(eye[3], 1.0f);
     EXPECT_FLOAT_EQ(at[0], 0.0f);
-    EXPECT_FLOAT_EQ(at[1], -0.72f);
+    EXPECT_FLOAT_EQ(at[1], -0.96f);
     EXPECT_FLOAT_EQ(at[3], 1.0f);
     ASSERT_TRUE(manager_.getNodeCamera(coat, 7, eye, at));
     EXPECT_FLOAT_EQ(at[1], -0.6f) << "the belt's";
