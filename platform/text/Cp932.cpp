@@ -120,6 +120,42 @@ std::size_t logTextToUtf8(const char* in, std::size_t length, char* out, std::si
     return written;
 }
 
+std::size_t logTextToCp932(const char* in, std::size_t length, char* out, std::size_t outCapacity,
+                           char replacement) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(in);
+    std::size_t i = 0, needed = 0;
+    bool full = false;
+    while (i < length) {
+        char piece[2];
+        std::size_t pieceSize = 1, used = 1;
+        if (bytes[i] < 0x80) {
+            piece[0] = char(bytes[i]);
+        } else if ((used = utf8SequenceLength(bytes + i, length - i)) != 0) {
+            char32_t c = bytes[i] & (0x7F >> used);
+            for (std::size_t k = 1; k < used; ++k) c = c << 6 | (bytes[i + k] & 0x3F);
+            const std::uint16_t code = c < 0x10000 ? utf16ToCp932(char16_t(c)) : 0;
+            if (code == 0) {
+                piece[0] = replacement;
+            } else if (code < 0x100) {
+                piece[0] = char(code);
+            } else {
+                piece[0] = char(code >> 8), piece[1] = char(code & 0xFF);
+                pieceSize = 2;
+            }
+        } else {
+            used = isCp932LeadByte(bytes[i]) && i + 1 < length && trailColumn(bytes[i + 1]) >= 0 ? 2 : 1;
+            for (std::size_t k = 0; k < used; ++k) piece[k] = char(bytes[i + k]);
+            pieceSize = used;
+        }
+        if (needed + pieceSize > outCapacity) full = true;
+        if (out && !full)
+            for (std::size_t k = 0; k < pieceSize; ++k) out[needed + k] = piece[k];
+        needed += pieceSize;
+        i += used;
+    }
+    return needed;
+}
+
 char16_t cp932ToUtf16(std::uint16_t code) {
     if (code < 0x100) return char16_t(kCp932Single[code]);
     int row = kCp932LeadRow[code >> 8];

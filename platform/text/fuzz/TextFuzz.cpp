@@ -1,5 +1,6 @@
 // Random bytes through the text decoders: UTF-8 (clipboard texts) and code page 932 (data),
-// into an output exactly as large as each says it needs and one unit short of it.
+// into an output exactly as large as each says it needs and one unit short of it; and log
+// text (the two mixed) into code page 932 the same ways.
 #include <plat/text/Cp932.h>
 
 #include <cstddef>
@@ -21,5 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::vector<char> back(plat::text::encodeCp932(out.data(), out.size(), nullptr, 0, '?'));
         plat::text::encodeCp932(out.data(), out.size(), back.data(), back.size(), '?');
     }
+    const std::size_t need = plat::text::logTextToCp932(bytes, size, nullptr, 0, '?');
+    std::vector<char> out(need);
+    if (plat::text::logTextToCp932(bytes, size, out.data(), out.size(), '?') != need) std::abort();
+    if (need > 0 && plat::text::logTextToCp932(bytes, size, out.data(), need - 1, '?') != need) std::abort();
     return 0;
 }

@@ -271,6 +271,43 @@ TEST_F(Cp932Test, LogTextConvertsCodePage932AndKeepsUtf8) {
     }
 }
 
+// The debug font reads code page 932: a report's UTF-8 message turns into what iconv makes of
+// it, its code page 932 role name stays as it is, and a character the code page lacks is the
+// replacement. A short buffer holds whole codes only, and the count is of the whole text.
+TEST_F(Cp932Test, LogTextToCodePage932EncodesUtf8AndKeepsCodePage932) {
+    const std::string role = Iconv("フレームワークプログラマ(エンジン)", "-f UTF-8 -t CP932");
+    const std::string halfWidth = Iconv("ｱｲｳ", "-f UTF-8 -t CP932");
+    ASSERT_FALSE(role.empty());
+    ASSERT_EQ(halfWidth.size(), 3u);
+    const std::string message = "[File.cpp/82]kvqが見つかりません。ｱｲｳ";
+    struct Case {
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"plain ascii\n", "plain ascii\n"},
+        {"(" + role + ")" + message, "(" + role + ")" + Iconv(message, "-f UTF-8 -t CP932")},
+        {halfWidth + "!", halfWidth + "!"},
+        {"失敗 €𝄞", Iconv("失敗 ", "-f UTF-8 -t CP932") + "??"},
+        {"end " + role.substr(0, 1), "end " + role.substr(0, 1)},  // a lead byte without its trail
+        {std::string("\xED\xA0\x80"), std::string("\xED\xA0\x80")},  // a surrogate is not UTF-8
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        ASSERT_EQ(logTextToCp932(c.in.data(), c.in.size(), nullptr, 0, '?'), c.out.size());
+        for (const std::size_t capacity : {c.out.size(), std::size_t(1), std::size_t(6)}) {
+            std::vector<char> out(capacity);  // exact size: the sanitizer sees any overrun
+            logTextToCp932(c.in.data(), c.in.size(), out.data(), capacity, '?');
+            std::size_t whole = 0;  // the longest run of whole codes that fits
+            for (std::size_t at = 0; at < c.out.size();) {
+                const std::size_t n = isCp932LeadByte(std::uint8_t(c.out[at])) && at + 1 < c.out.size() ? 2 : 1;
+                if (at + n > capacity) break;
+                whole = at += n;
+            }
+            EXPECT_EQ(std::string(out.data(), whole), c.out.substr(0, whole)) << capacity;
+        }
+    }
+}
+
 // Whatever the bytes, the result is UTF-8 that iconv accepts.
 TEST_F(Cp932Test, LogTextOfRandomBytesIsValidUtf8) {
     std::uint32_t seed = 777;

@@ -51,4 +51,11 @@ std::size_t encodeCp932(const char16_t* units, std::size_t count, char* out, std
 std::size_t logTextToUtf8(const char* in, std::size_t length, char* out, std::size_t outCapacity,
                           std::size_t* consumed);
 
+// Log text to code page 932, for the debug font: the reverse of logTextToUtf8. A well-formed
+// UTF-8 sequence becomes its code (the replacement byte when it has none); any other byte
+// starts a code page 932 code, kept as it is. A code never gets cut: writing stops before one
+// that does not fit. Writes at most outCapacity bytes (out may be null) and no terminator;
+// returns the bytes the whole text needs.
+std::size_t logTextToCp932(const char* in, std::size_t length, char* out, std::size_t outCapacity, char replacement);
+
 }  // namespace plat::text

@@ -13,6 +13,7 @@
 #include <Kiva/Engine/Dw/RenderInterface/Util/Utility.h>
 #include <plat/os/Clock.h>
 #include <plat/os/Sync.h>
+#include <plat/text/Cp932.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DebugOptions.h>
 #include <util/lib_sys/ScreenMessages.h>
@@ -354,7 +355,13 @@ void DebugDraw::drawPrintedText(const char* heading) {
         for (std::int32_t row = 0; row < rows; ++row) {
             ScreenMessage m;
             char text[kScreenTextLength + 1];
-            if (getScreenMessage(row, &m, text, sizeof text)) shown.push_back({m.text, float(m.x), float(m.y), m.colour});
+            if (!getScreenMessage(row, &m, text, sizeof text)) continue;
+            // Reports put a code page 932 role name before a message written in UTF-8; the
+            // font draws code page 932.
+            const std::size_t length = std::strlen(text);
+            std::string drawn(plat::text::logTextToCp932(text, length, nullptr, 0, '?'), '\0');
+            plat::text::logTextToCp932(text, length, drawn.data(), drawn.size(), '?');
+            shown.push_back({std::move(drawn), float(m.x), float(m.y), m.colour});
         }
     }
     // Expired messages are freed every frame, drawn or not.

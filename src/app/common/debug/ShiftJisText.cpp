@@ -1,6 +1,6 @@
 #include <app/common/debug/ShiftJisText.h>
 
-#include <util/lib_gf/TextEncoding.h>
+#include <plat/text/Cp932.h>
 
 #include <cstdint>
 #include <cstring>
@@ -19,21 +19,9 @@ std::vector<Converted> gCache;
 std::string gOverflow;
 
 std::string convert(const char* utf8) {
-    std::vector<char16_t> units(std::size_t(Gf::utf8ToUtf16(nullptr, utf8, u'?')) + 1);
-    Gf::utf8ToUtf16(units.data(), utf8, u'?');
-    std::string out;
-    for (char16_t unit : units) {
-        if (unit == 0) break;
-        const std::uint16_t code = Gf::utf16ToSjis(unit);
-        if (code == 0)
-            out += '?';
-        else if (code < 0x100)
-            out += char(code);
-        else {
-            out += char(code >> 8);
-            out += char(code & 0xFF);
-        }
-    }
+    const std::size_t length = std::strlen(utf8);
+    std::string out(plat::text::logTextToCp932(utf8, length, nullptr, 0, '?'), '\0');
+    plat::text::logTextToCp932(utf8, length, out.data(), out.size(), '?');
     return out;
 }
 

@@ -393,6 +393,44 @@ TEST_F(Road, JointLightsAreMadeOnceAndFollowTheirJoint) {
     EXPECT_EQ(static_cast<SG::IAttributeAccessor*>(d->GetInstance(1)), targets.back());
 }
 
+// The joints stand where the drawable's whole world matrix puts them: turned, scaled and
+// moved with it, each a joint's offset (1, 0, 0) on from its parent in the model's own axes.
+TEST_F(Road, TheSkeletonTurnsAndScalesWithTheWorldMatrix) {
+    AddCharacter();
+    R::DrawableObject* d = Create();
+    ASSERT_NE(nullptr, d);
+    const SG::Skeleton& s = *d->GetSkeleton()->GetSkeleton();
+    struct Case {
+        const char* name;
+        float yaw, scale;
+    };
+    for (const Case& c :
+         {Case{"unturned", 0.0f, 1.0f}, Case{"turned half round", 3.1415927f, 1.0f},
+          Case{"turned a quarter", 1.5707964f, 1.0f}, Case{"turned and doubled", 1.5707964f, 2.0f}}) {
+        SCOPED_TRACE(c.name);
+        Math::Matrix44 world;
+        world.makeRotationY(c.yaw);
+        for (int r = 0; r < 3; ++r)
+            world.row[r] =
+                Math::Vector(world[r].x * c.scale, world[r].y * c.scale, world[r].z * c.scale, 0.0f);
+        world.row[3] = Math::Vector(5.0f, 1.0f, 2.0f, 1.0f);
+        Frame(world);
+        for (int joint = 0; joint < 3; ++joint) {
+            SCOPED_TRACE("joint " + std::to_string(joint));
+            const Math::Matrix44 m = s.GetJointWorldMatrix(joint);
+            const float along = float(joint) * c.scale;
+            EXPECT_NEAR(5.0f + world[0].x / c.scale * along, m[3].x, 1e-4f);
+            EXPECT_NEAR(1.0f, m[3].y, 1e-4f);
+            EXPECT_NEAR(2.0f + world[0].z / c.scale * along, m[3].z, 1e-4f);
+            for (int r = 0; r < 3; ++r) {
+                EXPECT_NEAR(world[r].x, m[r].x, 1e-4f) << "row " << r;
+                EXPECT_NEAR(world[r].y, m[r].y, 1e-4f) << "row " << r;
+                EXPECT_NEAR(world[r].z, m[r].z, 1e-4f) << "row " << r;
+            }
+        }
+    }
+}
+
 TEST_F(Road, ALightNumberBelowTheModelsLightsIsMadeOnceWhateverJointsNameIt) {
     // Joints name light 0 twice and light 3 once; with four model lights those two are made.
     skltest::Skeleton bones = Bones();

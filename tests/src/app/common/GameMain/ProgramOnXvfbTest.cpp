@@ -740,6 +740,65 @@ TEST_F(ProgramHearingOnXvfb, TheCratesHumIsHeardNearThemAndNotFromTheWall) {
     EXPECT_TRUE(faded) << "at the wall the hum is still " << farHum << " (near " << nearHum << ")";
 }
 
+// Her steps on the soil play the demo bank's step tones (440 Hz for a walking step, 660 Hz
+// for a running one) at her feet: over the walk from her start to the gate's wall some tenth
+// of a second rings with one of them, while standing at her start before it and at the wall
+// after it no tenth of a second does. She walks forwards, so the backward step's tone
+// (550 Hz) never rings.
+TEST_F(ProgramHearingOnXvfb, HerStepsAreHeardWhileSheWalksAndNoneWhileSheStands) {
+    Geometry shown;
+    const unsigned long window = settledWindow(&shown);
+    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
+    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
+        << output();
+    ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
+        << "the field did not come to rest:\n"
+        << seen << output();
+    // The zone's buses come up over 1.25 s once the field has started.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // The loudest tenth of a second of the tones over frames [from, to).
+    const auto level = [&](std::initializer_list<double> tones, std::uint64_t from, std::uint64_t to) {
+        double loudest = 0.0;
+        for (std::uint64_t at = from; at + 4800 <= to; at += 2400)
+            for (double hertz : tones) loudest = std::max(loudest, toneAmplitude(hertz, at, at + 4800));
+        return loudest;
+    };
+    const auto stepLevel = [&](std::uint64_t from, std::uint64_t to) {
+        return level({440.0, 660.0}, from, to);
+    };
+    const std::uint64_t standFrom = framesWritten();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const std::uint64_t standTo = framesWritten();
+    const Look before = looks.back();
+
+    xvfb::run(server.display(), {"xdotool", "windowfocus", "--sync", std::to_string(window)});
+    const std::uint64_t walkFrom = framesWritten();
+    const xvfb::RunResult down = xvfb::run(server.display(), {"xdotool", "keydown", "w"});
+    ASSERT_EQ(down.exitCode, 0) << down.output;
+    auto stopped = [&] {
+        return looks.back().standing >= before.standing + 0.1 &&
+               endsStill(before.number, std::chrono::seconds(2));
+    };
+    const bool atTheWall = pollFrames(std::chrono::seconds(60), stopped);
+    xvfb::run(server.display(), {"xdotool", "keyup", "w"});
+    const std::uint64_t walkTo = framesWritten();
+    ASSERT_TRUE(atTheWall) << "she did not walk up to the wall:\n" << seen << output();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const std::uint64_t wallFrom = framesWritten();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const std::uint64_t wallTo = framesWritten();
+    ASSERT_GT(standTo, standFrom + 24000) << "the sound file did not grow";
+    ASSERT_GT(wallTo, wallFrom + 24000) << "the sound file did not grow";
+
+    const double standing = stepLevel(standFrom, standTo), walking = stepLevel(walkFrom, walkTo),
+                 atWall = stepLevel(wallFrom, wallTo);
+    EXPECT_GT(walking, 0.02) << "no step was heard while she walked";
+    EXPECT_LT(standing, walking / 5.0) << "a step tone sounded while she stood at her start";
+    EXPECT_LT(atWall, walking / 5.0) << "a step tone sounded while she stood at the wall";
+    EXPECT_LT(level({550.0}, walkFrom, walkTo), walking / 5.0)
+        << "a backward step sounded while she walked forwards";
+}
+
 // The same program started by the hub straight into the field (VIREO_HUB=zone).
 class ProgramPosesOnXvfb : public ProgramWalkingOnXvfb {
 protected:
@@ -2794,7 +2853,7 @@ protected:
         const auto since = std::filesystem::file_time_type::clock::now();
         return pollFrames(bound, [&] {
             if (looks.empty() || looks.back().written < since) return false;
-            const double model = brownShare(looks.back().path, 560, 140, 160, 320);
+            const double model = brownShare(looks.back().path, 576, 190, 128, 256);
             const double aside = brownShare(looks.back().path, 800, 300, 440, 300);
             char line[160];
             std::snprintf(line, sizeof line, "  frame %ld: model box %.3f, aside %.3f\n", looks.back().number, model,

@@ -123,15 +123,15 @@ TEST_F(ColorCorrectTest, APartsCameraIsTheCameraRowOfItsName) {
     const FixedName coat = FixedName::fromText("cos_travel");
     float eye[4] = {}, at[4] = {};
     ASSERT_TRUE(manager_.getNodeCamera(coat, 6, eye, at));
-    EXPECT_FLOAT_EQ(eye[0], -1.46f);
-    EXPECT_FLOAT_EQ(eye[1], -0.9f);
-    EXPECT_FLOAT_EQ(eye[2], -1.36f);
+    EXPECT_FLOAT_EQ(eye[0], -0.75f);
+    EXPECT_FLOAT_EQ(eye[1], -0.96f);
+    EXPECT_FLOAT_EQ(eye[2], -0.7f);
     EXPECT_FLOAT_EQ(eye[3], 1.0f);
     EXPECT_FLOAT_EQ(at[0], 0.0f);
-    EXPECT_FLOAT_EQ(at[1], -0.9f);
+    EXPECT_FLOAT_EQ(at[1], -0.96f);
     EXPECT_FLOAT_EQ(at[3], 1.0f);
     ASSERT_TRUE(manager_.getNodeCamera(coat, 7, eye, at));
-    EXPECT_FLOAT_EQ(at[1], -0.75f) << "the belt's";
+    EXPECT_FLOAT_EQ(at[1], -0.6f) << "the belt's";
     for (const std::int32_t node : {8, 5, 11})
         EXPECT_FALSE(manager_.getNodeCamera(coat, node, eye, at)) << node;
     EXPECT_FALSE(manager_.getNodeCamera(FixedName::fromText("cos_none"), 6, eye, at));

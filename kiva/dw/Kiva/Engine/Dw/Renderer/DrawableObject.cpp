@@ -250,7 +250,7 @@ void DrawableObject::Enqueue(DrawTagQueue* queue) {
 void DrawableObject::UpdateSkeleton() {
     SceneGraph::Skeleton* s = skeleton_ ? skeleton_->GetSkeleton() : nullptr;
     if (!s) return;
-    s->GetMatrixRecord(-1)->model = matrix;
+    s->SetRootMatrix(matrix);
     s->UpdateAllMatrices();
     for (std::size_t k = 0; k < lightJoints_.size(); ++k)
         if (lightJoints_[k] >= 0 && lightJoints_[k] < s->GetJointCount())
@@ -260,14 +260,14 @@ void DrawableObject::UpdateSkeleton() {
 void DrawableObject::ResetSkeletonAll() {
     SceneGraph::Skeleton* s = skeleton_ ? skeleton_->GetSkeleton() : nullptr;
     if (!s) return;
-    s->GetMatrixRecord(-1)->model = matrix;
+    s->SetRootMatrix(matrix);
     s->ResetAllJoints();
 }
 
 void DrawableObject::ResetSkeletonUndriven() {
     SceneGraph::Skeleton* s = skeleton_ ? skeleton_->GetSkeleton() : nullptr;
     if (!s) return;
-    s->GetMatrixRecord(-1)->model = matrix;
+    s->SetRootMatrix(matrix);
     s->ResetUndrivenJoints();
 }
 

@@ -6,6 +6,7 @@
 #include <Kiva/Engine/Dw/SceneGraph/SceneGraphLog.h>
 #include <Kiva/Engine/Memory/Space.h>
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -418,6 +419,21 @@ void Skeleton::UpdateJointMatrix(int i) {
     Math::Matrix44 product;
     out.model.multiply(product, p.inverseBind);
     product.transpose(out.skinning);
+}
+
+void Skeleton::SetRootMatrix(const Math::Matrix44& m) {
+    JointMatrix& root = matrices_[-1];
+    root.model = m;
+    Math::Matrix44 axes;
+    axes.setIdentity();
+    float lengths[3];
+    for (int r = 0; r < 3; ++r) {
+        lengths[r] = std::sqrt(m[r].x * m[r].x + m[r].y * m[r].y + m[r].z * m[r].z);
+        if (lengths[r] > 0.0f)
+            axes.row[r] = Math::Vector(m[r].x / lengths[r], m[r].y / lengths[r], m[r].z / lengths[r], 0.0f);
+    }
+    root.modelRotation = Math::Quaternion::fromMatrix(axes);
+    root.modelScale = Math::Vector(lengths[0], lengths[1], lengths[2], 1.0f);
 }
 
 void Skeleton::UpdateAllMatrices() {

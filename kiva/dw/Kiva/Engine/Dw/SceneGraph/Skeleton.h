@@ -201,6 +201,9 @@ public:
     Detail::Joint* GetJoint(int i) const { return joints_ + i; }
     JointPose* GetPose(int i) const { return poses_ + i; }          // -1 is the root record
     JointMatrix* GetMatrixRecord(int i) const { return matrices_ + i; }  // -1 is the root record
+    // Places the root record: its matrix, and the rotation and scale the joints take from it
+    // (a joint's rotation follows its parent's rotation, not its parent's matrix).
+    void SetRootMatrix(const Math::Matrix44& m);
     // The stored root transform that kRootOverride asks to be put on the root joint after
     // motion (an attached model carries its parent joint's scale this way).
     void SetRootOverride(const Math::Vector& translation, const Math::Quaternion& rotation, const Math::Vector& scale) {
