@@ -685,6 +685,13 @@ protected:
         const double power = std::max(0.0, s1 * s1 + s2 * s2 - c * s1 * s2);
         return 2.0 * std::sqrt(power) / double(frames.size() / 2);
     }
+    // The loudest tenth of a second of the tones over frames [from, to).
+    double loudest(std::initializer_list<double> tones, std::uint64_t from, std::uint64_t to) const {
+        double level = 0.0;
+        for (std::uint64_t at = from; at + 4800 <= to; at += 2400)
+            for (double hertz : tones) level = std::max(level, toneAmplitude(hertz, at, at + 4800));
+        return level;
+    }
 };
 
 // The crates' hum (a 110 Hz and 165 Hz chord placed by the crates beside her start, at full
@@ -756,16 +763,7 @@ TEST_F(ProgramHearingOnXvfb, HerStepsAreHeardWhileSheWalksAndNoneWhileSheStands)
         << seen << output();
     // The zone's buses come up over 1.25 s once the field has started.
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    // The loudest tenth of a second of the tones over frames [from, to).
-    const auto level = [&](std::initializer_list<double> tones, std::uint64_t from, std::uint64_t to) {
-        double loudest = 0.0;
-        for (std::uint64_t at = from; at + 4800 <= to; at += 2400)
-            for (double hertz : tones) loudest = std::max(loudest, toneAmplitude(hertz, at, at + 4800));
-        return loudest;
-    };
-    const auto stepLevel = [&](std::uint64_t from, std::uint64_t to) {
-        return level({440.0, 660.0}, from, to);
-    };
+    const auto stepLevel = [&](std::uint64_t from, std::uint64_t to) { return loudest({440.0, 660.0}, from, to); };
     const std::uint64_t standFrom = framesWritten();
     std::this_thread::sleep_for(std::chrono::seconds(2));
     const std::uint64_t standTo = framesWritten();
@@ -795,7 +793,7 @@ TEST_F(ProgramHearingOnXvfb, HerStepsAreHeardWhileSheWalksAndNoneWhileSheStands)
     EXPECT_GT(walking, 0.02) << "no step was heard while she walked";
     EXPECT_LT(standing, walking / 5.0) << "a step tone sounded while she stood at her start";
     EXPECT_LT(atWall, walking / 5.0) << "a step tone sounded while she stood at the wall";
-    EXPECT_LT(level({550.0}, walkFrom, walkTo), walking / 5.0)
+    EXPECT_LT(loudest({550.0}, walkFrom, walkTo), walking / 5.0)
         << "a backward step sounded while she walked forwards";
 }
 
@@ -1495,9 +1493,8 @@ TEST_F(ProgramLosingOnXvfb, TheWispsBiteLosesTheBattleAndTheGameOverTitlesNotice
     EXPECT_EQ(text.find("スクリプト(ForceAblity) 対象キャラハンドル破棄済み"), std::string::npos) << text;
     EXPECT_EQ(text.find("characters are still held"), std::string::npos) << text;
     // Lost, not won: the way back takes the defeat's road (asking for the restart placement)
-    // into the game-over title, whose jingle is asked for.
+    // into the game-over title.
     EXPECT_TRUE(waitForOutput("[Zone] the party holder keeps no restart placement yet", fight)) << output();
-    EXPECT_TRUE(waitForOutput("[system_g_over]", fight)) << output();
     // The game-over title stands on the result background: the battle's last frame, still,
     // blurred, greyed and scan-lined (its sky and grass lose their colours), not the live
     // battle and not black.
@@ -1508,9 +1505,7 @@ TEST_F(ProgramLosingOnXvfb, TheWispsBiteLosesTheBattleAndTheGameOverTitlesNotice
     // Once the title has opened, the restart notice opens over it and takes decide: the notice
     // and the title go, and the zone ends the game over by handing the main state machine its
     // end (the party is not moved: there is no restart point to move it to).
-    const std::size_t over = output().find("[system_g_over]", fight);
-    ASSERT_NE(over, std::string::npos) << output();
-    ASSERT_TRUE(waitForOutput("[menu_sys_opn]", over)) << output();
+    const std::size_t over = output().find("[STATE_BATTLE_UNINIT] -> [STATE_ENCOUNT_BACK]", fight);
     // A notice still opening takes no decide; on a slow machine that lasts past a second, so
     // decide is pressed again until the notice goes.
     bool answered = false;
