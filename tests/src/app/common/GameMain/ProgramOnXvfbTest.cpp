@@ -685,6 +685,32 @@ protected:
         const double power = std::max(0.0, s1 * s1 + s2 * s2 - c * s1 * s2);
         return 2.0 * std::sqrt(power) / double(frames.size() / 2);
     }
+    // The window (in *window) once the field has come to rest and the zone's buses are up.
+    void fieldAtRest(unsigned long* window) {
+        Geometry shown;
+        *window = settledWindow(&shown);
+        ASSERT_NE(*window, 0u) << "the program's window did not show: " << output();
+        ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
+            << output();
+        ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
+            << "the field did not come to rest:\n"
+            << seen << output();
+        // The zone's buses come up over 1.25 s once the field has started.
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+    }
+    // W held until she stands still at the gate's wall (more of the wall standing than in
+    // before), within a minute.
+    void walkToTheWall(unsigned long window, const Look& before) {
+        xvfb::run(server.display(), {"xdotool", "windowfocus", "--sync", std::to_string(window)});
+        const xvfb::RunResult down = xvfb::run(server.display(), {"xdotool", "keydown", "w"});
+        ASSERT_EQ(down.exitCode, 0) << down.output;
+        auto stopped = [&] {
+            return looks.back().standing >= before.standing + 0.1 && endsStill(before.number, std::chrono::seconds(2));
+        };
+        const bool atTheWall = pollFrames(std::chrono::seconds(60), stopped);
+        xvfb::run(server.display(), {"xdotool", "keyup", "w"});
+        ASSERT_TRUE(atTheWall) << "she did not walk up to the wall:\n" << seen << output();
+    }
     // The loudest tenth of a second of the tones over frames [from, to).
     double loudest(std::initializer_list<double> tones, std::uint64_t from, std::uint64_t to) const {
         double level = 0.0;
@@ -700,30 +726,12 @@ protected:
 // 18 m on, with the camera near the far end of its range (a sixth of the near level or less
 // once the camera has come to rest; the test asks for a third).
 TEST_F(ProgramHearingOnXvfb, TheCratesHumIsHeardNearThemAndNotFromTheWall) {
-    Geometry shown;
-    const unsigned long window = settledWindow(&shown);
-    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
-    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
-        << output();
-    ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
-        << "the field did not come to rest:\n"
-        << seen << output();
-    // The zone's buses come up over 1.25 s once the field has started.
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    unsigned long window = 0;
+    ASSERT_NO_FATAL_FAILURE(fieldAtRest(&window));
     const std::uint64_t nearFrom = framesWritten();
     std::this_thread::sleep_for(std::chrono::seconds(2));
     const std::uint64_t nearTo = framesWritten();
-    const Look before = looks.back();
-
-    xvfb::run(server.display(), {"xdotool", "windowfocus", "--sync", std::to_string(window)});
-    const xvfb::RunResult down = xvfb::run(server.display(), {"xdotool", "keydown", "w"});
-    ASSERT_EQ(down.exitCode, 0) << down.output;
-    auto stopped = [&] {
-        return looks.back().standing >= before.standing + 0.1 && endsStill(before.number, std::chrono::seconds(2));
-    };
-    const bool atTheWall = pollFrames(std::chrono::seconds(60), stopped);
-    xvfb::run(server.display(), {"xdotool", "keyup", "w"});
-    ASSERT_TRUE(atTheWall) << "she did not walk up to the wall:\n" << seen << output();
+    ASSERT_NO_FATAL_FAILURE(walkToTheWall(window, looks.back()));
     ASSERT_GT(nearTo, nearFrom + 24000) << "the sound file did not grow";
     // The chord's level is its louder tone: the loop starts the hum again while the last one
     // still sounds, and the two copies' phases may cancel one tone over a window.
@@ -753,34 +761,15 @@ TEST_F(ProgramHearingOnXvfb, TheCratesHumIsHeardNearThemAndNotFromTheWall) {
 // after it no tenth of a second does. She walks forwards, so the backward step's tone
 // (550 Hz) never rings.
 TEST_F(ProgramHearingOnXvfb, HerStepsAreHeardWhileSheWalksAndNoneWhileSheStands) {
-    Geometry shown;
-    const unsigned long window = settledWindow(&shown);
-    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
-    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
-        << output();
-    ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
-        << "the field did not come to rest:\n"
-        << seen << output();
-    // The zone's buses come up over 1.25 s once the field has started.
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    unsigned long window = 0;
+    ASSERT_NO_FATAL_FAILURE(fieldAtRest(&window));
     const auto stepLevel = [&](std::uint64_t from, std::uint64_t to) { return loudest({440.0, 660.0}, from, to); };
     const std::uint64_t standFrom = framesWritten();
     std::this_thread::sleep_for(std::chrono::seconds(2));
     const std::uint64_t standTo = framesWritten();
-    const Look before = looks.back();
-
-    xvfb::run(server.display(), {"xdotool", "windowfocus", "--sync", std::to_string(window)});
     const std::uint64_t walkFrom = framesWritten();
-    const xvfb::RunResult down = xvfb::run(server.display(), {"xdotool", "keydown", "w"});
-    ASSERT_EQ(down.exitCode, 0) << down.output;
-    auto stopped = [&] {
-        return looks.back().standing >= before.standing + 0.1 &&
-               endsStill(before.number, std::chrono::seconds(2));
-    };
-    const bool atTheWall = pollFrames(std::chrono::seconds(60), stopped);
-    xvfb::run(server.display(), {"xdotool", "keyup", "w"});
+    ASSERT_NO_FATAL_FAILURE(walkToTheWall(window, looks.back()));
     const std::uint64_t walkTo = framesWritten();
-    ASSERT_TRUE(atTheWall) << "she did not walk up to the wall:\n" << seen << output();
     std::this_thread::sleep_for(std::chrono::seconds(1));
     const std::uint64_t wallFrom = framesWritten();
     std::this_thread::sleep_for(std::chrono::seconds(2));
