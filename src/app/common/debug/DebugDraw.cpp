@@ -11,9 +11,9 @@
 #include <Kiva/Engine/Dw/RenderInterface/StateCache.h>
 #include <Kiva/Engine/Dw/RenderInterface/Util/DebugText.h>
 #include <Kiva/Engine/Dw/RenderInterface/Util/Utility.h>
+#include <app/common/debug/ShiftJisText.h>
 #include <plat/os/Clock.h>
 #include <plat/os/Sync.h>
-#include <plat/text/Cp932.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DebugOptions.h>
 #include <util/lib_sys/ScreenMessages.h>
@@ -358,10 +358,7 @@ void DebugDraw::drawPrintedText(const char* heading) {
             if (!getScreenMessage(row, &m, text, sizeof text)) continue;
             // Reports put a code page 932 role name before a message written in UTF-8; the
             // font draws code page 932.
-            const std::size_t length = std::strlen(text);
-            std::string drawn(plat::text::logTextToCp932(text, length, nullptr, 0, '?'), '\0');
-            plat::text::logTextToCp932(text, length, drawn.data(), drawn.size(), '?');
-            shown.push_back({std::move(drawn), float(m.x), float(m.y), m.colour});
+            shown.push_back({shiftJisCopy(text), float(m.x), float(m.y), m.colour});
         }
     }
     // Expired messages are freed every frame, drawn or not.

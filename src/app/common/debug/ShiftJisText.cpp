@@ -18,14 +18,14 @@ constexpr std::size_t kCached = 64;
 std::vector<Converted> gCache;
 std::string gOverflow;
 
-std::string convert(const char* utf8) {
-    const std::size_t length = std::strlen(utf8);
-    std::string out(plat::text::logTextToCp932(utf8, length, nullptr, 0, '?'), '\0');
-    plat::text::logTextToCp932(utf8, length, out.data(), out.size(), '?');
+}  // namespace
+
+std::string shiftJisCopy(const char* text) {
+    const std::size_t length = std::strlen(text);
+    std::string out(plat::text::logTextToCp932(text, length, nullptr, 0, '?'), '\0');
+    plat::text::logTextToCp932(text, length, out.data(), out.size(), '?');
     return out;
 }
-
-}  // namespace
 
 const char* shiftJis(const char* utf8) {
     if (utf8 == nullptr) return "";
@@ -33,10 +33,10 @@ const char* shiftJis(const char* utf8) {
         if (c.source == utf8) return c.text.c_str();
     if (gCache.size() < kCached) {
         if (gCache.capacity() < kCached) gCache.reserve(kCached);  // entries never move
-        gCache.push_back({utf8, convert(utf8)});
+        gCache.push_back({utf8, shiftJisCopy(utf8)});
         return gCache.back().text.c_str();
     }
-    gOverflow = convert(utf8);
+    gOverflow = shiftJisCopy(utf8);
     return gOverflow.c_str();
 }
 

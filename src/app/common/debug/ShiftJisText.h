@@ -3,7 +3,13 @@
 // of 64 texts; a text past it is converted into a shared buffer each time). Main thread only.
 #pragma once
 
+#include <string>
+
 namespace vireo::debug {
+
+// The Shift_JIS form of a text that may mix UTF-8 (the source's messages) with Shift_JIS bytes
+// (role names, data), which stay as they are; a fresh copy each call, for texts that change.
+std::string shiftJisCopy(const char* text);
 
 // The Shift_JIS form of a UTF-8 literal (characters without a Shift_JIS code become "?").
 // The result stays valid for the run; pass texts that live as long (literals).
