@@ -699,8 +699,8 @@ protected:
         std::this_thread::sleep_for(std::chrono::seconds(2));
     }
     // W held until she stands still at the gate's wall (more of the wall standing than in
-    // before), within a minute.
-    void walkToTheWall(unsigned long window, const Look& before) {
+    // before), within a minute. before is a copy: looks grows while the frames are polled.
+    void walkToTheWall(unsigned long window, const Look before) {
         xvfb::run(server.display(), {"xdotool", "windowfocus", "--sync", std::to_string(window)});
         const xvfb::RunResult down = xvfb::run(server.display(), {"xdotool", "keydown", "w"});
         ASSERT_EQ(down.exitCode, 0) << down.output;
