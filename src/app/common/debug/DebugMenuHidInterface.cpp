@@ -1,6 +1,6 @@
 #include <app/common/debug/DebugMenuHidInterface.h>
 
-#include <app/common/debug/DebugDraw.h>
+#include <app/common/debug_draw/DebugDraw.h>
 #include <plat/os/Clock.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugOptions.h>

@@ -2,7 +2,7 @@
 // level step through the battle script class "btl/sys/BattleMemberDebug", and the one-shot
 // debug set-up that fills inventory, money, points, quests and scores. Main thread only.
 #pragma once
-#include <app/common/debug/terminal/Shell.h>
+#include <app/common/debug_terminal/Shell.h>
 
 #include <cstdint>
 

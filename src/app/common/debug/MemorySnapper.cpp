@@ -7,7 +7,7 @@
 #include <Kiva/Engine/Lay/Calyra/Common/LayMemorySpace.h>
 #include <Kiva/Engine/Memory/Alternative/FixedAllocatorCompound.h>
 #include <Kiva/Engine/Memory/Alternative/ISpace.h>
-#include <app/common/debug/terminal/Shell.h>
+#include <app/common/debug_terminal/Shell.h>
 
 #include <algorithm>
 #include <cstring>

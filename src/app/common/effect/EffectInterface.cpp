@@ -5,7 +5,7 @@
 #include "object/EffectStageHeight.h"
 
 #include <Kiva/Engine/KivaVfx/Kax/KivaEffect.h>
-#include <app/common/debug/DebugDraw.h>
+#include <app/common/debug_draw/DebugDraw.h>
 #include <app/common/effect/LineEffectData.h>
 #include <util/lib_sys/DebugOptions.h>
 

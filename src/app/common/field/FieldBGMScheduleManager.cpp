@@ -6,7 +6,7 @@
 #include "FieldDeathZoneManager.h"
 #include "FieldInterface.h"
 
-#include <app/common/debug/DebugDraw.h>
+#include <app/common/debug_draw/DebugDraw.h>
 #include <app/common/ds/Datasheet.h>
 #include <util/lib_gf/SaveData.h>
 #include <util/lib_sys/DebugLog.h>

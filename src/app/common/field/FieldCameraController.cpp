@@ -1,7 +1,7 @@
 // The field camera's life cycle, flags, look-at requests and debug views.
 #include <app/common/field/FieldCameraController.h>
 
-#include <app/common/debug/DebugDraw.h>
+#include <app/common/debug_draw/DebugDraw.h>
 #include <app/common/field/CameraObjectController.h>
 #include <app/common/field/FieldPlayerRailCamera.h>
 #include <app/common/scene/core/Scene.h>

@@ -2,7 +2,7 @@
 // the map load and the map deletion reset it when the field has one. The field builds no
 // schedule yet, so there is none (said once); game update thread.
 #pragma once
-#include <app/common/debug/DebugTimeScheduleManager.h>
+#include <app/common/debug_draw/DebugTimeScheduleManager.h>
 
 namespace vireo::field {
 

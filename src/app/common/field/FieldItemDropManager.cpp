@@ -6,7 +6,7 @@
 #include "PathNodeSearch.h"
 
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>
-#include <app/common/debug/LoadViewerItemDrop.h>
+#include <app/common/debug_draw/LoadViewerItemDrop.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/scene/core/Scene.h>
 #include <app/common/scene/api/SceneApi.h>

@@ -3,7 +3,7 @@
 // cell of the day and the two change flags. The schedule sheets that fill them are read by
 // the objects' owners; an object without a schedule name has none. Main thread.
 #pragma once
-#include <app/common/debug/DebugTimeScheduleManager.h>
+#include <app/common/debug_draw/DebugTimeScheduleManager.h>
 
 #include <Kiva/Engine/Common/FixedName.h>
 

@@ -8,7 +8,7 @@
 #include <app/common/scene/core/Scene.h>
 #include <app/common/scene/api/SceneApi.h>
 #include <app/common/sns/SnsPostPosition.h>
-#include <app/common/debug/DebugDraw.h>
+#include <app/common/debug_draw/DebugDraw.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>
 #include <util/lib_sys/DebugOptions.h>
 

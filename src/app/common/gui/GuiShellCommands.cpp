@@ -1,6 +1,6 @@
 #include <app/common/gui/GuiShellCommands.h>
 
-#include <app/common/debug/terminal/Terminal.h>
+#include <app/common/debug_terminal/Terminal.h>
 
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>

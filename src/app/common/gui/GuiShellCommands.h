@@ -5,7 +5,7 @@
 // with nothing on the clipboard a command does nothing. They run on the shell's thread and
 // reach the GUI through gui::api, which locks.
 #pragma once
-#include <app/common/debug/terminal/Shell.h>
+#include <app/common/debug_terminal/Shell.h>
 
 #include <cstdint>
 

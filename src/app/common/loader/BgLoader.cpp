@@ -15,7 +15,7 @@
 #include <Kiva/Engine/Lay/Calyra/Layout/AttributeBaseObject.h>
 #include <Kiva/Engine/Memory/Alternative/ISpace.h>
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
-#include <app/common/debug/DebugDraw.h>
+#include <app/common/debug_draw/DebugDraw.h>
 #include <app/common/ds/Xkq.h>
 #include <app/common/effect/EffectManager.h>
 #include <app/common/io/FileController.h>

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include <app/common/debug/DebugDraw.h>
+#include <app/common/debug_draw/DebugDraw.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/loader/EffectLoader.h>

@@ -3,7 +3,7 @@
 
 #include <app/common/prototype/ItemTween.h>
 #include <app/common/prototype/MenuCommand.h>
-#include <app/common/debug/DebugDraw.h>
+#include <app/common/debug_draw/DebugDraw.h>
 
 #include <plat/os/Clock.h>
 

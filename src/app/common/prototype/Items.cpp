@@ -1,6 +1,6 @@
 #include <app/common/prototype/Items.h>
 
-#include <app/common/debug/DebugDraw.h>
+#include <app/common/debug_draw/DebugDraw.h>
 
 #include <plat/os/Clock.h>
 

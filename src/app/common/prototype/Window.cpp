@@ -1,6 +1,6 @@
 #include <app/common/prototype/Window.h>
 
-#include <app/common/debug/DebugDraw.h>
+#include <app/common/debug_draw/DebugDraw.h>
 #include <app/common/prototype/MenuCommand.h>
 #include <app/common/prototype/PrototypeMenuManager.h>
 

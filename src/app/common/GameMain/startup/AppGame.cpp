@@ -27,7 +27,7 @@
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/online/DatabaseDlc.h>
 #include <app/common/db/battle/DatabaseFieldBattle.h>
-#include <app/common/debug/DebugDraw.h>
+#include <app/common/debug_draw/DebugDraw.h>
 #include <app/common/debug/DebugUi.h>
 #include <app/common/debug/LoadViewer/ViewerManager.h>
 #include <app/common/debug/MemoryLeakChecker.h>

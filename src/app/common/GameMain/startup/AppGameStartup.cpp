@@ -59,7 +59,7 @@
 #include <plat/os/Process.h>
 #include <plat/os/Thread.h>
 #include <util/lib_gf/FileIdProbe.h>
-#include <app/common/debug/CameraExportLink.h>
+#include <app/common/debug_draw/CameraExportLink.h>
 #include <util/lib_sys/AppThread.h>
 #include <util/lib_sys/DebugLog.h>
 #include <app/common/prototype/PrototypeMenuManager.h>

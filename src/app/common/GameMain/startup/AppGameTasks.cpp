@@ -4,10 +4,10 @@
 // service that does not exist.
 #include <app/common/GameMain/startup/AppGame.h>
 #include <app/common/GameMain/gui/GameGuiHooks.h>
-#include <app/common/debug/DebugDraw.h>
+#include <app/common/debug_draw/DebugDraw.h>
 #include <app/common/debug/DebugUi.h>
 #include <app/common/debug/LoadViewer/ViewerManager.h>
-#include <app/common/debug/terminal/Terminal.h>
+#include <app/common/debug_terminal/Terminal.h>
 #include <app/common/gui/product/CompanyLogo.h>
 #include <app/common/prototype/PrototypeMenuManager.h>
 #include <app/common/prototype/PrototypeMenuTour.h>

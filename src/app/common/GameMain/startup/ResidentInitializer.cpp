@@ -32,7 +32,7 @@
 #include <Kiva/Engine/Solution/StoreClient.h>
 #include <app/common/debug/MemoryLeakChecker.h>
 #include <app/common/debug/LoadViewer/ViewerManager.h>
-#include <app/common/debug/terminal/Terminal.h>
+#include <app/common/debug_terminal/Terminal.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/ds/devutil/ResidentDatasheets.h>

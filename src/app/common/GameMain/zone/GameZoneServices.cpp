@@ -23,7 +23,7 @@
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/db/party/DatabaseZoneRecord.h>
-#include <app/common/debug/DebugDraw.h>
+#include <app/common/debug_draw/DebugDraw.h>
 #include <app/common/effect/EffectApi.h>
 #include <app/common/effect/EffectSpecial.h>
 #include <app/common/field/FieldApi.h>

@@ -6,7 +6,7 @@
 #include <app/common/battle/hit/BattleHitResult.h>
 #include <app/common/battle/main/BattleMain.h>
 #include <app/common/battle/main/BattleServices.h>
-#include <app/common/debug/DebugDraw.h>
+#include <app/common/debug_draw/DebugDraw.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cmath>

@@ -5,7 +5,7 @@
 #include <app/common/battle/chara/BattleCharaParam.h>
 #include <app/common/battle/hit/BattleCharaStatusEffect.h>
 #include <app/common/db/battle/DatabaseBattleConstants.h>
-#include <app/common/debug/DebugDraw.h>
+#include <app/common/debug_draw/DebugDraw.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 

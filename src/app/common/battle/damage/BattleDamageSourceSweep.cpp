@@ -8,7 +8,7 @@
 #include <app/common/battle/main/BattleServices.h>
 #include <app/common/db/party/DatabasePartyLookup.h>
 #include <Kiva/Engine/Common/Math/Quaternion.h>
-#include <app/common/debug/DebugDraw.h>
+#include <app/common/debug_draw/DebugDraw.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cmath>

@@ -10,7 +10,7 @@
 #include <app/common/db/battle/DatabaseBattleConstants.h>
 #include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/scene/api/SceneApi.h>
-#include <app/common/debug/DebugDraw.h>
+#include <app/common/debug_draw/DebugDraw.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DebugOptions.h>

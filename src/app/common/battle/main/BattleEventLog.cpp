@@ -1,6 +1,6 @@
 #include <app/common/battle/main/BattleEventLog.h>
 #include <app/common/battle/main/BattleMain.h>
-#include <app/common/debug/DebugDraw.h>
+#include <app/common/debug_draw/DebugDraw.h>
 
 #include <cstdio>
 #include <cstring>

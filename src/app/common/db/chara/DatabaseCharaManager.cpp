@@ -1,6 +1,6 @@
 #include "DatabaseCharaManager.h"
 
-#include <app/common/debug/DebugDraw.h>
+#include <app/common/debug_draw/DebugDraw.h>
 #include <app/common/scene/api/SceneApi.h>
 #include <app/common/scene/object/SceneObjectHandle.h>
 #include <plat/os/Process.h>

@@ -4,7 +4,7 @@
 #include <app/common/db/items/DatabaseEquipment.h>
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/db/menu/DatabaseSave.h>
-#include <app/common/debug/DebugDraw.h>
+#include <app/common/debug_draw/DebugDraw.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetSchemas.h>

@@ -3,7 +3,7 @@
 #include <app/common/debug/LoadViewer/DrawManager.h>
 #include <app/common/debug/LoadViewer/GameStateViewers.h>
 #include <app/common/debug/menu/DebugMenuPageLevel.h>
-#include <app/common/debug/terminal/Shell.h>
+#include <app/common/debug_terminal/Shell.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/FieldWorldTimerManager.h>

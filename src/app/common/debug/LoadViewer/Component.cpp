@@ -1,7 +1,7 @@
 #include <app/common/debug/LoadViewer/Component.h>
 
 #include <app/common/debug/LoadViewer/DrawManager.h>
-#include <app/common/debug/terminal/Shell.h>
+#include <app/common/debug_terminal/Shell.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
 #include <Kiva/Engine/Dw/RenderInterface/Util/DebugText.h>
 #include <Kiva/Engine/Memory/Space.h>

@@ -3,9 +3,9 @@
 #include <app/common/db/battle/DatabaseBattleScene.h>
 #include <app/common/db/menu/DatabaseMenuApi.h>
 #include <app/common/debug/LoadViewer/DrawManager.h>
-#include <app/common/debug/LoadViewerItemDrop.h>
+#include <app/common/debug_draw/LoadViewerItemDrop.h>
 #include <app/common/debug/menu/DebugMenuPageLevel.h>
-#include <app/common/debug/terminal/Terminal.h>
+#include <app/common/debug_terminal/Terminal.h>
 #include <app/common/effect/EffectManager.h>
 #include <app/common/effect/object/FieldEffect.h>
 #include <app/common/field/FieldObjectManager.h>

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include <app/common/debug/LoadViewer/Component.h>
-#include <app/common/debug/terminal/Shell.h>
+#include <app/common/debug_terminal/Shell.h>
 
 #include <vector>
 

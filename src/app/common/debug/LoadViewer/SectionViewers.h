@@ -7,7 +7,7 @@
 
 #include <app/common/debug/LoadViewer/Component.h>
 #include <app/common/debug/LoadViewer/CostViewers.h>
-#include <app/common/debug/terminal/Shell.h>
+#include <app/common/debug_terminal/Shell.h>
 
 #include <vector>
 

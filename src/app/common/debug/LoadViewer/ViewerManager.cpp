@@ -14,7 +14,7 @@
 #include <app/common/debug/LoadViewer/ScheduleViewers.h>
 #include <app/common/debug/LoadViewer/SectionViewers.h>
 #include <app/common/debug/LoadViewer/VireoActorDbgInfo.h>
-#include <app/common/debug/terminal/Terminal.h>
+#include <app/common/debug_terminal/Terminal.h>
 #include <util/lib_sys/DebugLog.h>
 #include <Kiva/Engine/Fw/Framework.h>
 #include <Kiva/Engine/Fw/Graphics/GraphicsManager.h>

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include <app/common/debug/LoadViewer/Component.h>
-#include <app/common/debug/terminal/Shell.h>
+#include <app/common/debug_terminal/Shell.h>
 #include <Kiva/Engine/Common/FixedName.h>
 
 namespace Varn::Kiva::Engine::Fw::SceneObject {

@@ -1,6 +1,6 @@
 #include <app/common/debug/menu/DebugMenuPage.h>
 
-#include <app/common/debug/WeatherOverride.h>
+#include <app/common/debug_draw/WeatherOverride.h>
 #include <app/common/gui/GuiApi.h>
 #include <Kiva/Engine/Common/TaskScheduler.h>
 #include <Kiva/Engine/Common/TaskTable.h>

@@ -2,7 +2,7 @@
 
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
-#include <app/common/debug/ShiftJisText.h>
+#include <app/common/debug_draw/ShiftJisText.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetSchemas.h>
 #include <app/common/gui/GuiString.h>

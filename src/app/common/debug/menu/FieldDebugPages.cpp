@@ -1,6 +1,6 @@
 #include <app/common/debug/menu/FieldDebugPages.h>
 
-#include <app/common/debug/ShiftJisText.h>
+#include <app/common/debug_draw/ShiftJisText.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/FieldTalkManager.h>
 #include <app/common/field/ai/FieldAi.h>

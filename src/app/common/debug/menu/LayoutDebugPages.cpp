@@ -1,7 +1,7 @@
 #include <app/common/debug/menu/LayoutDebugPages.h>
 
-#include <app/common/debug/DebugDraw.h>
-#include <app/common/debug/terminal/Shell.h>
+#include <app/common/debug_draw/DebugDraw.h>
+#include <app/common/debug_terminal/Shell.h>
 #include <app/common/prototype/MenuCommand.h>
 #include <app/common/prototype/PrototypeMenuApi.h>
 #include <app/common/scene/core/Scene.h>

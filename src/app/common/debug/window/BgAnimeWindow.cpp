@@ -1,5 +1,5 @@
 #include <app/common/debug/window/BgAnimeWindow.h>
-#include <app/common/debug/ShiftJisText.h>
+#include <app/common/debug_draw/ShiftJisText.h>
 
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>

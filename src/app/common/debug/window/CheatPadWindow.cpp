@@ -1,5 +1,5 @@
 #include <app/common/debug/window/CheatPadWindow.h>
-#include <app/common/debug/ShiftJisText.h>
+#include <app/common/debug_draw/ShiftJisText.h>
 
 #include <kiva/util/chervil/Layout.h>
 

@@ -1,5 +1,5 @@
 #include <app/common/debug/window/JointWindow.h>
-#include <app/common/debug/ShiftJisText.h>
+#include <app/common/debug_draw/ShiftJisText.h>
 
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Dw/SceneGraph/Skeleton.h>

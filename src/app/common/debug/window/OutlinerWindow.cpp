@@ -1,5 +1,5 @@
 #include <app/common/debug/window/OutlinerWindow.h>
-#include <app/common/debug/ShiftJisText.h>
+#include <app/common/debug_draw/ShiftJisText.h>
 
 #include <app/common/debug/window/ActorWindow.h>
 #include <app/common/debug/window/JointWindow.h>

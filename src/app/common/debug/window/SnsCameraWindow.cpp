@@ -1,5 +1,5 @@
 #include <app/common/debug/window/SnsCameraWindow.h>
-#include <app/common/debug/ShiftJisText.h>
+#include <app/common/debug_draw/ShiftJisText.h>
 
 #include <app/common/gui/product/tarka/common/SnsCameraSettings.h>
 #include <kiva/util/chervil/Layout.h>

@@ -2,7 +2,7 @@
 
 #include <app/common/db/battle/DatabaseBattleConstants.h>
 #include <app/common/db/battle/DatabaseBattleState.h>
-#include <app/common/debug/DebugDraw.h>
+#include <app/common/debug_draw/DebugDraw.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiResourceProvider.h>

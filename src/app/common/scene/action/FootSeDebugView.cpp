@@ -1,6 +1,6 @@
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
-#include <app/common/debug/DebugDraw.h>
+#include <app/common/debug_draw/DebugDraw.h>
 #include <app/common/scene/action/FootSeDebugView.h>
 #include <app/common/scene/core/Scene.h>
 

@@ -1,7 +1,7 @@
 // The scene actor's part of the debug overlay: the player's information lines, the main
 // part's action history, the state history and the model scale. The battle, path and ground
 // sections need their layers and draw nothing yet. Draws only; changes no game state.
-#include <app/common/debug/DebugDraw.h>
+#include <app/common/debug_draw/DebugDraw.h>
 #include <app/common/scene/core/Scene.h>
 #include <app/common/scene/action/SceneActorActionPlayer.h>
 #include <app/common/scene/actor/SceneActorFsm.h>

@@ -1,7 +1,7 @@
 // Debug aids and service hooks: the command and object dump, the debug-draw requests, pause
 // and movement pause, actor-wide switches, object links, script calls, reload and
 // path-search hooks, and two maths helpers of the camera code.
-#include <app/common/debug/DebugDraw.h>
+#include <app/common/debug_draw/DebugDraw.h>
 #include <app/common/scene/core/Scene.h>
 #include <app/common/scene/datasheet/SceneDataSheet.h>
 #include <app/common/scene/core/SceneLocal.h>

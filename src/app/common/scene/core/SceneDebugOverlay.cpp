@@ -1,7 +1,7 @@
 // The scene's debug overlay: the debug-draw group, the object views, the composition guides,
 // the camera export and the camera and pool statistics on the debug screen.
-#include <app/common/debug/CameraExportLink.h>
-#include <app/common/debug/DebugDraw.h>
+#include <app/common/debug_draw/CameraExportLink.h>
+#include <app/common/debug_draw/DebugDraw.h>
 #include <app/common/scene/core/Scene.h>
 #include <app/common/scene/core/SceneCamera.h>
 #include <app/common/scene/datasheet/SceneDataSheet.h>

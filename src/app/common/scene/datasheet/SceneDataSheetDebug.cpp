@@ -2,7 +2,7 @@
 // death-zone lines, effect names, trigger boxes and instance labels.
 #include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
 #include <Kiva/Engine/Lay/Calyra/External/Kinet/LayRigidBodyManipulator.h>
-#include <app/common/debug/DebugDraw.h>
+#include <app/common/debug_draw/DebugDraw.h>
 #include <app/common/scene/action/FootSeDebugView.h>
 #include <app/common/scene/core/Scene.h>
 #include <app/common/scene/core/SceneDebugSwitches.h>

@@ -1,4 +1,4 @@
-#include <app/common/debug/DebugDraw.h>
+#include <app/common/debug_draw/DebugDraw.h>
 #include <app/common/io/Hid.h>
 #include <app/common/scene/core/Scene.h>
 #include <app/common/scene/object/SceneCameraControlByDebugPad.h>

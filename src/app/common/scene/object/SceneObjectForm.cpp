@@ -1,6 +1,6 @@
 #include "SceneObjectForm.h"
 
-#include <app/common/debug/DebugDraw.h>
+#include <app/common/debug_draw/DebugDraw.h>
 #include <util/lib_gf/Intersect.h>
 
 #include <cmath>

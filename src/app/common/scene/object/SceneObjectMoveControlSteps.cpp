@@ -1,6 +1,6 @@
 // The move control's frame: the move step of its mode, the steering, the application of a
 // displacement with the physical motions in sub-steps, the jump to a point and the turn step.
-#include <app/common/debug/DebugDraw.h>
+#include <app/common/debug_draw/DebugDraw.h>
 #include <app/common/scene/core/Scene.h>
 #include <app/common/scene/api/SceneApi.h>
 #include <app/common/scene/core/SceneLocal.h>

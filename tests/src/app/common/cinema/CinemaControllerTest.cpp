@@ -3,7 +3,7 @@
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/cinema/CinemaAutomaticCameraGenerator.h>
 #include <app/common/main/ScriptTaskIdServer.h>
-#include <app/common/debug/DebugDraw.h>
+#include <app/common/debug_draw/DebugDraw.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DebugOptions.h>
 

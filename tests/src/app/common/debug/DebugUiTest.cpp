@@ -291,7 +291,7 @@ TEST(DebugMenuPadTimeTest, TheStampIsTakenAtStartUpAndRenewedByTheInputPass) {
 
 }  // namespace debug_callbacks_test
 
-#include <app/common/debug/DebugDraw.h>
+#include <app/common/debug_draw/DebugDraw.h>
 #include <util/lib_sys/DebugOptions.h>
 
 namespace debug_page_switcher_test {

@@ -4,7 +4,7 @@
 
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
 #include <Kiva/Engine/KivaVfx/Kax/EffectCreator.h>
-#include <app/common/debug/DebugDraw.h>
+#include <app/common/debug_draw/DebugDraw.h>
 #include <app/common/effect/EffectInterface.h>
 #include <app/common/effect/EffectManager.h>
 #include <app/common/effect/ScreenFilterParamMixer.h>

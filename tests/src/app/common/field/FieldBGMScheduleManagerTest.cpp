@@ -1,7 +1,7 @@
 // Scheduled field music over sheets written with vireo-pack's sheet writer, the world clock and
 // a recording music sound: the active area and its alarm, attribute changes, schedule changes,
 // the mount music with its time, the ride level and cycle choice, and the suspend section.
-#include <app/common/debug/DebugDraw.h>
+#include <app/common/debug_draw/DebugDraw.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/field/FieldApi.h>

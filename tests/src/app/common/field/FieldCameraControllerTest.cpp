@@ -2,7 +2,7 @@
 // start through free, rail and blend states, the blends (done at once, short, cut), the
 // hand-over after an event, the flag accessors and the look-at requests.
 #include <app/common/field/FieldCameraController.h>
-#include <app/common/debug/DebugDraw.h>
+#include <app/common/debug_draw/DebugDraw.h>
 #include <app/common/field/FieldCameraServices.h>
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>
-#include <app/common/debug/LoadViewerItemDrop.h>
+#include <app/common/debug_draw/LoadViewerItemDrop.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/ds/DatasheetSchemas.h>

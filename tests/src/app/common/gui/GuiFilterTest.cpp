@@ -1,6 +1,6 @@
 // The cross-fade and encounter filters over a snapshot double, and the manager's show/hide
 // count they report to.
-#include <app/common/debug/DebugDraw.h>
+#include <app/common/debug_draw/DebugDraw.h>
 #include <app/common/effect/EffectPlay.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiZoneInterfaces.h>

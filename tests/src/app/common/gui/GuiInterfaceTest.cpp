@@ -1,6 +1,6 @@
 #include "GuiScreenFixture.h"
 
-#include <app/common/debug/terminal/Terminal.h>
+#include <app/common/debug_terminal/Terminal.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiHidInterface.h>
 #include <app/common/gui/GuiInterface.h>

@@ -1,7 +1,7 @@
 // The GUI's debug-shell commands over the stand-in clipboard: what each sends to the GUI from
 // its arguments or the clipboard, and their registration on a real shell with the GUI's start
 // and shutdown.
-#include <app/common/debug/terminal/Shell.h>
+#include <app/common/debug_terminal/Shell.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiShellCommands.h>
 #include <app/common/gui/product/GuiCinemaMessage.h>

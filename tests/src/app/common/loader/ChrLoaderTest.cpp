@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include <app/common/debug/DebugDraw.h>
+#include <app/common/debug_draw/DebugDraw.h>
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/ds/Datasheet.h>

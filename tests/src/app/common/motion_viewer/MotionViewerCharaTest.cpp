@@ -2,7 +2,7 @@
 // list, play with the pad's flags and the queue of played motions, the speed keys, the panel's
 // character commands, triggers, and weapon and extension attachment, read back from the
 // scene's command lists.
-#include <app/common/debug/DebugDraw.h>
+#include <app/common/debug_draw/DebugDraw.h>
 #include <app/common/io/Hid.h>
 #include <app/common/motion_viewer/MotionViewerChara.h>
 #include <app/common/scene/api/SceneApi.h>

@@ -1,6 +1,6 @@
 // The viewer on a test scene: its camera start-up and close against the scene's own camera
 // selection, and the pad's list keys in the menu states.
-#include <app/common/debug/DebugDraw.h>
+#include <app/common/debug_draw/DebugDraw.h>
 #include <app/common/io/Hid.h>
 #include <app/common/motion_viewer/MotionViewer.h>
 #include <app/common/motion_viewer/MotionViewerCameraControl.h>

@@ -2,7 +2,7 @@
 // once as program entry makes them, debug drawing switched on so the drawn primitives can be
 // read back, and a manager created for each test and destroyed after it.
 #pragma once
-#include <app/common/debug/DebugDraw.h>
+#include <app/common/debug_draw/DebugDraw.h>
 #include <app/common/prototype/Item.h>
 #include <app/common/prototype/MenuCommand.h>
 #include <app/common/prototype/PrototypeMenuManager.h>

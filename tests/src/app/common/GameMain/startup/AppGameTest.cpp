@@ -19,7 +19,7 @@
 #include <Kiva/Engine/Memory/Spaces.h>
 #include <Kiva/Engine/KivaVfx/Kax/KivaManager.h>
 #include <Kiva/Engine/KivaVfx/Kax/KivaWorld.h>
-#include <app/common/debug/CameraExportLink.h>
+#include <app/common/debug_draw/CameraExportLink.h>
 #include <app/common/debug/DebugMenuHidInterface.h>
 #include <app/common/debug/LoadViewer/CameraViewers.h>
 #include <app/common/debug/LoadViewer/CostViewers.h>
@@ -43,7 +43,7 @@
 #include <app/common/GameMain/scene/GameScene.h>
 #include <app/common/scene/datasheet/SceneDataSheetMapServices.h>
 #include <app/common/loader/ResourceManager.h>
-#include <app/common/debug/DebugDraw.h>
+#include <app/common/debug_draw/DebugDraw.h>
 #include <app/common/GameMain/startup/GameMainStateServices.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>

@@ -1,7 +1,7 @@
 // The debug status block of a battle character: its lines as written, the target angle that
 // rounding cannot turn into NaN, and the colours; the numbered debug commands on a character.
 #include <app/common/battle/chara/BattleChara.h>
-#include <app/common/debug/DebugDraw.h>
+#include <app/common/debug_draw/DebugDraw.h>
 #include <util/lib_sys/DebugOptions.h>
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <app/common/battle/chara/BattleChara.h>
 #include <app/common/battle/main/BattleMain.h>
 #include <app/common/battle/chara/BattleVoiceTimer.h>
-#include <app/common/debug/DebugDraw.h>
+#include <app/common/debug_draw/DebugDraw.h>
 #include <gtest/gtest.h>
 #include <util/lib_sys/DebugOptions.h>
 

@@ -7,7 +7,7 @@
 #include <app/common/battle/hit/BattleCharaStatusEffect.h>
 #include <app/common/battle/main/BattleMain.h>
 #include <app/common/db/menu/DatabaseConfig.h>
-#include <app/common/debug/DebugDraw.h>
+#include <app/common/debug_draw/DebugDraw.h>
 #include <util/lib_sys/DebugOptions.h>
 #include <gtest/gtest.h>
 

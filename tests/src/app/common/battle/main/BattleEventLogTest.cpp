@@ -4,7 +4,7 @@
 #include <app/common/battle/main/BattleEventLog.h>
 #include <app/common/battle/main/BattleInterface.h>
 #include <app/common/battle/main/BattleMain.h>
-#include <app/common/debug/DebugDraw.h>
+#include <app/common/debug_draw/DebugDraw.h>
 #include <util/lib_sys/DebugOptions.h>
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <app/common/db/party/DatabasePartyLookup.h>
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/db/menu/DatabaseSave.h>
-#include <app/common/debug/DebugDraw.h>
+#include <app/common/debug_draw/DebugDraw.h>
 #include <app/common/field/FieldSuspendSave.h>
 #include <gtest/gtest.h>
 #include <plat/os/Clock.h>

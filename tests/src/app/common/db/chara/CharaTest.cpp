@@ -7,7 +7,7 @@
 #include <app/common/db/chara/DatabaseCharaManager.h>
 #include <app/common/db/chara/DatabaseCinemaFlags.h>
 #include <app/common/db/party/DatabasePartyManager.h>
-#include <app/common/debug/DebugDraw.h>
+#include <app/common/debug_draw/DebugDraw.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/scene/core/Scene.h>
 #include <app/common/scene/api/SceneApi.h>

@@ -17,7 +17,7 @@
 #include <app/common/sns/SnsPostPosition.h>
 #include <app/common/db/resident/DatabaseStart.h>
 #include <app/common/db/battle/DatabaseTotalBattleScore.h>
-#include <app/common/debug/DebugDraw.h>
+#include <app/common/debug_draw/DebugDraw.h>
 #include <gtest/gtest.h>
 
 #include <cstring>

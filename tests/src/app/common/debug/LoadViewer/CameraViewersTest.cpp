@@ -7,7 +7,7 @@
 #include <app/common/cinema/CinemaServices.h>
 #include <app/common/debug/LoadViewer/ActorViewers.h>
 #include <app/common/debug/LoadViewer/CameraViewers.h>
-#include <app/common/debug/terminal/Shell.h>
+#include <app/common/debug_terminal/Shell.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <Kiva/Engine/Common/ISceneObject/IWorld.h>
 #include <util/lib_sys/DebugLog.h>

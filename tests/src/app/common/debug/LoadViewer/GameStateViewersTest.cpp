@@ -5,8 +5,8 @@
 #include "ViewerFixture.h"
 
 #include <app/common/debug/LoadViewer/GameStateViewers.h>
-#include <app/common/debug/LoadViewerItemDrop.h>
-#include <app/common/debug/terminal/Terminal.h>
+#include <app/common/debug_draw/LoadViewerItemDrop.h>
+#include <app/common/debug_terminal/Terminal.h>
 #include <app/common/effect/EffectManager.h>
 #include <app/common/effect/object/FieldEffect.h>
 #include <app/common/field/FieldObjectManager.h>

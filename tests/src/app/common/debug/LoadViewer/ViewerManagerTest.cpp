@@ -3,9 +3,9 @@
 #include "ViewerFixture.h"
 
 #include <app/common/debug/LoadViewer/MemoryViewers.h>
-#include <app/common/debug/LoadViewerItemDrop.h>
-#include <app/common/debug/terminal/Shell.h>
-#include <app/common/debug/terminal/Terminal.h>
+#include <app/common/debug_draw/LoadViewerItemDrop.h>
+#include <app/common/debug_terminal/Shell.h>
+#include <app/common/debug_terminal/Terminal.h>
 #include <app/common/io/keyboard/Keyboard.h>
 
 #include <algorithm>

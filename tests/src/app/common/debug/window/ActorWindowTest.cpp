@@ -6,7 +6,7 @@
 #include <Kiva/Engine/Dw/Renderer/MeshDrawTag.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ElementIdResourceNode.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/MotionController.h>
-#include <app/common/debug/ShiftJisText.h>
+#include <app/common/debug_draw/ShiftJisText.h>
 #include <app/common/debug/window/ActorWindow.h>
 #include <app/common/debug/window/BgAnimeWindow.h>
 #include <app/common/debug/window/ElementIDListWindow.h>

@@ -4,7 +4,7 @@
 #include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>
-#include <app/common/debug/ShiftJisText.h>
+#include <app/common/debug_draw/ShiftJisText.h>
 #include <app/common/debug/window/ActorWindow.h>
 #include <app/common/debug/window/BackgroundScreenWindow.h>
 #include <app/common/scene/action/SceneActorActionPlayer.h>

@@ -2,7 +2,7 @@
 // without drawables: no skeleton).
 #include "DebugWindowFixture.h"
 
-#include <app/common/debug/ShiftJisText.h>
+#include <app/common/debug_draw/ShiftJisText.h>
 #include <app/common/debug/window/JointWindow.h>
 #include <app/common/debug/window/OutlinerWindow.h>
 #include <app/common/debug/window/SkeletonWindow.h>

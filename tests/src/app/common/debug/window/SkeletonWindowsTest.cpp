@@ -3,7 +3,7 @@
 // by the skeleton writer.
 #include "ModelActorFixture.h"
 
-#include <app/common/debug/ShiftJisText.h>
+#include <app/common/debug_draw/ShiftJisText.h>
 #include <cstdio>
 
 namespace debug_window_test {

@@ -6,7 +6,7 @@
 #include <app/common/scene/action/SceneActorActionPlayer.h>
 #include <app/common/scene/action/SceneActorParts.h>
 #include <app/common/scene/actor/SceneActorDatabase.h>
-#include <app/common/debug/DebugDraw.h>
+#include <app/common/debug_draw/DebugDraw.h>
 #include <app/common/scene/action/FootSeDebugView.h>
 #include <app/common/scene/action/SceneActorFootSe.h>
 #include <Kiva/Engine/Memory/EngineLog.h>

@@ -469,7 +469,7 @@ TEST_F(ActorFrameTest, TheProxyHandOverDrivesThePhysicsOnlyForAnActorThatHandsIt
 }  // namespace
 }  // namespace vireo::scene::test
 
-#include <app/common/debug/DebugDraw.h>
+#include <app/common/debug_draw/DebugDraw.h>
 #include <app/common/scene/actor/SceneActorFsm.h>
 #include <util/lib_sys/DebugOptions.h>
 

@@ -1,8 +1,8 @@
 // The scene's debug overlay: the composition guides, what runs with the display off, the
 // camera export ring, the camera lines and the statistics' windows.
-#include <app/common/debug/CameraExportLink.h>
+#include <app/common/debug_draw/CameraExportLink.h>
 #include <plat/net/Socket.h>
-#include <app/common/debug/DebugDraw.h>
+#include <app/common/debug_draw/DebugDraw.h>
 #include <app/common/scene/core/SceneCamera.h>
 
 #include "../SceneFixture.h"

@@ -1,6 +1,6 @@
 // The data sheet's debug display: its lines under the debug switches, the weather step names,
 // the activation and death-zone lines, effect names, trigger boxes and instance labels.
-#include <app/common/debug/DebugDraw.h>
+#include <app/common/debug_draw/DebugDraw.h>
 #include <app/common/scene/action/FootSeDebugView.h>
 #include <app/common/scene/datasheet/SceneDataSheet.h>
 #include <app/common/scene/datasheet/SceneDataSheetDebug.h>

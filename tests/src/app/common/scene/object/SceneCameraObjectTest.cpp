@@ -1,6 +1,6 @@
 // The scene camera's own side: the double-buffered parameters with their direct and deferred
 // writes, the look-at placement, the sync, and the debug-pad control on a test input hub.
-#include <app/common/debug/DebugDraw.h>
+#include <app/common/debug_draw/DebugDraw.h>
 #include <app/common/io/Hid.h>
 #include <app/common/scene/object/SceneCameraControlByDebugPad.h>
 

@@ -1,6 +1,6 @@
 #include <app/common/debug/GameDebug.h>
-#include <app/common/debug/terminal/Shell.h>
-#include <app/common/debug/terminal/Terminal.h>
+#include <app/common/debug_terminal/Shell.h>
+#include <app/common/debug_terminal/Terminal.h>
 #include <app/common/io/ExeConfig.h>
 #include <app/common/io/keyboard/KeyTables.h>
 #include <util/lib_gf/Config.h>

@@ -1,4 +1,4 @@
-#include <app/common/debug/DebugDraw.h>
+#include <app/common/debug_draw/DebugDraw.h>
 
 #include <Kiva/Engine/Fw/InitialConfiguration.h>
 #include <gtest/gtest.h>
@@ -377,7 +377,7 @@ TEST_F(DebugDrawWrappers, PrintedTextReachesThePixelsOnVulkan) {
     EXPECT_EQ(whiteOutside, 0u);
 }
 
-#include <app/common/debug/CameraExportLink.h>
+#include <app/common/debug_draw/CameraExportLink.h>
 
 #include <chrono>
 #include <future>

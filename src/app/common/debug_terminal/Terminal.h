@@ -3,7 +3,7 @@
 // through the free functions below; with debug tools off the application installs a
 // NullTerminal, which does nothing. Frame thread only.
 #pragma once
-#include <app/common/debug/terminal/Shell.h>
+#include <app/common/debug_terminal/Shell.h>
 
 #include <cstdint>
 

@@ -11,7 +11,7 @@
 #include <Kiva/Engine/Dw/RenderInterface/StateCache.h>
 #include <Kiva/Engine/Dw/RenderInterface/Util/DebugText.h>
 #include <Kiva/Engine/Dw/RenderInterface/Util/Utility.h>
-#include <app/common/debug/ShiftJisText.h>
+#include <app/common/debug_draw/ShiftJisText.h>
 #include <plat/os/Clock.h>
 #include <plat/os/Sync.h>
 #include <util/lib_sys/DebugLog.h>

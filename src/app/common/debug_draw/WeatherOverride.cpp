@@ -1,4 +1,4 @@
-#include <app/common/debug/WeatherOverride.h>
+#include <app/common/debug_draw/WeatherOverride.h>
 
 namespace vireo::debug {
 

@@ -1,7 +1,7 @@
 // libFuzzer target over the debug text layout: the first byte picks the alignment, the rest is
 // the text with its markup; the expansion must stay inside its buffer and every piece inside
 // the expanded text.
-#include <app/common/debug/DebugDraw.h>
+#include <app/common/debug_draw/DebugDraw.h>
 
 #include <cstdint>
 #include <cstdlib>

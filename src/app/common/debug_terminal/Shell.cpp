@@ -1,6 +1,6 @@
-#include <app/common/debug/terminal/Shell.h>
+#include <app/common/debug_terminal/Shell.h>
 
-#include <app/common/debug/terminal/Terminal.h>
+#include <app/common/debug_terminal/Terminal.h>
 #include <app/common/io/keyboard/KeyTables.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>

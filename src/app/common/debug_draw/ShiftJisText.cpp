@@ -1,4 +1,4 @@
-#include <app/common/debug/ShiftJisText.h>
+#include <app/common/debug_draw/ShiftJisText.h>
 
 #include <plat/text/Cp932.h>
 

@@ -1,4 +1,4 @@
-#include <app/common/debug/terminal/Terminal.h>
+#include <app/common/debug_terminal/Terminal.h>
 
 #include <app/common/io/ExeConfig.h>
 #include <app/common/io/keyboard/Keyboard.h>

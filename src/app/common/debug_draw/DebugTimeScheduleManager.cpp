@@ -1,4 +1,4 @@
-#include <app/common/debug/DebugTimeScheduleManager.h>
+#include <app/common/debug_draw/DebugTimeScheduleManager.h>
 
 #include <Kiva/Engine/Common/Math/Vector.h>
 #include <Kiva/Engine/Dw/RenderInterface/Util/DebugText.h>
