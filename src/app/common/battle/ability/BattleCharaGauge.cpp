@@ -305,19 +305,22 @@ void BattleChara::refreshHudHp() {
     if (BattleUiManager* ui = hud()) ui->setMemberHp(getStandingPosition(), getDisplayedHp());
 }
 
-void BattleChara::refreshHudRow() {
+void BattleChara::refreshHudRow(bool gauges) {
     BattleUiManager* ui = hud();
     BattleUiManager::HudRow* row = ui != nullptr ? ui->hudRow(getStandingPosition()) : nullptr;
     if (row == nullptr) return;
     row->hp = getDisplayedHp();
-    row->gaugeMode = testFlag(74) != 0 ? 2 : 1;
-    clearFlag(74);
-    if (testFlag(149) != 0) {
-        row->gauges[0] = overheatAmount;
-    } else if (inStyleQvtMode()) {
-        for (std::int32_t s = 0; s < kStyleCount && s < 3; ++s) row->gauges[s] = styleGauges[s].value / kStyleUnitsPerHundredth;
-    } else {
-        row->gauges[0] = getQvtHundredths();
+    if (gauges) {
+        row->gaugeMode = testFlag(74) != 0 ? 2 : 1;
+        clearFlag(74);
+        if (testFlag(149) != 0) {
+            row->gauges[0] = overheatAmount;
+        } else if (inStyleQvtMode()) {
+            for (std::int32_t s = 0; s < kStyleCount && s < 3; ++s)
+                row->gauges[s] = styleGauges[s].value / kStyleUnitsPerHundredth;
+        } else {
+            row->gauges[0] = getQvtHundredths();
+        }
     }
     row->time = getBattleTime();
     if (testFlag(34) != 0) ui->targetViewTime = row->time;

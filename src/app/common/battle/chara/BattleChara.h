@@ -572,8 +572,8 @@ public:
     // row took them, 0 without a row); other kinds answer what - 1, and 0 off the player side.
     std::int32_t notifyHud(std::int32_t what, std::int32_t value);
     // Hit points, gauges (the overheat amount while it runs; flag 74 shows the change at once)
-    // and the battle time into the row.
-    void refreshHudRow();
+    // and the battle time into the row; without gauges the row keeps the ones it shows.
+    void refreshHudRow(bool gauges = true);
     // A player-side character's hit points into its row, after each change of them.
     void refreshHudHp();
     // The row's gauge maximum becomes maxQvt, unless the row shows the style gauges.

@@ -155,6 +155,8 @@ public:
     // (gauge time 0 while bit 37 freezes it), their spec swaps, the enemy AI's frame, the Durask
     // gauge lowered by the frame.
     void updateFight(std::int32_t frameMs);
+    // The fight's HUD step of each frame: the party's rows and the command abilities.
+    void updateFightHud();
     // From step 3 on the characters of the stage ground are handed the scaled frame as well;
     // the operation of theirs that takes it is not built (said once).
     void passTimeToGroundCharas(std::int32_t frameMs);

@@ -725,12 +725,19 @@ void BattleMain::updateFight(std::int32_t frameMs) {
     }
     stepSpecSwaps();
     const std::int32_t now = currentStep();
-    if (uiManager != nullptr && (now < 18 || now > 21)) {
-        static ::Varn::Kiva::Engine::SaidOnce said;
-        if (said.First()) debugPrintf("[battle] the party HUD has no frame update yet: its rows change only when told\n");
-    }
+    if (uiManager != nullptr && (now < 18 || now > 21)) updateFightHud();
     updateEnemyAi(frameMs);
     spendSlowTimeGauge(frameMs);
+}
+
+// The party's rows follow their members' hit points and gauges every frame (the leader's
+// gauge stays as shown once the battle's objects are closed), and the command menu its
+// abilities' usable states. The focus character's row is the UI manager's own update.
+void BattleMain::updateFightHud() {
+    for (const std::int32_t member : partyHandles)
+        if (BattleChara* c = getBattleChara(member))
+            c->refreshHudRow(member != playerHandle || !flag(52));
+    refreshCommandAbilities(false);
 }
 
 // The characters of the stage ground take the frame from step 3 on through an operation of

@@ -27,7 +27,11 @@ void BattleUiManager::sendEvent(std::int32_t event, bool forced) {
     if (!forced && sent_ > 0 && recentEvent(0) == event) return;
     if (!reported_) {
         reported_ = true;
-        debugPrintf("[BattleUiManager] the battle HUD is not built yet: UI events are recorded only (first %d)\n", event);
+        // Show, finish and the enemy's information have their screens; the HUD's other
+        // modes have none to switch.
+        debugPrintf("[BattleUiManager] HUD events other than show, finish and the enemy's information are recorded only "
+                    "(first %d)\n",
+                    event);
     }
     events_[sent_ % kRecorded] = event;
     ++sent_;

@@ -174,6 +174,51 @@ TEST_F(AbilityTest, CommandSlotsShowTheStylesAbilitiesAndAreSentOnlyWhenChanged)
     EXPECT_EQ(slot(0).state, 1);
 }
 
+// Each fight frame (steps other than 18 to 21) the party's rows take their members' gauges and
+// the command menu its slots' usable states: a gauge spent or filled shows the next frame, and
+// a slot she can no longer pay for greys; once the battle's objects are closed the leader's
+// gauge stays as it was shown. (Hit points reach the row at each change of their own.)
+TEST_F(AbilityTest, TheFightsFrameRefreshesThePartysGaugesAndTheCommandSlots) {
+    addSheet("r_bt_ability", {{"s0_0", {{"u8AbilityKind", "2"}, {"i17QvtCount", "12"}}}});
+    BattleChara* player = get(player_);
+    player->allocateLearnedTables(1, 0);
+    LearnedAbilityEntry entry;
+    entry.name = name("s0_0");
+    player->learnedAbilities[player->learnedCount++] = entry;
+    player->sortLearnedTables();
+    player->setFlag(1);
+    player->setStandingPosition(0, true);
+    // Her style gauges, in ten-thousandths of a point: 50 of 100 points in the current one.
+    for (BattleChara::StyleGauge& g : player->styleGauges) g.value = 500000, g.max = 1000000, g.ratePerSecond = 0;
+    player->abilityQueue.setQvtLimit(100);
+    battle_->partyHandles[0] = player_;
+    player->registerHudRow();
+    const BattleUiManager::HudRow* row = battle_->uiManager->hudRow(0);
+    ASSERT_NE(row, nullptr);
+    battle_->updateFightHud();
+    EXPECT_EQ(row->gauges[0], 5000) << "in hundredths";
+    EXPECT_EQ(slot(0).state, 1) << "50 points pay for 12";
+
+    struct Case {
+        const char* what;
+        std::int32_t step;
+        bool closed;
+        std::int32_t qvt, rowGauge, slotState;
+    };
+    for (const Case& k : {Case{"spent below the cost", 4, false, 100000, 1000, 0},
+                          Case{"filled again", 4, false, 250000, 2500, 1},
+                          Case{"objects closed: the gauge stays", 4, true, 30000, 2500, 0},
+                          Case{"an event phase: nothing", 19, false, 600000, 2500, 0}}) {
+        SCOPED_TRACE(k.what);
+        battle_->setStep(k.step, false);
+        battle_->setFlag(52, k.closed);
+        player->styleGauges[0].value = k.qvt;
+        battle_->updateFight(0);
+        EXPECT_EQ(row->gauges[0], k.rowGauge);
+        EXPECT_EQ(slot(0).state, k.slotState);
+    }
+}
+
 // The player leads, knows the slot abilities of style 0 and has a hostile target in reach of
 // her queue: the fight runs (step 4).
 class CommandSlotTest : public AbilityTest {
