@@ -152,8 +152,8 @@ public:
     bool runPauseMenuInput();
     // The fight's per-frame pass, run by the clock advance under `lock` with the scaled frame:
     // the arts camera handed back in step 4, every joined character's update in creation order
-    // (gauge time 0 while bit 37 freezes it), their spec swaps, the enemy AI's frame, the Durask
-    // gauge lowered by the frame.
+    // (gauge time 0 while bit 37 freezes it), their spec swaps, the HUD step (outside steps 18
+    // to 21, while the HUD is up), the enemy AI's frame, the Durask gauge lowered by the frame.
     void updateFight(std::int32_t frameMs);
     // The fight's HUD step of each frame: the party's rows and the command abilities.
     void updateFightHud();
