@@ -530,6 +530,25 @@ protected:
         return looks.size() - first >= 3 && last.written - looks[first].written >= span;
     }
 
+    // W held until she stands still past where she started, at the gate's wall: still since
+    // the key for two seconds at least (a walker covers metres in that time), showing clearly
+    // more of the wall standing than in before; within a minute. By frames, not by a held
+    // time: on a slow machine a second of the key moves her a fraction of the way. before is
+    // a copy: looks grows while the frames are polled.
+    void walkToTheWall(unsigned long window, const Look before) {
+        xvfb::run(server.display(), {"xdotool", "windowfocus", "--sync", std::to_string(window)});
+        const xvfb::RunResult down = xvfb::run(server.display(), {"xdotool", "keydown", "w"});
+        ASSERT_EQ(down.exitCode, 0) << down.output;
+        auto stopped = [&] {
+            return looks.back().standing >= before.standing + 0.1 && endsStill(before.number, std::chrono::seconds(2));
+        };
+        const bool atTheWall = pollFrames(std::chrono::seconds(60), stopped);
+        xvfb::run(server.display(), {"xdotool", "keyup", "w"});
+        ASSERT_TRUE(atTheWall) << "she did not walk up to the wall and stay there (before: " << before.said()
+                               << "):\n"
+                               << seen << output();
+    }
+
     // The demo's enemy placed and the field come to rest in the pictures.
     ::testing::AssertionResult fieldRestsWithTheDemoEnemy() {
         if (!waitForOutput("[Encount] the symbol <bt_demo> (e001) stands at (2.50, 0.00, 6.00)\n"))
@@ -601,22 +620,7 @@ TEST_F(ProgramWalkingOnXvfb, ConfirmAtTheTitleStartsANewGameWhereHoldingWWalksTh
         << seen << output();
     const Look before = looks.back();
     EXPECT_LT(before.standing, 0.12) << seen;
-
-    xvfb::run(server.display(), {"xdotool", "windowfocus", "--sync", std::to_string(window)});
-    const xvfb::RunResult down = xvfb::run(server.display(), {"xdotool", "keydown", "w"});
-    ASSERT_EQ(down.exitCode, 0) << down.output;
-
-    // Stopped past where she started: still since the key for two seconds at least (a walker
-    // covers metres in that time), showing clearly more standing on the ground than at her
-    // start.
-    auto stopped = [&] {
-        return looks.back().standing >= before.standing + 0.1 && endsStill(before.number, std::chrono::seconds(2));
-    };
-    const bool stoppedAtTheWall = pollFrames(std::chrono::seconds(60), stopped);
-    xvfb::run(server.display(), {"xdotool", "keyup", "w"});
-    ASSERT_TRUE(stoppedAtTheWall) << "she did not walk up to the wall and stay there (before: " << before.said()
-                                  << "):\n"
-                                  << seen << output();
+    ASSERT_NO_FATAL_FAILURE(walkToTheWall(window, before));
     const Look& last = looks.back();
     EXPECT_GT(last.standing, 0.22) << seen;
     EXPECT_GT(last.standing, 3 * before.standing) << seen;
@@ -637,16 +641,7 @@ TEST_F(ProgramWalkingOnXvfb, TheDestinationsBeaconEffectStandsInTheFieldAndStays
     const Look before = looks.back();
     // A column 6 m tall and 0.6 m across, some 10 to 20 m from the camera.
     EXPECT_GE(before.beacon, 300) << seen;
-
-    xvfb::run(server.display(), {"xdotool", "windowfocus", "--sync", std::to_string(window)});
-    ASSERT_EQ(xvfb::run(server.display(), {"xdotool", "keydown", "w"}).exitCode, 0);
-    auto stopped = [&] {
-        return looks.back().standing >= before.standing + 0.1 && endsStill(before.number, std::chrono::seconds(2));
-    };
-    const bool atTheWall = pollFrames(std::chrono::seconds(60), stopped);
-    xvfb::run(server.display(), {"xdotool", "keyup", "w"});
-    ASSERT_TRUE(atTheWall) << "she did not walk up to the wall (before: " << before.said() << "):\n"
-                           << seen << output();
+    ASSERT_NO_FATAL_FAILURE(walkToTheWall(window, before));
     EXPECT_EQ(looks.back().beacon, 0) << seen;
 }
 
@@ -697,19 +692,6 @@ protected:
             << seen << output();
         // The zone's buses come up over 1.25 s once the field has started.
         std::this_thread::sleep_for(std::chrono::seconds(2));
-    }
-    // W held until she stands still at the gate's wall (more of the wall standing than in
-    // before), within a minute. before is a copy: looks grows while the frames are polled.
-    void walkToTheWall(unsigned long window, const Look before) {
-        xvfb::run(server.display(), {"xdotool", "windowfocus", "--sync", std::to_string(window)});
-        const xvfb::RunResult down = xvfb::run(server.display(), {"xdotool", "keydown", "w"});
-        ASSERT_EQ(down.exitCode, 0) << down.output;
-        auto stopped = [&] {
-            return looks.back().standing >= before.standing + 0.1 && endsStill(before.number, std::chrono::seconds(2));
-        };
-        const bool atTheWall = pollFrames(std::chrono::seconds(60), stopped);
-        xvfb::run(server.display(), {"xdotool", "keyup", "w"});
-        ASSERT_TRUE(atTheWall) << "she did not walk up to the wall:\n" << seen << output();
     }
     // The loudest tenth of a second of the tones over frames [from, to).
     double loudest(std::initializer_list<double> tones, std::uint64_t from, std::uint64_t to) const {
@@ -1740,18 +1722,10 @@ TEST_F(ProgramSavingOnXvfb, EscapeInTheFieldSavesIntoANewSlotFromThePauseAndCont
     ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
         << output();
     // At the wall a few metres from where a new game puts her, so that the load has a place of
-    // its own to put her back at. She walks there by frames, not by a held time: on a slow
-    // machine a second of the key moves her a fraction of the way.
+    // its own to put her back at.
     ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
         << "the field did not come to rest:\n" << seen << output();
-    const Look before = looks.back();
-    xvfb::run(server.display(), {"xdotool", "windowfocus", "--sync", std::to_string(window)});
-    xvfb::run(server.display(), {"xdotool", "keydown", "w"});
-    const bool atTheWall = pollFrames(std::chrono::seconds(60), [&] {
-        return looks.back().standing >= before.standing + 0.1 && endsStill(before.number, std::chrono::seconds(2));
-    });
-    xvfb::run(server.display(), {"xdotool", "keyup", "w"});
-    ASSERT_TRUE(atTheWall) << "she did not walk up to the wall:\n" << seen << output();
+    ASSERT_NO_FATAL_FAILURE(walkToTheWall(window, looks.back()));
     // The field may not take the pause yet (the tour's question opening over it): Escape is
     // pressed until it pauses.
     ASSERT_TRUE(pressUntil(window, "Escape", "zone state change [STATE_FIELD_PAUSE_WAIT] -> [STATE_FIELD_PAUSE]\n",
