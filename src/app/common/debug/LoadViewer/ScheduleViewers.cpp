@@ -1,7 +1,7 @@
 #include <app/common/debug/LoadViewer/ScheduleViewers.h>
 
-#include <app/common/debug_draw/DebugTimeScheduleManager.h>
 #include <app/common/debug/LoadViewer/ViewerManager.h>
+#include <app/common/debug_draw/DebugTimeScheduleManager.h>
 #include <app/common/field/FieldDeathZoneManager.h>
 #include <app/common/field/FieldEffectScheduleManager.h>
 #include <app/common/field/FieldObjectManager.h>

@@ -5,9 +5,9 @@
 #pragma once
 #include <cstdint>
 
-#include <app/common/debug_draw/DebugDraw.h>
 #include <app/common/debug/LoadViewer/Component.h>
 #include <app/common/debug/LoadViewer/DrawManager.h>
+#include <app/common/debug_draw/DebugDraw.h>
 #include <app/common/debug_terminal/Shell.h>
 
 namespace vireo::debug::LoadViewer {

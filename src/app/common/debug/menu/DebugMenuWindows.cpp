@@ -1,7 +1,7 @@
 #include <app/common/debug/menu/DebugMenuWindows.h>
 
-#include <app/common/debug_draw/ShiftJisText.h>
 #include <app/common/debug/menu/LayoutDebugPages.h>
+#include <app/common/debug_draw/ShiftJisText.h>
 #include <app/common/prototype/MenuCommand.h>
 #include <app/common/prototype/PrototypeMenuApi.h>
 #include <app/common/prototype/PrototypeMenuTour.h>

@@ -2,8 +2,8 @@
 // states, the play and stop lines, and the schedule table drawn by its own manager.
 #include "ViewerFixture.h"
 
-#include <app/common/debug_draw/DebugDraw.h>
 #include <app/common/debug/LoadViewer/MusicViewers.h>
+#include <app/common/debug_draw/DebugDraw.h>
 #include <app/common/field/FieldBGMPriorityManager.h>
 #include <app/common/field/FieldBGMScheduleManager.h>
 #include <app/common/field/FieldObjectManager.h>

@@ -3,8 +3,8 @@
 // world clock, the pages' sizes and their lines about the selected entry.
 #include "ViewerFixture.h"
 
-#include <app/common/debug_draw/DebugTimeScheduleManager.h>
 #include <app/common/debug/LoadViewer/ScheduleViewers.h>
+#include <app/common/debug_draw/DebugTimeScheduleManager.h>
 #include <app/common/field/FieldDeathZoneManager.h>
 #include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/FieldShutterManager.h>

@@ -2,9 +2,9 @@
 // table is gone), allocations freed through their own spaces, the weather override, the
 // fix-camera table.
 #include <app/common/battle/camera/FixCameraEditTable.h>
-#include <app/common/debug_draw/WeatherOverride.h>
 #include <app/common/debug/menu/DebugMenuPage.h>
 #include <app/common/debug/menu/FixCameraEdit.h>
+#include <app/common/debug_draw/WeatherOverride.h>
 #include <app/common/prototype/CallBack.h>
 #include <app/common/prototype/PrototypeMenuManager.h>
 

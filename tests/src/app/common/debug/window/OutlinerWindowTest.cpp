@@ -2,10 +2,10 @@
 // without drawables: no skeleton).
 #include "DebugWindowFixture.h"
 
-#include <app/common/debug_draw/ShiftJisText.h>
 #include <app/common/debug/window/JointWindow.h>
 #include <app/common/debug/window/OutlinerWindow.h>
 #include <app/common/debug/window/SkeletonWindow.h>
+#include <app/common/debug_draw/ShiftJisText.h>
 
 #include <string>
 #include <vector>

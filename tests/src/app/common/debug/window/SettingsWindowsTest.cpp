@@ -1,9 +1,9 @@
 // The photo camera's settings window and the debug pad window, driven through the input rig.
 #include "DebugWindowFixture.h"
 
-#include <app/common/debug_draw/ShiftJisText.h>
 #include <app/common/debug/window/CheatPadWindow.h>
 #include <app/common/debug/window/SnsCameraWindow.h>
+#include <app/common/debug_draw/ShiftJisText.h>
 #include <app/common/gui/product/tarka/common/SnsCameraSettings.h>
 
 #include <string>
