@@ -14,8 +14,9 @@ namespace {
 constexpr std::int32_t kTriangles = 4;
 constexpr std::int32_t kProgramTextured = 1, kProgramText = 3, kProgramEdgedText = 4;
 constexpr float kGlyphGrow = 2.0f, kRubyGrow = 1.6f;
-// A mask coordinate at or above this turns the textured program's mask off.
-constexpr float kNoMask = 65535.0f;
+// Far above the textured program's no-mask threshold (65,535): the threshold itself, once
+// interpolated across a quad, comes out just below it, and the mask then hides the picture.
+constexpr float kNoMask = 16777215.0f;
 
 void reciprocalOf(const GuiTextureManager::TextureInfo* info, float out[2]) {
     out[0] = out[1] = 0;
