@@ -1,7 +1,7 @@
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <app/common/gui/GuiFont.h>
+#include <app/common/gui/util/GuiOptionUtil.h>
 #include <app/common/gui/util/GuiTextCodes.h>
-#include <app/common/io/Hid.h>
 #include <app/common/main/RegionSettings.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -750,7 +750,7 @@ std::int32_t GuiFont::emitButtonGlyph(GuiGlyphVertex* out, std::int32_t index, f
 }
 
 namespace {
-// The pad buttons (control rows of the key-binding table) each button picture stands for.
+// The pad buttons (entries of the keyboard table) each button picture stands for.
 struct KeyButtons {
     std::uint8_t count;
     std::uint8_t rows[4];
@@ -771,7 +771,7 @@ std::int32_t GuiFont::emitButtonGlyph(GuiGlyphVertex* out, std::int32_t index, f
     if (index < 0 || index > 32) return 0;
     std::int32_t n = 0;
     for (std::uint32_t i = 0; i < kKeyButtons[index].count; ++i) {
-        const std::uint8_t k = io::keyGlyphNumber(kKeyButtons[index].rows[i]);
+        const std::uint8_t k = util::keyTableGlyph(kKeyButtons[index].rows[i]);
         if (!k) break;
         const util::KeyCapRect t = util::keyCapTexRect(k);
         makeQuad(out + n, x + float(i) * float(18 + spacing), y, GuiButtonRect{0, 0, 18, 18, t.left, t.top, t.right, t.bottom});

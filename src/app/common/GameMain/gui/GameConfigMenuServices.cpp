@@ -46,6 +46,10 @@ void installConfigMenuServices() {
         KeyboardConfig* keys = keyboard();
         return keys ? keys->getKeyGlyphTextureName() : nullptr;
     };
+    platform.keyTable = []() -> std::uint32_t* {
+        KeyboardConfig* keys = keyboard();
+        return keys ? keys->keyCodes : nullptr;
+    };
     gui::util::setOptionPlatform(platform);
 
     gui::ConfigMenuServices services;
@@ -59,10 +63,6 @@ void installConfigMenuServices() {
     services.saveEnvironment = []() {
         EnvironmentConfig* env = getEnvironmentConfig();
         return env && env->save();
-    };
-    services.keyTable = []() -> std::uint32_t* {
-        KeyboardConfig* keys = keyboard();
-        return keys ? keys->keyCodes : nullptr;
     };
     services.resetKeyboard = []() {
         KeyboardConfig* keys = keyboard();

@@ -68,11 +68,6 @@ io::keyboard::KeyState heldKeys() {
     return state;
 }
 
-std::uint32_t* keyTable() {
-    const ConfigMenuServices& s = configMenuServices();
-    return s.keyTable ? s.keyTable() : nullptr;
-}
-
 void saveKeys() {
     const ConfigMenuServices& s = configMenuServices();
     if (s.saveKeyboard) s.saveKeyboard();
@@ -164,7 +159,7 @@ void GuiMainConfigOptionListConfigKeyAssign::resolveLabel(std::int32_t display) 
     std::snprintf(id, sizeof id, "$f_con_%02d", 83 + display);
     GuiString name;
     name.set(id);
-    const std::uint32_t* keys = keyTable();
+    const std::uint32_t* keys = util::keyTable();
     const ConfigMenuServices& s = configMenuServices();
     char text[256];
     if (keys && s.keyName)
@@ -302,7 +297,7 @@ void GuiMainConfigOptionListConfigKeyAssign::updateWaiting() {
                 noticeTime_ = now();
                 manager->playSE(kSoundBeep);
                 keysReleased_ = false;
-            } else if (std::uint32_t* keys = keyTable()) {
+            } else if (std::uint32_t* keys = util::keyTable()) {
                 const std::int32_t t = KeyAssignTable::tableIndex(cursor_, opposite());
                 for (std::int32_t i = 0; i < 24 && conflict_ < 0; ++i)
                     if (i != t && keys[i] == k) conflict_ = i;
@@ -382,7 +377,7 @@ void GuiMainConfigOptionListConfigKeyAssign::update(float ms) {
         updateWaiting();
     } else if (mode_ == kSwapQuestion && finished(&selection)) {
         if (selection == 0)
-            if (std::uint32_t* keys = keyTable()) {
+            if (std::uint32_t* keys = util::keyTable()) {
                 const std::int32_t t = KeyAssignTable::tableIndex(cursor_, opposite());
                 std::swap(keys[t], keys[conflict_]);
                 resolveLabel(KeyAssignTable::displayIndex(conflict_, opposite()));

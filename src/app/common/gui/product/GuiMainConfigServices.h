@@ -15,8 +15,6 @@ struct ConfigMenuServices {
     // "Enabled" or "Disabled".
     void (*setDownloadContent)(const char* name) = nullptr;
     bool (*saveEnvironment)() = nullptr;
-    // The 24 scan codes of the keyboard table, or null.
-    std::uint32_t* (*keyTable)() = nullptr;
     // The built-in layout 0 into the table; false when it could not be read.
     bool (*resetKeyboard)() = nullptr;
     // Writes "[Keyboard]" and reloads the key emulation.

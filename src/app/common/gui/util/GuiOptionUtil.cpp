@@ -148,6 +148,13 @@ float brightnessFromConfig() {
 
 void applyBrightness() { setDisplayBrightness(brightnessFromConfig()); }
 
+std::uint32_t* keyTable() { return gPlatform.keyTable ? gPlatform.keyTable() : nullptr; }
+
+std::uint8_t keyTableGlyph(std::uint32_t n) {
+    const std::uint32_t* table = n < kKeyTableEntries ? keyTable() : nullptr;
+    return table ? std::uint8_t(table[n] & 0xFF) : 0;
+}
+
 void applyKeyGlyphs() {
     const char* sheet = gPlatform.keyGlyphTexture ? gPlatform.keyGlyphTexture() : nullptr;
     // Without the configuration record option 25 cannot apply: the sheet's own refresh does.

@@ -17,8 +17,18 @@ struct OptionPlatform {
     std::uint32_t (*windowModeWord)() = nullptr;
     // The keyboard table's key-glyph texture (option 25 on); absent: the pad's glyphs stay.
     const char* (*keyGlyphTexture)() = nullptr;
+    // The keyboard table itself: 24 DirectInput codes, one per pad button in the table's
+    // order, which the key caps and the key-assignment screen read; absent: no key is bound.
+    std::uint32_t* (*keyTable)() = nullptr;
 };
 void setOptionPlatform(const OptionPlatform& platform);
+
+constexpr std::uint32_t kKeyTableEntries = 24;
+// The keyboard table, or null.
+std::uint32_t* keyTable();
+// The key glyph number (the low byte of the bound key's code, a cell of the key sheet) of
+// pad button n of the keyboard table; 0 when it has no key or there is no table.
+std::uint8_t keyTableGlyph(std::uint32_t n);
 
 // An option below 0, 19, 23, 24, 26, 27 or above 28 behaves as option 0. 0 without the
 // configuration record.

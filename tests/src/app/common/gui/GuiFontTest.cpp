@@ -2,12 +2,14 @@
 // of metrics and extension items, over items written from the format.
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <app/common/gui/GuiFont.h>
+#include <app/common/gui/util/GuiOptionUtil.h>
 #include <app/common/gui/util/GuiTextCodes.h>
-#include <app/common/io/Hid.h>
 #include <plat/gpu/Gpu.h>
 #include <plat/gpu/Testing.h>
 #include <writers/GuiFontWriter.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "GuiFixture.h"
@@ -417,13 +419,22 @@ TEST_F(GuiFontQuadTest, GlyphQuadsComeFromTheExtensionFirstAndButtonsWithTheirOv
 }
 
 // In keyboard glyph mode a button shows a key cap of the key sheet per key bound to its pad
-// buttons, spacing apart, and stops at the first button without a key.
-TEST(GuiFontKeyCaps, KeyboardModeDrawsTheBoundKeysFromTheKeySheet) {
-    io::loadKeyboardEmulation(
-        "[Keyboard]\nLeftButtonUp = DIK_W\nLeftButtonRight = DIK_D\nLeftButtonDown = DIK_S\n"
-        "LeftButtonLeft = DIK_A\nRightButtonUp = DIK_I\n");
+// buttons, spacing apart, and stops at the first button without a key. The pad buttons are
+// the entries of the application's keyboard table, in its order (the sticks first).
+std::uint32_t gKeys[util::kKeyTableEntries] = {};
+std::uint32_t* keys() { return gKeys; }
+
+TEST(GuiFontKeyCaps, KeyboardModeDrawsTheKeysTheKeyboardTableBindsToItsPadButtons) {
+    std::fill(std::begin(gKeys), std::end(gKeys), 0u);
+    // The left stick's up, down, left and right; the right buttons' right, down, up and left.
+    const std::uint32_t bound[][2] = {{0, 0x11}, {1, 0x1F}, {2, 0x1E}, {3, 0x20},
+                                      {12, 0x0E}, {13, 0x1C}, {14, 0x34}, {15, 0x32}};
+    for (const auto& b : bound) gKeys[b[0]] = b[1];
+    util::OptionPlatform platform;
+    platform.keyTable = &keys;
+    util::setOptionPlatform(platform);
     GuiGlyphVertex v[16] = {};
-    // Index 28: the four pad buttons 0-3.
+    // Index 28: the four pad buttons 0-3, W, S, A and D.
     ASSERT_EQ(GuiFont::emitButtonGlyph(v, 28, 10, 5, 2, true), 16);
     for (int i = 0; i < 4; ++i) {
         EXPECT_FLOAT_EQ(v[4 * i].x, 10.0f + 20.0f * float(i));
@@ -431,23 +442,39 @@ TEST(GuiFontKeyCaps, KeyboardModeDrawsTheBoundKeysFromTheKeySheet) {
         EXPECT_FLOAT_EQ(v[4 * i + 3].x, 28.0f + 20.0f * float(i));
         EXPECT_FLOAT_EQ(v[4 * i + 3].y, 23.0f);
     }
-    // DIK_W (0x11) is column 1, row 1 of the 20-pixel grid; DIK_D (0x20) column 0, row 2.
+    // DIK_W (0x11) is column 1, row 1 of the 20-pixel grid; DIK_S (0x1F) column 15, row 1.
     EXPECT_FLOAT_EQ(v[0].u, 21.0f / 512);
     EXPECT_FLOAT_EQ(v[0].v, 21.0f / 512);
     EXPECT_FLOAT_EQ(v[3].u, 39.0f / 512);
     EXPECT_FLOAT_EQ(v[3].v, 39.0f / 512);
-    EXPECT_FLOAT_EQ(v[4].u, 1.0f / 512);
-    EXPECT_FLOAT_EQ(v[4].v, 41.0f / 512);
-    // Index 31 (pad buttons 4 and 5): only 4 is bound.
-    EXPECT_EQ(GuiFont::emitButtonGlyph(v, 31, 0, 0, 0, true), 4);
-    // Index 30 (6 and 7): nothing bound; index 32 names no button; no index at all.
+    EXPECT_FLOAT_EQ(v[4].u, 301.0f / 512);
+    EXPECT_FLOAT_EQ(v[4].v, 21.0f / 512);
+    // The four face pictures (indexes 0-3) are the right buttons 13, 12, 15 and 14: Return,
+    // Backspace, comma and period.
+    const struct {
+        std::int32_t index;
+        std::uint32_t key;
+    } faces[] = {{0, 0x1C}, {1, 0x0E}, {2, 0x32}, {3, 0x34}};
+    for (const auto& f : faces) {
+        SCOPED_TRACE(f.index);
+        ASSERT_EQ(GuiFont::emitButtonGlyph(v, f.index, 0, 0, 0, true), 4);
+        EXPECT_FLOAT_EQ(v[0].u, float((f.key & 15) * 20 + 1) / 512);
+        EXPECT_FLOAT_EQ(v[0].v, float((f.key >> 4 & 15) * 20 + 1) / 512);
+    }
+    // Index 31 (pad buttons 4 and 5) and index 30 (6 and 7): nothing bound; index 32 names
+    // no button; no index at all.
+    EXPECT_EQ(GuiFont::emitButtonGlyph(v, 31, 0, 0, 0, true), 0);
     EXPECT_EQ(GuiFont::emitButtonGlyph(v, 30, 0, 0, 0, true), 0);
     EXPECT_EQ(GuiFont::emitButtonGlyph(v, 32, 0, 0, 0, true), 0);
     EXPECT_EQ(GuiFont::emitButtonGlyph(v, -1, 0, 0, 0, true), 0);
+    // The first of index 18's two buttons (2 and 3) unbound: nothing after it shows.
+    gKeys[2] = 0;
+    EXPECT_EQ(GuiFont::emitButtonGlyph(v, 18, 0, 0, 0, true), 0);
     // Pad pictures are unchanged by the bindings.
     EXPECT_EQ(GuiFont::emitButtonGlyph(v, 28, 0, 0, 2, false), GuiFont::buttonVertexCount(28, false));
-    io::loadKeyboardEmulation("");
-    EXPECT_EQ(GuiFont::emitButtonGlyph(v, 28, 0, 0, 2, true), 0);
+    // Without the table no key is bound.
+    util::setOptionPlatform({});
+    EXPECT_EQ(GuiFont::emitButtonGlyph(v, 0, 0, 0, 2, true), 0);
 }
 
 }  // namespace

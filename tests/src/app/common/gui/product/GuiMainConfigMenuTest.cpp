@@ -75,7 +75,6 @@ ConfigMenuServices recorders() {
     s.setVoiceLanguage = [](const char* v) { gRec.voice = v; };
     s.setDownloadContent = [](const char* v) { gRec.content = v; };
     s.saveEnvironment = [] { return ++gRec.envSaves > 0; };
-    s.keyTable = []() -> std::uint32_t* { return gRec.keys; };
     s.resetKeyboard = [] {
         ++gRec.resets;
         for (std::uint32_t i = 0; i < 24; ++i) gRec.keys[i] = 16 + i;
@@ -123,6 +122,7 @@ protected:
         platform.hasPcConfig = [] { return gRec.environment; };
         platform.pcConfigFirstWord = []() -> std::uint32_t { return gRec.voice == "English" ? 1u : 0u; };
         platform.pcConfigSecondSwitch = [] { return gRec.content == "Enabled"; };
+        platform.keyTable = []() -> std::uint32_t* { return gRec.keys; };
         util::setOptionPlatform(platform);
         region(1);
         hub.pads[0] = &pad;
