@@ -65,8 +65,8 @@ const StickVector& stickDirectionVector(std::uint32_t directions);
 void loadKeyboardEmulation(const char* text);
 // The key bound to control row (0 when unbound or row is out of range).
 std::uint32_t keyboardEmulationKey(std::uint32_t row);
-// The key-binding table the GUI's key caps read: the key glyph number (the bound key's
-// DirectInput code, one cell of the key sheet) of pad control row; 0 when none is bound.
+// The key glyph number (the bound key's DirectInput code, one cell of the key sheet) of pad
+// control row; 0 when none is bound.
 std::uint8_t keyGlyphNumber(std::uint32_t row);
 
 class HidPadKeyboardListener;
