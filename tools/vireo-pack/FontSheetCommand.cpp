@@ -167,13 +167,22 @@ bool drawFont(FT_Face face, const FontSpec& spec, Sheet& sheet, std::vector<std:
             for (std::uint32_t trail = first; trail <= last; ++trail)
                 if (lead != set.firstLead || trail != set.firstTrail) codes.emplace_back(lead, std::uint8_t(trail));
     // The icon glyphs the screens write (lead 0xF2, trail 0x40 + icon) have no character of
-    // their own: each is drawn from a stand-in character of the font.
+    // their own: each is drawn from a stand-in character of the font. The roles' icons take
+    // shapes of their own; every other icon and mark shares the cell of the last one, a middle
+    // dot, so that none shows the missing glyph's square.
     const std::size_t firstIcon = codes.size();
     const std::vector<std::pair<std::uint8_t, char16_t>> icons =
         set.page < 0 ? std::vector<std::pair<std::uint8_t, char16_t>>{{0x40 + 0, u'\u25C6'},    // the items' menu icon: a diamond
                                                                       {0x40 + 36, u'\u2605'},   // the complete mark: a star
-                                                                      {0x40 + 51, u'\u25CE'}}   // money: a coin's rings
+                                                                      {0x40 + 51, u'\u25CE'},   // money: a coin's rings
+                                                                      {0x40 + 34, u'\u25B2'},   // the roles: a triangle,
+                                                                      {0x40 + 35, u'\u25CF'},   // a disc,
+                                                                      {0x40 + 37, u'\u25A0'},   // a square,
+                                                                      {0x40 + 38, u'\u25BC'},   // a triangle down
+                                                                      {0x40 + 39, u'\u25C7'},   // and a hollow diamond
+                                                                      {0x40 + 1, u'\u30FB'}}    // the others: a dot
                      : std::vector<std::pair<std::uint8_t, char16_t>>{};
+    std::int32_t sharedColumn = -1, sharedRow = -1;
     for (const auto& [trail, unit] : icons) codes.emplace_back(std::uint8_t(0xF2), trail);
     const std::uint32_t pitch = cell + kMargin;
     const std::uint32_t columns = (kSheetWidth - kMargin) / pitch;
@@ -194,12 +203,25 @@ bool drawFont(FT_Face face, const FontSpec& spec, Sheet& sheet, std::vector<std:
         if (gridRow > 255 || gridY + cell > kMaxSheetHeight) return *error = "the glyphs do not fit the sheet", false;
         const std::int32_t code = gui::GuiFont::glyphCode(layout == kWestern ? kJapanese : layout, lead, trail);
         font.mapEntry(std::uint32_t(code - 256), std::uint8_t(column), std::uint8_t(gridRow));
+        if (drawn && !icons.empty() && i == firstIcon + icons.size() - 1) {
+            sharedColumn = std::int32_t(column);
+            sharedRow = std::int32_t(gridRow);
+        }
         if (drawn) {
             const std::int32_t offsetX = std::max(0, (std::int32_t(cell) - std::int32_t(r.width)) / 2);
             blit(sheet, r, kMargin + column * pitch, gridY, offsetX, ascent, cell, cell);
         }
         ++column;
     }
+    // The marks (lead 0xF0) have no stand-ins of their own: they share the dot too.
+    for (const std::uint8_t lead : {std::uint8_t(0xF0), std::uint8_t(0xF2)})
+        for (std::uint32_t trail = 0x40; sharedColumn >= 0 && trail <= 0x7E; ++trail) {
+            const auto own = [&](const auto& icon) { return lead == 0xF2 && icon.first == trail; };
+            if (std::any_of(icons.begin(), icons.end(), own)) continue;
+            const std::int32_t code =
+                gui::GuiFont::glyphCode(layout == kWestern ? kJapanese : layout, lead, std::uint8_t(trail));
+            font.mapEntry(std::uint32_t(code - 256), std::uint8_t(sharedColumn), std::uint8_t(sharedRow));
+        }
     const std::uint32_t gridY = kMargin + gridRow * pitch;
 
     std::uint32_t x = kMargin, y = gridY + cell + kMargin;

@@ -88,7 +88,7 @@ protected:
     GuiFont bigFont_, smallFont_;
 };
 
-TEST_F(FontSheet, EveryGlyphHasItsOwnRectangleAndEveryInkedTexelBelongsToOne) {
+TEST_F(FontSheet, EveryCellHasItsOwnRectangleAndEveryInkedTexelBelongsToOne) {
     ASSERT_EQ(width_, 512u);
     std::vector<GuiGlyphRect> rects;
     for (const GuiFont* font : {&bigFont_, &smallFont_}) {
@@ -109,8 +109,14 @@ TEST_F(FontSheet, EveryGlyphHasItsOwnRectangleAndEveryInkedTexelBelongsToOne) {
             if (GuiFont::isMissingInMap(*font, c)) continue;
             const GuiGlyphRect g = GuiFont::glyphRect(*font, c, kEnglish);
             EXPECT_TRUE(g.x0 >= 0 && g.y0 >= 0 && g.x1 <= std::int32_t(width_) && g.y1 <= std::int32_t(height_)) << c;
-            rects.push_back(g);
             ++twoByte;
+            // The icons and marks without a stand-in of their own share one cell (kept once).
+            const auto inLead = [&](std::uint8_t lead) {
+                return c >= GuiFont::glyphCode(kEnglish, lead, 0x40) && c <= GuiFont::glyphCode(kEnglish, lead, 0x7E);
+            };
+            const bool icon = inLead(0xF0) || inLead(0xF2);
+            const auto same = [&](const GuiGlyphRect& o) { return o.x0 == g.x0 && o.y0 == g.y0 && o.x1 == g.x1 && o.y1 == g.y1; };
+            if (!icon || std::none_of(rects.begin(), rects.end(), same)) rects.push_back(g);
         }
         // Signs, full-width letters, kana, Greek and Cyrillic.
         EXPECT_GT(twoByte, 500);
@@ -160,22 +166,34 @@ TEST_F(FontSheet, GlyphsCarryTheirShapesSizesAndSpacing) {
         EXPECT_TRUE(GuiFont::isMissingInMap(*font, GuiFont::glyphCode(0, 0x88, 0x9F)));
         // The icons the demo's screens write (lead 0xF2) are drawn from stand-ins: the items'
         // menu icon 0 from the diamond, the monster list's complete mark 36 from the star,
-        // money 51 from the bullseye. An icon without a stand-in shows the square.
+        // money 51 from the bullseye, the roles' icons from shapes of their own; every other
+        // icon shares one cell, a middle dot, as every mark does. None shows the square.
         const struct {
             std::int32_t icon;
             std::uint8_t trail;  // the stand-in's Shift-JIS trail of lead 0x81
-        } kIcons[] = {{0, 0x9F}, {36, 0x9A}, {51, 0x9D}};
+        } kIcons[] = {{0, 0x9F}, {36, 0x9A}, {51, 0x9D}, {34, 0xA3}, {35, 0x9C},
+                      {37, 0xA1}, {38, 0xA5}, {39, 0x9E}, {1, 0x45}, {50, 0x45}, {62, 0x45}};
+        auto cellOf = [&](std::int32_t code) {
+            const gui::GuiGlyphRect r = GuiFont::glyphRect(*font, code, kEnglish);
+            return std::pair(r.x0, r.y0);
+        };
         for (const auto& icon : kIcons) {
+            SCOPED_TRACE(icon.icon);
             const std::int32_t mark = GuiFont::glyphCode(kEnglish, 0xF2, std::uint8_t(0x40 + icon.icon));
             const std::int32_t standIn = GuiFont::glyphCode(0, 0x81, icon.trail);
-            ASSERT_FALSE(GuiFont::isMissingInMap(*font, mark)) << icon.icon;
-            EXPECT_GT(ink(GuiFont::glyphRect(*font, mark, kEnglish)), 128u) << icon.icon;
-            EXPECT_EQ(ink(GuiFont::glyphRect(*font, mark, kEnglish)), ink(GuiFont::glyphRect(*font, standIn, 0)))
-                << icon.icon;
+            ASSERT_FALSE(GuiFont::isMissingInMap(*font, mark));
+            EXPECT_GT(ink(GuiFont::glyphRect(*font, mark, kEnglish)), 128u);
+            EXPECT_EQ(ink(GuiFont::glyphRect(*font, mark, kEnglish)), ink(GuiFont::glyphRect(*font, standIn, 0)));
+            EXPECT_NE(cellOf(mark), cellOf(square));
         }
-        for (const std::int32_t icon : {1, 35, 50, 52})
-            EXPECT_TRUE(GuiFont::isMissingInMap(*font, GuiFont::glyphCode(kEnglish, 0xF2, std::uint8_t(0x40 + icon))))
-                << icon;
+        const std::int32_t dot = GuiFont::glyphCode(kEnglish, 0xF2, 0x41);
+        for (const std::int32_t icon : {2, 33, 40, 50, 52, 62})
+            EXPECT_EQ(cellOf(GuiFont::glyphCode(kEnglish, 0xF2, std::uint8_t(0x40 + icon))), cellOf(dot)) << icon;
+        // And so do the marks (lead 0xF0).
+        for (const std::int32_t mark : {0, 29, 62})
+            EXPECT_EQ(cellOf(GuiFont::glyphCode(kEnglish, 0xF0, std::uint8_t(0x40 + mark))), cellOf(dot)) << mark;
+        for (const std::int32_t icon : {34, 35, 37, 38, 39})
+            EXPECT_NE(cellOf(GuiFont::glyphCode(kEnglish, 0xF2, std::uint8_t(0x40 + icon))), cellOf(dot)) << icon;
     }
     // The small font is drawn at half the size of the large one.
     const std::int32_t big = inkRows(GuiFont::glyphRect(bigFont_, 'H', kEnglish));
