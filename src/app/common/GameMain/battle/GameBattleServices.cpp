@@ -218,13 +218,13 @@ std::uint32_t GameBattleServices::padButtons() {
     return pad != nullptr ? pad->buttons : 0;
 }
 
-// The four face buttons as command slots: confirm is slot 0 and cancel slot 1 whichever
-// layout the confirm-button option chose, then the left and the top button.
+// The four face buttons as command slots, fixed whatever the confirm-button option chose: the
+// bottom, right, left and top button, as the command menu's fixed button glyphs show them.
 void GameBattleServices::commandButtonEdges(std::uint32_t* pressed, std::uint32_t* released) {
     *pressed = *released = 0;
     const io::PadState* pad = io::playerPad();
     if (pad == nullptr) return;
-    const std::uint32_t buttons[4] = {io::confirmButtonMask, io::cancelButtonMask, io::pad::kRightButtonLeft,
+    const std::uint32_t buttons[4] = {io::pad::kRightButtonDown, io::pad::kRightButtonRight, io::pad::kRightButtonLeft,
                                       io::pad::kRightButtonUp};
     for (std::uint32_t slot = 0; slot < 4; ++slot) {
         if ((pad->pressed & buttons[slot]) != 0) *pressed |= 1u << slot;

@@ -278,7 +278,7 @@ void GuiMainEquipFrame::showStyle(std::int32_t style) {
             }
         } else {
             const std::int32_t button = kRowButton[r];
-            util::makeButtonGlyph(icon, kRowGlyph[r]);
+            util::makeFixedButtonGlyph(icon, kRowGlyph[r]);
             AbilitySlotInfo& slot = abilitySlots_[button];
             slot.abilityName = FixedName{};
             db::getStyleAbilityName(style, button, &slot.abilityName);

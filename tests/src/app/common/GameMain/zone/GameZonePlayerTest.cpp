@@ -286,9 +286,9 @@ TEST(GameZonePlayerTest, TheRestoringReturnResetsTheMapThePartyAiTheCinemaMarkAn
     main::testing::resetScriptTaskIds();
 }
 
-// The pad's face buttons as the battle menu's command slots: confirm is slot 0 and cancel
-// slot 1 whichever layout is chosen, then the left and the top button; presses and releases
-// apart; nothing without the input hub.
+// The pad's face buttons as the battle menu's command slots: the bottom, right, left and top
+// button, whichever confirm-button layout is chosen (the menu's glyphs are the fixed buttons');
+// presses and releases apart; nothing without the input hub.
 TEST(GameZonePlayerTest, TheFaceButtonsAreTheCommandSlotsPressedAndReleased) {
     GameBattleServices battle(nullptr);
     std::uint32_t pressed = 7, released = 7;
@@ -310,8 +310,8 @@ TEST(GameZonePlayerTest, TheFaceButtonsAreTheCommandSlotsPressedAndReleased) {
     const Case cases[] = {
         {true, kRightButtonDown, 0, 1u, 0},
         {true, kRightButtonRight, kRightButtonDown, 2u, 1u},
-        {false, kRightButtonRight, 0, 1u, 0},
-        {false, kRightButtonDown | kRightButtonLeft | kRightButtonUp, 0, 2u | 4u | 8u, 0},
+        {false, kRightButtonRight, 0, 2u, 0},
+        {false, kRightButtonDown | kRightButtonLeft | kRightButtonUp, kRightButtonRight, 1u | 4u | 8u, 2u},
         {true, kLeftButtonUp | kRightButton1 | kCenterButtonLeft, kLeftButtonDown, 0, 0},
     };
     for (const Case& k : cases) {

@@ -1426,9 +1426,13 @@ TEST_F(GuiMainEquipFrameTest, AStyleFillsItsRowsAndOneWithoutADecorationShowsRow
     char icon[16] = {};
     util::makeAbilityIconText(icon, 18, false, true);
     EXPECT_STREQ(frame.rowIcon(3), icon) << "the head row keeps its slot icon while empty";
-    char button[8] = {};
-    util::makeButtonGlyph(button, 0);
+    // The circle's fixed glyph, as the battle's command menu shows it: under the opposite
+    // confirm layout (the default) not the plain glyph of button 0.
+    char button[8] = {}, plain[8] = {};
+    util::makeFixedButtonGlyph(button, 0);
+    util::makeButtonGlyph(plain, 0);
     EXPECT_STREQ(frame.rowIcon(8), button);
+    EXPECT_EQ(std::strcmp(frame.rowIcon(8), plain) != 0, GuiFont::confirmButtonSwapped());
     EXPECT_EQ(frame.abilitySlot(0).abilityName, FixedName::fromText("fire")) << "the button's ability";
     EXPECT_STRNE(frame.rowName(8), "") << "the bound ability is named";
     EXPECT_STREQ(frame.rowName(6), "");
