@@ -232,6 +232,12 @@ void GameBattleServices::commandButtonEdges(std::uint32_t* pressed, std::uint32_
     }
 }
 
+std::uint32_t GameBattleServices::styleButtonPresses() {
+    const io::PadState* pad = io::playerPad();
+    if (pad == nullptr) return 0;
+    return ((pad->pressed & io::pad::kLeftButton1) != 0 ? 1u : 0u) | ((pad->pressed & io::pad::kRightButton1) != 0 ? 2u : 0u);
+}
+
 void GameBattleServices::openBattlePauseMenu() { gui::api::openBattlePauseMenu(); }
 
 void GameBattleServices::closeBattlePauseMenu() { gui::api::closeBattlePauseMenu(); }

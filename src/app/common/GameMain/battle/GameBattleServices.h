@@ -31,6 +31,8 @@ public:
     void padLeftStick(float* x, float* y) override;
     std::uint32_t padButtons() override;
     void commandButtonEdges(std::uint32_t* pressed, std::uint32_t* released) override;
+    // The shoulder buttons, as the command menu's style box shows them.
+    std::uint32_t styleButtonPresses() override;
     // The battle pause menu through the GUI's facade; the pad's start button opens it and its
     // answers come from the game's GUI battle port.
     void openBattlePauseMenu() override;

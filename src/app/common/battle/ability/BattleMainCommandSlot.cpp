@@ -135,4 +135,10 @@ void BattleMain::runCommandButtons(std::uint32_t pressed, std::uint32_t released
     }
 }
 
+void BattleMain::runStyleButtons(std::uint32_t pressed) {
+    if (currentStep() != 4 || flag(26)) return;
+    if ((pressed & 1u) != 0) changeStyle(false);
+    if ((pressed & 2u) != 0) changeStyle(true);
+}
+
 }  // namespace vireo::battle

@@ -1071,6 +1071,9 @@ public:
     // The per-frame command buttons of the pad while the fight runs (step 4): bit i of each
     // mask is slot i pressed or released this frame.
     void runCommandButtons(std::uint32_t pressed, std::uint32_t released);
+    // The style change buttons while the fight runs (step 4): bit 0 changes to the previous
+    // available style, bit 1 to the next.
+    void runStyleButtons(std::uint32_t pressed);
     // An ability handed to the leader: its name, the target (-1: the leader's own), the
     // command button (-1 none), the style (-1 none), whether it was queued and its cost.
     struct LeaderAbilityRequest {

@@ -667,6 +667,7 @@ void BattleMain::advanceTime(std::int32_t frameMs) {
         if (!answered) {
             s.commandButtonEdges(&pressed, &released);
             runCommandButtons(pressed, released);
+            runStyleButtons(s.styleButtonPresses());
         }
         battleTimeDeltaMs = 0;
         if (currentStep() > 3) {

@@ -118,6 +118,9 @@ public:
     // The battle menu's command buttons pressed and released this frame: bit i is slot 0..3
     // (none without a pad).
     virtual void commandButtonEdges(std::uint32_t* pressed, std::uint32_t* released) { *pressed = *released = 0; }
+    // The style change buttons pressed this frame: bit 0 the previous style's, bit 1 the
+    // next's (none without a pad).
+    virtual std::uint32_t styleButtonPresses() { return 0; }
     // The first pad's vibration: each motor keeps the larger of its strength and the request
     // (0..256) until cleared; the hold word is 1 while a pause holds the pad.
     virtual void requestPadVibration(float /*first*/, float /*second*/) {}

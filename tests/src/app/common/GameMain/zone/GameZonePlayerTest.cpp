@@ -288,8 +288,8 @@ TEST(GameZonePlayerTest, TheRestoringReturnResetsTheMapThePartyAiTheCinemaMarkAn
 
 // The pad's face buttons as the battle menu's command slots: the bottom, right, left and top
 // button, whichever confirm-button layout is chosen (the menu's glyphs are the fixed buttons');
-// presses and releases apart; nothing without the input hub.
-TEST(GameZonePlayerTest, TheFaceButtonsAreTheCommandSlotsPressedAndReleased) {
+// presses and releases apart; the shoulders as the style buttons; nothing without the input hub.
+TEST(GameZonePlayerTest, TheFaceButtonsAreTheCommandSlotsAndTheShouldersTheStyleButtons) {
     GameBattleServices battle(nullptr);
     std::uint32_t pressed = 7, released = 7;
     io::setHid(nullptr);
@@ -325,8 +325,16 @@ TEST(GameZonePlayerTest, TheFaceButtonsAreTheCommandSlotsPressedAndReleased) {
     }
     io::confirmButtonMask = confirm;
     io::cancelButtonMask = cancel;
+    // The shoulders are the style box's buttons: bit 0 the left (previous), bit 1 the right.
+    const std::uint32_t shoulders[][2] = {{kLeftButton1, 1u}, {kRightButton1, 2u}, {kLeftButton1 | kRightButton1, 3u},
+                                          {kLeftButton2 | kRightButton2 | kRightButtonDown, 0u}};
+    for (const auto& k : shoulders) {
+        pad.pressed = k[0];
+        EXPECT_EQ(battle.styleButtonPresses(), k[1]) << std::hex << k[0];
+    }
     io::setHid(nullptr);
     hid.pads[0] = nullptr;
+    EXPECT_EQ(battle.styleButtonPresses(), 0u);
 }
 
 // A battle left normally gives the field its music back as the zone's return does: the

@@ -292,6 +292,28 @@ TEST_F(CommandSlotTest, PressesThatCannotBeTakenQueueNothing) {
     EXPECT_EQ(battle_->uiManager->abilityNotices().highlights, 0);
 }
 
+// The style buttons while the fight runs: bit 0 goes to the previous style, bit 1 to the next;
+// outside the fight or once the battle is decided they change nothing.
+TEST_F(CommandSlotTest, TheStyleButtonsChangeToThePreviousOrNextStyleWhileTheFightRuns) {
+    styles_.styles = {{0, "style0"}, {1, "style1"}, {2, "style2"}};
+    battle_->currentStyle = 0;
+    battle_->runStyleButtons(2u);
+    EXPECT_EQ(battle_->currentStyle, 1);
+    battle_->runStyleButtons(1u);
+    EXPECT_EQ(battle_->currentStyle, 0);
+    battle_->runStyleButtons(1u);
+    EXPECT_EQ(battle_->currentStyle, 2) << "backward from the first style wraps to the last";
+    battle_->runStyleButtons(0u);
+    EXPECT_EQ(battle_->currentStyle, 2);
+    battle_->setFlag(26, true);
+    battle_->runStyleButtons(2u);
+    EXPECT_EQ(battle_->currentStyle, 2) << "the battle decided";
+    battle_->setFlag(26, false);
+    battle_->setStep(8, false);
+    battle_->runStyleButtons(2u);
+    EXPECT_EQ(battle_->currentStyle, 2) << "outside the fight";
+}
+
 TEST_F(CommandSlotTest, AShortageFiresTheGaugeEventOrCountsAQueuedPress) {
     addSheet("r_bt_ability", {{"s0_0", {{"u8AbilityKind", "2"}, {"i17QvtCount", "10"}}}});
     std::int32_t counter = 0;
