@@ -14,9 +14,6 @@ namespace {
 constexpr std::int32_t kTriangles = 4;
 constexpr std::int32_t kProgramTextured = 1, kProgramText = 3, kProgramEdgedText = 4;
 constexpr float kGlyphGrow = 2.0f, kRubyGrow = 1.6f;
-// Far above the textured program's no-mask threshold (65,535): the threshold itself, once
-// interpolated across a quad, comes out just below it, and the mask then hides the picture.
-constexpr float kNoMask = 16777215.0f;
 
 void reciprocalOf(const GuiTextureManager::TextureInfo* info, float out[2]) {
     out[0] = out[1] = 0;
@@ -86,7 +83,7 @@ void writeQuads(GuiRenderContext& rc, const GuiGlyphVertex* quads, std::uint32_t
             v.y = q[k].x * m[0].y + q[k].y * m[1].y + m[3].y;
             v.u = q[k].u;
             v.v = q[k].v;
-            v.u2 = edged ? cx[k] : (noMask ? kNoMask : 0.0f);
+            v.u2 = edged ? cx[k] : (noMask ? kGuiNoMask : 0.0f);
             v.v2 = edged ? cy[k] : 0.0f;
             storeColour(v.color, c.fill);
             storeColour(v.unused, c.edge);

@@ -37,6 +37,10 @@ struct GuiVertex {
     std::uint8_t unused[4];  // the stride is 32
 };
 static_assert(sizeof(GuiVertex) == kGuiVertexStride, "the GUI vertex is 32 bytes");
+// The second coordinate (u2) of a vertex the textured programs leave unmasked. It stands far
+// above their threshold (65,535): the threshold itself, interpolated across a quad, comes out
+// just below it, and the mask then hides what is drawn.
+constexpr float kGuiNoMask = 16777215.0f;
 
 // The compiled code of GUI program index 1-9 (vertex or pixel) and its size; null outside.
 const void* guiProgramCode(bool pixel, std::int32_t index, std::uint32_t* size);

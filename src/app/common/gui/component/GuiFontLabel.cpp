@@ -22,7 +22,6 @@ namespace {
 constexpr std::int32_t kTriangles = 4;
 constexpr std::int32_t kProgramPlain = 1, kProgramSecond = 5;
 constexpr std::int32_t kMaskOnly = 9, kDrawAndMask = 10;
-constexpr float kNoMask = 16777215.0f;
 constexpr std::uint32_t kAddressWrap = 0, kAddressClamp = 2, kBorderKind = 4;
 constexpr std::uint32_t kRoleTextTooLong = 21;
 // The 16-pixel GUI font among the manager's fonts.
@@ -695,7 +694,7 @@ void GuiFontLabel::drawGlyphs(const Matrix44* matrix, const std::uint8_t* colour
             vertex.y = sy[c];
             vertex.u = u[c];
             vertex.v = v[c];
-            vertex.u2 = kNoMask;
+            vertex.u2 = kGuiNoMask;
             vertex.v2 = 0.0f;
             std::uint8_t rgba[4];
             util::expandHalfColor(corner[c], rgba);

@@ -19,7 +19,6 @@ namespace {
 constexpr std::int32_t kTriangles = 4;
 constexpr std::int32_t kProgramTextured = 1;
 constexpr std::int32_t kProgramNaviCircle = 7;
-constexpr float kNoMask = 16777215.0f;
 // The render interface's address and filter table indices.
 constexpr std::uint32_t kAddressWrap = 0, kAddressMirror = 1, kAddressClamp = 2, kBorderKind = 4;
 constexpr std::uint32_t kFilterPoint = 1, kFilterLinear = 2;
@@ -223,7 +222,7 @@ void GuiPartsSet::drawBeforeChildren(int) {
             vertex.y = c[k].y;
             vertex.u = c[k].u;
             vertex.v = c[k].v;
-            vertex.u2 = kNoMask;
+            vertex.u2 = kGuiNoMask;
             vertex.v2 = 0.0f;
             // Stored A, R, G, B as every GUI vertex.
             auto channel = [](std::uint8_t value, float s) {

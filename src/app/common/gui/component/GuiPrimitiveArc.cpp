@@ -15,7 +15,6 @@ namespace {
 
 constexpr std::int32_t kTriangleFan = 6;
 constexpr std::int32_t kProgramArc = 8;
-constexpr float kNoMask = 16777215.0f;
 constexpr std::uint32_t kAddressWrap = 0, kBorderKind = 4;
 constexpr float kFrameMs = 16.666666f;
 
@@ -107,8 +106,8 @@ void GuiPrimitiveArc::drawBeforeChildren(int) {
         vertex.y = m[3].y + p[0] * m[0].y + p[1] * m[1].y;
         vertex.u = quad[k][0];
         vertex.v = quad[k][1];
-        vertex.u2 = kNoMask;
-        vertex.v2 = kNoMask;
+        vertex.u2 = kGuiNoMask;
+        vertex.v2 = kGuiNoMask;
         std::memcpy(vertex.color, colour, sizeof colour);
         std::memset(vertex.unused, 0, sizeof vertex.unused);
     }

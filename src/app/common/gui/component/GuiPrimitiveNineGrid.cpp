@@ -17,7 +17,6 @@ namespace {
 constexpr std::int32_t kTriangles = 4;
 constexpr std::int32_t kProgramTextured = 1, kProgramGrey = 2;
 constexpr float kGreySaturation = 0.25f, kGreyBrightness = 0.75f;
-constexpr float kNoMask = 16777215.0f;  // a mask coordinate that masks nothing
 constexpr std::int32_t kStencilWrite = 7, kStencilAlphaBlend = 8, kMaskOnly = 9, kDrawAndMask = 10;
 // The render interface's address kinds, and the border kind the GUI's quads pass.
 constexpr std::uint32_t kAddressWrap = 0, kAddressMirror = 1, kAddressClamp = 2, kAddressBorder = 3;
@@ -196,7 +195,7 @@ void GuiPrimitiveNineGrid::drawBeforeChildren(int) {
             const int tl = 4 * j + i, bl = tl + 4, tr = tl + 1, br = tl + 5;
             for (const int p : {tl, bl, tr, tr, bl, br}) {
                 const CellPoint& at = points[p].screen;
-                writeVertex(*out++, at.x, at.y, at.u, at.v, kNoMask, kNoMask, colours[p]);
+                writeVertex(*out++, at.x, at.y, at.u, at.v, kGuiNoMask, kGuiNoMask, colours[p]);
             }
         }
     context.endVertices();

@@ -149,7 +149,7 @@ void GuiPrimitiveRectangle::buildQuad(GuiVertex* out, const GuiDrawOverride* ove
             vertex.u2 = mask[0];
             vertex.v2 = mask[1];
         } else {
-            vertex.u2 = kNoMask;
+            vertex.u2 = kGuiNoMask;
             vertex.v2 = 0.0f;
         }
         const float scaled[4] = {float(corners[k][0]) * colour[0], float(corners[k][1]) * colour[1],

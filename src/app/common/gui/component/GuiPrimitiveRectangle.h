@@ -35,7 +35,6 @@ public:
     };
     static constexpr float kSlant = 0.36397022f;
     // Mask coordinates of a vertex drawn without a mask: far outside any mask.
-    static constexpr float kNoMask = 16777215.0f;
 
     GuiPrimitiveRectangle* asRectangle() override { return this; }
     // The stored size while an image is set, else 0.

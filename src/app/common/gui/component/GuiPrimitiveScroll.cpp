@@ -16,7 +16,6 @@ namespace {
 
 constexpr std::int32_t kTriangles = 4;
 constexpr std::int32_t kProgramTextured = 1, kProgramNaviCircle = 7;
-constexpr float kNoMask = 16777215.0f;
 constexpr std::uint32_t kAddressWrap = 0, kBorderKind = 4;
 constexpr float kFrameMs = 16.666666f;
 
@@ -153,7 +152,7 @@ void GuiPrimitiveScroll::drawBeforeChildren(int) {
             vertex.u2 = mask[0];
             vertex.v2 = mask[1];
         } else {
-            vertex.u2 = kNoMask;
+            vertex.u2 = kGuiNoMask;
             vertex.v2 = 0.0f;
         }
         const std::uint32_t argb = cornerColour(k);
