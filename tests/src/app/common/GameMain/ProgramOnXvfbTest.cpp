@@ -775,10 +775,12 @@ protected:
 
     // How unlike her two legs are in a picture: in the middle tenth of the picture's width,
     // between two fifths and two thirds of its height (below the HUD's texts, above its plate
-    // at her feet), her reddish-brown pixels (with the camera behind her); the share of her
-    // lowest quarter there left of her middle minus the share right of it. Standing, her legs
-    // mirror each other (0); in a stride one is bent. NaN when the picture cannot be read or
-    // shows nothing of her.
+    // at her feet), her reddish-brown pixels (with the camera behind her) in the rows of her
+    // lowest ankle-high band (a 32nd of the picture's height above her lowest pixel); the share
+    // of them left of the picture's middle, where the camera holds her, minus the share right
+    // of it. Standing, her legs mirror each other (0); in a stride one is bent. The band and
+    // the middle are not taken from all her colour: the lit wall behind her has it too. NaN
+    // when the picture cannot be read or shows nothing of her.
     static double legAsymmetry(const std::string& path) {
         png_image image{};
         image.version = PNG_IMAGE_VERSION;
@@ -797,11 +799,9 @@ protected:
                 if (r - g >= 6 && r >= b && r + g + b >= 150 && r + g + b <= 330) hers.emplace_back(x, y);
             }
         if (hers.empty()) return std::nan("");
-        unsigned top = h, bottom = 0;
-        double middle = 0;
-        for (const auto& [x, y] : hers) top = std::min(top, y), bottom = std::max(bottom, y), middle += x;
-        middle /= double(hers.size());
-        const double low = bottom - (bottom - top) * 0.25;
+        unsigned bottom = 0;
+        for (const auto& [x, y] : hers) bottom = std::max(bottom, y);
+        const double low = bottom - h / 32.0, middle = w / 2.0;
         double left = 0, right = 0;
         for (const auto& [x, y] : hers)
             if (y >= low) (x < middle ? left : right) += 1;
@@ -845,7 +845,9 @@ protected:
 
 // Standing at her start she idles, her legs side by side. Holding W she walks in the open
 // towards the wall: from look to look one leg, then the other, swings and bends, so her legs
-// stop mirroring each other and differ between looks. Let go, she stands in her idle again.
+// stop mirroring each other and differ between looks. W stays held until the destination's
+// beacon on her way is behind the camera too (stopped in it, she is hidden by its magenta).
+// Let go, she stands in her idle again.
 // Each step waits for what the pictures show, within a bound only a hang reaches, so a slow
 // machine (fewer looks a second, a late first stride) passes as a fast one does.
 TEST_F(ProgramPosesOnXvfb, HerWalksPosesChangeWhileWIsHeldAndHerIdleReturnsWhenItIsLetGo) {
@@ -863,8 +865,10 @@ TEST_F(ProgramPosesOnXvfb, HerWalksPosesChangeWhileWIsHeldAndHerIdleReturnsWhenI
     ASSERT_EQ(down.exitCode, 0) << down.output;
     const std::size_t walkFrom = looks.size();
     const bool walked = pollFrames(std::chrono::seconds(90), [&] { return strides(walkFrom); });
+    const bool passed = walked && pollFrames(std::chrono::seconds(90), [&] { return looks.back().beacon == 0; });
     xvfb::run(server.display(), {"xdotool", "keyup", "w"});
     ASSERT_TRUE(walked) << "no stride while W was held:\n" << said() << output();
+    ASSERT_TRUE(passed) << "she did not walk past the beacon:\n" << said() << output();
 
     const long released = looks.back().number;
     EXPECT_TRUE(pollFrames(std::chrono::seconds(90), [&] { return standsMirrored(released); }))
