@@ -34,7 +34,6 @@ public:
         kSnapshot = 0x800,    // shows the GUI snapshot texture
     };
     static constexpr float kSlant = 0.36397022f;
-    // Mask coordinates of a vertex drawn without a mask: far outside any mask.
 
     GuiPrimitiveRectangle* asRectangle() override { return this; }
     // The stored size while an image is set, else 0.
