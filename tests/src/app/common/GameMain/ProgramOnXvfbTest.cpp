@@ -2225,30 +2225,36 @@ protected:
         pollFrames(std::chrono::seconds(5), [&] { return !looks.empty() && looks.back().number > before + 1; });
         return cursorAt(x, y);
     }
-    // The top of the finger cursor's yellow box on the column x + 6 of the newest picture read
-    // (on the 1,280 x 720 screen), or -1.
-    int cursorTop(int x) {
-        if (looks.empty()) return -1;
+    // The tops of the yellow boxes on the column x + 6 of the newest picture read (on the
+    // 1,280 x 720 screen), from the top. The network menu marks its message row with a box
+    // like the cursor's, so the cursor is not always the first.
+    std::vector<int> cursorTops(int x) {
+        std::vector<int> tops;
+        if (looks.empty()) return tops;
         png_image image{};
         image.version = PNG_IMAGE_VERSION;
-        if (!png_image_begin_read_from_file(&image, looks.back().path.c_str())) return -1;
+        if (!png_image_begin_read_from_file(&image, looks.back().path.c_str())) return tops;
         image.format = PNG_FORMAT_RGB;
         std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
         if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
             png_image_free(&image);
-            return -1;
+            return tops;
         }
         const std::size_t column = image.width * std::size_t(x + 6) / 1280;
+        bool inBox = false;
         for (std::size_t row = 0; row < image.height; ++row) {
             const unsigned char* p = &pixels[3 * (row * image.width + column)];
-            if (p[0] > 200 && p[1] > 200 && p[2] < 120) return int(row * 720 / image.height);
+            const bool yellow = p[0] > 200 && p[1] > 200 && p[2] < 120;
+            if (yellow && !inBox) tops.push_back(int(row * 720 / image.height));
+            inBox = yellow;
         }
-        return -1;
+        return tops;
     }
     // Short presses of Up or Down, towards (x, y), until the cursor stands there in two pictures
     // a second apart; false after forty. A loaded machine shows a press late: after each press
-    // the walk waits until the pictures show the cursor off the line it was on, so it never
-    // presses again on a stale picture and carries the cursor past its line.
+    // the walk waits until the pictures show the boxes moved, so it never presses again on a
+    // stale picture and carries the cursor past its line. The lowest box leads: a mark above
+    // the cursor stays where it is.
     bool moveUpTo(unsigned long window, int x, int y) {
         for (int tries = 0; tries < 40 && !ended(); ++tries) {
             if (cursorNowAt(x, y)) {
@@ -2256,12 +2262,12 @@ protected:
                 if (cursorNowAt(x, y)) return true;
                 continue;
             }
-            const int top = cursorTop(x);
+            const std::vector<int> tops = cursorTops(x);
             const long before = looks.empty() ? -1 : looks.back().number;
-            tap(window, top >= 0 && top < y - 12 ? "Down" : "Up");
-            if (top >= 0)
+            tap(window, !tops.empty() && tops.back() < y - 12 ? "Down" : "Up");
+            if (!tops.empty())
                 pollFrames(std::chrono::seconds(10), [&] {
-                    return !looks.empty() && looks.back().number > before + 1 && cursorTop(x) != top;
+                    return !looks.empty() && looks.back().number > before + 1 && cursorTops(x) != tops;
                 });
         }
         return false;
