@@ -167,6 +167,9 @@ public class VireoResident {
         int chosen = Window.pollTitleMenu(titleMenu);
         if (chosen == 0) return;
         titleMenu = -1;
+        // A menu left alone times out (-1) and opens again under the same logo: only the
+        // player starts or continues a game.
+        if (chosen < 0) return;
         slotCheckAsked = false;
         if (titleLogo >= 0) Window.destroyProduct(titleLogo);
         titleLogo = -1;

@@ -271,6 +271,7 @@ void GuiTitleMenu::layoutPage(std::int32_t page) {
 void GuiTitleMenu::showPage(std::int32_t page) {
     if (page_ >= 0) showPart(rootChild(page_), false);
     page_ = page;
+    debugPrintf("[GUI] title menu: page %d\n", int(page));
     GuiActionObject* pageRoot = rootChild(page);
     showPart(pageRoot, true);
     if (page < 0 || page > 2) return;
@@ -456,6 +457,7 @@ void GuiTitleMenu::askConfirmation() {
         window->open(false, true);
     }
     difficultyConfirm_ = kConfirmWaiting;
+    debugPrintf("[GUI] title menu: asks %s\n", kConfirmName);
 }
 
 void GuiTitleMenu::pollConfirmation(bool createdNow) {
@@ -471,6 +473,7 @@ void GuiTitleMenu::pollConfirmation(bool createdNow) {
     if (!window->isFinished(true)) return;
     window->close(false);
     confirmHeldOver_ = true;
+    debugPrintf("[GUI] title menu: answered %d\n", int(window->cursorIndex()));
     if (window->cursorIndex() == 0) {
         getGuiManager()->playSE(kSoundStart);
         decided_ = 1;
@@ -502,6 +505,7 @@ void GuiTitleMenu::update(float ms) {
     if (difficultyConfirm_ == kConfirmWaiting) pollConfirmation(createdNow);
     GuiProduct::update(ms);
     onStateChanged(&seenState_, decided_ ? nullptr : &hidListener());
+    if (seenState_ != kActive && stateByte() == kActive && !decided_) debugPrintf("[GUI] title menu: takes input\n");
     seenState_ = stateByte();
 }
 

@@ -292,25 +292,48 @@ TEST(GameMain, ResidentStartUpLogsItsCheckpointsInOrderAndReachesTheHub) {
     EXPECT_EQ(start.find("[DB] no content check"), std::string::npos) << run.output;
 }
 
-// The demo's resident script walks the road from the hub: the logo state, the title, whose
-// menu nobody answers here, so that its time-out starts a new game, and the zone state, in
-// which zone 100 is created; with VIREO_HUB=zone the hub's debug jump goes there at once. The
-// zone's creation loads the zone, starts its state machine and checks for quick-save data,
-// runs the zone's main script (the demo has none) and waits for the field to start; entering
-// its field the zone asks the background loader for its map set, whose blocks load and
-// build, and the creation ends; the program still ends with 0 on SIGTERM.
+// Left alone at the title, the demo's resident script reaches the title menu through the
+// logo state; the menu times out, closes and opens again under the same logo, and no game is
+// started: only the player starts one.
+TEST(GameMain, TheTitleMenuLeftAloneTimesOutAndOpensAgainWithoutStartingAGame) {
+    const std::string folder = ScratchFolder();
+    ASSERT_FALSE(folder.empty());
+    const std::string log = folder + "/output.txt";
+    const std::string ready = "[GUI] title menu: takes input\n";
+    const RunResult run = RunLogged(HOLLINFALL_PATH, folder, "[java window] hideProduct() productId: ",
+                                    std::chrono::milliseconds(0), true, {}, [&] {
+                                        const std::string said = ReadFile(log.c_str());
+                                        const std::size_t first = said.find(ready);
+                                        return first != std::string::npos && said.find(ready, first + 1) != std::string::npos;
+                                    });
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(run.ended);
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0);
+    std::size_t at = 0;
+    for (const char* line : {"main state change [STATE_DEBUG_MENU] -> [STATE_SHOW_LOGO]\n",
+                             "main state change [STATE_SHOW_LOGO] -> [STATE_TITLE]\n", ready.c_str(),
+                             "[java window] hideProduct() productId: ", ready.c_str()}) {
+        const std::size_t found = run.output.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << " missing or out of order:\n" << run.output;
+        at = found + 1;
+    }
+    EXPECT_EQ(run.output.find("[java window] destroyProduct()"), std::string::npos) << "the logo stays:\n" << run.output;
+    EXPECT_EQ(run.output.find("[STATE_TITLE] -> [STATE_ZONE]"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("[STATE_TITLE] -> [STATE_LOAD]"), std::string::npos) << run.output;
+}
+
+// With VIREO_HUB=zone the hub's debug jump goes into zone 100 at once. The zone's creation
+// loads the zone, starts its state machine and checks for quick-save data, runs the zone's
+// main script (the demo has none) and waits for the field to start; entering its field the
+// zone asks the background loader for its map set, whose blocks load and build, and the
+// creation ends; the program still ends with 0 on SIGTERM.
 TEST(GameMain, TheDemoWalksTheRoadFromTheHubIntoZone100AndStillStopsCleanly) {
     const struct {
         const char* name;
         std::vector<std::string> environment;
         std::vector<std::string> road;
     } roads[] = {
-        {"the title road",
-         {},
-         {"main state change [STATE_INIT] -> [STATE_DEBUG_MENU]\n",
-          "main state change [STATE_DEBUG_MENU] -> [STATE_SHOW_LOGO]\n",
-          "main state change [STATE_SHOW_LOGO] -> [STATE_TITLE]\n",
-          "[java window] hideProduct() productId: ", "main state change [STATE_TITLE] -> [STATE_ZONE]\n"}},
         {"the hub's debug jump",
          {"VIREO_HUB=zone"},
          {"main state change [STATE_INIT] -> [STATE_DEBUG_MENU]\n"}},
@@ -341,9 +364,7 @@ TEST(GameMain, TheDemoWalksTheRoadFromTheHubIntoZone100AndStillStopsCleanly) {
         // effects' traces stay out of the log.
         EXPECT_EQ(run.output.find("[VIREO EFFECT] onCreateBgBlock"), std::string::npos) << run.output;
         // The debug jump never enters the logo.
-        if (!road.environment.empty()) {
-            EXPECT_EQ(run.output.find("[STATE_SHOW_LOGO]"), std::string::npos) << run.output;
-        }
+        EXPECT_EQ(run.output.find("[STATE_SHOW_LOGO]"), std::string::npos) << run.output;
         // The demo zone's main script starts the field (its menu and its navigation map are made)
         // and reports it done; the creation then asks for the zone's map set (its
         // description's second resource-set name) and waits at the zone component's ready test

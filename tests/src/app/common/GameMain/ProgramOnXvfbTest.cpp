@@ -308,14 +308,46 @@ protected:
     // Presses key until the output holds text after from, at most six times, each given 15 s
     // (longer under the thread sanitizer): on a slow machine a press that comes while the
     // screen taking it still opens is lost. False when the text never came.
-    bool pressUntil(unsigned long window, const char* key, const std::string& text, std::size_t from) {
-        for (int tries = 0; tries < 6; ++tries) {
+    bool pressUntil(unsigned long window, const char* key, const std::string& text, std::size_t from,
+                    int seconds = 15, int presses = 6) {
+        for (int tries = 0; tries < presses; ++tries) {
             press(window, key);
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15 * kSlowdown);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds * kSlowdown);
             while (std::chrono::steady_clock::now() < deadline) {
                 if (output().find(text, from) != std::string::npos) return true;
                 if (ended()) return output().find(text, from) != std::string::npos;
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        }
+        return false;
+    }
+    // A new game from the title, as a player starts one: Return on New game once the menu takes
+    // the pad, Return on the difficulty page's first choice (Normal), and Yes in the question,
+    // whose cursor starts on No: Up, then Return. Each step is pressed again after 3 s, as a
+    // menu left alone for 8 s closes and opens again (the next round starts there); an answer
+    // of No (the Up came while the question still opened) leaves the difficulty page, where it
+    // is asked again. From: where the title's part of the output begins (a title entered
+    // again). False when the title never went on to the zone.
+    bool startNewGame(unsigned long window, std::size_t from = 0) {
+        const std::string ready = "[GUI] title menu: takes input\n", asks = "[GUI] title menu: asks ",
+                          answered = "[GUI] title menu: answered ";
+        for (int round = 0; round < 4; ++round) {
+            if (!waitForOutput(ready, from)) return false;
+            std::size_t at = output().find(ready, from);
+            from = at + ready.size();
+            if (!pressUntil(window, "Return", "[GUI] title menu: page 2\n", at, 3, 2)) continue;
+            for (int tries = 0; tries < 3; ++tries) {
+                if (!pressUntil(window, "Return", asks, at, 3, 2)) break;
+                const std::size_t asked = output().find(asks, at);
+                // The question opens before it takes the pad.
+                std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+                press(window, "Up");
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                if (!pressUntil(window, "Return", answered, asked, 3, 3)) break;
+                at = output().find(answered, asked);
+                if (output().compare(at, answered.size() + 2, answered + "0\n") == 0)
+                    return waitForOutput("main state change [STATE_TITLE] -> [STATE_ZONE]\n", at);
+                at += answered.size();
             }
         }
         return false;
@@ -574,9 +606,7 @@ protected:
     bool newGameFieldShows(Shown shown, unsigned long* window) {
         Geometry geometry;
         *window = settledWindow(&geometry);
-        if (*window == 0 || !waitForOutput("main state change [STATE_SHOW_LOGO] -> [STATE_TITLE]\n")) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        press(*window, "Return");
+        if (*window == 0 || !startNewGame(*window)) return false;
         if (!waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n")) return false;
         readNewFrames();
         const long fieldFrom = looks.empty() ? -1 : looks.back().number;
@@ -591,11 +621,12 @@ protected:
 };
 
 // The road: the debug hub starts it, the logo state leads to the title, and confirm (Return)
-// on the title menu's first item starts a new game: the zone state, zone 100's field. With the
-// world drawn and the camera come to rest behind the heroine at her start, the wall lies 18 m
-// ahead, small under the horizon. Holding W walks her to it, the camera following: what
-// stands on the ground grows to cover much of the picture, and it stays the same over the last
-// seconds of the hold, as she stands at the wall instead of walking through it.
+// on the title menu's first item, its difficulty and Yes start a new game: the zone state, zone
+// 100's field. With the world drawn and the camera come to rest behind the heroine at her
+// start, the wall lies 18 m ahead, small under the horizon. Holding W walks her to it, the
+// camera following: what stands on the ground grows to cover much of the picture, and it stays
+// the same over the last seconds of the hold, as she stands at the wall instead of walking
+// through it.
 TEST_F(ProgramWalkingOnXvfb, ConfirmAtTheTitleStartsANewGameWhereHoldingWWalksTheHeroineUpToTheWall) {
     Geometry shown;
     const unsigned long window = settledWindow(&shown);
@@ -607,10 +638,7 @@ TEST_F(ProgramWalkingOnXvfb, ConfirmAtTheTitleStartsANewGameWhereHoldingWWalksTh
     EXPECT_NE(beforeKey.find("main state change [STATE_DEBUG_MENU] -> [STATE_SHOW_LOGO]\n", hub), std::string::npos)
         << beforeKey;
     EXPECT_EQ(beforeKey.find("[STATE_TITLE] -> [STATE_ZONE]"), std::string::npos) << beforeKey;
-    // The menu is open once its first poll has run.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    press(window, "Return");
-    ASSERT_TRUE(waitForOutput("main state change [STATE_TITLE] -> [STATE_ZONE]\n")) << output();
+    ASSERT_TRUE(startNewGame(window)) << output();
     ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
         << output();
 
@@ -1427,9 +1455,7 @@ TEST_F(ProgramLosingOnXvfb, TheWispsBiteLosesTheBattleAndTheGameOverTitlesNotice
     const unsigned long window = settledWindow(&shown);
     ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
     // The road of a new game: the title's new game, into the field.
-    ASSERT_TRUE(waitForOutput("main state change [STATE_SHOW_LOGO] -> [STATE_TITLE]\n")) << output();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    press(window, "Return");
+    ASSERT_TRUE(startNewGame(window)) << output();
     ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
         << output();
     ASSERT_TRUE(fieldRestsWithTheDemoEnemy());
@@ -1498,7 +1524,7 @@ TEST_F(ProgramLosingOnXvfb, TheWispsBiteLosesTheBattleAndTheGameOverTitlesNotice
     EXPECT_TRUE(waitForOutput("destroyProduct: #GameOver", over)) << output();
     ASSERT_TRUE(waitForOutput("main state change [STATE_ZONE] -> [STATE_SYSTEM_END]\n", over)) << output();
     // The game over marked the main state machine: the game is disposed of and the hub starts
-    // the road again, through the logo to the title, where confirm starts a new game and the
+    // the road again, through the logo to the title, where a new game is started again and the
     // field is drawn again.
     const std::size_t ended = output().find("main state change [STATE_ZONE] -> [STATE_SYSTEM_END]", over);
     ASSERT_TRUE(waitForOutput("main state change [STATE_SYSTEM_END] -> [STATE_DISPOSE_RESOURCE]\n", ended))
@@ -1509,10 +1535,7 @@ TEST_F(ProgramLosingOnXvfb, TheWispsBiteLosesTheBattleAndTheGameOverTitlesNotice
     ASSERT_TRUE(waitForOutput("main state change [STATE_SHOW_LOGO] -> [STATE_TITLE]\n", ended)) << output();
     EXPECT_EQ(output().find("[Zone] no main state machine to mark the game over on"), std::string::npos);
     const std::size_t titled = output().find("main state change [STATE_SHOW_LOGO] -> [STATE_TITLE]", ended);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    // A confirm that comes before the title menu takes the pad is lost: pressed until taken.
-    ASSERT_TRUE(pressUntil(window, "Return", "main state change [STATE_TITLE] -> [STATE_ZONE]\n", titled))
-        << output().substr(titled);
+    ASSERT_TRUE(startNewGame(window, titled)) << output().substr(titled);
     ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n", titled))
         << output();
     const long again = looks.back().number;
@@ -1530,9 +1553,7 @@ TEST_F(ProgramWalkingOnXvfb, TheToursQuestionStandsOnADarkBlueBodyOverTheField) 
     Geometry shown;
     const unsigned long window = settledWindow(&shown);
     ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
-    ASSERT_TRUE(waitForOutput("main state change [STATE_SHOW_LOGO] -> [STATE_TITLE]\n")) << output();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    press(window, "Return");
+    ASSERT_TRUE(startNewGame(window)) << output();
     ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
         << output();
     auto body = [](const Look& look) {
@@ -1615,9 +1636,7 @@ protected:
         Geometry shown;
         *window = settledWindow(&shown);
         ASSERT_NE(*window, 0u) << "the program's window did not show: " << output();
-        ASSERT_TRUE(waitForOutput("main state change [STATE_SHOW_LOGO] -> [STATE_TITLE]\n")) << output();
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        press(*window, "Return");
+        ASSERT_TRUE(startNewGame(*window)) << output();
         ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
             << output();
         std::this_thread::sleep_for(std::chrono::seconds(3));
@@ -1720,9 +1739,7 @@ TEST_F(ProgramSavingOnXvfb, EscapeInTheFieldSavesIntoANewSlotFromThePauseAndCont
     Geometry shown;
     const unsigned long window = settledWindow(&shown);
     ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
-    ASSERT_TRUE(waitForOutput("main state change [STATE_SHOW_LOGO] -> [STATE_TITLE]\n")) << output();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    press(window, "Return");
+    ASSERT_TRUE(startNewGame(window)) << output();
     ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
         << output();
     // At the wall a few metres from where a new game puts her, so that the load has a place of
@@ -2278,9 +2295,7 @@ TEST_F(ProgramPhotoCameraOnXvfb, TheNetworkMenusCameraRowTakesAPhotographAndTheM
     Geometry shown;
     const unsigned long window = settledWindow(&shown);
     ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
-    ASSERT_TRUE(waitForOutput("main state change [STATE_SHOW_LOGO] -> [STATE_TITLE]\n")) << output();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    press(window, "Return");
+    ASSERT_TRUE(startNewGame(window)) << output();
     ASSERT_TRUE(waitForOutput("[SnsCameraStart] the main menu is open over the field\n")) << output();
     const std::size_t field = output().find("[STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]");
     // The menu is the zone's (the field stands still under it), as the menu button opens it.
@@ -2359,6 +2374,7 @@ TEST_F(ProgramQuestBoardOnXvfb, AQuestAcceptedAtTheBoardIsHeardByItsScriptAndIsR
     Geometry shown;
     const unsigned long window = settledWindow(&shown);
     ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
+    ASSERT_TRUE(startNewGame(window)) << output();
     const std::string browsing = "[BulletinBoardMenu] browsing 3 quests\n";
     ASSERT_TRUE(waitForOutput(browsing)) << output();
     const std::size_t opened = output().find(browsing);
@@ -2459,6 +2475,7 @@ TEST_F(ProgramPartyChangeOnXvfb, OrenJoiningShowsHisRowWithHisFaceUntilTheNotice
     Geometry shown;
     const unsigned long window = settledWindow(&shown);
     ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
+    ASSERT_TRUE(startNewGame(window)) << output();
     const std::string shownLine = "[GUI] party change: 1 joining, 0 leaving\n";
     ASSERT_TRUE(waitForOutput(shownLine)) << output();
     const std::size_t at = output().find(shownLine);

@@ -1926,6 +1926,33 @@ TEST_F(TitleMenuScriptTest, ADecisionAnswersTheResultPlusOneAndClosesTheMenu) {
     EXPECT_EQ(script("pollTitle", {next}), 0);
 }
 
+// Left alone, the demo's title menu times out: it closes and a new one opens under the same
+// logo, and no game is started or loaded.
+TEST_F(TitleMenuScriptTest, TheDemosTitleMenuLeftAloneOpensAgainAndStartsNoGame) {
+    auto openMenus = [&] {
+        std::vector<std::int32_t> ids;
+        for (gui::GuiProduct* p = manager->firstProduct(); p; p = p->newer())
+            if (std::strcmp(p->getName().c_str(), "#titlemenu") == 0 && !closing(p->getId())) ids.push_back(p->getId());
+        return ids;
+    };
+    for (int i = 0; i < 200 && openMenus().empty(); ++i) frame();
+    ASSERT_EQ(openMenus().size(), 1u);
+    const std::int32_t first = openMenus()[0];
+    const std::int32_t logo = gui::api::getProductIdByName(FixedName::fromText("#titlelogo"));
+    ASSERT_GE(logo, 0);
+    frame();  // its first poll sets the deadline
+    clock_->AdvanceMilliseconds(8001);
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_TRUE(closing(first));
+    const std::vector<std::int32_t> again = openMenus();
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_NE(again[0], first);
+    EXPECT_EQ(gui::api::getProductIdByName(FixedName::fromText("#titlelogo")), logo);
+    EXPECT_EQ(gMainTriggers, (std::vector<std::int32_t>{2, 6}));
+    EXPECT_TRUE(gZoneJumps.empty());
+    EXPECT_TRUE(gPartyAndJumps.empty());
+}
+
 TEST_F(TitleMenuScriptTest, TwoMenusShareOneDeadline) {
     const std::int32_t a = openTitle();
     const std::int32_t b = openTitle();
