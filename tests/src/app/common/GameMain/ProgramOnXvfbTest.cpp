@@ -2387,8 +2387,9 @@ TEST_F(ProgramQuestBoardOnXvfb, AQuestAcceptedAtTheBoardIsHeardByItsScriptAndIsR
     const std::size_t back = output().find(browsing, stamped);
     ASSERT_TRUE(pressUntil(window, "BackSpace", "destroyProduct: #BulletinMenu", back)) << output();
     const std::size_t left = output().find("destroyProduct: #BulletinMenu", back);
-    // The ore's notice, then the board again with the quest met (state 10).
-    ASSERT_TRUE(waitForOutput("GuiProduct()", left)) << output();
+    // The ore's notice, then the board again with the quest met (state 10). The notice is the
+    // screen made after the board's went ("> " keeps the destructors' lines out).
+    ASSERT_TRUE(waitForOutput("> GuiProduct(): ", left)) << output();
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     ASSERT_TRUE(pressUntil(window, "Return", "destroyProduct: j_notice", left)) << output();
     const std::size_t found = output().find("destroyProduct: j_notice", left);
