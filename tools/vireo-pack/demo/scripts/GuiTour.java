@@ -523,7 +523,12 @@ public class GuiTour {
             if (step >= 44 && (Window.getProductIdByName("bulletinYesNo") >= 0
                     || Window.getProductIdByName("#QuestEmblem") >= 0
                     || Window.getProductIdByName("#QuestRwdInfo") >= 0)) frames = 0;
-            if (Window.getProductIdByName(page) >= 0 && frames < most) return;
+            // The page is made after its main menu's loads, on a loaded machine some frames
+            // after the menu opened: it counts as gone only once it has been seen.
+            boolean open = Window.getProductIdByName(page) >= 0;
+            if (open) pageSeen = true;
+            if ((open || !pageSeen) && frames < most) return;
+            pageSeen = false;
             if (Window.getProductIdByName("#MainMenu") >= 0) Window._hideProductWithHideDestroy(mainMenu);
             if (step >= 44) Game.setGamePause(false);
             step = step + 1;
