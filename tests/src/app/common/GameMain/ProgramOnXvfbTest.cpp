@@ -1876,6 +1876,8 @@ TEST_F(ProgramSavingOnXvfb, TheMainMenuOpensOverTheFieldAndClosingItGivesTheFiel
     const std::size_t field = output().size();
     ASSERT_TRUE(pressUntil(window, "period", "-> [STATE_MAIN_MENU_IDLE]\n", field)) << output().substr(field);
     const std::size_t open = output().size();
+    // The menu opens before it takes the pad: a cancel at once is lost.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     ASSERT_TRUE(pressUntil(window, "BackSpace", "[STATE_MAIN_MENU_UNINIT] -> [STATE_FIELD_IDLE]\n", open))
         << output().substr(open);
     std::this_thread::sleep_for(std::chrono::seconds(2));
@@ -2108,9 +2110,12 @@ TEST_F(ProgramInstallingOnXvfb, TheInstallPageCopiesBothDataSetsAndItsLastMessag
     ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
     ASSERT_TRUE(waitForOutput("InstallMenu() 0x")) << output();
     const std::size_t made = output().find("InstallMenu() 0x");
-    // Everything (the first row): decide asks, yes installs.
+    // Everything (the first row): decide asks, yes installs. The page and its question open
+    // before they take the pad: a press at once is lost.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     ASSERT_TRUE(pressUntil(window, "Return", "[GUI] install page: asking about choice 0", made)) << output();
     const std::size_t asked = output().find("[GUI] install page: asking about choice 0", made);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     ASSERT_TRUE(pressUntil(window, "Return", "[GUI] install page: sub-code 2 asked", asked)) << output();
     ASSERT_TRUE(waitForOutput("[GUI] install page: finish message 0", made)) << output();
     for (const char* file : {"sys/vireo_img.win32.bin", "sys/filelist.win32.bin", "zone/vireo_z0100_img.win32.bin"}) {
@@ -2119,6 +2124,7 @@ TEST_F(ProgramInstallingOnXvfb, TheInstallPageCopiesBothDataSetsAndItsLastMessag
         EXPECT_EQ(std::filesystem::file_size(copy), std::filesystem::file_size(dataFolder() / file)) << file;
     }
     const std::size_t finished = output().find("[GUI] install page: finish message 0");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     ASSERT_TRUE(pressUntil(window, "Return", "~InstallMenu()", finished)) << output();
     ASSERT_TRUE(waitForOutput("[SaveData] slot check", finished)) << "the title goes on to its menu: " << output();
     EXPECT_EQ(output().find("fatal"), std::string::npos) << output();
@@ -2770,8 +2776,9 @@ TEST_F(ProgramWarpingOnXvfb, TheWarpFromTheAbilityMenuPutsHerAtThePointOnceTheMe
     ASSERT_TRUE(listOpened()) << "the teleport list did not open:\n" << seen << output().substr(field);
     ASSERT_TRUE(moveFinger(window, 252, 307, "Down")) << "the teleport list's cursor did not reach Old well:\n" << seen;
     const std::size_t list = output().size();
-    // Confirm asks, and yes (the first choice) takes the point.
+    // Confirm asks, and yes (the first choice) takes the point once the question takes the pad.
     tap(window, "Return");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     ASSERT_TRUE(pressUntil(window, "Return", "[FieldTelepoManager] teleport to (7.00, 0.00, 8.00)\n", list))
         << output().substr(list);
     ASSERT_TRUE(waitForOutput("[STATE_MAIN_MENU_UNINIT] -> [STATE_FIELD_IDLE]\n", list)) << output().substr(list);
