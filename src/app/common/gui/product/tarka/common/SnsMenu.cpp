@@ -340,14 +340,16 @@ void SnsMenu::activate() {
         if (GuiMainMenuList* list = currentList()) list->animate(1, 0.0f);
         childOpen_ = 0;
     }
-    if (GuiMainMenuList* list = currentList()) list->showCursorFrame();
+    // The cursor frame marks the picked row while the menu is inactive; the finger shows
+    // the cursor of an active one.
+    if (GuiMainMenuList* list = currentList()) list->hideCursorFrame();
     GuiProduct::activate();
     updateGuideText();
 }
 
 void SnsMenu::deactivate() {
     if (GuiMainMenuList* list = currentList()) {
-        list->hideCursorFrame();
+        list->showCursorFrame();
         if (childOpen_) list->animate(2, 0.0f);
     }
     setGuide("");
@@ -668,7 +670,6 @@ void SnsMenu::makeCurrent(ListKind kind, bool reset) {
     GuiMainMenuList* to = currentList();
     to->setHidden(false);
     if (reset && to->count() > 0) to->setCursor(0);
-    to->showCursorFrame();
     updateListTitle();
 }
 

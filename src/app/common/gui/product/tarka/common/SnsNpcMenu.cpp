@@ -237,13 +237,13 @@ void SnsNpcMenu::close(bool immediate) {
 
 void SnsNpcMenu::activate() {
     list_->animate(1, 0.0f);
-    list_->showCursorFrame();
+    list_->hideCursorFrame();
     GuiProduct::activate();
     updateGuideText();
 }
 
 void SnsNpcMenu::deactivate() {
-    list_->hideCursorFrame();
+    list_->showCursorFrame();
     list_->animate(2, 0.0f);
     if (GuiMainMenu* menu = mainMenu()) menu->setHeaderText("");
     GuiProduct::deactivate();

@@ -433,6 +433,22 @@ TEST_F(SnsMenuTest, TheCursorWrapsOverTheFourCommandRowsAndHelpFollowsIt) {
     EXPECT_STREQ(menu->helpText(), "Write up to 75 characters") << "the limit of a one-byte language";
 }
 
+// The finger shows an active menu's cursor; the cursor frame marks the picked row only while
+// the menu is inactive, on the row the cursor is on then, and goes when it is active again.
+TEST_F(SnsMenuTest, TheCursorFrameMarksThePickedRowOnlyWhileTheMenuIsInactive) {
+    SnsMenu* menu = openMenu();
+    GuiMainMenuList* list = menu->commandList();
+    EXPECT_EQ(list->cursorFrame(), nullptr);
+    press(0x02);
+    press(0x02);
+    EXPECT_EQ(list->cursorFrame(), nullptr);
+    menu->deactivate();
+    ASSERT_NE(list->cursorFrame(), nullptr);
+    EXPECT_EQ(list->cursorFrame()->getParent(), list->itemFrame(2));
+    menu->activate();
+    EXPECT_EQ(list->cursorFrame(), nullptr);
+}
+
 TEST(SnsTextLengthLimit, TheTwoByteLanguagesTakeThirtyCharacters) {
     const std::pair<std::int32_t, std::int32_t> cases[] = {{0, 30}, {8, 30}, {10, 30}, {1, 75}, {3, 75}, {6, 75}};
     for (const auto& [language, limit] : cases) {
@@ -849,6 +865,19 @@ TEST_F(SnsNpcMenuTest, TheReadPostFillsThePostAndTheBuyRow) {
     EXPECT_TRUE(menu->buyRowEnabled());
     EXPECT_STREQ(menu->profile().onlineId, "poster77");
     EXPECT_FALSE(menu->closing());
+}
+
+// The reading menu's list likewise: no cursor frame while it is active, the frame on the
+// cursor row while it is inactive.
+TEST_F(SnsNpcMenuTest, TheCursorFrameMarksThePickedRowOnlyWhileTheMenuIsInactive) {
+    tarka::common::SnsNpcMenu* menu = openNpc();
+    GuiMainMenuList* list = menu->commandList();
+    EXPECT_EQ(list->cursorFrame(), nullptr);
+    menu->deactivate();
+    ASSERT_NE(list->cursorFrame(), nullptr);
+    EXPECT_EQ(list->cursorFrame()->getParent(), list->itemFrame(list->cursor()));
+    menu->activate();
+    EXPECT_EQ(list->cursorFrame(), nullptr);
 }
 
 TEST_F(SnsNpcMenuTest, APostWithoutItsPosterOrWithoutAServiceClosesTheMenu) {
