@@ -2249,8 +2249,8 @@ protected:
         return cursorAt(x, y);
     }
     // The tops of the yellow boxes on the column x + 6 of the newest picture read (on the
-    // 1,280 x 720 screen), from the top. The network menu shows a second box like the
-    // cursor's on its message row, wherever the cursor is, so the cursor is not always the first.
+    // 1,280 x 720 screen), from the top. A list's marker frame is a box like the finger's, so
+    // the cursor is not always the first.
     std::vector<int> cursorTops(int x) {
         std::vector<int> tops;
         if (looks.empty()) return tops;
