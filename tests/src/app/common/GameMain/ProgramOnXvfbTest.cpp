@@ -323,11 +323,11 @@ protected:
     }
     // A new game from the title, as a player starts one: Return on New game once the menu takes
     // the pad, Return on the difficulty page's first choice (Normal), and Yes in the question,
-    // whose cursor starts on No: Up, then Return. Each step is pressed again after 3 s, as a
-    // menu left alone for 8 s closes and opens again (the next round starts there); an answer
-    // of No (the Up came while the question still opened) leaves the difficulty page, where it
-    // is asked again. From: where the title's part of the output begins (a title entered
-    // again). False when the title never went on to the zone.
+    // whose cursor starts on No: Up, then Return. Each step is pressed again after 3 s (times
+    // the slowdown), as a menu left alone for 8 s closes and opens again (the next round starts
+    // there); an answer of No (the Up came while the question still opened) leaves the
+    // difficulty page, where it is asked again. From: where the title's part of the output
+    // begins (a title entered again). False when the title never went on to the zone.
     bool startNewGame(unsigned long window, std::size_t from = 0) {
         const std::string ready = "[GUI] title menu: takes input\n", asks = "[GUI] title menu: asks ",
                           answered = "[GUI] title menu: answered ";
@@ -1575,8 +1575,8 @@ TEST_F(ProgramWalkingOnXvfb, TheToursQuestionStandsOnADarkBlueBodyOverTheField) 
     EXPECT_TRUE(std::none_of(looks.begin(), looks.end(), green)) << boxes;
     EXPECT_TRUE(std::any_of(looks.begin(), looks.end(), body)) << boxes;
     // The border's nine-grid frames the body: a cream edge a few pixels wide down its left
-    // side (some 24 of the band's 2,800 pixels).
-    const bool framed = pollFrames(std::chrono::seconds(10), [&] {
+    // side (some 24 of the band's 2,800 pixels). A loaded machine writes a picture in seconds.
+    const bool framed = pollFrames(std::chrono::seconds(30), [&] {
         return std::any_of(looks.begin(), looks.end(), [&](const Look& look) { return body(look) && look.rim >= 0.004; });
     });
     EXPECT_TRUE(framed) << seen;
