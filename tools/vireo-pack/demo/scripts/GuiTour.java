@@ -456,7 +456,7 @@ public class GuiTour {
         if (step == 33) {
             // The shop counts as left once its page has been seen and is gone; the main menu it
             // closed is then put away.
-            if (!leftPage("#AbilityShopMen", abilityShop)) return;
+            if (!leftPage("#AbilityShopMen", abilityShop, Integer.MAX_VALUE, 600)) return;
             step = 48;
             frames = 0;
             return;
@@ -473,7 +473,7 @@ public class GuiTour {
             return;
         }
         if (step == 49) {
-            if (!leftPage("#CustomShopMenu", customShop)) return;
+            if (!leftPage("#CustomShopMenu", customShop, Integer.MAX_VALUE, 600)) return;
             step = 34;
             frames = 0;
             return;
@@ -523,13 +523,7 @@ public class GuiTour {
             if (step >= 44 && (Window.getProductIdByName("bulletinYesNo") >= 0
                     || Window.getProductIdByName("#QuestEmblem") >= 0
                     || Window.getProductIdByName("#QuestRwdInfo") >= 0)) frames = 0;
-            // The page is made after its main menu's loads, on a loaded machine some frames
-            // after the menu opened: it counts as gone only once it has been seen.
-            boolean open = Window.getProductIdByName(page) >= 0;
-            if (open) pageSeen = true;
-            if ((open || !pageSeen) && frames < most) return;
-            pageSeen = false;
-            if (Window.getProductIdByName("#MainMenu") >= 0) Window._hideProductWithHideDestroy(mainMenu);
+            if (!leftPage(page, mainMenu, most, most)) return;
             if (step >= 44) Game.setGamePause(false);
             step = step + 1;
             frames = 0;
@@ -584,13 +578,14 @@ public class GuiTour {
     }
 
     // A main-menu page opened with its main menu: true once the page has been seen and has
-    // gone, the main menu then put away (it closes with the page but stays until destroyed).
-    static boolean leftPage(String page, int menu) {
-        if (Window.getProductIdByName(page) >= 0) {
-            pageSeen = true;
-            return false;
-        }
-        if (!pageSeen && frames < 600) return false;
+    // gone, or has stood openFrames, or was never seen in unseenFrames; the main menu is then
+    // put away (it closes with the page but stays until destroyed). The page is made after its
+    // main menu's loads, on a loaded machine some frames after the menu opened: it counts as
+    // gone only once it has been seen.
+    static boolean leftPage(String page, int menu, int openFrames, int unseenFrames) {
+        boolean open = Window.getProductIdByName(page) >= 0;
+        if (open) pageSeen = true;
+        if (open ? frames < openFrames : !pageSeen && frames < unseenFrames) return false;
         if (Window.getProductIdByName("#MainMenu") >= 0) Window._hideProductWithHideDestroy(menu);
         pageSeen = false;
         return true;

@@ -329,113 +329,97 @@ TEST(GameMain, TheTitleMenuLeftAloneTimesOutAndOpensAgainWithoutStartingAGame) {
 // zone asks the background loader for its map set, whose blocks load and build, and the
 // creation ends; the program still ends with 0 on SIGTERM.
 TEST(GameMain, TheDemoWalksTheRoadFromTheHubIntoZone100AndStillStopsCleanly) {
-    const struct {
-        const char* name;
-        std::vector<std::string> environment;
-        std::vector<std::string> road;
-    } roads[] = {
-        {"the hub's debug jump",
-         {"VIREO_HUB=zone"},
-         {"main state change [STATE_INIT] -> [STATE_DEBUG_MENU]\n"}},
-    };
-    for (const auto& road : roads) {
-        SCOPED_TRACE(road.name);
-        const std::string folder = ScratchFolder();
-        ASSERT_FALSE(folder.empty());
-        // The population places the demo NPC in the first field frames after creation, once the
-        // player's downward cast meets the ground's area face of the built layout.
-        const std::string npcPlaced = "A-MissionNpc      : en_npc_0001 - en_npc_1008\n";
-        const std::string log = folder + "/output.txt";
-        const RunResult run = RunLogged(
-            HOLLINFALL_PATH, folder, "[ZoneInterface::createZone_l]total ", std::chrono::milliseconds(500),
-            true, {}, [&] { return ReadFile(log.c_str()).find(npcPlaced) != std::string::npos; },
-            road.environment);
-        std::filesystem::remove_all(folder);
-        ASSERT_TRUE(run.ended);
-        ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
-        EXPECT_EQ(WEXITSTATUS(run.status), 0);
-        std::size_t at = 0;
-        for (const std::string& line : road.road) {
-            const std::size_t found = run.output.find(line, at);
-            ASSERT_NE(found, std::string::npos) << line << " missing or out of order:\n" << run.output;
-            at = found;
-        }
-        // The effect log mask is on from start-up ("effect_log_mask" defaults to on): the block
-        // effects' traces stay out of the log.
-        EXPECT_EQ(run.output.find("[VIREO EFFECT] onCreateBgBlock"), std::string::npos) << run.output;
-        // The debug jump never enters the logo.
-        EXPECT_EQ(run.output.find("[STATE_SHOW_LOGO]"), std::string::npos) << run.output;
-        // The demo zone's main script starts the field (its menu and its navigation map are made)
-        // and reports it done; the creation then asks for the zone's map set (its
-        // description's second resource-set name) and waits at the zone component's ready test
-        // until the background loader has loaded block 0 and the sky block 460 and built them;
-        // then the map's layout is made over the built blocks, which make their models from it;
-        // then the party leader (the demo's new game makes the heroine, spec "c001", the leader) is created
-        // at the field's start with her scene object, and creation ends.
-        for (const char* line :
-             {"************** ZONE CREATE z100 **************\n", "[ZoneManager::_create]total ",
-              "[ZoneState] zone state change [STATE_INIT_START] -> [STATE_INIT]\n",
-              "[createZone] STEP_CHECK_QUICKSAVE_DATA (New Game)\n", "[ZoneInterface::createZone_l]step=7 ",
-              "[ZoneState] send state trigger <TRG_FIELD_INIT_REQ> at state <STATE_INIT>\n",
-              "[ZoneState] zone state change [STATE_INIT] -> [STATE_FIELD_INIT]\n",
-              "[ZoneState] trigger <TRG_FIELD_INIT_REQ> success\n",
-              "[ZoneState] send state trigger <TRG_FIELD_INIT_DONE> at state <STATE_FIELD_INIT>\n",
-              "[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n",
-              "[ZoneState] trigger <TRG_FIELD_INIT_DONE> success\n", "BgLoader::load block000\n",
-              "BgLoader::load block460\n", "[MAPSET LOG<0> id=<mapset_wg> time =<",
-              "[AsyncLoadCommand::exec] command=5 / ",
-              "[Field] the map's layout is made over the built blocks\n",
-              // Block 0's records are rebuilt over the layout: its scenery model
-              // is made and its drawable carries the renderer's; the sky has none.
-              "[Bg] loc001 map000: 1 scene instances made, 1 drawn\n",
-              "[Bg] loc001 map460: 0 scene instances made, 0 drawn\n",
-              // The heroine is made from the spec of the garment her worn style puts in her place.
-              "[Field] the player <cos_travel> created at (0.00, 0.00, 6.00): object 0, scene object ",
-              "[ZoneInterface::createZone_l]step=29 ", "[ZoneInterface::createZone_l]total ",
-              npcPlaced.c_str()}) {
-            const std::size_t found = run.output.find(line, at);
-            ASSERT_NE(found, std::string::npos) << line << " missing or out of order:\n" << run.output;
-            at = found;
-        }
-        // The loader thread loads the blocks while the creation says it asked for them and goes on
-        // to its next step: those lines come in either order; on the creation's thread the request
-        // follows the field's start, the next step the request, and the wait's end comes last.
-        const std::size_t started = run.output.find("[ZoneState] trigger <TRG_FIELD_INIT_DONE> success\n");
-        const std::size_t request =
-            run.output.find("[Field] the zone's map set <mapset_wg> requested (task ", started);
-        ASSERT_NE(request, std::string::npos) << run.output;
-        const std::size_t step11 = run.output.find("[ZoneInterface::createZone_l]step=11 ", request);
-        EXPECT_NE(step11, std::string::npos) << run.output;
-        EXPECT_LT(step11, run.output.find("[ZoneInterface::createZone_l]step=29 ")) << run.output;
-        EXPECT_EQ(run.output.find("fatal"), std::string::npos) << run.output;
-        EXPECT_EQ(run.output.find("can't find class"), std::string::npos) << run.output;
-        // Zone 100's set-up and the field start's callback are rows of the demo's script id sheet.
-        EXPECT_EQ(run.output.find("スクリプトID<"), std::string::npos) << run.output;
-        EXPECT_EQ(run.output.find("no script id sheet is installed"), std::string::npos) << run.output;
-        // Battle area 2 of the demo's ground has its encounter row; the GUI's vertex buffer starts
-        // again each frame.
-        EXPECT_EQ(run.output.find("バトルエリアの設定がない <2>"), std::string::npos) << run.output;
-        EXPECT_EQ(run.output.find("GUI 頂点バッファが溢れました"), std::string::npos) << run.output;
-        // The player's character set is asked of the second loader (its thread prints the line).
-        EXPECT_NE(run.output.find("[Loader] load request chrset <chset_only_pc>\n"), std::string::npos)
-            << run.output;
-        // The map set is asked for once, the map-set location is the zone's, and the creation ends once.
-        const std::string requested = "[Field] the zone's map set <mapset_wg> requested";
-        EXPECT_EQ(run.output.find(requested, run.output.find(requested) + 1), std::string::npos)
-            << run.output;
-        EXPECT_EQ(run.output.find("現在のロケ番号とマップセットが一致していません。"), std::string::npos)
-            << run.output;
-        const std::string total = "[ZoneInterface::createZone_l]total ";
-        EXPECT_EQ(run.output.find(total, run.output.find(total) + 1), std::string::npos) << run.output;
-        EXPECT_EQ(run.output.find("the zone component's ready state"), std::string::npos) << run.output;
-        // One player, made from the demo's character set and spec (model, state machine scripts).
-        const std::string player = "[Field] the player <";
-        EXPECT_EQ(run.output.find(player, run.output.find(player) + 1), std::string::npos) << run.output;
-        EXPECT_EQ(run.output.find("scene object -1\n"), std::string::npos) << run.output;
-        // The model is hers; the spec is her worn garment's.
-        EXPECT_NE(run.output.find("[CreateActor] act0.c001  (cos_travel)\n"), std::string::npos) << run.output;
-        EXPECT_EQ(run.output.find("のリそースがないのにアクター"), std::string::npos) << run.output;
+    const std::string folder = ScratchFolder();
+    ASSERT_FALSE(folder.empty());
+    // The population places the demo NPC in the first field frames after creation, once the
+    // player's downward cast meets the ground's area face of the built layout.
+    const std::string npcPlaced = "A-MissionNpc      : en_npc_0001 - en_npc_1008\n";
+    const std::string log = folder + "/output.txt";
+    const RunResult run = RunLogged(
+        HOLLINFALL_PATH, folder, "[ZoneInterface::createZone_l]total ", std::chrono::milliseconds(500),
+        true, {}, [&] { return ReadFile(log.c_str()).find(npcPlaced) != std::string::npos; },
+        {"VIREO_HUB=zone"});
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(run.ended);
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0);
+    std::size_t at = run.output.find("main state change [STATE_INIT] -> [STATE_DEBUG_MENU]\n");
+    ASSERT_NE(at, std::string::npos) << "the hub missing:\n" << run.output;
+    // The effect log mask is on from start-up ("effect_log_mask" defaults to on): the block
+    // effects' traces stay out of the log.
+    EXPECT_EQ(run.output.find("[VIREO EFFECT] onCreateBgBlock"), std::string::npos) << run.output;
+    // The debug jump never enters the logo.
+    EXPECT_EQ(run.output.find("[STATE_SHOW_LOGO]"), std::string::npos) << run.output;
+    // The demo zone's main script starts the field (its menu and its navigation map are made)
+    // and reports it done; the creation then asks for the zone's map set (its
+    // description's second resource-set name) and waits at the zone component's ready test
+    // until the background loader has loaded block 0 and the sky block 460 and built them;
+    // then the map's layout is made over the built blocks, which make their models from it;
+    // then the party leader (the demo's new game makes the heroine, spec "c001", the leader) is created
+    // at the field's start with her scene object, and creation ends.
+    for (const char* line :
+         {"************** ZONE CREATE z100 **************\n", "[ZoneManager::_create]total ",
+          "[ZoneState] zone state change [STATE_INIT_START] -> [STATE_INIT]\n",
+          "[createZone] STEP_CHECK_QUICKSAVE_DATA (New Game)\n", "[ZoneInterface::createZone_l]step=7 ",
+          "[ZoneState] send state trigger <TRG_FIELD_INIT_REQ> at state <STATE_INIT>\n",
+          "[ZoneState] zone state change [STATE_INIT] -> [STATE_FIELD_INIT]\n",
+          "[ZoneState] trigger <TRG_FIELD_INIT_REQ> success\n",
+          "[ZoneState] send state trigger <TRG_FIELD_INIT_DONE> at state <STATE_FIELD_INIT>\n",
+          "[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n",
+          "[ZoneState] trigger <TRG_FIELD_INIT_DONE> success\n", "BgLoader::load block000\n",
+          "BgLoader::load block460\n", "[MAPSET LOG<0> id=<mapset_wg> time =<",
+          "[AsyncLoadCommand::exec] command=5 / ",
+          "[Field] the map's layout is made over the built blocks\n",
+          // Block 0's records are rebuilt over the layout: its scenery model
+          // is made and its drawable carries the renderer's; the sky has none.
+          "[Bg] loc001 map000: 1 scene instances made, 1 drawn\n",
+          "[Bg] loc001 map460: 0 scene instances made, 0 drawn\n",
+          // The heroine is made from the spec of the garment her worn style puts in her place.
+          "[Field] the player <cos_travel> created at (0.00, 0.00, 6.00): object 0, scene object ",
+          "[ZoneInterface::createZone_l]step=29 ", "[ZoneInterface::createZone_l]total ",
+          npcPlaced.c_str()}) {
+        const std::size_t found = run.output.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << " missing or out of order:\n" << run.output;
+        at = found;
     }
+    // The loader thread loads the blocks while the creation says it asked for them and goes on
+    // to its next step: those lines come in either order; on the creation's thread the request
+    // follows the field's start, the next step the request, and the wait's end comes last.
+    const std::size_t started = run.output.find("[ZoneState] trigger <TRG_FIELD_INIT_DONE> success\n");
+    const std::size_t request =
+        run.output.find("[Field] the zone's map set <mapset_wg> requested (task ", started);
+    ASSERT_NE(request, std::string::npos) << run.output;
+    const std::size_t step11 = run.output.find("[ZoneInterface::createZone_l]step=11 ", request);
+    EXPECT_NE(step11, std::string::npos) << run.output;
+    EXPECT_LT(step11, run.output.find("[ZoneInterface::createZone_l]step=29 ")) << run.output;
+    EXPECT_EQ(run.output.find("fatal"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("can't find class"), std::string::npos) << run.output;
+    // Zone 100's set-up and the field start's callback are rows of the demo's script id sheet.
+    EXPECT_EQ(run.output.find("スクリプトID<"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("no script id sheet is installed"), std::string::npos) << run.output;
+    // Battle area 2 of the demo's ground has its encounter row; the GUI's vertex buffer starts
+    // again each frame.
+    EXPECT_EQ(run.output.find("バトルエリアの設定がない <2>"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("GUI 頂点バッファが溢れました"), std::string::npos) << run.output;
+    // The player's character set is asked of the second loader (its thread prints the line).
+    EXPECT_NE(run.output.find("[Loader] load request chrset <chset_only_pc>\n"), std::string::npos)
+        << run.output;
+    // The map set is asked for once, the map-set location is the zone's, and the creation ends once.
+    const std::string requested = "[Field] the zone's map set <mapset_wg> requested";
+    EXPECT_EQ(run.output.find(requested, run.output.find(requested) + 1), std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("現在のロケ番号とマップセットが一致していません。"), std::string::npos)
+        << run.output;
+    const std::string total = "[ZoneInterface::createZone_l]total ";
+    EXPECT_EQ(run.output.find(total, run.output.find(total) + 1), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("the zone component's ready state"), std::string::npos) << run.output;
+    // One player, made from the demo's character set and spec (model, state machine scripts).
+    const std::string player = "[Field] the player <";
+    EXPECT_EQ(run.output.find(player, run.output.find(player) + 1), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("scene object -1\n"), std::string::npos) << run.output;
+    // The model is hers; the spec is her worn garment's.
+    EXPECT_NE(run.output.find("[CreateActor] act0.c001  (cos_travel)\n"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("のリそースがないのにアクター"), std::string::npos) << run.output;
 }
 
 // The program and a copy of the demo data under folder/game: bin/hollinfall finds

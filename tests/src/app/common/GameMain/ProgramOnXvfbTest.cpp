@@ -321,6 +321,12 @@ protected:
         }
         return false;
     }
+    // pressUntil on a screen or question that has just opened: it takes the pad once its
+    // opening ends, and a press at once would be lost and cost a whole bound.
+    bool pressOnceOpen(unsigned long window, const char* key, const std::string& text, std::size_t from) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        return pressUntil(window, key, text, from);
+    }
     // A new game from the title, as a player starts one: Return on New game once the menu takes
     // the pad, Return on the difficulty page's first choice (Normal), and Yes in the question,
     // whose cursor starts on No: Up, then Return. Each step is pressed again after 3 s (times
@@ -1876,9 +1882,7 @@ TEST_F(ProgramSavingOnXvfb, TheMainMenuOpensOverTheFieldAndClosingItGivesTheFiel
     const std::size_t field = output().size();
     ASSERT_TRUE(pressUntil(window, "period", "-> [STATE_MAIN_MENU_IDLE]\n", field)) << output().substr(field);
     const std::size_t open = output().size();
-    // The menu opens before it takes the pad: a cancel at once is lost.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    ASSERT_TRUE(pressUntil(window, "BackSpace", "[STATE_MAIN_MENU_UNINIT] -> [STATE_FIELD_IDLE]\n", open))
+    ASSERT_TRUE(pressOnceOpen(window, "BackSpace", "[STATE_MAIN_MENU_UNINIT] -> [STATE_FIELD_IDLE]\n", open))
         << output().substr(open);
     std::this_thread::sleep_for(std::chrono::seconds(2));
     EXPECT_EQ(output().find("fatal", field), std::string::npos) << output().substr(field);
@@ -2110,13 +2114,10 @@ TEST_F(ProgramInstallingOnXvfb, TheInstallPageCopiesBothDataSetsAndItsLastMessag
     ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
     ASSERT_TRUE(waitForOutput("InstallMenu() 0x")) << output();
     const std::size_t made = output().find("InstallMenu() 0x");
-    // Everything (the first row): decide asks, yes installs. The page and its question open
-    // before they take the pad: a press at once is lost.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    ASSERT_TRUE(pressUntil(window, "Return", "[GUI] install page: asking about choice 0", made)) << output();
+    // Everything (the first row): decide asks, yes installs.
+    ASSERT_TRUE(pressOnceOpen(window, "Return", "[GUI] install page: asking about choice 0", made)) << output();
     const std::size_t asked = output().find("[GUI] install page: asking about choice 0", made);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    ASSERT_TRUE(pressUntil(window, "Return", "[GUI] install page: sub-code 2 asked", asked)) << output();
+    ASSERT_TRUE(pressOnceOpen(window, "Return", "[GUI] install page: sub-code 2 asked", asked)) << output();
     ASSERT_TRUE(waitForOutput("[GUI] install page: finish message 0", made)) << output();
     for (const char* file : {"sys/vireo_img.win32.bin", "sys/filelist.win32.bin", "zone/vireo_z0100_img.win32.bin"}) {
         const std::filesystem::path copy = std::filesystem::path(installFolder()) / file;
@@ -2124,8 +2125,7 @@ TEST_F(ProgramInstallingOnXvfb, TheInstallPageCopiesBothDataSetsAndItsLastMessag
         EXPECT_EQ(std::filesystem::file_size(copy), std::filesystem::file_size(dataFolder() / file)) << file;
     }
     const std::size_t finished = output().find("[GUI] install page: finish message 0");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    ASSERT_TRUE(pressUntil(window, "Return", "~InstallMenu()", finished)) << output();
+    ASSERT_TRUE(pressOnceOpen(window, "Return", "~InstallMenu()", finished)) << output();
     ASSERT_TRUE(waitForOutput("[SaveData] slot check", finished)) << "the title goes on to its menu: " << output();
     EXPECT_EQ(output().find("fatal"), std::string::npos) << output();
 }
@@ -2776,10 +2776,9 @@ TEST_F(ProgramWarpingOnXvfb, TheWarpFromTheAbilityMenuPutsHerAtThePointOnceTheMe
     ASSERT_TRUE(listOpened()) << "the teleport list did not open:\n" << seen << output().substr(field);
     ASSERT_TRUE(moveFinger(window, 252, 307, "Down")) << "the teleport list's cursor did not reach Old well:\n" << seen;
     const std::size_t list = output().size();
-    // Confirm asks, and yes (the first choice) takes the point once the question takes the pad.
+    // Confirm asks, and yes (the first choice) takes the point.
     tap(window, "Return");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    ASSERT_TRUE(pressUntil(window, "Return", "[FieldTelepoManager] teleport to (7.00, 0.00, 8.00)\n", list))
+    ASSERT_TRUE(pressOnceOpen(window, "Return", "[FieldTelepoManager] teleport to (7.00, 0.00, 8.00)\n", list))
         << output().substr(list);
     ASSERT_TRUE(waitForOutput("[STATE_MAIN_MENU_UNINIT] -> [STATE_FIELD_IDLE]\n", list)) << output().substr(list);
     ASSERT_TRUE(waitForOutput("[Player] after the warp at (", list)) << output().substr(list);
