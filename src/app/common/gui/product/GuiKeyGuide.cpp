@@ -1,14 +1,13 @@
 #include <app/common/gui/product/GuiKeyGuide.h>
 
 #include <app/common/db/menu/DatabaseMenu.h>
+#include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiFont.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/component/GuiAction.h>
 #include <app/common/gui/component/GuiComponent.h>
-#include <util/lib_sys/DebugLog.h>
 
 #include <cmath>
-#include <Kiva/Engine/Memory/SaidOnce.h>
 
 namespace vireo::gui {
 namespace {
@@ -18,13 +17,9 @@ constexpr std::int32_t kPostingMenuFlag = 11;
 constexpr float kScreenWidth = 1280.0f, kScreenHeight = 720.0f;
 
 GuiKeyGuide::SnsQueries gQueries;
-Varn::Kiva::Engine::SaidOnce gNoPostingSaid;
 
-bool postingAvailable() {
-    if (gQueries.postingAvailable) return gQueries.postingAvailable();
-    if (gNoPostingSaid.First()) debugPrintf("[GUI] key guide: no social-network posting: absent\n");
-    return false;
-}
+// The pause menu's own test, so its post row and the guide's post hint agree.
+bool postingAvailable() { return gQueries.postingAvailable ? gQueries.postingAvailable() : api::isSnsPostAvailable(); }
 
 bool pendingNotice() { return gQueries.pendingNotice ? gQueries.pendingNotice() : db::hasPendingNotice(); }
 

@@ -19,8 +19,8 @@ public:
     static constexpr std::int32_t kLineSize = 32;
 
     // What the social network says, asked once a frame: whether a post can be made now and
-    // whether the database holds a notice not yet posted. Null posting: absent (no posting);
-    // null notice: the database's own pending notice.
+    // whether the database holds a notice not yet posted. Null posting: the pause menu's test
+    // (api::isSnsPostAvailable); null notice: the database's own pending notice.
     struct SnsQueries {
         bool (*postingAvailable)() = nullptr;
         bool (*pendingNotice)() = nullptr;

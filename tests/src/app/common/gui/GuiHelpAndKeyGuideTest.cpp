@@ -3,6 +3,7 @@
 // texts come from a written text table: where help texts go, the window's hide timer on the
 // manual clock, its title and width layout and its marquee, and the key guide's mode table,
 // lines, layers and the social-network switches.
+#include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
@@ -351,6 +352,29 @@ TEST_F(GuiHelpAndKeyGuideTest, TheFieldGuideReadsThePendingNoticeFromTheDatabase
     frame();
     EXPECT_STREQ(guide->firstId(), "$pause_08") << "a read post is no pending notice";
     data.slotBytes[7] = 0;
+}
+
+// Without a posting query of its own the guide asks what the pause menu asks before it offers
+// its post row: the social-network setting (flag 16) without flag 22.
+TEST_F(GuiHelpAndKeyGuideTest, TheGuidesPostHintFollowsThePauseMenusPostingTest) {
+    const bool madeConfig = !db::hasDatabaseConfig();
+    if (madeConfig) db::DatabaseConfig::createInstance();
+    struct Case {
+        bool flag16, flag22;
+        const char* first;
+    } cases[] = {{false, false, "$pause_01"}, {true, true, "$pause_01"}, {true, false, "$pause_09"}};
+    manager->setKeyGuideMode(5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "flag 16 " << c.flag16 << " flag 22 " << c.flag22);
+        db::DatabaseConfig::instance()->setFlag(16, c.flag16);
+        db::DatabaseConfig::instance()->setFlag(22, c.flag22);
+        frame();
+        EXPECT_EQ(api::isSnsPostAvailable(), std::strcmp(c.first, "$pause_09") == 0);
+        EXPECT_STREQ(guide->firstId(), c.first);
+    }
+    db::DatabaseConfig::instance()->setFlag(16, false);
+    db::DatabaseConfig::instance()->setFlag(22, false);
+    if (madeConfig) db::DatabaseConfig::destroyInstance();
 }
 
 TEST_F(GuiHelpAndKeyGuideTest, TheKeyGuideFollowsTheSocialNetworkLiftsItsPuzzleLineAndHidesWhileLoading) {
