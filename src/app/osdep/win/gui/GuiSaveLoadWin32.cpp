@@ -510,6 +510,9 @@ void GuiSaveLoadWin32::stepMachine() {
             if (questionId_ >= 0 && windowOpen(kQuestionWindow)) break;
         }
         questionId_ = -1;
+        // A question that waits for decide or cancel stays up once answered: it is the
+        // asker's to close, or it keeps the pad and the screen never gets it back.
+        closeNamed(kQuestionWindow);
         if (answer != GuiManager::kYes) {
             deleteConfirmed_ = 0;
             state_ = 1;

@@ -1779,6 +1779,18 @@ TEST_F(ProgramSavingOnXvfb, EscapeInTheFieldSavesIntoANewSlotFromThePauseAndCont
         asked = cursorLine(now(), std::chrono::seconds(6));
     }
     ASSERT_GE(asked, 1) << "the new entry asked nothing:\n" << output().substr(paused);
+    // No first: the question goes and the screen takes confirm again, which asks again.
+    ASSERT_TRUE(moveCursorSettled(window, 2)) << "the question's cursor did not reach no";
+    const std::size_t answeredNo = output().size();
+    press(window, "Return");
+    ASSERT_TRUE(waitForOutput("destroyProduct: #SaveLoadMsg id", answeredNo)) << output().substr(answeredNo);
+    asked = -1;
+    for (int tries = 0; tries < 5 && asked < 0; ++tries) {
+        press(window, "Return");
+        asked = cursorLine(now(), std::chrono::seconds(6));
+    }
+    ASSERT_GE(asked, 1) << "after a no the new entry asked nothing:\n" << output().substr(answeredNo);
+    EXPECT_EQ(output().find("SaveDataCreator: <", answeredNo), std::string::npos) << "a no saved";
     ASSERT_TRUE(moveCursorSettled(window, 1)) << "the question's cursor did not reach yes";
     press(window, "Return");
     ASSERT_TRUE(waitForOutput("[GUI] m_AutoSaveIconId=", paused)) << output().substr(paused);

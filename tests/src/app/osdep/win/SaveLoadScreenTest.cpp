@@ -234,6 +234,21 @@ TEST_F(SaveLoadScreenTest, NoAnswerGoesBackAndOverwriteAsksWithNoPreset) {
     s.update(0);
     EXPECT_EQ(s.getState(), 1);
     EXPECT_TRUE(slots.ops.empty());
+    // The answered question goes, or it would keep the pad from the screen.
+    EXPECT_EQ(fake.findWindow("#SaveLoadMsg"), -1);
+    // The screen asks again on the next confirm, and a yes saves over the slot.
+    fake.answer = gui::GuiManager::kNoAnswer;
+    s.update(0);
+    press(s, 0x20);
+    s.update(0);
+    s.update(0);
+    EXPECT_EQ(s.getState(), 4);
+    EXPECT_GE(fake.findWindow("#SaveLoadMsg"), 0);
+    fake.answer = gui::GuiManager::kYes;
+    s.update(0);
+    EXPECT_EQ(fake.findWindow("#SaveLoadMsg"), -1);
+    EXPECT_GE(fake.findWindow("#SaveLoadMsg2"), 0) << "the progress shows";
+    EXPECT_EQ(slots.ops, std::vector<std::string>{"over 1"});
 }
 
 TEST_F(SaveLoadScreenTest, TooLittleSpaceClosesWithoutSaving) {
