@@ -84,7 +84,7 @@ public:
     // An entry of the attribute table of a unit header (32 bytes in the layout data: name
     // pointer at 0, bit at 4, flags at 5, group mask at 8, explicit group id at 12).
     struct SceneAttributeEntry {
-        const char* name = nullptr;  // in the layout data
+        const char* name = nullptr;  // the manager's copy of the layout data's name
         std::uint8_t bit = 0;        // selects the alternatives of layout items
         std::uint8_t flags = 0;      // bit 0: the group id is explicit
         std::uint32_t groupMask = 0;
@@ -234,6 +234,9 @@ private:
 
     std::int32_t attributeCount_ = -1;
     std::vector<SceneAttributeEntry> attributes_;
+    // The entries' names, copied: later headers write their environment words into the same
+    // data, which can overwrite the end of a name read from it.
+    std::vector<std::string> attributeNames_;
     std::int32_t currentAttribute_ = -1;
     float progress_ = 0.0f;
     std::vector<AttributeChange> changeLog_;

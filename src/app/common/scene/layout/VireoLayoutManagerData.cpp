@@ -44,6 +44,7 @@ void VireoLayoutManager::onUnitHeader(const ::Varn::Kiva::Engine::KivaVfx::Resou
         const std::int32_t n = static_cast<std::int8_t>(count);
         const std::uint32_t table = chunk.Pointer(second + 40);
         attributes_.clear();
+        attributeNames_.clear();
         if (n > 0 && chunk.Array(table, static_cast<std::uint32_t>(n), kEntrySize) == nullptr) {
             // Names and bits read past the data would select arbitrary alternatives.
             reportDebugError(nullptr, kReportFile, __LINE__, kRoleLayoutData,
@@ -51,10 +52,15 @@ void VireoLayoutManager::onUnitHeader(const ::Varn::Kiva::Engine::KivaVfx::Resou
                              n);
             attributeCount_ = 0;
         } else {
+            // Reserved whole, so that no name moves while the entries point at it.
+            attributeNames_.reserve(static_cast<std::size_t>(n > 0 ? n : 0));
             for (std::int32_t i = 0; i < n; ++i) {
                 const std::uint32_t at = table + static_cast<std::uint32_t>(i) * kEntrySize;
                 SceneAttributeEntry e;
-                e.name = chunk.Text(chunk.Pointer(at));
+                if (const char* name = chunk.Text(chunk.Pointer(at))) {
+                    attributeNames_.emplace_back(name);
+                    e.name = attributeNames_.back().c_str();
+                }
                 chunk.U8(at + 4, &e.bit);
                 chunk.U8(at + 5, &e.flags);
                 chunk.U32(at + 8, &e.groupMask);

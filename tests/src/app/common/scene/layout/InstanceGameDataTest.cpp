@@ -427,6 +427,31 @@ TEST_F(InstanceGameDataTest, AHeaderOffsetOutsideTheChunkIsReportedAndNothingIsW
     EXPECT_EQ(0u, h.word(h.first + 64));
 }
 
+// A later header's environment words copied over the bytes of a name the table was read
+// from: the taken table keeps its names (written over, "1_ocl" read on past its end).
+TEST_F(InstanceGameDataTest, ALaterHeadersWordsWrittenOverANameLeaveTheTakenTableAsRead) {
+    UnitHeaders h(11, 11, kOcl);
+    VireoLayoutManager manager;
+    manager.onUnitHeader(h.chunk(), h.first, h.second);
+    ASSERT_EQ(0, manager.findAttribute("1_ocl"));
+    auto* bytes = const_cast<std::uint8_t*>(h.chunk().Base());
+    const std::uint32_t length = h.chunk().Length();
+    std::uint32_t name = 0;
+    for (std::uint32_t at = 0; at + 6 <= length && name == 0; ++at)
+        if (std::memcmp(bytes + at, "1_ocl", 6) == 0) name = at;
+    ASSERT_GE(name, 64u);
+    // A header 64 bytes before the name, new enough to copy its words.
+    const std::uint32_t over = name - 64;
+    const std::uint32_t eleven = 11;
+    std::memcpy(bytes + over + 12, &eleven, 4);
+    manager.onUnitHeader(h.chunk(), over, h.second);
+    ASSERT_NE(std::memcmp(bytes + name, "1_ocl", 6), 0) << "the words did not land on the name";
+    EXPECT_EQ(2, manager.getAttributeCount());
+    EXPECT_EQ(0, manager.findAttribute("1_ocl"));
+    EXPECT_STREQ(manager.attributeTable()[0].name, "1_ocl");
+    EXPECT_EQ(1, manager.findAttribute("2_ocl"));
+}
+
 TEST_F(InstanceGameDataTest, AnAttributeTableOutsideTheLayoutDataIsReportedAndTakenEmpty) {
     ::vireo::testing::clearScreenMessages();
     UnitHeaders h(9, 9, kOcl, 40);  // 40 entries where 2 are written
