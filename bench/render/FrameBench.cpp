@@ -1,7 +1,7 @@
 // The game's frame on the Vulkan device: the program runs inside this benchmark (headless, its
 // own runtime and home folders, the demo data beside the build) and walks the road a player
-// does: from the hub through the logo to the title, where confirm (Return) starts a new game in
-// zone 100's field. Two scenes, each in a process of its own: the field once it is idle, and
+// does: from the hub through the logo to the title, whose menu starts a new game (New game,
+// the difficulty, yes to its question) in zone 100's field. Two scenes, each in a process of its own: the field once it is idle, and
 // the demo battle, which the heroine enters by walking (D held) into the wisp beside her start
 // (that road jumps from the hub straight into the field).
 // Once the scene is reached and a warm-up has passed, N frames are timed at the return of each
@@ -80,7 +80,12 @@ constexpr const char* kField = "[ZoneState] zone state change [STATE_FIELD_INIT]
 constexpr const char* kEncounter = "[ZoneState] zone state change [STATE_FIELD_IDLE] -> [STATE_ENCOUNT]\n";
 constexpr const char* kBattle = "[ZoneState] zone state change [STATE_BATTLE_INIT] -> [STATE_BATTLE_IDLE]\n";
 constexpr const char* kBattleOver = "[STATE_BATTLE_IDLE] -> ";
-constexpr std::uint32_t kReturn = 0x1C, kD = 0x20;
+constexpr std::uint32_t kReturn = 0x1C, kUp = 0xC8, kD = 0x20;
+// The title menu's own lines: its input, its pages, its question and the answer.
+constexpr const char* kMenuTakesInput = "[GUI] title menu: takes input\n";
+constexpr const char* kDifficultyPage = "[GUI] title menu: page 2\n";
+constexpr const char* kQuestion = "[GUI] title menu: asks #TitleConfirm\n";
+constexpr const char* kAnsweredNo = "[GUI] title menu: answered 1\n";
 // Seconds the road may take before the scene is reached (a start that never gets there fails).
 constexpr double kRoadLimit = 300;
 // Frames the field is given to settle before she walks toward the wisp.
@@ -90,11 +95,18 @@ struct Bench {
     std::uint32_t warmup = 150, frames = 300, replays = 100;
     std::uint32_t presents = 0;
     bool battle = false;
-    // The road: 0 to the title, 1 confirm held, 2 to the field, then for the battle 3 settling
-    // in the field, 4 walking into the wisp, 5 to the battle; kInScene in the scene since sceneAt.
+    // The road: 0 to the title, 1 a new game asked at the title menu, 2 to the field, then for
+    // the battle 3 settling in the field, 4 walking into the wisp, 5 to the battle; kInScene in
+    // the scene since sceneAt.
     static constexpr int kInScene = 6;
     int road = 0;
     std::uint32_t markAt = 0, sceneAt = 0;
+    // At the title: the step of the new game's road (0 new game, 1 its difficulty, 2 the
+    // question's Up, 3 its yes), the key held and the frames it is held, where in the print
+    // the step looks from, and when the last press was made.
+    int titleStep = 0;
+    std::uint32_t heldKey = 0, heldUntil = 0, pressedAt = 0;
+    std::size_t titleFrom = 0;
     plat::os::testing::DebugOutputCapture* log = nullptr;
     double started = 0;
     double wall0 = 0, cpu0 = 0;
@@ -312,6 +324,76 @@ void takeFocus() {
     if (window && pw::getForegroundWindow() != window) pw::setForegroundWindow(window);
 }
 
+// Presses a key for ten frames, as a player does.
+void press(Bench& b, std::uint32_t key) {
+    takeFocus();
+    plat::input::testing::setKey(key, true);
+    b.heldKey = key;
+    b.heldUntil = b.presents + 10;
+    b.pressedAt = b.presents;
+}
+
+// A new game at the title menu as a player starts one: New game, the first difficulty, then Up
+// to the question's yes (its cursor starts on no) and confirm. Each press waits for the line
+// of the menu that takes it; a press the menu lost (it came while a page opened) is made again
+// after 90 frames, a no goes back to the difficulty, and a menu that timed out and opened again
+// starts the road over. Runs every frame while at the title.
+void stepTitleRoad(Bench& b, const std::string& text) {
+    if (b.heldKey != 0) {
+        if (b.presents < b.heldUntil) return;
+        plat::input::testing::setKey(b.heldKey, false);
+        b.heldKey = 0;
+    }
+    const auto seen = [&](const char* line) {
+        const std::size_t at = text.find(line, b.titleFrom);
+        if (at == std::string::npos) return false;
+        b.titleFrom = at + std::strlen(line);
+        return true;
+    };
+    const bool again = b.presents >= b.pressedAt + 90;
+    switch (b.titleStep) {
+    case 0:
+        if (seen(kMenuTakesInput) || (b.pressedAt != 0 && again)) press(b, kReturn), b.titleStep = 1;
+        break;
+    case 1:
+        if (seen(kDifficultyPage)) {
+            b.titleStep = 2;
+            b.pressedAt = b.presents;  // the page opens before it takes its press
+        } else if (again) {
+            b.titleStep = 0;
+        }
+        break;
+    case 2:
+        if (b.presents >= b.pressedAt + 30) press(b, kReturn), b.titleStep = 3;
+        break;
+    case 3:
+        if (seen(kQuestion)) {
+            b.titleStep = 4;
+            b.pressedAt = b.presents;
+        } else if (again) {
+            b.titleStep = 2;
+        }
+        break;
+    case 4:
+        if (b.presents >= b.pressedAt + 30) press(b, kUp), b.titleStep = 5;
+        break;
+    case 5:
+        if (b.presents >= b.pressedAt + 20) press(b, kReturn), b.titleStep = 6;
+        break;
+    case 6:
+        if (seen(kAnsweredNo)) {
+            b.titleStep = 2;
+            b.pressedAt = b.presents;
+        } else if (seen(kMenuTakesInput)) {
+            b.titleStep = 0;
+        } else if (again && text.find(kField) == std::string::npos) {
+            b.titleStep = 5;  // the confirm was lost: the question is still up
+            b.pressedAt = b.presents;
+        }
+        break;
+    }
+}
+
 void observe(void*) {
     Bench& b = gBench;
     if (b.replaying || b.done) return;
@@ -334,20 +416,13 @@ void observe(void*) {
         if (b.presents % 8 != 0 && b.road != 1) return;
         const std::string text = b.log->Text();
         if (b.road == 0 && text.find(kTitle) != std::string::npos) {
-            // The title's menu is open once its first poll has run: confirm a little later,
-            // held for a few frames as a player presses it.
             b.road = 1;
             b.markAt = b.presents;
         } else if (b.road == 1) {
-            if (b.presents == b.markAt + 30) {
-                takeFocus();
-                plat::input::testing::setKey(kReturn, true);
-            }
-            if (b.presents == b.markAt + 40) {
-                plat::input::testing::setKey(kReturn, false);
-                b.road = 2;
-            }
-        } else if (b.road == 2 && text.find(kField) != std::string::npos) {
+            stepTitleRoad(b, text);
+            if (text.find(kField) != std::string::npos) b.road = 2;
+        }
+        if (b.road == 2 && text.find(kField) != std::string::npos) {
             b.road = b.battle ? 3 : Bench::kInScene;
             b.markAt = b.sceneAt = b.presents;
             b.log->Clear();
