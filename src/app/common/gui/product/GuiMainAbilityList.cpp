@@ -1,4 +1,5 @@
 #include <app/common/gui/product/GuiMainAbilityList.h>
+#include <app/common/gui/util/GuiMessageUtil.h>
 
 #include <app/common/gui/product/GuiMenuInput.h>
 #include <app/common/db/api/DatabaseApi.h>
@@ -478,17 +479,10 @@ void GuiMainAbilityListDefault<N>::confirmUse(IUseAbilityEvent* receiver) {
     char text[512] = {};
     std::snprintf(text, sizeof text, "%s|%s", question, choices.text() ? choices.text() : "");
     closeQuestion();
-    GuiManager* manager = getGuiManager();
-    if (manager == nullptr) return;
-    const std::int32_t id = manager->createSystemMessage(0, 0, 0, 0, text, true, 0.0f, 0, 0, 0, 0, false, 0);
-    GuiMessageWindow* window = findMessageWindow(id);
+    GuiMessageWindow* window = util::openSystemMessageWithListener(text, &listener_, this, 0);
     if (window == nullptr) return;
-    window->setCommandListener(&listener_);
-    window->setUserData(this);
-    window->setFlags(GuiProduct::kFlagAutoDestroy | GuiProduct::kFlagKeepsRunning, true);
-    window->setPlacement(1, 1);
     window->open(false, true);
-    questionId_ = id;
+    questionId_ = window->getId();
     receiver_ = receiver;
     markerShown_ = true;
     playMenuSE(kSoundDecide);

@@ -2,6 +2,7 @@
 
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GradeStatusFrame.h>
 #include <app/common/gui/util/GuiTextCompose.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
@@ -49,6 +50,22 @@ std::int32_t openSystemMessage(const char* text) {
     if (manager == nullptr) return -1;
     return placeSystemMessage(
         manager->createSystemMessage(0, 0, 0, 0, text != nullptr ? text : "", false, 0.0f, 0, 0, 0, 0, false, 0));
+}
+
+GuiMessageWindow* openSystemMessageWithListener(const char* text, GuiProduct::CommandListener* listener, void* data,
+                                               std::int32_t initialChoice) {
+    GuiManager* manager = getGuiManager();
+    if (manager == nullptr) return nullptr;
+    GuiString resolved;
+    if (text != nullptr && text[0] == '$') resolved.set(text, false);
+    const char* shown = resolved.text() != nullptr ? resolved.text() : (text != nullptr ? text : "");
+    GuiMessageWindow* window = messageWindow(
+        placeSystemMessage(manager->createSystemMessage(0, 0, 0, 0, shown, false, 0.0f, 0, 0, 0, initialChoice, false, 0)));
+    if (window == nullptr) return nullptr;
+    window->setFlags(GuiProduct::kFlagAutoDestroy, listener != nullptr);
+    if (listener != nullptr) window->setCommandListener(listener);
+    if (data != nullptr) window->setUserData(data);
+    return window;
 }
 
 std::int32_t openSystemMessageText(const char* text) {

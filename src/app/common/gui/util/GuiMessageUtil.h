@@ -1,10 +1,13 @@
 // Polling a system message window through its screen id: the id is the screen's handle, set
 // to -1 once the window is gone or its answer has been taken.
 #pragma once
+#include <app/common/gui/GuiProduct.h>
+
 #include <cstdint>
 
 namespace vireo::gui {
 struct MaterialList;
+class GuiMessageWindow;
 }
 
 namespace vireo::gui::util {
@@ -18,6 +21,13 @@ std::int32_t openTutorialMessage(const char* textId, std::int32_t placementX, st
 // split into choices.
 std::int32_t openSystemMessage(const char* text);
 std::int32_t openSystemMessageText(const char* text);
+// A question of the menus: a system message window of the text or "$" id with its choices
+// (split by "|"), the cursor on the initial choice, set up as openSystemMessage's (centred,
+// draw layer 6, flag 0x80) so that it shows under a menu's model layer, with the listener and
+// its data; a listener makes it destroy itself when closed. Closed, for its caller to open;
+// null when none could be made.
+GuiMessageWindow* openSystemMessageWithListener(const char* text, GuiProduct::CommandListener* listener, void* data,
+                                               std::int32_t initialChoice);
 // openSystemMessage made auto-destroying and opened at once, taking input; its id, or -1.
 std::int32_t showSystemMessage(const char* textId);
 // What a downgrade returned: unless a notice is already shown, a notice of type 15 (flag set)

@@ -229,6 +229,9 @@ TEST_F(BattlePauseMenuTest, DecideAsksOnlyForAUsableItem) {
                 const std::string text = window(list.questionId())->message();
                 EXPECT_NE(text.find("it_a"), std::string::npos) << text;
                 EXPECT_EQ(window(list.questionId())->choiceCount(), 2);
+                // Under the pause's model layer (6), which hides what is drawn higher.
+                EXPECT_EQ(window(list.questionId())->getDrawLayer(), 6u);
+                EXPECT_TRUE(window(list.questionId())->flags() & GuiProduct::kFlagKeepsRunning);
             }
         }
         for (GuiMessageWindow* w : windows()) w->close(true);
@@ -334,6 +337,9 @@ TEST_F(BattlePauseMenuTest, AnItemsTutorialHoldsTheMenuUntilItsMessageIsRead) {
     EXPECT_EQ(menu->state(), PauseMenu::kItemsTutorialWait);
     ASSERT_GE(menu->tutorialMessageId(), 0);
     EXPECT_EQ(manager->getFocusProduct(), window(menu->tutorialMessageId())) << "the pad reaches the message";
+    // A tutorial message's layer: the menu under the pause shows its model at layer 6, and
+    // nothing drawn above that layer shows then (the front layer 8 left the message unseen).
+    EXPECT_EQ(window(menu->tutorialMessageId())->getDrawLayer(), 3u);
     // The message keeps the pad while it is up, even when the manager hands it elsewhere.
     manager->setFocusProduct(menu, true);
     frame();

@@ -221,6 +221,10 @@ TEST_F(GuiMainAbilityListTest, TheUseQuestionUsesOnYesOnlyAndAGoneListLeavesNoLi
         auto* w = dynamic_cast<GuiMessageWindow*>(manager->findProduct(list.questionId(), false));
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(std::string(w->message()), "Use ab_a?");
+        // Under the menu's model layer (6), which hides what is drawn higher; it keeps running
+        // while the battle's pause holds the other screens.
+        EXPECT_EQ(w->getDrawLayer(), 6u);
+        EXPECT_TRUE(w->flags() & GuiProduct::kFlagKeepsRunning);
         w->setCursorIndex(choice);
         w->decide();
         EXPECT_FALSE(list.markerShown());

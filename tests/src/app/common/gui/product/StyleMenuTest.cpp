@@ -526,6 +526,8 @@ TEST_F(StyleMenuTest, WithEveryGarbWornTheCommandRowRefusesAndAnEmptyRowGetsItsC
     menu->onDecide();
     ASSERT_GE(menu->noticeId(), 0);
     EXPECT_STREQ(window(menu->noticeId())->message(), "No free garb.");
+    // Under the page's model layer (6), which hides what is drawn higher.
+    EXPECT_EQ(window(menu->noticeId())->getDrawLayer(), 6u);
     EXPECT_EQ(menu->mode(), StyleMenu::kModeList);
     EXPECT_EQ(menu->styleIndex(), 1) << "started from the empty row, the cursor is back on it";
     EXPECT_FALSE(menu->styleFlags() & StyleMenu::kFromEmptyRow);

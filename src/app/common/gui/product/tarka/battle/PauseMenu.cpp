@@ -19,6 +19,7 @@
 #include <app/common/gui/product/tarka/field/ClockMenu.h>
 #include <app/common/gui/product/tarka/field/FieldMenu.h>
 #include <app/common/gui/util/GuiItemUtil.h>
+#include <app/common/gui/util/GuiMessageUtil.h>
 #include <app/common/gui/util/GuiTreeUtil.h>
 #include <app/common/ds/DsBytes.h>
 #include <app/common/io/Hid.h>
@@ -464,18 +465,6 @@ void PauseMenu::closeRestartQuestion() {
     restartId_ = -1;
 }
 
-std::int32_t PauseMenu::openTutorialMessage(const char* textId, std::int32_t placementY) {
-    GuiManager* manager = getGuiManager();
-    if (manager == nullptr) return -1;
-    const std::int32_t id = manager->createSystemMessage(0, 0, 0, 0, textId, true, 0.0f, 0, 0, 0, 0, false, 0);
-    GuiMessageWindow* window = findMessageWindow(id);
-    if (window == nullptr) return -1;
-    window->setFlags(kFlagAutoDestroy | kFlagKeepsRunning, true);
-    window->setPlacement(1, placementY);
-    window->open(false, true);
-    return id;
-}
-
 void PauseMenu::highlight(float x, float y, float width, float height) {
     endHighlight();
     if (GuiManager* manager = getGuiManager())
@@ -562,13 +551,13 @@ void PauseMenu::update(float ms) {
             if (!items_->cell(i).hidden) ++rows;
         highlight(items_->position.x + items_->impl.contentX(), items_->position.y, float(common::BattleItemList::kWidth),
                   float(rows * common::BattleItemList::kRowPitch + 12));
-        tutorialId_ = openTutorialMessage("$wmtut_btp_01", 3);
+        tutorialId_ = util::openTutorialMessage("$wmtut_btp_01", 1, 3, false);
         state_ = kItemsTutorialWait;
         break;
     }
     case kGpTutorialStart:
         if (gpFrame_) highlight(gpFrame_->position.x, gpFrame_->position.y, 360.0f, 40.0f);
-        tutorialId_ = openTutorialMessage("$wmtut_gpa_01", 1);
+        tutorialId_ = util::openTutorialMessage("$wmtut_gpa_01", 1, 1, false);
         state_ = kGpTutorialWait;
         break;
     case kItemsTutorialWait:

@@ -114,7 +114,6 @@ private:
     void clearTutorials();
     void closeRestartQuestion();
     void holdFocusOnWindow();
-    std::int32_t openTutorialMessage(const char* textId, std::int32_t placementY);
     void highlight(float x, float y, float width, float height);
     void endHighlight();
 

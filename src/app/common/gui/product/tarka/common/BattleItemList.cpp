@@ -1,4 +1,5 @@
 #include <app/common/gui/product/tarka/common/BattleItemList.h>
+#include <app/common/gui/util/GuiMessageUtil.h>
 
 #include <app/common/gui/product/GuiMenuInput.h>
 #include <app/common/db/api/DatabaseApi.h>
@@ -415,19 +416,13 @@ void BattleItemList::previewCursorItem() {
 }
 
 std::int32_t BattleItemList::openQuestion(const char* text, bool discard) {
-    GuiManager* manager = getGuiManager();
-    if (manager == nullptr) return -1;
-    const std::int32_t id = manager->createSystemMessage(0, 0, 0, 0, text, true, 0.0f, 0, 0, 0, 0, false, 0);
-    GuiMessageWindow* window = findMessageWindow(id);
+    // It runs while the battle holds the GUI, as the pause menu does (flag 0x80).
+    GuiMessageWindow* window = util::openSystemMessageWithListener(
+        text, discard ? static_cast<GuiProduct::CommandListener*>(removeListener_) : useListener_, this, 0);
     if (window == nullptr) return -1;
-    window->setCommandListener(discard ? static_cast<GuiProduct::CommandListener*>(removeListener_) : useListener_);
-    window->setUserData(this);
-    // It runs while the battle holds the GUI, as the pause menu does.
-    window->setFlags(GuiProduct::kFlagAutoDestroy | GuiProduct::kFlagKeepsRunning, true);
-    window->setPlacement(1, 1);
     if (discard) window->setDecideSound(kSoundDiscard);
     window->open(false, true);
-    return id;
+    return window->getId();
 }
 
 void BattleItemList::decide(IUseItemEvent* receiver) {

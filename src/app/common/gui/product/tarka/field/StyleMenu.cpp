@@ -659,13 +659,11 @@ void StyleMenu::showNotice(const char* textId) {
     GuiManager* manager = getGuiManager();
     if (!manager) return;
     if (GuiMessageWindow* old = findMessageWindow(noticeId_)) old->close(true);
-    GuiString text;
-    text.set(textId);
-    const std::int32_t id =
-        manager->createSystemMessage(0, 0, 0, 0, text.text() ? text.text() : "", true, 0.0f, 0, 0, 0, 0, false, 0);
+    // A plain message, on the menus' message layer: under the page's model layer it shows.
+    const std::int32_t id = util::openSystemMessage(textId);
     GuiMessageWindow* window = findMessageWindow(id);
     if (!window) return;
-    window->setFlags(kFlagAutoDestroy | kFlagKeepsRunning, true);
+    window->setFlags(kFlagAutoDestroy, true);
     noticeId_ = id;
     window->open(true, true);
 }
