@@ -1,9 +1,9 @@
 // The game's frame on the Vulkan device: the program runs inside this benchmark (headless, its
 // own runtime and home folders, the demo data beside the build) and walks the road a player
 // does: from the hub through the logo to the title, whose menu starts a new game (New game,
-// the difficulty, yes to its question) in zone 100's field. Two scenes, each in a process of its own: the field once it is idle, and
-// the demo battle, which the heroine enters by walking (D held) into the wisp beside her start
-// (that road jumps from the hub straight into the field).
+// the difficulty, yes to its question) in zone 100's field. Two scenes, each in a process of
+// its own: the field once it is idle, and the demo battle, which the heroine enters by walking
+// (D held) into the wisp beside her start (that road jumps from the hub straight into the field).
 // Once the scene is reached and a warm-up has passed, N frames are timed at the return of each
 // Present: frames per second and the main thread's CPU time a frame. Then the device journal of
 // the last frame (every call the game made of the device, with its arguments) is replayed

@@ -19,7 +19,9 @@ constexpr float kScreenWidth = 1280.0f, kScreenHeight = 720.0f;
 GuiKeyGuide::SnsQueries gQueries;
 
 // The pause menu's own test, so its post row and the guide's post hint agree.
-bool postingAvailable() { return gQueries.postingAvailable ? gQueries.postingAvailable() : api::isSnsPostAvailable(); }
+bool postingAvailable() {
+    return gQueries.postingAvailable ? gQueries.postingAvailable() : api::isSnsPostAvailable();
+}
 
 bool pendingNotice() { return gQueries.pendingNotice ? gQueries.pendingNotice() : db::hasPendingNotice(); }
 

@@ -52,15 +52,15 @@ std::int32_t openSystemMessage(const char* text) {
         manager->createSystemMessage(0, 0, 0, 0, text != nullptr ? text : "", false, 0.0f, 0, 0, 0, 0, false, 0));
 }
 
-GuiMessageWindow* openSystemMessageWithListener(const char* text, GuiProduct::CommandListener* listener, void* data,
-                                               std::int32_t initialChoice) {
+GuiMessageWindow* openSystemMessageWithListener(const char* text, GuiProduct::CommandListener* listener,
+                                                void* data, std::int32_t initialChoice) {
     GuiManager* manager = getGuiManager();
     if (manager == nullptr) return nullptr;
     GuiString resolved;
     if (text != nullptr && text[0] == '$') resolved.set(text, false);
     const char* shown = resolved.text() != nullptr ? resolved.text() : (text != nullptr ? text : "");
-    GuiMessageWindow* window = messageWindow(
-        placeSystemMessage(manager->createSystemMessage(0, 0, 0, 0, shown, false, 0.0f, 0, 0, 0, initialChoice, false, 0)));
+    GuiMessageWindow* window = messageWindow(placeSystemMessage(
+        manager->createSystemMessage(0, 0, 0, 0, shown, false, 0.0f, 0, 0, 0, initialChoice, false, 0)));
     if (window == nullptr) return nullptr;
     window->setFlags(GuiProduct::kFlagAutoDestroy, listener != nullptr);
     if (listener != nullptr) window->setCommandListener(listener);

@@ -26,8 +26,8 @@ std::int32_t openSystemMessageText(const char* text);
 // draw layer 6, flag 0x80) so that it shows under a menu's model layer, with the listener and
 // its data; a listener makes it destroy itself when closed. Closed, for its caller to open;
 // null when none could be made.
-GuiMessageWindow* openSystemMessageWithListener(const char* text, GuiProduct::CommandListener* listener, void* data,
-                                               std::int32_t initialChoice);
+GuiMessageWindow* openSystemMessageWithListener(const char* text, GuiProduct::CommandListener* listener,
+                                                void* data, std::int32_t initialChoice);
 // openSystemMessage made auto-destroying and opened at once, taking input; its id, or -1.
 std::int32_t showSystemMessage(const char* textId);
 // What a downgrade returned: unless a notice is already shown, a notice of type 15 (flag set)
