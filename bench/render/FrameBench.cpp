@@ -351,45 +351,33 @@ void stepTitleRoad(Bench& b, const std::string& text) {
         return true;
     };
     const bool again = b.presents >= b.pressedAt + 90;
+    // A step whose wait starts now, and a press once the step has waited long enough.
+    const auto go = [&](int step) {
+        b.titleStep = step;
+        b.pressedAt = b.presents;
+    };
+    const auto pressAfter = [&](std::uint32_t frames, std::uint32_t key, int next) {
+        if (b.presents >= b.pressedAt + frames) press(b, key), b.titleStep = next;
+    };
     switch (b.titleStep) {
     case 0:
         if (seen(kMenuTakesInput) || (b.pressedAt != 0 && again)) press(b, kReturn), b.titleStep = 1;
         break;
-    case 1:
-        if (seen(kDifficultyPage)) {
-            b.titleStep = 2;
-            b.pressedAt = b.presents;  // the page opens before it takes its press
-        } else if (again) {
-            b.titleStep = 0;
-        }
+    case 1:  // the page opens before it takes its press
+        if (seen(kDifficultyPage)) go(2);
+        else if (again) b.titleStep = 0;
         break;
-    case 2:
-        if (b.presents >= b.pressedAt + 30) press(b, kReturn), b.titleStep = 3;
-        break;
+    case 2: pressAfter(30, kReturn, 3); break;
     case 3:
-        if (seen(kQuestion)) {
-            b.titleStep = 4;
-            b.pressedAt = b.presents;
-        } else if (again) {
-            b.titleStep = 2;
-        }
+        if (seen(kQuestion)) go(4);
+        else if (again) b.titleStep = 2;
         break;
-    case 4:
-        if (b.presents >= b.pressedAt + 30) press(b, kUp), b.titleStep = 5;
-        break;
-    case 5:
-        if (b.presents >= b.pressedAt + 20) press(b, kReturn), b.titleStep = 6;
-        break;
+    case 4: pressAfter(30, kUp, 5); break;
+    case 5: pressAfter(20, kReturn, 6); break;
     case 6:
-        if (seen(kAnsweredNo)) {
-            b.titleStep = 2;
-            b.pressedAt = b.presents;
-        } else if (seen(kMenuTakesInput)) {
-            b.titleStep = 0;
-        } else if (again && text.find(kField) == std::string::npos) {
-            b.titleStep = 5;  // the confirm was lost: the question is still up
-            b.pressedAt = b.presents;
-        }
+        if (seen(kAnsweredNo)) go(2);
+        else if (seen(kMenuTakesInput)) b.titleStep = 0;
+        else if (again && text.find(kField) == std::string::npos) go(5);  // the confirm was lost
         break;
     }
 }
