@@ -77,18 +77,10 @@ std::int32_t AbilityShopMenu::CompositDoItCommandListener::onDecide(GuiProduct* 
 
 void AbilityShopMenu::openQuestion(const char* text, CommandListener* listener) {
     closeQuestion();
-    GuiManager* manager = getGuiManager();
-    if (manager == nullptr) return;
-    const std::int32_t id = manager->createSystemMessage(0, 0, 0, 0, text, true, 0.0f, 0, 0, 0, 0, false, 0);
-    GuiMessageWindow* window = findMessageWindow(id);
+    GuiMessageWindow* window = util::openSystemMessageWithListener(text, listener, this, 0);
     if (window == nullptr) return;
-    window->setCommandListener(listener);
-    window->setUserData(this);
-    window->setDrawLayer(6);
-    window->setFlags(kFlagAutoDestroy | kFlagKeepsRunning, true);
-    window->setPlacement(1, 1);
     window->open(false, true);
-    questionId_ = id;
+    questionId_ = window->getId();
 }
 
 void AbilityShopMenu::closeQuestion() {

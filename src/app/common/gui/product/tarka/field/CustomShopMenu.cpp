@@ -727,21 +727,12 @@ void CustomShopMenu::onCancel() {
 void CustomShopMenu::confirm() {
     if (customFrame_ == nullptr || !customFrame_->isReady()) return;
     closeQuestion();
-    GuiManager* manager = getGuiManager();
-    if (manager == nullptr) return;
+    if (getGuiManager() == nullptr) return;
     char text[512] = {};
     util::composeRestartText(text, sizeof text, pieceUpgrade_ ? "$shop_mes_34" : "$shop_mes_36");
-    messageId_ = manager->createSystemMessage(0, 0, 0, 0, text, true, 0.0f, 0, 0, 0, 0, false, 0);
-    GuiMessageWindow* window = findMessageWindow(messageId_);
-    if (window == nullptr) {
-        messageId_ = -1;
-        return;
-    }
-    window->setCommandListener(&upgradeListener_);
-    window->setUserData(this);
-    window->setDrawLayer(6);
-    window->setFlags(kFlagAutoDestroy | kFlagKeepsRunning, true);
-    window->setPlacement(1, 1);
+    GuiMessageWindow* window = util::openSystemMessageWithListener(text, &upgradeListener_, this, 0);
+    messageId_ = window != nullptr ? window->getId() : -1;
+    if (window == nullptr) return;
     window->open(true, true);
 }
 
