@@ -11,11 +11,16 @@
 // the figures, and the game's frame time over the replayed frame's (aims in bench/README.md).
 //
 //   bench_frame [--scene field|battle] [--warmup W] [--frames N] [--replays R] [--per-op]
+//               [--leave-out TEXT] [--no-blank]
 //
 // --per-op then replays the frame R times more, waiting for the device after each clear, fill,
 // copy, draw and present, and prints what each kind of call costs a frame (a draw named by its
 // viewport and its pixel program's constants): where the frame goes, call by call. Waiting
 // after each call adds its own cost and leaves nothing to overlap, so the sum exceeds the frame.
+// --leave-out TEXT: the replays leave out the clears, fills, copies and draws whose row (as
+// --per-op names them) holds TEXT, so the replayed frame's change is what those calls cost with
+// the rest of the frame overlapping them. --no-blank: the replayed presents do not wait for the
+// blank, so a replayed frame shorter than the refresh period shows as such.
 //
 // Without --scene both scenes run, one after the other. lavapipe's threads are LP_NUM_THREADS
 // (scripts/bench sets 8); the back buffer is the game's default window size, 1280 x 720.
@@ -110,7 +115,11 @@ struct Bench {
     plat::os::testing::DebugOutputCapture* log = nullptr;
     double started = 0;
     double wall0 = 0, cpu0 = 0;
-    bool replaying = false, done = false, perOp = false;
+    bool replaying = false, done = false, perOp = false, noBlank = false;
+    const char* leaveOut = nullptr;
+    // The timed frames' presents, and how many came more than one refresh period late.
+    double lastPresent = 0;
+    std::uint32_t missed = 0;
     std::string folder;
 };
 Bench gBench;
@@ -212,6 +221,10 @@ void replay(gpu::Device* d, const std::vector<Entry>& frame, std::uint32_t* draw
         auto* buffer = static_cast<gpu::Buffer*>(const_cast<void*>(e.object));
         auto* shader = static_cast<gpu::Shader*>(const_cast<void*>(e.object));
         const auto type = static_cast<gpu::PrimitiveType>(e.type);
+        if (gBench.leaveOut && e.op != Op::Present) {
+            const std::string row = opRow(e, viewport, pixelShader);
+            if (!row.empty() && row.find(gBench.leaveOut) != std::string::npos) continue;
+        }
         switch (e.op) {
             case Op::SetRenderState: d->SetRenderState(e.index, e.value); break;
             case Op::SetSamplerState: d->SetSamplerState(e.index, e.type, e.value); break;
@@ -294,7 +307,7 @@ void replay(gpu::Device* d, const std::vector<Entry>& frame, std::uint32_t* draw
                 ++*draws;
                 break;
             }
-            case Op::Present: d->Present(); break;
+            case Op::Present: d->Present(nullptr, nullptr, gBench.noBlank, gBench.noBlank); break;
             default: break;  // resets, loads, queries and releases are not the frame's drawing
         }
         if (!costs) continue;
@@ -425,10 +438,15 @@ void observe(void*) {
         return;
     }
     if (b.presents == b.sceneAt + b.warmup) {
+        b.lastPresent = wallSeconds();
         b.wall0 = wallSeconds();
         b.cpu0 = threadSeconds();
         return;
     }
+    // A frame that took more than 1.5 refresh periods (60 a second) missed a blank.
+    const double now = wallSeconds();
+    if (b.lastPresent > 0 && now - b.lastPresent > 1.5 / 60.0) ++b.missed;
+    b.lastPresent = now;
     if (b.presents < b.sceneAt + b.warmup + b.frames) return;
     b.done = true;
     const double wall = wallSeconds() - b.wall0, cpu = threadSeconds() - b.cpu0;
@@ -465,11 +483,14 @@ void observe(void*) {
                 "the %s's %u-th\n",
                 scene, device->GetPresentParameters().backBufferWidth, device->GetPresentParameters().backBufferHeight,
                 std::getenv("LP_NUM_THREADS") ? std::getenv("LP_NUM_THREADS") : "unset", b.frames, scene, b.warmup);
-    std::printf("  game:     %7.2f frames/s  %7.2f ms a frame  main thread CPU %6.2f ms a frame\n", 1.0 / frameTime,
-                frameTime * 1e3, cpu / b.frames * 1e3);
+    std::printf("  game:     %7.2f frames/s  %7.2f ms a frame  main thread CPU %6.2f ms a frame"
+                "  (%u frames missed a blank)\n",
+                1.0 / frameTime, frameTime * 1e3, cpu / b.frames * 1e3, b.missed);
     std::printf("  replayed: %7.2f frames/s  %7.2f ms a frame  main thread CPU %6.2f ms a frame"
-                "  (%zu calls, %u draws a frame, %u times)\n",
-                1.0 / replayWall, replayWall * 1e3, replayCpu * 1e3, frame.size(), draws, b.replays);
+                "  (%zu calls, %u draws a frame, %u times%s%s%s%s)\n",
+                1.0 / replayWall, replayWall * 1e3, replayCpu * 1e3, frame.size(), draws, b.replays,
+                b.noBlank ? ", presents not waiting for the blank" : "", b.leaveOut ? ", leaving out \"" : "",
+                b.leaveOut ? b.leaveOut : "", b.leaveOut ? "\"" : "");
     std::printf("  game frame / replayed frame: %.2f (aim <= 1.3); aims 60 frames/s, 4 ms CPU a frame\n",
                 frameTime / replayWall);
     std::printf("  memory the replayed frames kept: %.1f KB a frame (aim 0; peak %ld MB)\n", keptKb,
@@ -542,6 +563,8 @@ int main(int argc, char** argv) {
     gBench.replays = option(argc, argv, "--replays", gBench.replays);
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--per-op") == 0) gBench.perOp = true;
+        else if (std::strcmp(argv[i], "--no-blank") == 0) gBench.noBlank = true;
+    gBench.leaveOut = textOption(argc, argv, "--leave-out");
     // The program's guards and user files go to folders of this run.
     char pattern[] = "/tmp/bench_frame_XXXXXX";
     if (!mkdtemp(pattern)) return std::perror("bench_frame: no scratch folder"), 1;
