@@ -158,8 +158,6 @@ BattleMain::BattleMain() {
     createBattleScriptContext();
     // 5: the battle's own pointer, so the clocks read this object from here on.
     ownBattle() = this;
-    // The effects' battle word: screens and effects that behave otherwise in a battle read it.
-    effect::setEffectManagerMode(1, 0);
     registerBattleSceneHooks();
     scene::api::setBattlePlayerHandleSource(&scenePlayerHandle);
     scene::api::setBattleVoiceMuteSource(&sceneVoicesMuted);

@@ -6,6 +6,7 @@
 #include <app/common/battle/main/BattleServices.h>
 #include <app/common/battle/main/BattleUiManager.h>
 #include <app/common/db/battle/DatabaseBattleConstants.h>
+#include <app/common/effect/EffectApi.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <plat/os/Process.h>
@@ -40,6 +41,9 @@ std::int32_t BattleMain::setupBattle(const BattleSceneRequest& request, std::int
             setFlag(41, true);
             setFlag(37, true);
             if (overField) s.setBattleOverlay(true);
+            // The effects' battle word: screens, sounds and effects that behave otherwise in a
+            // battle read it from here until the return to the field.
+            effect::setEffectManagerMode(1, 0);
             sceneId = request.scene;
             setupStage = (callerFlags & 1u) != 0 && (callerFlags & 0x40u) == 0 ? 2 : 4;
             break;

@@ -8,6 +8,7 @@
 #include <app/common/battle/main/BattleMainLocal.h>
 #include <app/common/battle/main/BattleServices.h>
 #include <app/common/battle/main/BattleUiManager.h>
+#include <app/common/effect/EffectApi.h>
 #include <util/lib_sys/DebugLog.h>
 
 namespace vireo::battle {
@@ -102,6 +103,7 @@ void BattleMain::returnToField(bool retry) {
     s.setSceneTimeRate(1000);
     s.setSchedulerRate(1.0f);
     s.setEffectTimeRate(1.0f);
+    effect::setEffectManagerMode(0, 0);
     // A decision during an application pause raised nothing, so nothing is lowered.
     if (flag(26) && !flag(50)) s.lowerDenyCounter();
     const bool kept = flag(73);

@@ -1317,7 +1317,8 @@ TEST_F(ProgramBattleOnXvfb, WalkingIntoTheDemoEnemyStartsTheBattleAndConfirmUses
     // The way back placed her where the encounter's record in the database says the touched
     // wisp stood, and the field's camera came back behind her: once at rest, the frame shows
     // the field as the one before the battle did, in the same shares of sky, ground and what
-    // stands on it (the wisp is gone and she stands a little further on: small differences).
+    // stands on it (the wisp is gone and she stands a little further on: small differences;
+    // before it the encounter dial, shown within six metres of the wisp, covered some ground).
     const std::string back = output();
     EXPECT_NE(back.find("[Zone] the party is placed at the enemy's place <bt_demo> (2.50, 0.00, 6.00)\n", fightStart),
               std::string::npos)
@@ -1329,7 +1330,7 @@ TEST_F(ProgramBattleOnXvfb, WalkingIntoTheDemoEnemyStartsTheBattleAndConfirmUses
     const Look after = looks.back();
     EXPECT_TRUE(after.world()) << after.said();
     EXPECT_NEAR(after.sky, field.sky, 0.05) << field.said() << after.said();
-    EXPECT_NEAR(after.ground, field.ground, 0.05) << field.said() << after.said();
+    EXPECT_NEAR(after.ground, field.ground, 0.08) << field.said() << after.said();
     EXPECT_NEAR(after.standing, field.standing, 0.04) << field.said() << after.said();
     // Not the battle's view, whose sky differs from the field's.
     EXPECT_GT(std::abs(after.sky - rested.sky), 0.05) << rested.said() << after.said();

@@ -5,6 +5,7 @@
 #include <app/common/battle/chara/BattleCharaParam.h>
 #include <app/common/battle/camera/BattleCinematicBattleModeControl.h>
 #include <app/common/battle/damage/BattleDamageSource.h>
+#include <app/common/battle/main/BattleFacade.h>
 #include <app/common/battle/main/BattleMain.h>
 #include <app/common/effect/EffectApi.h>
 #include <gtest/gtest.h>
@@ -86,13 +87,22 @@ TEST_F(BattleTest, CreationPrintsTheClassSizeDump) {
     }
 }
 
-TEST_F(BattleTest, TheEffectsBattleWordIsOnWhileTheBattleLives) {
+// The battle main object lives from the program's start; the effects' battle word says a
+// battle runs only from its set-up to its return to the field, so the field reads it as 0.
+TEST_F(BattleTest, TheEffectsBattleWordIsOnFromTheSetUpToTheReturnToTheField) {
+    EXPECT_EQ(effect::getEffectManagerMode(), 0);
+    services_.scenes.insert(42);
+    const BattleSceneRequest request{42, 0};
+    ASSERT_EQ(SetupBattle(request, 1), 1);
     EXPECT_NE(effect::getEffectManagerMode(), 0);
+    battle_->returnToField(false);
+    EXPECT_EQ(effect::getEffectManagerMode(), 0);
+    effect::setEffectManagerMode(1, 0);
     destroyBattleMain();
     battle_ = nullptr;
     EXPECT_EQ(effect::getEffectManagerMode(), 0);
     battle_ = createBattleMain();
-    EXPECT_NE(effect::getEffectManagerMode(), 0);
+    EXPECT_EQ(effect::getEffectManagerMode(), 0);
 }
 
 TEST_F(BattleTest, FlagBitsAreNumberedAcrossThreeWords) {
