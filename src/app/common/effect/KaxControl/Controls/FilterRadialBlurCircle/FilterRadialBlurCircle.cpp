@@ -6,12 +6,20 @@
 
 namespace vireo::effect::KaxControl::Controls::FilterRadialBlurCircle {
 
+namespace {
+// -1 for any negative count, INT32_MAX for any count past it.
+std::int32_t clampedCount(double count) {
+    if (count < -1.0) return -1;
+    if (count > double(INT32_MAX)) return INT32_MAX;
+    return static_cast<std::int32_t>(count);
+}
+}  // namespace
+
 void circleCounts(std::int32_t rings, std::int32_t points, std::int32_t& vertices, std::int32_t& indices) {
-    // Widened so counts from data cannot overflow on the way to the check.
-    const std::int64_t v = static_cast<std::int64_t>(rings) * points;
-    const std::int64_t i = (2 * static_cast<std::int64_t>(rings) - 2) * (static_cast<std::int64_t>(points) + 1);
-    vertices = static_cast<std::int32_t>(std::min<std::int64_t>(std::max<std::int64_t>(v, -1), INT32_MAX));
-    indices = static_cast<std::int32_t>(std::min<std::int64_t>(std::max<std::int64_t>(i, -1), INT32_MAX));
+    // In doubles, so counts from data cannot overflow on the way to the check: each factor is
+    // exact, and so is every product small enough to pass it.
+    vertices = clampedCount(double(rings) * double(points));
+    indices = clampedCount((2.0 * double(rings) - 2.0) * (double(points) + 1.0));
 }
 
 bool acceptsCircle(const void* work, std::int32_t rings, std::int32_t points) {

@@ -34,6 +34,23 @@ TEST(RadialBlurCircle, MeshLimits) {
     }
 }
 
+// Counts from data at the ends of their range clamp to -1 or INT32_MAX (the index count's
+// product once ran past 64 bits).
+TEST(RadialBlurCircle, ExtremeCountsClamp) {
+    struct Case {
+        std::int32_t rings, points, vertices, indices;
+    };
+    for (const Case& c : {Case{INT32_MIN, INT32_MAX, -1, -1}, Case{INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX},
+                          Case{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, Case{INT32_MAX, INT32_MIN, -1, -1},
+                          Case{1, INT32_MAX, INT32_MAX, 0}}) {
+        std::int32_t v = 0, i = 0;
+        RB::circleCounts(c.rings, c.points, v, i);
+        EXPECT_EQ(v, c.vertices) << c.rings << "x" << c.points;
+        EXPECT_EQ(i, c.indices) << c.rings << "x" << c.points;
+        EXPECT_FALSE(RB::acceptsCircle(nullptr, c.rings, c.points)) << c.rings << "x" << c.points;
+    }
+}
+
 TEST(RadialBlurCircle, IndicesCloseEachRing) {
     std::vector<std::uint16_t> out(RB::kIndexLimit, 0xffff);
     ASSERT_EQ(RB::writeCircleIndices(3, 4, out.data(), static_cast<std::int32_t>(out.size())), 20);
