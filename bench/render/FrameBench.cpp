@@ -307,7 +307,7 @@ void replay(gpu::Device* d, const std::vector<Entry>& frame, std::uint32_t* draw
                 ++*draws;
                 break;
             }
-            case Op::Present: d->Present(nullptr, nullptr, gBench.noBlank, gBench.noBlank); break;
+            case Op::Present: d->Present(nullptr, nullptr, false, gBench.noBlank); break;
             default: break;  // resets, loads, queries and releases are not the frame's drawing
         }
         if (!costs) continue;
@@ -438,8 +438,7 @@ void observe(void*) {
         return;
     }
     if (b.presents == b.sceneAt + b.warmup) {
-        b.lastPresent = wallSeconds();
-        b.wall0 = wallSeconds();
+        b.wall0 = b.lastPresent = wallSeconds();
         b.cpu0 = threadSeconds();
         return;
     }
@@ -561,9 +560,10 @@ int main(int argc, char** argv) {
     gBench.warmup = option(argc, argv, "--warmup", gBench.warmup);
     gBench.frames = option(argc, argv, "--frames", gBench.frames);
     gBench.replays = option(argc, argv, "--replays", gBench.replays);
-    for (int i = 1; i < argc; ++i)
+    for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--per-op") == 0) gBench.perOp = true;
-        else if (std::strcmp(argv[i], "--no-blank") == 0) gBench.noBlank = true;
+        if (std::strcmp(argv[i], "--no-blank") == 0) gBench.noBlank = true;
+    }
     gBench.leaveOut = textOption(argc, argv, "--leave-out");
     // The program's guards and user files go to folders of this run.
     char pattern[] = "/tmp/bench_frame_XXXXXX";
