@@ -20,6 +20,9 @@ constexpr float kDegreesToRadians = 3.14159265f / 180.0f;
 constexpr std::uint32_t kReloadCharasetBit = 0x100000;
 constexpr std::uint32_t kAllLayers = 0x7FFFFFFF;
 constexpr std::int32_t kSpecialZoneStyleCount = 3;
+// The camera's framing yaws (202.5 and 247.5 degrees) look at a model from its minus z, while
+// models face plus z (the way they walk in the field): half a turn shows them from the front.
+constexpr float kFacingCamera = 180.0f;
 
 GuiLoadManager* loads() { return GuiLoadManager::instance(); }
 
@@ -540,7 +543,7 @@ void GuiModelViewer::place(float) {
         offsetY = row.offsetY;
     }
     const float e = decorated ? row.scale : 1.0f;
-    const Matrix44 m = then(then(then(rotation(0.0f, spin_, 0.0f), translation(0.0f, offsetY, 0.0f)),
+    const Matrix44 m = then(then(then(rotation(0.0f, spin_ + kFacingCamera, 0.0f), translation(0.0f, offsetY, 0.0f)),
                                  rotation(angleX, decorated ? row.angleY : 0.0f, decorated ? row.angleZ : 0.0f)),
                             decorated ? translation(e * row.x, e * row.y, e * row.z) : translation(0.0f, 0.0f, 0.0f));
     matrix_ = m;

@@ -304,6 +304,39 @@ TEST_F(GuiModelViewerLife, ItemKindsTurnTheModelAndSpinAddsThirtyDegreesASecond)
     }
 }
 
+// Models face plus z, as they walk in the field; the framing camera looks from the side a
+// model shows to the viewer, so its front (plus z) lies nearer the eye than its back.
+TEST_F(GuiModelViewerLife, TheFramedModelShowsItsFrontToTheCamera) {
+    using Varn::Kiva::Engine::Math::Vector;
+    const struct {
+        const char* what;
+        Vector min, max;
+    } cases[] = {
+        {"a person", {-0.5f, 0, -0.3f, 1}, {0.5f, 1.7f, 0.3f, 1}},
+        {"long in z", {-0.2f, 0, -1, 1}, {0.2f, 1.5f, 1, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Journal j;
+        GuiModelViewer viewer(6, &j);
+        viewer.show();
+        viewer.loadModel(FixedName::fromText("m100"));
+        serve();
+        viewer.update(0.0f);
+        GuiModelCameraControl camera;
+        frameModel(camera, c.min, c.max, 1.0f, "m100");
+        Matrix44 view;
+        camera.buildViewMatrix(&view);
+        Vector front, back, frontSeen, backSeen;
+        j.lastWarp.transformPoint(front, Vector(0.0f, 1.0f, 0.5f, 1.0f));
+        j.lastWarp.transformPoint(back, Vector(0.0f, 1.0f, -0.5f, 1.0f));
+        view.transformPoint(frontSeen, front);
+        view.transformPoint(backSeen, back);
+        // The view looks down its minus z: the nearer point has the larger z.
+        EXPECT_GT(frontSeen.z, backSeen.z);
+    }
+}
+
 TEST_F(GuiModelViewerLife, PartsAttachOnceLoadedAndThePc008KeyTakesNoSecondPart) {
     GuiModelViewer viewer(6, &journal);
     viewer.show();
