@@ -7,7 +7,9 @@
 
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
+#include <app/common/gui/GuiApi.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/component/GuiLabel.h>
 #include <app/common/gui/util/GuiTextFormat.h>
 #include <app/common/io/Hid.h>
 #include <app/common/main/SaveSlotManager.h>
@@ -38,6 +40,29 @@ void closeNamed(const char* name) {
     std::int32_t id = getGuiManager()->findWindow(name);
     if (id >= 0) getGuiManager()->closeWindow(id);
 }
+
+// The text of an id with one value put in its placeholder; "" for an unknown id.
+void localize(char* out, std::size_t size, const char* id, const char* value) {
+    GuiString text;
+    text.set(id);
+    GuiTextArgument argument;
+    argument.text = value ? value : "";
+    util::localizeTextCodes(out, size, text.text() ? text.text() : "", &argument, 1);
+}
+
+// The current game's save name: its slot's name, or the save data's title for the special slot.
+void currentGameName(char* out, std::size_t size, std::int32_t slot) {
+    constexpr std::int32_t kSpecialSlot = 50;
+    if (slot == kSpecialSlot)
+        api::getSaveDataTitle(out, size);
+    else
+        api::getSaveSlotName(out, size, slot);
+}
+
+// Where the lines around the list stand: the title above the focused tile, the focused
+// entry's name and detail under it, then the help line, and the button guide at the bottom.
+constexpr float kLinesX = 488.0f;
+constexpr float kTitleY = 180.0f, kNameY = 378.0f, kDetailY = 406.0f, kHelpY = 460.0f, kGuideY = 620.0f;
 
 }  // namespace
 
@@ -89,8 +114,76 @@ void GuiSaveLoadWin32::buildTree() {
         tiles_[i] = rect;
         tileLabels_[i] = label;
     }
+    titleLine_ = newTextLabel(0, kLinesX, kTitleY);
+    nameLine_ = newTextLabel(0, kLinesX, kNameY);
+    detailLine_ = newTextLabel(0, kLinesX, kDetailY);
+    helpLine_ = newTextLabel(0, kLinesX, kHelpY);
+    guideLine_ = newTextLabel(0, kLinesX, kGuideY);
+    for (GuiTextLabel* line : {titleLine_, nameLine_, detailLine_, helpLine_, guideLine_}) root->appendChild(line);
+    localize(titleText_, sizeof titleText_, saveMode_ ? "$xsave_09" : "$xsave_10", nullptr);
+    titleLine_->textId = titleText_;
+    nameLine_->textId = nameText_;
+    detailLine_->textId = detailText_;
+    helpLine_->textId = helpText_;
+    guideLine_->textId = guideText_;
     setRoot(root);
     adoptRootTree();
+}
+
+void GuiSaveLoadWin32::rewriteLines() {
+    nameText_[0] = detailText_[0] = helpText_[0] = 0;
+    main::SaveSlotManager* manager = slots();
+    const std::int32_t current = manager ? manager->currentGameSlot() : -1;
+    char name[96] = {};
+    if (!saveMode_) {
+        localize(helpText_, sizeof helpText_, "$xsave_11", nullptr);
+    } else if (current < 0) {
+        localize(helpText_, sizeof helpText_, "$xsave_00", nullptr);
+    } else {
+        currentGameName(name, sizeof name, current);
+        localize(helpText_, sizeof helpText_, "$xsave_23", name);
+    }
+    if (usable(focus_)) {
+        main::SaveSlotRecord record{};
+        const bool isNew = isNewSaveEntry(focus_);
+        const bool known = manager && (isNew ? manager->newSlotRecord(&record) : manager->slotRecord(focus_, &record));
+        if (isNew) {
+            localize(nameText_, sizeof nameText_, "$save_new", nullptr);
+        } else if (gameEntryFlag_ && focus_ == gameEntryIndex_) {
+            currentGameName(name, sizeof name, current);
+            std::snprintf(nameText_, sizeof nameText_, "%s", name);
+        } else if (known && record.damaged) {
+            localize(nameText_, sizeof nameText_, "$xsave_17", nullptr);
+        } else if (known && record.number >= 0) {
+            char number[16];
+            std::snprintf(number, sizeof number, "%d", record.number + 1);
+            localize(nameText_, sizeof nameText_, "$xsave_08", number);
+            // The name line ends before its second comma.
+            if (char* comma = std::strchr(nameText_, ','))
+                if (char* second = std::strchr(comma + 1, ',')) *second = 0;
+        }
+        if (known && !record.damaged && record.detail[0])
+            localize(detailText_, sizeof detailText_, "$xsave_06", record.detail);
+    }
+    for (GuiTextLabel* line : {nameLine_, detailLine_, helpLine_})
+        if (line) line->flags |= kObjectDirty;
+}
+
+void GuiSaveLoadWin32::showGuide() {
+    if (!guideLine_ || std::strcmp(shownGuide_, guide_) == 0) return;
+    std::snprintf(shownGuide_, sizeof shownGuide_, "%s", guide_);
+    // The guide's labels, in their order, one line.
+    GuiTextBuffer line;
+    char id[sizeof guide_];
+    for (const char* p = guide_; *p;) {
+        const char* bar = std::strchr(p, '|');
+        const std::size_t n = bar ? std::size_t(bar - p) : std::strlen(p);
+        std::snprintf(id, sizeof id, "%.*s", int(n), p);
+        line.append(id);
+        p += n + (bar ? 1 : 0);
+    }
+    std::snprintf(guideText_, sizeof guideText_, "%s", line.text());
+    guideLine_->flags |= kObjectDirty;
 }
 
 GuiActionObject* GuiSaveLoadWin32::listFrame() const { return list_; }
@@ -395,10 +488,12 @@ void GuiSaveLoadWin32::update(float elapsed) {
     listX_ += (getListTargetX() - listX_) * (scrollTimer_ / kScrollTime);
     if (labelsDirty_ || detailsDirty_) {
         relabel();
+        rewriteLines();
         labelsDirty_ = detailsDirty_ = 0;
     }
     stepMachine();
     refreshTree();
+    showGuide();
     // The screen has no opening or closing of its own: its tree is moved here.
     if (GuiComponent* root = getRoot()) root->update(elapsed);
     // The pad reaches the screen through its listener while it is active.

@@ -97,6 +97,13 @@ public:
     float getListX() const { return listX_; }
     float getListTargetX() const;
     const char* getGuide() const { return guide_; }  // "" while hidden
+    // The lines around the list as shown: the title, the focused entry's name and detail, the
+    // help line and the button guide ("" none).
+    const char* titleText() const { return titleText_; }
+    const char* nameText() const { return nameText_; }
+    const char* detailText() const { return detailText_; }
+    const char* helpText() const { return helpText_; }
+    const char* guideText() const { return guideText_; }
     const char* getDescription() const { return description_; }
     // What the list draws: an entry's tile and the text on it ("" none).
     GuiActionObject* listFrame() const;
@@ -127,6 +134,8 @@ private:
     void enter();
     void buildTree();
     void refreshTree();
+    void rewriteLines();
+    void showGuide();
 
     std::int32_t state_ = 0;
     std::int32_t focus_ = -1;
@@ -154,6 +163,17 @@ private:
     GuiPrimitiveRectangle* tiles_[kMaxEntries] = {};
     GuiTextLabel* tileLabels_[kMaxEntries] = {};
     char tileTexts_[kMaxEntries][128] = {};
+    GuiTextLabel* titleLine_ = nullptr;
+    GuiTextLabel* nameLine_ = nullptr;
+    GuiTextLabel* detailLine_ = nullptr;
+    GuiTextLabel* helpLine_ = nullptr;
+    GuiTextLabel* guideLine_ = nullptr;
+    char titleText_[64] = {};
+    char nameText_[128] = {};
+    char detailText_[192] = {};
+    char helpText_[256] = {};
+    char guideText_[256] = {};
+    char shownGuide_[64] = {};  // the guide's ids the guide line was last written from
     std::uint8_t tileImage_[64] = {};   // a record of no texture: the tiles draw their colours
     std::uint8_t tileSource_[16] = {};  // draw mode 1, blended by alpha
     std::uint8_t seenState_ = kConstructed;

@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
+#include <app/common/gui/GuiTextTables.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/io/Hid.h>
 #include <app/common/main/SaveSlotManager.h>
 #include <gtest/gtest.h>
+
+#include "../../common/gui/TextTableWriter.h"
 
 namespace gui = vireo::gui;
 
@@ -63,11 +66,13 @@ public:
         if (slot < int(descriptions.size()))
             std::snprintf(out->detail, sizeof out->detail, "%s", descriptions[std::size_t(slot)].c_str());
         out->number = slot;
+        out->damaged = slot == damagedSlot;
         return true;
     }
     bool newSlotRecord(vireo::main::SaveSlotRecord* out) override {
         *out = {};
         out->number = -1;
+        std::snprintf(out->detail, sizeof out->detail, "%s", newDetail.c_str());
         return true;
     }
     bool saveNew() override { return ops.push_back("new"), true; }
@@ -94,6 +99,8 @@ public:
     gui::GuiSaveLoadWin32* screen = nullptr;
     std::vector<std::string> ops;
     std::vector<std::string> descriptions;  // slot i's description text
+    std::string newDetail;                  // the new-save entry's description
+    int damagedSlot = -1;
 };
 
 class SaveLoadScreenTest : public ::testing::Test {
@@ -524,6 +531,80 @@ TEST_F(SaveLoadScreenTest, LabelsTakeThePlayTimeFromTheDescriptionAndConfirmNeed
     ASSERT_GE(s.getFocus(), 0);
     s.markSelectedSlot();
     EXPECT_TRUE(s.isConfirmRequested());
+}
+
+}  // namespace
+
+namespace {
+
+// The lines around the list: the mode's title, the focused entry's name and detail, the help
+// line of the mode and the current game's slot, and the button guide, gone while a save runs.
+TEST_F(SaveLoadScreenTest, TheLinesNameTheModeTheFocusedEntryItsDetailTheHelpAndTheButtons) {
+    const std::vector<std::uint8_t> table = gui::test::plainTable({
+        {"$xsave_09", "Save"}, {"$xsave_10", "Load"}, {"$save_new", "New save"}, {"$xsave_17", "Damaged"},
+        {"$xsave_08", "Slot \xF4\x40, first, second"}, {"$xsave_06", "Played \xF4\x40"},
+        {"$xsave_00", "Pick a slot"}, {"$xsave_23", "Yours is \xF4\x40"}, {"$xsave_11", "Pick a game"},
+        {"$pause_04", "Choose"}, {"$m_res_fl_wmb06", "Back"}, {"$pause_11", "Delete"},
+    });
+    const auto name = ::FixedName::fromText("system");
+    ASSERT_EQ(gui::api::loadTextResource(name, table.data(), table.size()), 0);
+
+    {
+        SCOPED_TRACE("load: the last slot, then a damaged one");
+        FakeSlots slots(3);
+        slots.descriptions = {"000:00:01", "000:00:02", "012:34:56"};
+        slots.damagedSlot = 1;
+        use(slots);
+        gui::GuiSaveLoadWin32 s(false, 3, false, -1);
+        enter(s);
+        EXPECT_STREQ(s.titleText(), "Load");
+        EXPECT_STREQ(s.nameText(), "Slot 3, first") << "the stored number + 1, cut at the second comma";
+        EXPECT_STREQ(s.detailText(), "Played 012:34:56");
+        EXPECT_STREQ(s.helpText(), "Pick a game");
+        press(s, 0, vireo::io::pad::kLeftButtonRight);
+        s.update(0);
+        EXPECT_STREQ(s.nameText(), "Damaged");
+        EXPECT_STREQ(s.detailText(), "");
+    }
+    {
+        SCOPED_TRACE("save without a game slot: the new entry, and no guide while the save runs");
+        FakeSlots slots(1);
+        slots.newDetail = "001:02:03";
+        use(slots);
+        gui::GuiSaveLoadWin32 s(true, 1, false, -1);
+        enter(s);
+        EXPECT_STREQ(s.titleText(), "Save");
+        EXPECT_STREQ(s.nameText(), "New save");
+        EXPECT_STREQ(s.detailText(), "Played 001:02:03");
+        EXPECT_STREQ(s.helpText(), "Pick a slot");
+        const std::string guide = s.guideText();
+        const std::size_t choose = guide.find("Choose"), back = guide.find("Back"), del = guide.find("Delete");
+        ASSERT_NE(del, std::string::npos) << guide;
+        EXPECT_LT(choose, back);
+        EXPECT_LT(back, del);
+        press(s, 0x20);
+        s.update(0);
+        s.update(0);
+        fake.answer = gui::GuiManager::kYes;
+        s.update(0);
+        ASSERT_EQ(s.getState(), 5);
+        EXPECT_STREQ(s.guideText(), "");
+    }
+    {
+        SCOPED_TRACE("save with a game slot: its name in the help line and on its own entry");
+        FakeSlots slots(2);
+        slots.current = 4;
+        slots.lastUsed = 0;
+        use(slots);
+        gui::GuiSaveLoadWin32 s(true, 2, true, 1);
+        enter(s);
+        EXPECT_STREQ(s.helpText(), "Yours is Save Data 5");
+        press(s, 0, vireo::io::pad::kLeftButtonLeft);
+        s.update(0);
+        ASSERT_EQ(s.getFocus(), 1);
+        EXPECT_STREQ(s.nameText(), "Save Data 5");
+    }
+    gui::api::unloadTextResource(name);
 }
 
 }  // namespace
