@@ -486,11 +486,11 @@ void GuiSaveLoadWin32::update(float elapsed) {
     scrollTimer_ += elapsed;
     if (scrollTimer_ > kScrollTime) scrollTimer_ = kScrollTime;
     listX_ += (getListTargetX() - listX_) * (scrollTimer_ / kScrollTime);
-    if (labelsDirty_ || detailsDirty_) {
-        relabel();
-        rewriteLines();
-        labelsDirty_ = detailsDirty_ = 0;
-    }
+    // Records change under the screen (a slot's header is read after the list is shown), so
+    // the labels and lines are read again each update, not only after a focus change.
+    relabel();
+    rewriteLines();
+    labelsDirty_ = detailsDirty_ = 0;
     stepMachine();
     refreshTree();
     showGuide();

@@ -561,6 +561,11 @@ TEST_F(SaveLoadScreenTest, TheLinesNameTheModeTheFocusedEntryItsDetailTheHelpAnd
         EXPECT_STREQ(s.nameText(), "Slot 3, first") << "the stored number + 1, cut at the second comma";
         EXPECT_STREQ(s.detailText(), "Played 012:34:56");
         EXPECT_STREQ(s.helpText(), "Pick a game");
+        // A header read after the screen showed: the tile and the lines follow it.
+        slots.descriptions[2] = "099:00:00";
+        s.update(0);
+        EXPECT_STREQ(s.getEntry(2).label.insert, "099:00:00");
+        EXPECT_STREQ(s.detailText(), "Played 099:00:00");
         press(s, 0, vireo::io::pad::kLeftButtonRight);
         s.update(0);
         EXPECT_STREQ(s.nameText(), "Damaged");
