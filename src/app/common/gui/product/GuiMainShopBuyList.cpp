@@ -150,6 +150,7 @@ GuiMainShopBuyList::~GuiMainShopBuyList() {
     if (manager == nullptr) return;
     if (confirmId_ >= 0) manager->destroyProduct(confirmId_, true);
     if (tutorialMessageId_ >= 0) manager->destroyProduct(tutorialMessageId_, true);
+    if (refusalId_ >= 0 && manager->findProduct(refusalId_, false)) manager->destroyProduct(refusalId_, true);
 }
 
 void GuiMainShopBuyList::buildDecoration(GuiComponent* root) {
@@ -252,7 +253,7 @@ void GuiMainShopBuyList::guideRefresh() {
 }
 
 bool GuiMainShopBuyList::refuse(const char* text) {
-    openShopMessage(text);
+    refusalId_ = openShopMessage(text);
     play(ss::kBeep);
     return false;
 }

@@ -143,6 +143,8 @@ private:
     std::int32_t waitFlag_ = 0;
     std::uint32_t visited_ = 0;
     std::int32_t tutorialMessageId_ = -1;
+    // The last refusal's notice: it goes with the list when the shop is closed under it.
+    std::int32_t refusalId_ = -1;
     std::int32_t tutorialFrameId_ = -1;
     bool ys05_ = false;
     bool listShown_ = true;

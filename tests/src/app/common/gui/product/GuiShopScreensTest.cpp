@@ -318,6 +318,18 @@ TEST_F(GuiShopScreensTest, EveryRefusalIsAMessageAndABeepWithTheModeUnchanged) {
     }
 }
 
+// A shop closed under its refusal (the list destroyed by its owner while the notice is up)
+// takes the notice with it: left behind, it stood over the field until a press.
+TEST_F(GuiShopScreensTest, TheRefusalGoesWithTheListClosedUnderIt) {
+    items({item("it_dear", 3, 5000)});
+    shops({shop("s", 1, {{"it_dear", 0}})});
+    GuiMainShopBuyList* list = buyList("s");
+    list->onDecide();
+    ASSERT_EQ(lastMessage(), "shop_mes_03");
+    manager->destroyProduct(list->getId(), true);
+    EXPECT_EQ(lastMessage(), "");
+}
+
 TEST_F(GuiShopScreensTest, QuantitiesStopAtTheLargestAndTotalsNeverOverflow) {
     items({item("it_mat", 3, 30), item("it_gold", 7, 999999999)});
     shops({shop("s", 1, {{"it_mat", 0}, {"it_gold", 0}})});
