@@ -25,6 +25,7 @@ constexpr std::int32_t kTileWidth = GuiSaveLoadWin32::kSlotWidth, kTileHeight = 
 constexpr float kTileGap = float(kTileWidth + GuiSaveLoadWin32::kSlotGap);
 constexpr std::uint32_t kTileColour = 0xC00A1430, kFocusColour = 0xE0183060;  // 0x80 is full intensity
 constexpr std::uint32_t kTextColour = 0xFFFFFFFF;
+constexpr std::uint32_t kThumbnailColour = 0xFF808080;
 
 void put32(std::uint8_t* at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) at[i] = std::uint8_t(v >> (8 * i));
@@ -100,6 +101,13 @@ void GuiSaveLoadWin32::buildTree() {
         rect->setImage(tileImage_);
         rect->setSource(tileSource_);
         frame->appendChild(rect);
+        // The thumbnail frames the tile by 4 on every side, under the tile's text.
+        auto* thumbnail = new GuiPrimitiveRectangle();
+        thumbnail->setSource(tileSource_);
+        thumbnail->position = GuiActionObject::Vector{float(kSlotMargin), float(kSlotMargin), 0.0f, 1.0f};
+        thumbnail->setHidden(true);
+        frame->appendChild(thumbnail);
+        thumbnails_[i] = thumbnail;
         auto* label = new GuiTextLabel();
         label->position = GuiActionObject::Vector{8.0f, 12.0f, 0.0f, 1.0f};
         label->boxWidth = kTileWidth - 16;
@@ -210,6 +218,7 @@ void GuiSaveLoadWin32::refreshTree() {
         frame->setHidden(false);
         frame->position = GuiActionObject::Vector{entries_[i].x, entries_[i].y, 0.0f, 1.0f};
         frame->flags |= kObjectDirty;
+        thumbnails_[i]->setHidden(!(entries_[i].hasPicture && entries_[i].pictureVisible));
         argbToRgba(entries_[i].focused ? kFocusColour : kTileColour, tiles_[i]->corners[0]);
         for (int c = 1; c < 4; ++c) std::memcpy(tiles_[i]->corners[c], tiles_[i]->corners[0], 4);
         tiles_[i]->flags |= kObjectDirty;
@@ -368,6 +377,23 @@ void GuiSaveLoadWin32::createThumbnail(std::int32_t entry) {
     char text[FixedName::kSize + 1] = {};
     std::memcpy(text, name.chars, FixedName::kSize);
     if (!getGuiManager()->hasTexture(text)) return;  // missing thumbnails are not shown
+    // The whole texture at the slot's base size, in grey corners (0x80 is full intensity).
+    std::uint32_t width = kSlotBaseWidth, height = kSlotBaseHeight;
+    if (GuiTextureManager* textures = GuiTextureManager::getInstance())
+        if (const GuiTextureManager::TextureInfo* info = textures->getTexture(text))
+            if (const auto* texture = info->drawTexture(); texture && texture->width && texture->height) {
+                width = std::uint32_t(texture->width);
+                height = std::uint32_t(texture->height);
+            }
+    std::uint8_t* image = thumbnailImages_[entry];
+    std::memset(image, 0, 64);
+    std::memcpy(image, name.chars, FixedName::kSize);
+    put32(image + 0x18, width);
+    put32(image + 0x1C, height);
+    put32(image + 0x20, kSlotBaseWidth);
+    put32(image + 0x24, kSlotBaseHeight);
+    for (int c = 0; c < 4; ++c) put32(image + 0x30 + 4 * c, kThumbnailColour);
+    thumbnails_[entry]->setImage(image);
     e.hasPicture = true;
     e.pictureVisible = e.focused;
 }

@@ -110,6 +110,10 @@ public:
     GuiPrimitiveRectangle* tile(std::int32_t entry) const { return entry >= 0 && entry < entryCount_ ? tiles_[entry] : nullptr; }
     const char* tileText(std::int32_t entry) const;
     GuiActionObject* tileFrame(std::int32_t entry) const;
+    // An entry's thumbnail rectangle (hidden until its picture is made and the entry focused).
+    GuiPrimitiveRectangle* thumbnail(std::int32_t entry) const {
+        return entry >= 0 && entry < entryCount_ ? thumbnails_[entry] : nullptr;
+    }
 
 private:
     class Listener : public HidListener {
@@ -162,6 +166,8 @@ private:
     GuiFrame* tileFrames_[kMaxEntries] = {};
     GuiPrimitiveRectangle* tiles_[kMaxEntries] = {};
     GuiTextLabel* tileLabels_[kMaxEntries] = {};
+    GuiPrimitiveRectangle* thumbnails_[kMaxEntries] = {};
+    std::uint8_t thumbnailImages_[kMaxEntries][64] = {};  // each thumbnail's texture and region
     char tileTexts_[kMaxEntries][128] = {};
     GuiTextLabel* titleLine_ = nullptr;
     GuiTextLabel* nameLine_ = nullptr;

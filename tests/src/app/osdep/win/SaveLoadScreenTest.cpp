@@ -335,6 +335,22 @@ TEST_F(SaveLoadScreenTest, ThumbnailShowsOnlyAfterTheFullDelay) {
     EXPECT_TRUE(s.getEntry(1).hasPicture);
     EXPECT_TRUE(s.getEntry(1).pictureVisible);
     EXPECT_FALSE(s.getEntry(0).hasPicture);
+    // The picture is drawn: the named texture at 256 x 140, framing the tile by 4, and it
+    // goes while another entry has the focus.
+    s.update(0.0f);
+    gui::GuiPrimitiveRectangle* picture = s.thumbnail(1);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_FALSE(picture->flags & gui::kObjectHidden);
+    ASSERT_NE(picture->data, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(picture->data), 15), "00004d2_0000001");
+    EXPECT_EQ(picture->width, 256);
+    EXPECT_EQ(picture->height, 140);
+    EXPECT_EQ(picture->position.x, -4.0f);
+    EXPECT_EQ(picture->position.y, -4.0f);
+    EXPECT_TRUE(s.thumbnail(0)->flags & gui::kObjectHidden);
+    press(s, 0, vireo::io::pad::kLeftButtonRight);
+    s.update(0.0f);
+    EXPECT_TRUE(picture->flags & gui::kObjectHidden);
 }
 
 TEST_F(SaveLoadScreenTest, InitialFocusFollowsTheLastUsedSlotButNotTheGameEntry) {
