@@ -3,9 +3,8 @@
 // hub starts it (TRIGGER_START); the logo state gives the title resources, queued as the
 // machine leaves the hub, a second to load, shows the title logo and ends half a second later;
 // the title has the slot files counted, opens the title menu once and polls it every
-// frame: New game (or nobody choosing within the menu's time-out, so that a run without a
-// player reaches the field) enters the zone state and creates zone 100 with the heroine on
-// its start marker; Continue loads a save (TRIGGER_LOAD_GAME), after which the loaded game's
+// frame (a menu left alone past its time-out opens again): New game enters the zone state and
+// creates zone 100 with the heroine on its start marker; Continue loads a save (TRIGGER_LOAD_GAME), after which the loaded game's
 // zone is created and entered. A game quit from the pause ends back at the hub, which the main
 // state machine itself starts again, so the road runs once more from the logo. With the debug option bit 180 set (VIREO_HUB=zone) the hub
 // jumps into zone 100 at once instead, as it did before the road existed. With bit 187 set
