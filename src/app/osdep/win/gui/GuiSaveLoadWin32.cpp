@@ -208,7 +208,6 @@ void GuiSaveLoadWin32::refreshTree() {
     if (!list_) return;
     list_->position.x = listX_;
     list_->flags |= kObjectDirty;
-    main::SaveSlotManager* manager = slots();
     for (std::int32_t i = 0; i < kMaxEntries; ++i) {
         GuiFrame* frame = tileFrames_[i];
         if (!usable(i)) {
@@ -223,18 +222,8 @@ void GuiSaveLoadWin32::refreshTree() {
         for (int c = 1; c < 4; ++c) std::memcpy(tiles_[i]->corners[c], tiles_[i]->corners[0], 4);
         tiles_[i]->flags |= kObjectDirty;
         // The tile's text: the slot's time in its label format, "new save" or "damaged".
-        const char* id = entries_[i].label.textId;
-        GuiTextArgument argument;
-        argument.text = entries_[i].label.insert;
-        if (isNewSaveEntry(i)) {
-            id = "$save_new";
-        } else if (!id && manager) {
-            main::SaveSlotRecord record{};
-            if (manager->slotRecord(i, &record) && record.damaged) id = "$xsave_17";
-        }
-        GuiString text;
-        text.set(id ? id : "");
-        util::localizeTextCodes(tileTexts_[i], sizeof tileTexts_[i], text.text() ? text.text() : "", &argument, 1);
+        const Label& label = entries_[i].label;
+        localize(tileTexts_[i], sizeof tileTexts_[i], label.textId ? label.textId : "", label.insert);
         tileLabels_[i]->textId = tileTexts_[i];
         tileLabels_[i]->flags |= kObjectDirty;
     }
@@ -307,11 +296,15 @@ void GuiSaveLoadWin32::relabel() {
     main::SaveSlotManager* manager = slots();
     for (std::int32_t i = 0; i < entryCount_; ++i) {
         Label& label = entries_[i].label;
-        label.textId = nullptr;
+        label.textId = isNewSaveEntry(i) ? "$save_new" : nullptr;
         label.insert[0] = 0;
         if (isNewSaveEntry(i) || !manager) continue;
         main::SaveSlotRecord record{};
-        if (!manager->slotRecord(i, &record) || record.damaged) continue;
+        if (!manager->slotRecord(i, &record)) continue;
+        if (record.damaged) {
+            label.textId = "$xsave_17";
+            continue;
+        }
         label.textId = "$ps3svstr0";
         // The play time from the slot's description; a description without one (an older
         // file) keeps the saved-time text.
@@ -361,7 +354,6 @@ void GuiSaveLoadWin32::setFocus(std::int32_t entry) {
         }
         if (slots() && entry >= 0 && entry < slotCount_) slots()->prepareThumbnail(entry);
         scrollTimer_ = 0;
-        labelsDirty_ = detailsDirty_ = 1;
     }
     getGuiManager()->recomputeInputFocus();
 }
@@ -411,7 +403,6 @@ void GuiSaveLoadWin32::showDescription(std::int32_t kind) {
         description_ = second ? "$xsave_05" : "$xsave_04";
     getGuiManager()->openMessage(kDescriptionWindow, description_, false);
     if (saveMode_ && focus_ >= 0 && focus_ < entryCount_) entries_[focus_].thumbnail = Thumbnail{1, kThumbnailDelay};
-    labelsDirty_ = detailsDirty_ = 1;
 }
 
 void GuiSaveLoadWin32::onSlotChanged(std::int32_t entry) {
@@ -516,7 +507,6 @@ void GuiSaveLoadWin32::update(float elapsed) {
     // the labels and lines are read again each update, not only after a focus change.
     relabel();
     rewriteLines();
-    labelsDirty_ = detailsDirty_ = 0;
     stepMachine();
     refreshTree();
     showGuide();

@@ -148,8 +148,6 @@ private:
     std::int32_t deleteRequested_ = 0;
     std::int32_t deleteConfirmed_ = 0;
     float scrollTimer_ = 0;
-    std::int32_t labelsDirty_ = 1;
-    std::int32_t detailsDirty_ = 1;
     std::int32_t newEntryLocked_ = 0;
     std::int32_t listFull_ = 0;
     std::int32_t slotCount_;
