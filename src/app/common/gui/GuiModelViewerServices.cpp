@@ -10,6 +10,7 @@
 #include <app/common/effect/EffectApi.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiFieldInterface.h>
+#include <app/common/gui/GuiDrawEnv.h>
 #include <app/common/gui/GuiInterface.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiModelViewer.h>
@@ -332,14 +333,22 @@ bool GuiModelViewerServices::setNodeColour(std::int32_t handle, const FixedName&
     return true;
 }
 
+GuiModelViewerServices::GuiModelViewerServices() = default;
+GuiModelViewerServices::~GuiModelViewerServices() = default;
+
 void GuiModelViewerServices::applyLighting() {
-    static bool said = false;
-    sayAbsent(said, "the renderer's light-set table and the scene environment's light list (GUI lighting)");
+    if (!drawEnv_) drawEnv_ = std::make_unique<GuiDrawEnv>();
+    drawEnv_->apply();
 }
 
-void GuiModelViewerServices::restoreLighting() {}
+void GuiModelViewerServices::restoreLighting() {
+    if (drawEnv_) drawEnv_->restore();
+}
 
-void GuiModelViewerServices::invalidateDrawVector() {}
+void GuiModelViewerServices::invalidateDrawVector() {
+    static bool said = false;
+    sayAbsent(said, "the draw context's battle vector");
+}
 
 void GuiModelViewerServices::restoreBattleDrawVector() {}
 
