@@ -156,9 +156,8 @@ void GuiModelViewerServices::playPropMotion(std::int32_t handle, std::int32_t po
     scene::api::SetActorPartMotion(handle, point, FixedName::fromText(motion));
 }
 
-void GuiModelViewerServices::showProp(std::int32_t, std::int32_t) {
-    static bool said = false;
-    sayAbsent(said, "the scene's prop display command");
+void GuiModelViewerServices::showProp(std::int32_t handle, std::int32_t point) {
+    scene::api::SetActorPartValue2(handle, point, 1);
 }
 
 void GuiModelViewerServices::changeHeldMotion(std::int32_t handle, std::int32_t motion) {
@@ -177,9 +176,8 @@ void GuiModelViewerServices::setRenderFlags(std::int32_t, std::uint32_t, std::ui
     sayAbsent(said, "the action controller's render flags");
 }
 
-void GuiModelViewerServices::setNodeGroup(std::int32_t, std::int32_t, bool) {
-    static bool said = false;
-    sayAbsent(said, "the model's node groups");
+void GuiModelViewerServices::setNodeGroup(std::int32_t handle, std::int32_t group, bool shown) {
+    scene::api::SetActorMainMeshGroup(handle, group, shown ? 1 : 0);
 }
 
 void GuiModelViewerServices::setSubActorNodeGroup(std::int32_t, std::int32_t, bool) {
@@ -198,9 +196,8 @@ void GuiModelViewerServices::playMotion(std::int32_t handle, const char* motion,
     scene::api::PlayActorMotionNamedSimple(handle, motion, 0);
 }
 
-void GuiModelViewerServices::decorationCommand(std::int32_t, std::uint32_t) {
-    static bool said = false;
-    sayAbsent(said, "the decoration's scene command");
+void GuiModelViewerServices::decorationCommand(std::int32_t handle, std::uint32_t word) {
+    scene::api::SetActorLookValue(handle, std::int32_t(word), 1);
 }
 
 void GuiModelViewerServices::warp(std::int32_t handle, const Matrix44& matrix, bool reset) {

@@ -54,5 +54,25 @@ TEST_F(GuiModelViewerSceneTest, ItsCameraIsMadeCurrentWhileShownAndTheSavedOneCo
     }
 }
 
+// The viewer's part, held-item and decoration calls reach the scene as the commands its
+// executor reads: 239 (attach point, 1), 21 (group, shown) on the main part, 101 (word, 1).
+TEST_F(GuiModelViewerSceneTest, ThePropNodeGroupAndDecorationCallsPostTheScenesCommands) {
+    GuiModelViewerServices services;
+    takePosted();
+    services.showProp(7, 2);
+    services.setNodeGroup(7, 5, true);
+    services.setNodeGroup(7, 4, false);
+    services.decorationCommand(7, 0x1234);
+    const std::vector<scene::SceneApiCall> calls = takePosted();
+    ASSERT_EQ(4u, calls.size());
+    const std::int32_t expected[4][4] = {{239, 7, 2, 1}, {21, 7, 5, 1}, {21, 7, 4, 0}, {101, 7, 0x1234, 1}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(expected[i][0], calls[i].number) << i;
+        EXPECT_EQ(expected[i][1], calls[i].object) << i;
+        EXPECT_EQ(expected[i][2], calls[i].values[0]) << i;
+        EXPECT_EQ(expected[i][3], calls[i].values[1]) << i;
+    }
+}
+
 }  // namespace
 }  // namespace vireo::gui
