@@ -342,6 +342,7 @@ void GuiModelViewerServices::restoreLighting() {
     if (drawEnv_) drawEnv_->restore();
 }
 
+// The renderer keeps no vector that battles set: nothing to invalidate or restore (said once).
 void GuiModelViewerServices::invalidateDrawVector() {
     static bool said = false;
     sayAbsent(said, "the draw context's battle vector");
@@ -349,7 +350,7 @@ void GuiModelViewerServices::invalidateDrawVector() {
 
 void GuiModelViewerServices::restoreBattleDrawVector() {}
 
-bool GuiModelViewerServices::inBattle() { return false; }
+bool GuiModelViewerServices::inBattle() { return effect::getEffectManagerMode() != 0; }
 
 bool GuiModelViewerServices::isInMenuContext() { return gui::isInMenuContext(); }
 
