@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "KvqWriter.h"
+#include "BattleFuzzRig.h"
 
 namespace {
 
@@ -37,37 +37,14 @@ constexpr std::size_t kMaxRows = 24;
 
 std::string rowName(std::size_t i) { return "d" + std::to_string(i); }
 
-class Scene : public BattleServices {
+class Scene : public fuzz::ObstacleScene {
 public:
-    std::int32_t createObstacle() override {
-        if (left == 0) return -1;
-        --left;
-        matrices[next].setIdentity();
-        return next++;
-    }
-    void deleteSceneObject(std::int32_t object) override { matrices.erase(object); }
-    void setObstacleShape(std::int32_t, std::int32_t, std::int32_t, const Vector&, bool, const Vector&) override {}
-    void clearSceneObjectFlag(std::int32_t, std::int32_t) override {}
-    bool sceneMatrix(std::int32_t object, std::int32_t, Matrix44* out) override {
-        auto it = matrices.find(object);
-        if (it == matrices.end()) return out->setIdentity(), false;
-        *out = it->second;
-        return true;
-    }
-    void setSceneMatrix(std::int32_t object, const Matrix44& m) override { matrices[object] = m; }
-    bool attachSceneObject(std::int32_t, std::int32_t, std::int32_t) override { return false; }
-    float sceneTimeStepMs(std::int32_t) override { return 16.0f; }
     float actorSpeedFactor(std::int32_t) override { return 0.5f; }
-    void postStopCommand(std::int32_t) override {}
     bool shapeContact(std::int32_t, std::int32_t other, Vector* contact) override {
         *contact = matrices[other].row[3];
         return true;
     }
     bool scriptClassLoaded(const char*) override { return true; }
-
-    std::int32_t left = 40;
-    std::int32_t next = 1000;
-    std::map<std::int32_t, Matrix44> matrices;
 };
 
 std::uint8_t gOutcomeSeed = 0;
@@ -77,9 +54,7 @@ std::int32_t outcome(std::int32_t chara, std::int32_t, std::int32_t hit) {
 
 std::string sheetText(const std::uint8_t* data, std::size_t rows) {
     const ds::ResidentSchema* schema = ds::findResidentSchema("r_damagesrc");
-    std::string text = "sheet r_damagesrc\nversion " + std::to_string(schema->version) + "\n";
-    for (std::uint32_t i = 0; i < schema->descriptorCount; ++i)
-        text += std::string("field ") + schema->descriptors[i] + "\n";
+    std::string text = fuzz::sheetHeader("r_damagesrc");
     static const char* const kPrograms[] = {"", "Bullet", "Sample", "nothing"};
     static const char* const kBinds[] = {"\"\"", "w110", "w201", "m042"};
     for (std::size_t r = 0; r < rows; ++r) {
@@ -124,39 +99,16 @@ std::string sheetText(const std::uint8_t* data, std::size_t rows) {
     return text;
 }
 
-bool loadSheet(const std::string& text) {
-    pack::KvqSheet sheet;
-    std::string error;
-    if (!pack::parseKvqText(text, &sheet, &error)) return false;
-    std::vector<std::uint8_t> bytes;
-    if (!pack::buildKvq(sheet, false, &bytes, &error)) return false;
-    auto* package = new std::uint8_t[bytes.size()];
-    std::memcpy(package, bytes.data(), bytes.size());
-    const ds::ResidentSchema* schema = ds::findResidentSchema("r_damagesrc");
-    ds::DatasheetManager* manager = ds::DatasheetManager::instance();
-    const FixedName name = FixedName::fromText("r_damagesrc");
-    const std::int32_t code =
-        manager->find(name) != nullptr
-            ? manager->replaceSheet(name, package, std::uint32_t(bytes.size()), schema->schema(), false)
-            : manager->addSheet(name, FixedName{}, package, std::uint32_t(bytes.size()), schema->schema(), false);
-    db::lookUpResidentDatasheets();
-    return code == 0;
-}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool ready = [] {
-        initDebugLog();
-        ds::DatasheetManager::createInstance();
-        return true;
-    }();
-    (void)ready;
+    fuzz::setUpOnce();
     if (size < 1 + kRowBytes) return 0;
     const std::uint8_t mode = data[0];
     ++data, --size;
     const std::size_t rows = std::min(size / kRowBytes, kMaxRows);
-    if (!loadSheet(sheetText(data, rows))) return 0;
+    if (!fuzz::loadSheet(sheetText(data, rows), "r_damagesrc")) return 0;
 
     Scene scene;
     scene.left = 8 + mode % 48;

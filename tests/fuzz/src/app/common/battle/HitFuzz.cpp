@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "KvqWriter.h"
+#include "BattleFuzzRig.h"
 
 namespace {
 
@@ -39,28 +39,10 @@ constexpr std::size_t kMaxRows = 24;
 
 std::string rowName(std::size_t i) { return "h" + std::to_string(i); }
 
-class Scene : public BattleServices {
+class Scene : public fuzz::ObstacleScene {
 public:
-    std::int32_t createObstacle() override {
-        if (left == 0) return -1;
-        --left;
-        matrices[next].setIdentity();
-        return next++;
-    }
-    void deleteSceneObject(std::int32_t object) override { matrices.erase(object); }
-    void setObstacleShape(std::int32_t, std::int32_t, std::int32_t, const Vector&, bool, const Vector&) override {}
-    void clearSceneObjectFlag(std::int32_t, std::int32_t) override {}
-    bool sceneMatrix(std::int32_t object, std::int32_t, Matrix44* out) override {
-        auto it = matrices.find(object);
-        if (it == matrices.end()) return out->setIdentity(), false;
-        *out = it->second;
-        return true;
-    }
-    void setSceneMatrix(std::int32_t object, const Matrix44& m) override { matrices[object] = m; }
-    bool attachSceneObject(std::int32_t, std::int32_t, std::int32_t) override { return false; }
-    float sceneTimeStepMs(std::int32_t) override { return 16.0f; }
+    Scene() { left = 64; }
     float actorSpeedFactor(std::int32_t) override { return 1.0f; }
-    void postStopCommand(std::int32_t) override {}
     bool shapeContact(std::int32_t, std::int32_t, Vector*) override { return false; }
     std::int32_t randomIndex(std::int32_t count) override {
         seed = seed * 1103515245u + 12345u;
@@ -68,16 +50,11 @@ public:
     }
 
     std::uint32_t seed = 1;
-    std::int32_t left = 64;
-    std::int32_t next = 1000;
-    std::map<std::int32_t, Matrix44> matrices;
 };
 
 std::string sheetText(const std::uint8_t* data, std::size_t rows) {
     const ds::ResidentSchema* schema = ds::findResidentSchema("r_damagesrc");
-    std::string text = "sheet r_damagesrc\nversion " + std::to_string(schema->version) + "\n";
-    for (std::uint32_t i = 0; i < schema->descriptorCount; ++i)
-        text += std::string("field ") + schema->descriptors[i] + "\n";
+    std::string text = fuzz::sheetHeader("r_damagesrc");
     for (std::size_t r = 0; r < rows; ++r) {
         const std::uint8_t* b = data + r * kRowBytes;
         const auto value = [&](const std::string& f) -> std::string {
@@ -125,9 +102,7 @@ std::string sheetText(const std::uint8_t* data, std::size_t rows) {
 // The status rows every system number reads ("sys0" to "sys55"), negative by the mode's bits.
 std::string statusSheetText(std::uint8_t mode) {
     const ds::ResidentSchema* schema = ds::findResidentSchema("r_status_eff");
-    std::string text = "sheet r_status_eff\nversion " + std::to_string(schema->version) + "\n";
-    for (std::uint32_t i = 0; i < schema->descriptorCount; ++i)
-        text += std::string("field ") + schema->descriptors[i] + "\n";
+    std::string text = fuzz::sheetHeader("r_status_eff");
     for (std::int32_t n = 0; n <= 55; ++n) {
         const auto value = [&](const std::string& f) -> std::string {
             if (f == "i16SysIdx" || f == "i16GroupNo") return std::to_string(n);
@@ -142,39 +117,17 @@ std::string statusSheetText(std::uint8_t mode) {
     return text;
 }
 
-bool loadSheet(const std::string& text, const char* sheetName = "r_damagesrc") {
-    pack::KvqSheet sheet;
-    std::string error;
-    if (!pack::parseKvqText(text, &sheet, &error)) return false;
-    std::vector<std::uint8_t> bytes;
-    if (!pack::buildKvq(sheet, false, &bytes, &error)) return false;
-    auto* package = new std::uint8_t[bytes.size()];
-    std::memcpy(package, bytes.data(), bytes.size());
-    const ds::ResidentSchema* schema = ds::findResidentSchema(sheetName);
-    ds::DatasheetManager* manager = ds::DatasheetManager::instance();
-    const FixedName name = FixedName::fromText(sheetName);
-    const std::int32_t code =
-        manager->find(name) != nullptr
-            ? manager->replaceSheet(name, package, std::uint32_t(bytes.size()), schema->schema(), false)
-            : manager->addSheet(name, FixedName{}, package, std::uint32_t(bytes.size()), schema->schema(), false);
-    db::lookUpResidentDatasheets();
-    return code == 0;
-}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool ready = [] {
-        initDebugLog();
-        ds::DatasheetManager::createInstance();
-        return true;
-    }();
-    (void)ready;
+    fuzz::setUpOnce();
     if (size < 1 + kRowBytes) return 0;
     const std::uint8_t mode = data[0];
     ++data, --size;
     const std::size_t rows = std::min(size / kRowBytes, kMaxRows);
-    if (!loadSheet(statusSheetText(mode), "r_status_eff") || !loadSheet(sheetText(data, rows))) return 0;
+    if (!fuzz::loadSheet(statusSheetText(mode), "r_status_eff") || !fuzz::loadSheet(sheetText(data, rows), "r_damagesrc"))
+        return 0;
 
     Scene scene;
     scene.seed = mode;

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "KvqWriter.h"
+#include "BattleFuzzRig.h"
 
 namespace {
 
@@ -37,9 +37,7 @@ std::string rowName(std::size_t i) {
 // The sheet text of the rows the input describes; every column the rows do not set is 0.
 std::string sheetText(const std::uint8_t* data, std::size_t rows) {
     const ds::ResidentSchema* schema = ds::findResidentSchema("r_status_eff");
-    std::string text = "sheet r_status_eff\nversion " + std::to_string(schema->version) + "\n";
-    for (std::uint32_t i = 0; i < schema->descriptorCount; ++i)
-        text += std::string("field ") + schema->descriptors[i] + "\n";
+    std::string text = fuzz::sheetHeader("r_status_eff");
     for (std::size_t r = 0; r < rows; ++r) {
         const std::uint8_t* b = data + r * kRowBytes;
         const auto value = [&](const std::string& field) -> std::string {
@@ -74,39 +72,16 @@ std::string sheetText(const std::uint8_t* data, std::size_t rows) {
     return text;
 }
 
-bool loadSheet(const std::string& text) {
-    pack::KvqSheet sheet;
-    std::string error;
-    if (!pack::parseKvqText(text, &sheet, &error)) return false;
-    std::vector<std::uint8_t> bytes;
-    if (!pack::buildKvq(sheet, false, &bytes, &error)) return false;
-    auto* package = new std::uint8_t[bytes.size()];
-    std::memcpy(package, bytes.data(), bytes.size());
-    const ds::ResidentSchema* schema = ds::findResidentSchema("r_status_eff");
-    ds::DatasheetManager* manager = ds::DatasheetManager::instance();
-    const FixedName name = FixedName::fromText("r_status_eff");
-    const std::int32_t code =
-        manager->find(name) != nullptr
-            ? manager->replaceSheet(name, package, std::uint32_t(bytes.size()), schema->schema(), false)
-            : manager->addSheet(name, FixedName{}, package, std::uint32_t(bytes.size()), schema->schema(), false);
-    db::lookUpResidentDatasheets();
-    return code == 0;
-}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool ready = [] {
-        initDebugLog();
-        ds::DatasheetManager::createInstance();
-        return true;
-    }();
-    (void)ready;
+    fuzz::setUpOnce();
     if (size < 1 + kRowBytes) return 0;
     const std::uint8_t mode = data[0];
     ++data, --size;
     const std::size_t rows = std::min(size / kRowBytes, kMaxRows);
-    if (!loadSheet(sheetText(data, rows))) return 0;
+    if (!fuzz::loadSheet(sheetText(data, rows), "r_status_eff")) return 0;
 
     BattleMain* battle = createBattleMain();
     BattleChara* c = BattleMain::getBattleObject(battle->createBattleChara())->asBattleChara();
