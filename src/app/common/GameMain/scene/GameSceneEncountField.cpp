@@ -5,6 +5,7 @@
 #include <Kiva/Engine/Common/FixedName.h>
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/chara/DatabaseCharaHandle.h>
+#include <app/common/effect/EffectApi.h>
 #include <app/common/effect/EffectPlay.h>
 #include <app/common/field/FieldApi.h>
 #include <app/common/field/FieldCharaSetManager.h>
@@ -19,7 +20,7 @@ namespace {
 
 // The field's side of activation and automatic encounters: the character-set manager, the
 // player, the death zones and the field floats as the field keeps them; what the field does
-// not build yet (path search, field objects and their AI, effects, the battle flow's
+// not build yet (path search, field objects and their AI, the battle flow's
 // encounter values) answers absent with one log line each.
 class GameSceneEncountField final : public scene::ISceneEncountField, public scene::ISceneActivationServices {
 public:
@@ -46,7 +47,7 @@ public:
     void releasePathSearchEntry(const FixedName&) override {}
     void resetEncounterValues() override { absent("the battle flow's encounter values"); }
     void postPopCommand(const FixedName&, std::int32_t) override { absent("the pop command of field enemies"); }
-    void destroyEffect(std::int32_t) override { absent("the effect handles"); }
+    void destroyEffect(std::int32_t handle) override { effect::destroyEffect(handle); }
     void depopCharacter(const FixedName&) override { absent("the disappearance of field enemies"); }
 
     bool isCharaSetLoaded(const FixedName&) override { return field::FieldCharaSetManager::instance().areRequestsLoaded(); }
