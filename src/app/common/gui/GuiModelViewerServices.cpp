@@ -333,7 +333,15 @@ bool GuiModelViewerServices::setNodeColour(std::int32_t handle, const FixedName&
 GuiModelViewerServices::GuiModelViewerServices() = default;
 GuiModelViewerServices::~GuiModelViewerServices() = default;
 
+// The GUI's light replaces the scene's for every drawable: outside the menus the world stays
+// drawn behind the model (its layers are not hidden there, see enterModelLayer), so it would
+// take the model's light too; there the scene's lighting stays.
 void GuiModelViewerServices::applyLighting() {
+    if (!gui::isInMenuContext()) {
+        static bool said = false;
+        sayAbsent(said, "the GUI lighting outside the menus (the world behind the model is not hidden)");
+        return;
+    }
     if (!drawEnv_) drawEnv_ = std::make_unique<GuiDrawEnv>();
     drawEnv_->apply();
 }
