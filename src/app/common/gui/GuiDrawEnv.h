@@ -1,7 +1,8 @@
 // The menus' lighting for their 3-D models: one directional light and a fixed
 // spherical-harmonics ambient. While applied, the renderer's default light set (the lights a
 // drawable gets when it names no set of its own) holds the GUI's light instead of the scene's,
-// and every probe lookup answers the GUI's ambient. Drawing thread's side of the GUI update.
+// and every probe lookup answers the GUI's ambient. Main thread, from the GUI's update (the
+// frame draws on the same thread after it).
 #pragma once
 #include <app/common/gui/GuiMemoryAllocator.h>
 
@@ -39,7 +40,6 @@ public:
     bool isApplied() const { return applied_; }
     const LightNode& light() const { return light_; }
     const std::vector<LightNode*>& lights() const { return list_; }
-    const SHCoefficients& ambient() const { return ambient_; }
 
 private:
     LightNode light_;

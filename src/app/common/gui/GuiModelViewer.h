@@ -248,13 +248,10 @@ public:
     virtual void destroyLoadingScreen();
     virtual void updateLoadingScreen();
 
-    // The menus' lighting this viewer installs while shown (made on first use).
-    const GuiDrawEnv* drawEnv() const { return drawEnv_.get(); }
-
 private:
     std::int32_t cameraControl_ = -1;  // the scene's slot of the camera control
     class GuiModelLoadingMsg* loading_ = nullptr;
-    std::unique_ptr<GuiDrawEnv> drawEnv_;
+    std::unique_ptr<GuiDrawEnv> drawEnv_;  // the menus' lighting, made on first use
 };
 
 // The menus' 3-D model: one scene actor with up to two parts and a held item, seen through
