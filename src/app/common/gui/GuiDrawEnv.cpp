@@ -45,6 +45,8 @@ GuiDrawEnv::GuiDrawEnv() {
     light_.index = -1;
     light_.enabled = 1;
     list_.push_back(&light_);
+    for (int k = 0; k < SHCoefficients::kVectors; ++k)
+        ambient_.v[k] = Vector(kAmbient[k][0], kAmbient[k][1], kAmbient[k][2], kAmbient[k][3]);
 }
 
 GuiDrawEnv::~GuiDrawEnv() { restore(); }
@@ -56,11 +58,6 @@ void GuiDrawEnv::apply() {
 
 void GuiDrawEnv::apply(LightManager* lights, SHManager* probes) {
     if (applied_) return;
-    if (!ambientFilled_) {
-        for (int k = 0; k < SHCoefficients::kVectors; ++k)
-            ambient_.v[k] = Vector(kAmbient[k][0], kAmbient[k][1], kAmbient[k][2], kAmbient[k][3]);
-        ambientFilled_ = true;
-    }
     lightManager_ = lights;
     probeManager_ = probes;
     if (R::LightSet* set = lights ? lights->DefaultSet() : nullptr) {

@@ -45,7 +45,6 @@ private:
     LightNode light_;
     std::vector<LightNode*> list_;
     SHCoefficients ambient_{};
-    bool ambientFilled_ = false;
     bool applied_ = false;
     LightManager* lightManager_ = nullptr;
     SHManager* probeManager_ = nullptr;
