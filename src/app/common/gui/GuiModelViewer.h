@@ -16,12 +16,10 @@
 #include <Kiva/Engine/Common/Math/Vector.h>
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
 namespace vireo::gui {
 
-class GuiDrawEnv;
 struct GuiLoadRequest;
 
 // A model's camera as the monster book keeps it; zoom 0 means no record.
@@ -161,8 +159,7 @@ private:
 class GuiModelViewerServices {
 public:
     using Matrix44 = Varn::Kiva::Engine::Math::Matrix44;
-    GuiModelViewerServices();
-    virtual ~GuiModelViewerServices();
+    virtual ~GuiModelViewerServices() = default;
 
     // The scene's camera: the current one, a new "gui_cam" under the control made current,
     // and deleting it again with the saved camera put back.
@@ -251,7 +248,6 @@ public:
 private:
     std::int32_t cameraControl_ = -1;  // the scene's slot of the camera control
     class GuiModelLoadingMsg* loading_ = nullptr;
-    std::unique_ptr<GuiDrawEnv> drawEnv_;  // the menus' lighting, made on first use
 };
 
 // The menus' 3-D model: one scene actor with up to two parts and a held item, seen through

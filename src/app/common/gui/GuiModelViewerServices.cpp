@@ -10,7 +10,6 @@
 #include <app/common/effect/EffectApi.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiFieldInterface.h>
-#include <app/common/gui/GuiDrawEnv.h>
 #include <app/common/gui/GuiInterface.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiModelViewer.h>
@@ -330,25 +329,17 @@ bool GuiModelViewerServices::setNodeColour(std::int32_t handle, const FixedName&
     return true;
 }
 
-GuiModelViewerServices::GuiModelViewerServices() = default;
-GuiModelViewerServices::~GuiModelViewerServices() = default;
-
-// The GUI's light replaces the scene's for every drawable: outside the menus the world stays
-// drawn behind the model (its layers are not hidden there, see enterModelLayer), so it would
-// take the model's light too; there the scene's lighting stays.
+// The menus' lighting is a light from behind and above with the probe ambient as the front's
+// fill; no drawable here takes probe lighting (nothing sets the renderer's probe-lit flag), so
+// installed it would leave the model's front dark, and outside the menus it would light the
+// world behind the model too (its layers are not hidden there). It stays uninstalled until
+// models take the probe ambient.
 void GuiModelViewerServices::applyLighting() {
-    if (!gui::isInMenuContext()) {
-        static bool said = false;
-        sayAbsent(said, "the GUI lighting outside the menus (the world behind the model is not hidden)");
-        return;
-    }
-    if (!drawEnv_) drawEnv_ = std::make_unique<GuiDrawEnv>();
-    drawEnv_->apply();
+    static bool said = false;
+    sayAbsent(said, "the GUI lighting (no drawable takes the probe ambient that fills the model's front)");
 }
 
-void GuiModelViewerServices::restoreLighting() {
-    if (drawEnv_) drawEnv_->restore();
-}
+void GuiModelViewerServices::restoreLighting() {}
 
 // The renderer keeps no vector that battles set: nothing to invalidate or restore (said once).
 void GuiModelViewerServices::invalidateDrawVector() {
