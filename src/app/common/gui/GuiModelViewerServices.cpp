@@ -330,13 +330,13 @@ bool GuiModelViewerServices::setNodeColour(std::int32_t handle, const FixedName&
 }
 
 // The menus' lighting is a light from behind and above with the probe ambient as the front's
-// fill; no drawable here takes probe lighting (nothing sets the renderer's probe-lit flag), so
-// installed it would leave the model's front dark, and outside the menus it would light the
-// world behind the model too (its layers are not hidden there). It stays uninstalled until
-// models take the probe ambient.
+// fill. Only drawables whose material is marked probe-lit take that ambient, and the demo's
+// models are not, so installed it would leave the model's front dark; outside the menus it
+// would also light the world behind the model (its layers are not hidden there). It stays
+// uninstalled until the models take the probe ambient.
 void GuiModelViewerServices::applyLighting() {
     static bool said = false;
-    sayAbsent(said, "the GUI lighting (no drawable takes the probe ambient that fills the model's front)");
+    sayAbsent(said, "the GUI lighting (the model takes no probe ambient to fill its front)");
 }
 
 void GuiModelViewerServices::restoreLighting() {}
