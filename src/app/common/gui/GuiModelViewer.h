@@ -16,10 +16,12 @@
 #include <Kiva/Engine/Common/Math/Vector.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace vireo::gui {
 
+class GuiDrawEnv;
 struct GuiLoadRequest;
 
 // A model's camera as the monster book keeps it; zoom 0 means no record.
@@ -159,7 +161,8 @@ private:
 class GuiModelViewerServices {
 public:
     using Matrix44 = Varn::Kiva::Engine::Math::Matrix44;
-    virtual ~GuiModelViewerServices() = default;
+    GuiModelViewerServices();
+    virtual ~GuiModelViewerServices();
 
     // The scene's camera: the current one, a new "gui_cam" under the control made current,
     // and deleting it again with the saved camera put back.
@@ -248,6 +251,7 @@ public:
 private:
     std::int32_t cameraControl_ = -1;  // the scene's slot of the camera control
     class GuiModelLoadingMsg* loading_ = nullptr;
+    std::unique_ptr<GuiDrawEnv> drawEnv_;  // the menus' lighting, made on first use
 };
 
 // The menus' 3-D model: one scene actor with up to two parts and a held item, seen through

@@ -10,6 +10,7 @@
 #include <app/common/effect/EffectApi.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiFieldInterface.h>
+#include <app/common/gui/GuiDrawEnv.h>
 #include <app/common/gui/GuiInterface.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiModelViewer.h>
@@ -329,17 +330,25 @@ bool GuiModelViewerServices::setNodeColour(std::int32_t handle, const FixedName&
     return true;
 }
 
-// The menus' lighting is a light from behind and above with the probe ambient as the front's
-// fill. Only drawables whose material is marked probe-lit take that ambient, and the demo's
-// models are not, so installed it would leave the model's front dark; outside the menus it
-// would also light the world behind the model (its layers are not hidden there). It stays
-// uninstalled until the models take the probe ambient.
+GuiModelViewerServices::GuiModelViewerServices() = default;
+GuiModelViewerServices::~GuiModelViewerServices() = default;
+
+// The GUI's light replaces the scene's for every drawable: outside the menus the world stays
+// drawn behind the model (its layers are not hidden there, see enterModelLayer), so it would
+// take the model's light too; there the scene's lighting stays.
 void GuiModelViewerServices::applyLighting() {
-    static bool said = false;
-    sayAbsent(said, "the GUI lighting (the model takes no probe ambient to fill its front)");
+    if (!gui::isInMenuContext()) {
+        static bool said = false;
+        sayAbsent(said, "the GUI lighting outside the menus (the world behind the model is not hidden)");
+        return;
+    }
+    if (!drawEnv_) drawEnv_ = std::make_unique<GuiDrawEnv>();
+    drawEnv_->apply();
 }
 
-void GuiModelViewerServices::restoreLighting() {}
+void GuiModelViewerServices::restoreLighting() {
+    if (drawEnv_) drawEnv_->restore();
+}
 
 // The renderer keeps no vector that battles set: nothing to invalidate or restore (said once).
 void GuiModelViewerServices::invalidateDrawVector() {
