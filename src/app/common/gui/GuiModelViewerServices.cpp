@@ -337,7 +337,7 @@ GuiModelViewerServices::~GuiModelViewerServices() = default;
 // drawn behind the model (its layers are not hidden there, see enterModelLayer), so it would
 // take the model's light too; there the scene's lighting stays.
 void GuiModelViewerServices::applyLighting() {
-    if (!gui::isInMenuContext()) {
+    if (!isInMenuContext()) {
         static bool said = false;
         sayAbsent(said, "the GUI lighting outside the menus (the world behind the model is not hidden)");
         return;

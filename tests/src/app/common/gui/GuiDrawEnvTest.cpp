@@ -3,8 +3,10 @@
 // probe lookups answer the GUI's ambient; restoring puts the scene's back.
 #include <gtest/gtest.h>
 #include <app/common/gui/GuiDrawEnv.h>
+#include <app/common/gui/GuiModelViewer.h>
 
 #include <Kiva/Engine/Dw/Renderer/DrawContext.h>
+#include <Kiva/Engine/Dw/Renderer/DrawManager.h>
 #include <Kiva/Engine/Dw/Renderer/DrawableNode.h>
 #include <Kiva/Engine/Dw/Renderer/LightManager.h>
 #include <Kiva/Engine/Dw/Renderer/SHManager.h>
@@ -124,6 +126,49 @@ TEST_F(GuiDrawEnvTest, RestoringWhatWasNeverAppliedChangesNothing) {
     env.apply(nullptr, nullptr);  // no renderer: nothing to swap
     env.restore();
     EXPECT_EQ(&sceneList_, lights_.DefaultSet()->lights);
+}
+
+// The viewer's services light the model so in a menu only: elsewhere the world stays drawn
+// behind it and keeps the scene's light. Restoring, or the services going, brings it back.
+TEST(GuiModelViewerLighting, TheServicesApplyTheGuiLightingInAMenuOnlyAndRestoreIt) {
+    struct Services : GuiModelViewerServices {
+        bool menu = false;
+        bool isInMenuContext() override { return menu; }
+    };
+    R::DrawManager manager;
+    R::LightNode sceneLight;
+    std::vector<R::LightNode*> sceneList{&sceneLight};
+    manager.lightManager.DefaultSet()->lights = &sceneList;
+    const auto redConstant = [&] {
+        R::SHCoefficients out;
+        manager.shManager.Lookup(&out, Math::Vector(0, 0, 0, 1), -1);
+        return out.v[0].w;
+    };
+    const float sceneRed = redConstant();
+    {
+        auto services = std::make_unique<Services>();
+        services->applyLighting();
+        EXPECT_EQ(&sceneList, manager.lightManager.DefaultSet()->lights) << "outside a menu";
+        EXPECT_FLOAT_EQ(sceneRed, redConstant());
+        services->restoreLighting();
+        EXPECT_EQ(&sceneList, manager.lightManager.DefaultSet()->lights);
+
+        services->menu = true;
+        services->applyLighting();
+        const std::vector<R::LightNode*>* gui = manager.lightManager.DefaultSet()->lights;
+        ASSERT_NE(&sceneList, gui);
+        ASSERT_EQ(1u, gui->size());
+        EXPECT_FLOAT_EQ(5.0f, (*gui)[0]->intensity);
+        EXPECT_FLOAT_EQ(1.289943f, redConstant());
+        services->restoreLighting();
+        EXPECT_EQ(&sceneList, manager.lightManager.DefaultSet()->lights);
+        EXPECT_FLOAT_EQ(sceneRed, redConstant());
+
+        services->applyLighting();  // and the services go while it is applied
+    }
+    EXPECT_EQ(&sceneList, manager.lightManager.DefaultSet()->lights);
+    EXPECT_FLOAT_EQ(sceneRed, redConstant());
+    manager.lightManager.DefaultSet()->lights = nullptr;
 }
 
 }  // namespace
