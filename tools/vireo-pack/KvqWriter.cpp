@@ -324,6 +324,14 @@ bool parseKvqText(const std::string& text, KvqSheet* out, std::string* error) {
     return true;
 }
 
+bool buildKvqFromText(const std::string& text, bool olderSchema, std::vector<std::uint8_t>* out, std::string* error,
+                      std::string* name) {
+    KvqSheet sheet;
+    if (!parseKvqText(text, &sheet, error) || !buildKvq(sheet, olderSchema, out, error)) return false;
+    if (name) *name = sheet.name;
+    return true;
+}
+
 bool buildKvq(const KvqSheet& sheet, bool olderSchema, std::vector<std::uint8_t>* out, std::string* error) {
     using namespace vireo::ds;
     std::vector<const char*> descriptors;

@@ -69,6 +69,9 @@ bool parseKvqText(const std::string& text, KvqSheet* out, std::string* error);
 // does not hold is refused); olderSchema writes a different version so readers convert. At
 // the registry's own version, a field the registry does not list for the sheet is refused.
 bool buildKvq(const KvqSheet& sheet, bool olderSchema, std::vector<std::uint8_t>* out, std::string* error);
+// The sheet text as a kvq package: parseKvqText, then buildKvq; the sheet's name in name when given.
+bool buildKvqFromText(const std::string& text, bool olderSchema, std::vector<std::uint8_t>* out, std::string* error,
+                      std::string* name = nullptr);
 
 // The data of a scene pack's "path" entry, little-endian as the game reads it: an 18-byte
 // header of zeros, the s16 entry count at bytes 18-19, then 28-byte entries of seven u32

@@ -313,16 +313,14 @@ bool writeWhole(const std::string& path, const std::vector<std::uint8_t>& bytes)
 
 bool sheetFromFile(const std::string& path, bool older, std::string* name, std::vector<std::uint8_t>* out) {
     std::string text, error;
-    vireo::pack::KvqSheet sheet;
     if (!readText(path, &text)) {
         std::fprintf(stderr, "vireo-pack: cannot read %s\n", path.c_str());
         return false;
     }
-    if (!vireo::pack::parseKvqText(text, &sheet, &error) || !vireo::pack::buildKvq(sheet, older, out, &error)) {
+    if (!vireo::pack::buildKvqFromText(text, older, out, &error, name)) {
         std::fprintf(stderr, "vireo-pack: %s: %s\n", path.c_str(), error.c_str());
         return false;
     }
-    *name = sheet.name;
     return true;
 }
 

@@ -17,11 +17,9 @@ namespace vireo::gamemain::test {
 
 inline void addResidentTextSheet(const std::string& text, const char* schemaName, const char* name,
                                  const char* parent = nullptr) {
-    pack::KvqSheet sheet;
     std::string error;
-    ASSERT_TRUE(pack::parseKvqText(text, &sheet, &error)) << error;
     std::vector<std::uint8_t> bytes;
-    ASSERT_TRUE(pack::buildKvq(sheet, false, &bytes, &error)) << error;
+    ASSERT_TRUE(pack::buildKvqFromText(text, false, &bytes, &error)) << error;
     auto* package = new std::uint8_t[bytes.size()];
     std::memcpy(package, bytes.data(), bytes.size());
     const ds::ResidentSchema* schema = ds::findResidentSchema(schemaName);

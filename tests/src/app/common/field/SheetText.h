@@ -16,11 +16,9 @@
 namespace vireo::field::test {
 
 inline const ds::Datasheet* addTextSheet(const std::string& text, const char* sheetName, std::uint32_t recordBytes) {
-    pack::KvqSheet sheet;
     std::string error;
-    EXPECT_TRUE(pack::parseKvqText(text, &sheet, &error)) << error;
     std::vector<std::uint8_t> bytes;
-    EXPECT_TRUE(pack::buildKvq(sheet, false, &bytes, &error)) << error;
+    EXPECT_TRUE(pack::buildKvqFromText(text, false, &bytes, &error)) << error;
     auto* package = new std::uint8_t[bytes.size()];
     std::memcpy(package, bytes.data(), bytes.size());
     const FixedName name = FixedName::fromText(sheetName);

@@ -41,11 +41,9 @@ inline std::string sheetHeader(const char* sheetName) {
 // The sheet added, or put in place of the one of that name, and the resident lookups made
 // again; false when the writer refuses the text or the manager the package.
 inline bool loadSheet(const std::string& text, const char* sheetName) {
-    pack::KvqSheet sheet;
     std::string error;
-    if (!pack::parseKvqText(text, &sheet, &error)) return false;
     std::vector<std::uint8_t> bytes;
-    if (!pack::buildKvq(sheet, false, &bytes, &error)) return false;
+    if (!pack::buildKvqFromText(text, false, &bytes, &error)) return false;
     auto* package = new std::uint8_t[bytes.size()];
     std::memcpy(package, bytes.data(), bytes.size());
     const ds::ResidentSchema* schema = ds::findResidentSchema(sheetName);

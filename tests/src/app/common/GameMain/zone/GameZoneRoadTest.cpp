@@ -38,11 +38,9 @@ namespace java = lang::java;
 bool addDemoSheetAs(const FixedName& name, const ds::DatasheetSchema& schema) {
     const std::string text = scene::test::readDemoSheetText(name.c_str());
     if (text.empty()) return false;
-    pack::KvqSheet sheet;
     std::string error;
-    if (!pack::parseKvqText(text, &sheet, &error)) return false;
     std::vector<std::uint8_t> bytes;
-    if (!pack::buildKvq(sheet, false, &bytes, &error)) return false;
+    if (!pack::buildKvqFromText(text, false, &bytes, &error)) return false;
     auto* package = new std::uint8_t[bytes.size()];
     std::memcpy(package, bytes.data(), bytes.size());
     return DatasheetManager::instance()->addSheet(name, FixedName{}, package, std::uint32_t(bytes.size()), schema,
