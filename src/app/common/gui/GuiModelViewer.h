@@ -16,12 +16,10 @@
 #include <Kiva/Engine/Common/Math/Vector.h>
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
 namespace vireo::gui {
 
-class GuiDrawEnv;
 struct GuiLoadRequest;
 
 // A model's camera as the monster book keeps it; zoom 0 means no record.
@@ -251,7 +249,7 @@ public:
 private:
     std::int32_t cameraControl_ = -1;  // the scene's slot of the camera control
     class GuiModelLoadingMsg* loading_ = nullptr;
-    std::unique_ptr<GuiDrawEnv> drawEnv_;  // the menus' lighting, made on first use
+    bool holdsLighting_ = false;  // this viewer keeps the menus' lighting applied
 };
 
 // The menus' 3-D model: one scene actor with up to two parts and a held item, seen through

@@ -330,8 +330,19 @@ bool GuiModelViewerServices::setNodeColour(std::int32_t handle, const FixedName&
     return true;
 }
 
+namespace {
+// One lighting for every viewer: two shown at once must not save each other's light list,
+// which the first to go would leave behind as a dangling list. It is applied while any
+// viewer's services hold it, and never freed, so nothing restores it after the renderer has gone.
+GuiDrawEnv& sharedDrawEnv() {
+    static GuiDrawEnv* env = new GuiDrawEnv;
+    return *env;
+}
+int gLightingHolders = 0;
+}  // namespace
+
 GuiModelViewerServices::GuiModelViewerServices() = default;
-GuiModelViewerServices::~GuiModelViewerServices() = default;
+GuiModelViewerServices::~GuiModelViewerServices() { GuiModelViewerServices::restoreLighting(); }
 
 // The GUI's light replaces the scene's for every drawable: outside the menus the world stays
 // drawn behind the model (its layers are not hidden there, see enterModelLayer), so it would
@@ -342,12 +353,15 @@ void GuiModelViewerServices::applyLighting() {
         sayAbsent(said, "the GUI lighting outside the menus (the world behind the model is not hidden)");
         return;
     }
-    if (!drawEnv_) drawEnv_ = std::make_unique<GuiDrawEnv>();
-    drawEnv_->apply();
+    if (holdsLighting_) return;
+    holdsLighting_ = true;
+    if (gLightingHolders++ == 0) sharedDrawEnv().apply();
 }
 
 void GuiModelViewerServices::restoreLighting() {
-    if (drawEnv_) drawEnv_->restore();
+    if (!holdsLighting_) return;
+    holdsLighting_ = false;
+    if (--gLightingHolders == 0) sharedDrawEnv().restore();
 }
 
 // The renderer keeps no vector that battles set: nothing to invalidate or restore (said once).

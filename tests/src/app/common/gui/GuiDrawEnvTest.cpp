@@ -129,7 +129,8 @@ TEST_F(GuiDrawEnvTest, RestoringWhatWasNeverAppliedChangesNothing) {
 }
 
 // The viewer's services light the model so in a menu only: elsewhere the world stays drawn
-// behind it and keeps the scene's light. Restoring, or the services going, brings it back.
+// behind it and keeps the scene's light. Restoring, or the services going, brings it back;
+// viewers shown together share one lighting.
 TEST(GuiModelViewerLighting, TheServicesApplyTheGuiLightingInAMenuOnlyAndRestoreIt) {
     struct Services : GuiModelViewerServices {
         bool menu = false;
@@ -168,6 +169,23 @@ TEST(GuiModelViewerLighting, TheServicesApplyTheGuiLightingInAMenuOnlyAndRestore
     }
     EXPECT_EQ(&sceneList, manager.lightManager.DefaultSet()->lights);
     EXPECT_FLOAT_EQ(sceneRed, redConstant());
+
+    // Two viewers shown at once share it: the first to go leaves it to the other, and the
+    // scene's comes back with the last, whichever order they go in.
+    for (const bool firstGoesFirst : {true, false}) {
+        auto first = std::make_unique<Services>(), second = std::make_unique<Services>();
+        first->menu = second->menu = true;
+        first->applyLighting();
+        second->applyLighting();
+        (firstGoesFirst ? first : second).reset();
+        const std::vector<R::LightNode*>* gui = manager.lightManager.DefaultSet()->lights;
+        ASSERT_NE(&sceneList, gui) << "one viewer still shows";
+        ASSERT_EQ(1u, gui->size());
+        EXPECT_FLOAT_EQ(5.0f, (*gui)[0]->intensity);
+        (firstGoesFirst ? second : first)->restoreLighting();
+        EXPECT_EQ(&sceneList, manager.lightManager.DefaultSet()->lights);
+        EXPECT_FLOAT_EQ(sceneRed, redConstant());
+    }
     manager.lightManager.DefaultSet()->lights = nullptr;
 }
 
