@@ -332,12 +332,9 @@ bool GuiModelViewerServices::setNodeColour(std::int32_t handle, const FixedName&
 
 namespace {
 // One lighting for every viewer: two shown at once must not save each other's light list,
-// which the first to go would leave behind as a dangling list. It is applied while any
-// viewer's services hold it, and never freed, so nothing restores it after the renderer has gone.
-GuiDrawEnv& sharedDrawEnv() {
-    static GuiDrawEnv* env = new GuiDrawEnv;
-    return *env;
-}
+// which the first to go would leave behind as a dangling list. The first holder makes and
+// applies it, the last one's restore removes it (out of the GUI's heap with the viewers).
+GuiDrawEnv* gSharedDrawEnv = nullptr;
 int gLightingHolders = 0;
 }  // namespace
 
@@ -355,13 +352,17 @@ void GuiModelViewerServices::applyLighting() {
     }
     if (holdsLighting_) return;
     holdsLighting_ = true;
-    if (gLightingHolders++ == 0) sharedDrawEnv().apply();
+    if (gLightingHolders++ > 0) return;
+    gSharedDrawEnv = new GuiDrawEnv;
+    gSharedDrawEnv->apply();
 }
 
 void GuiModelViewerServices::restoreLighting() {
     if (!holdsLighting_) return;
     holdsLighting_ = false;
-    if (--gLightingHolders == 0) sharedDrawEnv().restore();
+    if (--gLightingHolders > 0) return;
+    delete gSharedDrawEnv;  // restores
+    gSharedDrawEnv = nullptr;
 }
 
 // The renderer keeps no vector that battles set: nothing to invalidate or restore (said once).
