@@ -159,8 +159,7 @@ private:
 class GuiModelViewerServices {
 public:
     using Matrix44 = Varn::Kiva::Engine::Math::Matrix44;
-    GuiModelViewerServices();
-    virtual ~GuiModelViewerServices();
+    virtual ~GuiModelViewerServices();  // gives up its hold on the menus' lighting
 
     // The scene's camera: the current one, a new "gui_cam" under the control made current,
     // and deleting it again with the saved camera put back.

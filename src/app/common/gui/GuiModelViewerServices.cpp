@@ -333,12 +333,11 @@ bool GuiModelViewerServices::setNodeColour(std::int32_t handle, const FixedName&
 namespace {
 // One lighting for every viewer: two shown at once must not save each other's light list,
 // which the first to go would leave behind as a dangling list. The first holder makes and
-// applies it, the last one's restore removes it (out of the GUI's heap with the viewers).
+// applies it and the last one's restore frees it, so it never outlives the GUI's heap.
 GuiDrawEnv* gSharedDrawEnv = nullptr;
 int gLightingHolders = 0;
 }  // namespace
 
-GuiModelViewerServices::GuiModelViewerServices() = default;
 GuiModelViewerServices::~GuiModelViewerServices() { GuiModelViewerServices::restoreLighting(); }
 
 // The GUI's light replaces the scene's for every drawable: outside the menus the world stays
