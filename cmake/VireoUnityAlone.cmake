@@ -134,22 +134,21 @@ set(VIREO_UNITY_ALONE
   tests/src/app/common/field/FieldStreamManagerTest.cpp
   tests/src/app/common/field/FieldStreamScheduleTest.cpp
   tests/src/app/common/field/UnaggPlayerFactorTest.cpp
-  tests/src/app/common/gui/GuiApiMessageTest.cpp
-  tests/src/app/common/gui/GuiApiTextTest.cpp
   tests/src/app/common/gui/GuiBattleHpQvtWindowTest.cpp
   tests/src/app/common/gui/GuiCaptureStreamTest.cpp
   tests/src/app/common/gui/GuiChoiceMenuTest.cpp
   tests/src/app/common/gui/GuiItemUtilTest.cpp
-  tests/src/app/common/gui/GuiManagerTextTest.cpp
   tests/src/app/common/gui/GuiMessageWindowTest.cpp
   tests/src/app/common/gui/GuiModelViewerTest.cpp
   tests/src/app/common/gui/GuiShineFilterTest.cpp
   tests/src/app/common/gui/GuiTalkAndTitleTest.cpp
   tests/src/app/common/gui/GuiTextFormatTest.cpp
-  tests/src/app/common/gui/GuiTextLayoutTest.cpp
   tests/src/app/common/gui/GuiTipsWindowTest.cpp
   tests/src/app/common/gui/GuiTitleScreensTest.cpp
+  tests/src/app/common/gui/api/GuiApiMessageTest.cpp
+  tests/src/app/common/gui/api/GuiApiTextTest.cpp
   tests/src/app/common/gui/component/GuiPrimitiveRectangleTest.cpp
+  tests/src/app/common/gui/manager/GuiManagerTextTest.cpp
   tests/src/app/common/gui/product/AbilityShopMenuTest.cpp
   tests/src/app/common/gui/product/BattleMenuTest.cpp
   tests/src/app/common/gui/product/GuiMainAbilityListTest.cpp
@@ -158,6 +157,7 @@ set(VIREO_UNITY_ALONE
   tests/src/app/common/gui/product/LifeDurationTest.cpp
   tests/src/app/common/gui/product/QuestBoardScreensTest.cpp
   tests/src/app/common/gui/product/TelepoMenuTest.cpp
+  tests/src/app/common/gui/text/GuiTextLayoutTest.cpp
   tests/src/app/common/io/HidTest.cpp
   tests/src/app/common/loader/BattleDataLoaderTest.cpp
   tests/src/app/common/loader/BgAreaMapInfoTest.cpp

@@ -3,9 +3,9 @@
 // it, and the party manager. Made once a process; never taken down (the process ends).
 #pragma once
 #include <app/common/db/party/DatabasePartyManager.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiMemoryAllocator.h>
-#include <app/common/gui/GuiProductIds.h>
+#include <app/common/gui/core/GuiMemoryAllocator.h>
+#include <app/common/gui/core/GuiProductIds.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/main/RegionSettings.h>
 
 #include <Kiva/Engine/Common/FixedName.h>

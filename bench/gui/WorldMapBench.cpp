@@ -4,9 +4,9 @@
 // frame as a share of a 16.7 ms frame and the allocations a frame makes (global and GUI heap).
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/party/DatabasePartyManager.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiMemoryAllocator.h>
-#include <app/common/gui/GuiProductIds.h>
+#include <app/common/gui/core/GuiMemoryAllocator.h>
+#include <app/common/gui/core/GuiProductIds.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/product/GuiMainWholeMap.h>
 #include <app/common/gui/product/GuiNaviMap.h>
 #include <app/common/main/RegionSettings.h>

@@ -27,10 +27,10 @@
 #include <app/common/ds/DatasheetSchemas.h>
 #include <app/common/field/FieldStreamSchedule.h>
 #include <app/common/ds/Xkq.h>
-#include <app/common/gui/GuiFont.h>
-#include <app/common/gui/GuiTextTables.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiTextureManager.h>
+#include <app/common/gui/text/GuiFont.h>
+#include <app/common/gui/text/GuiTextTables.h>
+#include <app/common/gui/manager/GuiManager.h>
+#include <app/common/gui/render/GuiTextureManager.h>
 #include <app/common/gui/util/GuiCodePage.h>
 #include <app/common/ds/DsBytes.h>
 #include <app/common/gui/util/GuiTextCodes.h>

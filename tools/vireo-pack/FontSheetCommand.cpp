@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include <app/common/gui/GuiFont.h>
+#include <app/common/gui/text/GuiFont.h>
 #include <app/common/gui/util/GuiTextCodes.h>
 #include <app/common/gui/util/GuiTextConvert.h>
 #include <app/common/io/keyboard/KeyTables.h>

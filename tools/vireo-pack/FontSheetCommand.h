@@ -1,6 +1,6 @@
 // vireo-pack fontsheet [-l LANGUAGE] FONT SHEET CELL:ITEM [CELL:ITEM ...]: a GUI glyph sheet
 // ("txbh" texture data of an A8R8G8B8 DDS image) and one font metrics item per CELL:ITEM (the
-// layout of src/app/common/gui/GuiFontDataFormat.txt, in the two-byte map layout of the
+// layout of src/app/common/gui/text/GuiFontDataFormat.txt, in the two-byte map layout of the
 // language: 0, the default, and 1-7 share the Japanese and Western one; 8 Korean, 9 Simplified
 // and 10 Traditional Chinese have their own), drawn from a font file by FreeType. Every font
 // of the list puts its glyphs in a band of the one sheet below the band of the font before it

@@ -2,9 +2,9 @@
 
 #include "TextSource.h"
 
-#include <app/common/gui/GuiActionObject.h>
-#include <app/common/gui/GuiTextTables.h>
-#include <app/common/gui/GuiResourceProvider.h>
+#include <app/common/gui/core/GuiActionObject.h>
+#include <app/common/gui/text/GuiTextTables.h>
+#include <app/common/gui/load/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiFontLabel.h>
 #include <app/common/gui/component/GuiMainScrollBar.h>

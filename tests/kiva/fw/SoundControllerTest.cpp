@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "../../kiva/memory/LogCapture.h"
+#include "../memory/LogCapture.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The GUI glyph sheets of `vireo-pack fontsheet` drawn from VL PGothic, read back through the
 // GUI font: every glyph's rectangle lies inside the sheet, holds its ink and no other glyph's,
 // and no ink lies outside the rectangles; two fonts share one sheet in bands of their own.
-#include <app/common/gui/GuiFont.h>
+#include <app/common/gui/text/GuiFont.h>
 #include <app/common/gui/util/GuiTextCodes.h>
 #include <app/common/gui/util/GuiTextConvert.h>
 #include <app/common/io/keyboard/KeyTables.h>

@@ -1,4 +1,4 @@
-// Writer of GUI resource blocks, following src/app/common/gui/GuiResourceFormat.txt: the
+// Writer of GUI resource blocks, following src/app/common/gui/load/GuiResourceFormat.txt: the
 // tests build their blocks with it and vireo-pack the demo screens. Written tells where each
 // record landed so that tests can damage a block.
 #pragma once

@@ -4,9 +4,9 @@
 // or nothing). Functions that read or drive a screen hold the manager's lock from the lookup
 // until they are done with it; a pointer from findProduct is valid only under that lock.
 #pragma once
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiProduct.h>
-#include <app/common/gui/GuiTextTables.h>
+#include <app/common/gui/manager/GuiManager.h>
+#include <app/common/gui/core/GuiProduct.h>
+#include <app/common/gui/text/GuiTextTables.h>
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 

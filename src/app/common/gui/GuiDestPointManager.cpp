@@ -8,7 +8,7 @@
 #include <app/common/effect/EffectApi.h>
 #include <app/common/effect/EffectPlay.h>
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/product/GuiNaviMap.h>
 #include <app/common/scene/datasheet/SceneDataSheet.h>
 #include <plat/os/Process.h>

@@ -4,7 +4,7 @@
 // and every probe lookup answers the GUI's ambient. Main thread, from the GUI's update (the
 // frame draws on the same thread after it).
 #pragma once
-#include <app/common/gui/GuiMemoryAllocator.h>
+#include <app/common/gui/core/GuiMemoryAllocator.h>
 
 #include <Kiva/Engine/Dw/Renderer/LightNode.h>
 #include <Kiva/Engine/Dw/Renderer/SHCoefficients.h>

@@ -7,7 +7,7 @@
 // at a time; they live on the GUI update's thread. The model-camera debug switch is a debug
 // option bit (off by default), set by the debug tools.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/core/GuiProduct.h>
 #include <app/common/scene/core/SceneObjectControl.h>
 #include <app/common/scene/object/SceneObjects.h>
 

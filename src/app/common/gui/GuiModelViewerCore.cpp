@@ -1,8 +1,8 @@
 // The model viewer's life: show and hide, the model, its parts and held item through the GUI
 // load manager, the styles, and the per-frame creation, appearance and placement.
-#include <app/common/gui/GuiLoadManager.h>
-#include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiModelViewer.h>
+#include <app/common/gui/load/GuiLoadManager.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>
 #include <util/lib_sys/DebugLog.h>
 

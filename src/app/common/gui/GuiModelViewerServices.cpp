@@ -9,10 +9,10 @@
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/effect/EffectApi.h>
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiFieldInterface.h>
+#include <app/common/gui/ports/GuiFieldInterface.h>
 #include <app/common/gui/GuiDrawEnv.h>
-#include <app/common/gui/GuiInterface.h>
-#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/manager/GuiInterface.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/GuiModelViewer.h>
 #include <app/common/io/Hid.h>
 #include <app/common/scene/api/SceneApi.h>

@@ -3,7 +3,7 @@
 #include "JavaNativeInterfaceVireoLocal.h"
 
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiString.h>
+#include <app/common/gui/text/GuiString.h>
 #include <app/common/gui/util/GuiTextFormat.h>
 #include <app/common/lang/java/JavaInterface.h>
 #include <app/common/main/ScriptTaskIdServer.h>

@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include <app/common/gui/GuiZoneInterfaces.h>
+#include <app/common/gui/ports/GuiZoneInterfaces.h>
 #include <app/common/main/TimerEventGenerator.h>
 #include <app/common/zone/ZoneStateAction.h>
 #include <app/common/zone/ZoneStateTypes.h>

@@ -17,7 +17,7 @@
 #include <app/common/db/party/DatabasePartyMember.h>
 #include <app/common/effect/EffectManager.h>
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/IGuiProductDeleteListener.h>
+#include <app/common/gui/core/IGuiProductDeleteListener.h>
 #include <app/common/gui/product/GuiAugur.h>
 #include <app/common/gui/product/GuiDamagePop.h>
 #include <app/common/io/Hid.h>

@@ -8,7 +8,7 @@
 #include <app/common/effect/EffectApi.h>
 #include <app/common/effect/EffectManager.h>
 #include <app/common/effect/object/SimpleEffect.h>
-#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/sound/SoundInterface.h>
 
 namespace vireo {

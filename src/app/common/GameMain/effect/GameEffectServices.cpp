@@ -26,7 +26,7 @@
 #include <app/common/field/FieldApiClock.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/filter/GuiShineFilter.h>
-#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/main/MainStateMachine.h>
 #include <app/common/scene/core/Scene.h>
 #include <app/common/scene/datasheet/SceneDataSheet.h>

@@ -25,8 +25,8 @@
 #include <app/common/field/FieldGlobalParams.h>
 #include <app/common/field/FieldTalkRecord.h>
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiProductIds.h>
+#include <app/common/gui/manager/GuiManager.h>
+#include <app/common/gui/core/GuiProductIds.h>
 #include <app/common/gui/product/GuiFieldPartyChange.h>
 #include <app/common/gui/util/GuiSpeakerTable.h>
 #include <app/common/gui/util/GuiTextCompose.h>

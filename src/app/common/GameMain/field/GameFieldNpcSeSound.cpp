@@ -5,7 +5,7 @@
 #include <Kiva/Engine/Common/FixedName.h>
 #include <app/common/field/FieldNpcSeManager.h>
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/sound/Listener.h>

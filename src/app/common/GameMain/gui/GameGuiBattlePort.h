@@ -4,7 +4,7 @@
 // which the battle takes on its own next frame, never from inside the GUI's update. Main
 // thread (the GUI's update and the battle's frame).
 #pragma once
-#include <app/common/gui/GuiBattlePort.h>
+#include <app/common/gui/ports/GuiBattlePort.h>
 
 #include <atomic>
 #include <cstdint>

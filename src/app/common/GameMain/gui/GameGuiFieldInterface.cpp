@@ -26,9 +26,9 @@
 #include <app/common/loader/BgInterface.h>
 #include <app/common/loader/FieldDataLoader.h>
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiFieldInterface.h>
-#include <app/common/gui/GuiInterface.h>
-#include <app/common/gui/GuiScriptCalls.h>
+#include <app/common/gui/ports/GuiFieldInterface.h>
+#include <app/common/gui/manager/GuiInterface.h>
+#include <app/common/gui/ports/GuiScriptCalls.h>
 #include <app/common/lang/java/JavaInterface.h>
 
 #include <algorithm>

@@ -6,13 +6,13 @@
 #include <app/common/GameMain/startup/AppGame.h>
 
 #include <app/common/cinema/CinemaApi.h>
-#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/filter/GuiFadeFilter.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiTitleMovieViewMenu.h>
 #include <app/common/gui/product/tarka/field/InstallMenu.h>
 #include <app/common/loader/FieldDataLoader.h>
-#include <app/common/gui/GuiTextTables.h>
+#include <app/common/gui/text/GuiTextTables.h>
 #include <app/common/gui/util/GuiTextConvert.h>
 #include <app/common/prototype/MenuText.h>
 #include <app/common/prototype/PrototypeMenuManager.h>

@@ -6,7 +6,7 @@
 // commands keep the base's absent answer (done at once, nothing loaded) until their loaders
 // are wired.
 #pragma once
-#include <app/common/gui/GuiLoadManager.h>
+#include <app/common/gui/load/GuiLoadManager.h>
 
 namespace vireo {
 namespace loader {

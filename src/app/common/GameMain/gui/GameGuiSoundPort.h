@@ -2,7 +2,7 @@
 // default path; whether the game is held (the battle suspended or the application paused) and
 // the battle's step come from the battle and the application.
 #pragma once
-#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/manager/GuiManager.h>
 
 namespace vireo {
 

@@ -2,7 +2,7 @@
 
 #include <app/common/db/online/DatabaseSns.h>
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiTextTables.h>
+#include <app/common/gui/text/GuiTextTables.h>
 
 namespace vireo {
 

@@ -49,7 +49,7 @@
 #include <app/common/field/FieldApiClock.h>
 #include <app/common/field/FieldApiFrame.h>
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/SceneActorGuiInterface.h>
 #include <util/lib_sys/DelegateQueue.h>
 #include <app/common/loader/BgInterface.h>

@@ -5,7 +5,7 @@
 
 #include <app/common/debug/DebugMenuHidInterface.h>
 #include <app/common/field/FieldHidInterface.h>
-#include <app/common/gui/GuiHidInterface.h>
+#include <app/common/gui/manager/GuiHidInterface.h>
 #include <app/common/io/ExeConfig.h>
 #include <app/common/io/Hid.h>
 #include <app/common/io/keyboard/Keyboard.h>

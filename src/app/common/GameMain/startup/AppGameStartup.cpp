@@ -35,7 +35,7 @@
 #include <app/common/db/menu/DatabaseSave.h>
 #include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiMemoryAllocator.h>
+#include <app/common/gui/core/GuiMemoryAllocator.h>
 #include <app/common/gui/product/CompanyLogo.h>
 #include <app/common/gui/product/GuiTitleMenu.h>
 #include <app/common/db/menu/DatabaseRewards.h>

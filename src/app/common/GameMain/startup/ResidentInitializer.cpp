@@ -90,11 +90,11 @@
 #include <app/common/loader/TextResourceLoader.h>
 #include <app/common/effect/EffectInterface.h>
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiInterface.h>
-#include <app/common/gui/GuiLoadManager.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiTextTables.h>
-#include <app/common/gui/GuiTextureManager.h>
+#include <app/common/gui/manager/GuiInterface.h>
+#include <app/common/gui/load/GuiLoadManager.h>
+#include <app/common/gui/manager/GuiManager.h>
+#include <app/common/gui/text/GuiTextTables.h>
+#include <app/common/gui/render/GuiTextureManager.h>
 #include <app/common/gui/util/GuiOptionUtil.h>
 #include <app/common/main/MainStateMachine.h>
 #include <app/common/main/RegionSettings.h>

@@ -35,7 +35,7 @@
 #include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/PlayerController.h>
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiInterface.h>
+#include <app/common/gui/manager/GuiInterface.h>
 #include <app/common/io/FileController.h>
 #include <app/common/lang/java/JavaInterface.h>
 #include <app/common/lang/java/vm/JavaVm.h>

@@ -35,7 +35,7 @@
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/product/GuiNaviMap.h>
 #include <app/common/io/Hid.h>
-#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/filter/GuiSnapManager.h>
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <util/lib_gf/WorldTime.h>

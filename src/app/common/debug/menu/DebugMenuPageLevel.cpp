@@ -5,7 +5,7 @@
 #include <app/common/debug_draw/ShiftJisText.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetSchemas.h>
-#include <app/common/gui/GuiString.h>
+#include <app/common/gui/text/GuiString.h>
 #include <app/common/scene/datasheet/SceneDataSheet.h>
 #include <Kiva/Engine/Dw/RenderInterface/Util/DebugText.h>
 #include <Kiva/Engine/Memory/Space.h>

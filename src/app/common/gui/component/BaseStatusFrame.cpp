@@ -2,11 +2,11 @@
 
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiString.h>
+#include <app/common/gui/text/GuiString.h>
 #include <app/common/gui/component/GuiAction.h>
 #include <app/common/gui/component/GuiFontLabel.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiResourceProvider.h>
+#include <app/common/gui/manager/GuiManager.h>
+#include <app/common/gui/load/GuiResourceProvider.h>
 #include <app/common/gui/util/CommonParts.h>
 #include <app/common/gui/util/GuiListUtil.h>
 #include <app/common/gui/util/GuiMenuUtil.h>

@@ -4,8 +4,8 @@
 // is built once; refreshes change texts, colours and arrows only. Frames keep nothing but the
 // tree and the texts their labels show. GUI thread.
 #pragma once
-#include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/text/GuiString.h>
 
 #include <cstdint>
 #include <string>

@@ -3,7 +3,7 @@
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/items/DatabaseItemRef.h>
 #include <app/common/db/party/AbilityText.h>
-#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/util/GuiColorUtil.h>
 #include <app/common/gui/util/GuiListUtil.h>
 #include <app/common/gui/util/GuiMessageUtil.h>

@@ -3,7 +3,7 @@
 // before it makes a GuiAction, so evaluation reads only checked bytes. The block must outlive
 // every action made from it.
 #pragma once
-#include <app/common/gui/GuiMemoryAllocator.h>
+#include <app/common/gui/core/GuiMemoryAllocator.h>
 #include <util/lib_gf/GfList.h>
 
 #include <cstdint>

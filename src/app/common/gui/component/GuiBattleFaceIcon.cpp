@@ -1,8 +1,8 @@
 #include <app/common/gui/component/GuiBattleFaceIcon.h>
 
 #include <app/common/ds/DsBytes.h>
-#include <app/common/gui/GuiLoadManager.h>
-#include <app/common/gui/GuiTextureManager.h>
+#include <app/common/gui/load/GuiLoadManager.h>
+#include <app/common/gui/render/GuiTextureManager.h>
 
 #include <cstdio>
 #include <cstring>

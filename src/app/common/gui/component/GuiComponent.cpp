@@ -2,10 +2,10 @@
 
 #include <app/common/ds/DsBytes.h>
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiMemoryAllocator.h>
-#include <app/common/gui/GuiRenderContext.h>
-#include <app/common/gui/GuiTextureManager.h>
+#include <app/common/gui/core/GuiMemoryAllocator.h>
+#include <app/common/gui/manager/GuiManager.h>
+#include <app/common/gui/render/GuiRenderContext.h>
+#include <app/common/gui/render/GuiTextureManager.h>
 #include <app/common/gui/util/GuiTreeUtil.h>
 
 #include <algorithm>

@@ -3,9 +3,9 @@
 // information): each class answers its own slot with itself, every other slot gives null.
 // Data pointers point into the resource block, which outlives the tree.
 #pragma once
-#include <app/common/gui/GuiActionObject.h>
-#include <app/common/gui/GuiFontState.h>
 #include <app/common/gui/component/GuiPrimitive.h>
+#include <app/common/gui/core/GuiActionObject.h>
+#include <app/common/gui/text/GuiFontState.h>
 
 #include <cstdint>
 

@@ -1,10 +1,10 @@
 #include <app/common/gui/component/GuiFontLabel.h>
 
 #include <app/common/ds/DsBytes.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiRenderContext.h>
-#include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiPrimitiveScroll.h>
+#include <app/common/gui/load/GuiResourceProvider.h>
+#include <app/common/gui/manager/GuiManager.h>
+#include <app/common/gui/render/GuiRenderContext.h>
 #include <app/common/main/RegionSettings.h>
 #include <util/lib_sys/DebugLog.h>
 

@@ -8,9 +8,9 @@
 // Screens either call setText, or set textId (a buffer they may rewrite): the label gives
 // textId to setText at its next update or draw whenever its pointer or bytes change.
 #pragma once
-#include <app/common/gui/GuiString.h>
-#include <app/common/gui/GuiTextureManager.h>
 #include <app/common/gui/component/GuiLabel.h>
+#include <app/common/gui/render/GuiTextureManager.h>
+#include <app/common/gui/text/GuiString.h>
 #include <app/common/gui/util/GuiFontLabelUtil.h>
 
 #include <cstdint>

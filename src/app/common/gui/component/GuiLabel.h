@@ -1,8 +1,8 @@
 // Labels: a component showing one laid-out text inside an optional box, aligned there.
 #pragma once
-#include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiPrimitiveText.h>
+#include <app/common/gui/text/GuiString.h>
 
 #include <cstdint>
 

@@ -5,11 +5,11 @@
 #include <app/common/db/items/DatabaseAbilityItem.h>
 #include <app/common/db/items/DatabaseItemRef.h>
 #include <app/common/db/party/AbilityText.h>
-#include <app/common/gui/GuiFont.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiMemoryAllocator.h>
-#include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiLabel.h>
+#include <app/common/gui/core/GuiMemoryAllocator.h>
+#include <app/common/gui/manager/GuiManager.h>
+#include <app/common/gui/text/GuiFont.h>
+#include <app/common/gui/text/GuiString.h>
 #include <app/common/gui/util/CommonParts.h>
 #include <app/common/gui/util/GuiListUtil.h>
 #include <app/common/gui/util/GuiTextCodes.h>

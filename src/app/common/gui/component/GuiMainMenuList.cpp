@@ -1,7 +1,7 @@
 #include <app/common/gui/component/GuiMainMenuList.h>
 
-#include <app/common/gui/GuiFont.h>
-#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/text/GuiFont.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/util/GuiListUtil.h>
 #include <app/common/gui/util/GuiColorUtil.h>
 #include <plat/os/Process.h>

@@ -5,8 +5,8 @@
 // Neither reads input nor plays sounds: the owning screen drives them. Rows are only added.
 // Every slide lasts kSlideMs after its delay and eases with easeSineIn. GUI thread.
 #pragma once
-#include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/text/GuiString.h>
 
 #include <cstdint>
 

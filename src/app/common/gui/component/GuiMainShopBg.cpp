@@ -1,6 +1,6 @@
 #include <app/common/gui/component/GuiMainShopBg.h>
 
-#include <app/common/gui/GuiResourceProvider.h>
+#include <app/common/gui/load/GuiResourceProvider.h>
 
 namespace vireo::gui {
 

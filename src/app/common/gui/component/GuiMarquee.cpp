@@ -1,7 +1,7 @@
 #include <app/common/gui/component/GuiMarquee.h>
 
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiMemoryAllocator.h>
+#include <app/common/gui/core/GuiMemoryAllocator.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/util/GuiMemoryUtil.h>
 #include <app/common/main/RegionSettings.h>
 

@@ -5,8 +5,8 @@
 // its text itself in two runs: the copy leaving the box and the one entering it.
 // GUI thread only; the glyph buffers and colour arrays come from the GUI heap.
 #pragma once
-#include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/text/GuiString.h>
 
 #include <cstdint>
 

@@ -1,9 +1,9 @@
 #include <app/common/gui/component/GuiPartsSet.h>
 
 #include <app/common/ds/DsBytes.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiMemoryAllocator.h>
-#include <app/common/gui/GuiRenderContext.h>
+#include <app/common/gui/core/GuiMemoryAllocator.h>
+#include <app/common/gui/manager/GuiManager.h>
+#include <app/common/gui/render/GuiRenderContext.h>
 
 #include <Kiva/Engine/Dw/RenderInterface/StateCache.h>
 

@@ -3,8 +3,8 @@
 // growHeight stretch it along one axis keeping the caps. The piece array lives on the GUI
 // object heap and belongs to the set; the image records are the resource block's. GUI thread.
 #pragma once
-#include <app/common/gui/GuiTextureManager.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/render/GuiTextureManager.h>
 
 #include <cstdint>
 

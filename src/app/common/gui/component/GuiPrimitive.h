@@ -4,7 +4,7 @@
 // its own with itself. Data pointers point into the GUI resource block (or a record of the
 // owning code), which outlives the tree.
 #pragma once
-#include <app/common/gui/GuiActionObject.h>
+#include <app/common/gui/core/GuiActionObject.h>
 #include <Kiva/Engine/Common/FixedName.h>
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include <app/common/gui/component/GuiPrimitive3D.h>
 
 #include <app/common/effect/EffectApi.h>
-#include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/core/GuiProduct.h>
 
 namespace vireo::gui {
 

@@ -1,8 +1,8 @@
 #include <app/common/gui/component/GuiPrimitiveArc.h>
 
 #include <app/common/ds/DsBytes.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiRenderContext.h>
+#include <app/common/gui/manager/GuiManager.h>
+#include <app/common/gui/render/GuiRenderContext.h>
 
 #include <Kiva/Engine/Dw/RenderInterface/StateCache.h>
 

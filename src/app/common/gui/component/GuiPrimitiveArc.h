@@ -3,8 +3,8 @@
 // (mirrored: the other way round) over angle radians, between the inner radius fraction and
 // the outer edge.
 #pragma once
-#include <app/common/gui/GuiTextureManager.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/render/GuiTextureManager.h>
 
 #include <cstdint>
 

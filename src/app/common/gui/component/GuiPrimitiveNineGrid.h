@@ -4,8 +4,8 @@
 // direct rectangle and scroll children: they are drawn through its nine pieces with its
 // texture on stage 1, continuing their own image mapping beyond their own rectangles.
 #pragma once
-#include <app/common/gui/GuiTextureManager.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/render/GuiTextureManager.h>
 
 #include <cstdint>
 

@@ -1,11 +1,11 @@
 #include <app/common/gui/component/GuiPrimitiveRectangle.h>
 
 #include <app/common/ds/DsBytes.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiRenderContext.h>
-#include <app/common/gui/GuiTextureManager.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/filter/GuiSnapManager.h>
+#include <app/common/gui/manager/GuiManager.h>
+#include <app/common/gui/render/GuiRenderContext.h>
+#include <app/common/gui/render/GuiTextureManager.h>
 #include <app/common/gui/util/GuiColorUtil.h>
 
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>

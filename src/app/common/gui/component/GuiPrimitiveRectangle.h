@@ -5,9 +5,9 @@
 // write the stencil that clips its subtree; 9 makes its texture an alpha mask (and its box a
 // scissor) for its subtree without drawing itself; 10 draws itself and then masks.
 #pragma once
-#include <app/common/gui/GuiRenderContext.h>
-#include <app/common/gui/GuiTextureManager.h>
 #include <app/common/gui/component/GuiPrimitive.h>
+#include <app/common/gui/render/GuiRenderContext.h>
+#include <app/common/gui/render/GuiTextureManager.h>
 
 #include <cstdint>
 

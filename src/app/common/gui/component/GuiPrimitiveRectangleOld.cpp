@@ -1,7 +1,7 @@
 #include <app/common/gui/component/GuiPrimitiveRectangleOld.h>
 
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiRenderContext.h>
+#include <app/common/gui/manager/GuiManager.h>
+#include <app/common/gui/render/GuiRenderContext.h>
 #include <app/common/gui/product/GuiMapImage.h>
 #include <app/common/gui/util/GuiColorUtil.h>
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>

@@ -4,8 +4,8 @@
 // about its centre, hidden by the map's layer switches, through the map program that also
 // clips to the navigation circle. It can also report the part of its picture revealed so far.
 #pragma once
-#include <app/common/gui/GuiTextureManager.h>
 #include <app/common/gui/component/GuiPrimitiveRectangle.h>
+#include <app/common/gui/render/GuiTextureManager.h>
 
 #include <cstdint>
 

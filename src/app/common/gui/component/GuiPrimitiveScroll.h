@@ -2,8 +2,8 @@
 // texture repeats every texel scale x texture size screen pixels whatever its scale or
 // rotation. A nine-grid in a mask mode draws it through its own shape (GuiPrimitiveNineGrid).
 #pragma once
-#include <app/common/gui/GuiTextureManager.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/render/GuiTextureManager.h>
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 #include <app/common/gui/component/GuiPrimitiveText.h>
 
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiMemoryAllocator.h>
-#include <app/common/gui/GuiRenderContext.h>
+#include <app/common/gui/core/GuiMemoryAllocator.h>
+#include <app/common/gui/manager/GuiManager.h>
+#include <app/common/gui/render/GuiRenderContext.h>
 #include <app/common/gui/util/GuiColorUtil.h>
 #include <app/common/main/RegionSettings.h>
 

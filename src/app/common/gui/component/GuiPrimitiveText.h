@@ -3,8 +3,8 @@
 // wipe; its characters can also be revealed or hidden one after another over a time (a delay
 // first). The owner advances the time with update.
 #pragma once
-#include <app/common/gui/GuiFontState.h>
 #include <app/common/gui/component/GuiPrimitive.h>
+#include <app/common/gui/text/GuiFontState.h>
 
 #include <cstdint>
 

@@ -18,11 +18,11 @@
 // first row, +1 the last visible and the spare row, 0 the others), reached through
 // Impl::setRowScale(GuiComponent*, float) and Impl::setScaleOrigin(GuiComponent*, int).
 #pragma once
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiRenderContext.h>
 #include <app/common/gui/component/GuiAction.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiMainScrollBar.h>
+#include <app/common/gui/manager/GuiManager.h>
+#include <app/common/gui/render/GuiRenderContext.h>
 #include <util/lib_gf/Ease.h>
 
 #include <algorithm>

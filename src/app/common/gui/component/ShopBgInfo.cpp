@@ -1,9 +1,9 @@
 #include <app/common/gui/component/ShopBgInfo.h>
 
-#include <app/common/gui/GuiLoadManager.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiMainShopBg.h>
+#include <app/common/gui/load/GuiLoadManager.h>
+#include <app/common/gui/load/GuiResourceProvider.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <util/lib_sys/DebugLog.h>
 
 namespace vireo::gui {

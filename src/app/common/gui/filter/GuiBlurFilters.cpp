@@ -1,7 +1,7 @@
 #include <app/common/gui/filter/GuiBlurFilters.h>
 
-#include <app/common/gui/GuiManager.h>
 #include <app/common/gui/filter/GuiFilterSnapshot.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <Kiva/Engine/Memory/Alternative/StaticHandle.h>

@@ -4,7 +4,7 @@
 // menu-texture step left in the framework's second target while the layer is below 4. The
 // result screen blurs and composites on the draw item chosen at its start.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/core/GuiProduct.h>
 
 #include <cstdint>
 

@@ -1,11 +1,11 @@
 #include <app/common/gui/filter/GuiBlurRenderer.h>
 
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiRenderContext.h>
-#include <app/common/gui/GuiTextureManager.h>
 #include <app/common/gui/filter/GuiBlurFilters.h>
 #include <app/common/gui/filter/GuiFilterTextures.h>
 #include <app/common/gui/filter/GuiSnapManager.h>
+#include <app/common/gui/manager/GuiManager.h>
+#include <app/common/gui/render/GuiRenderContext.h>
+#include <app/common/gui/render/GuiTextureManager.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <Kiva/Engine/Dw/RenderInterface/Drawing.h>

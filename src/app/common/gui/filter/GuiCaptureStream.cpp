@@ -1,8 +1,8 @@
 #include <app/common/gui/filter/GuiCaptureStream.h>
 
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiRenderContext.h>
 #include <app/common/gui/filter/GuiSnapManager.h>
+#include <app/common/gui/manager/GuiManager.h>
+#include <app/common/gui/render/GuiRenderContext.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>
 #include <util/lib_sys/DebugLog.h>
 

@@ -1,6 +1,6 @@
-#include <app/common/gui/GuiManager.h>
 #include <app/common/gui/filter/GuiCrossFadeProduct.h>
 #include <app/common/gui/filter/GuiFilterSnapshot.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <algorithm>

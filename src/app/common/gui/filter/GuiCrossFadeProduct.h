@@ -3,7 +3,7 @@
 // "#GuiCrossFade" only draws it (own item, layer 9). While the captured frame covers the
 // whole frame the GUI beneath is hidden through the manager's show/hide count.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/core/GuiProduct.h>
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 // completion callback runs once. Its screen "#GuiEncount" (own item, layer 7, works while
 // the GUI is paused) only draws it.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/core/GuiProduct.h>
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include <app/common/gui/filter/GuiFadeProduct.h>
 
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiRenderContext.h>
+#include <app/common/gui/manager/GuiManager.h>
+#include <app/common/gui/render/GuiRenderContext.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>
 
 namespace vireo::gui::filter {

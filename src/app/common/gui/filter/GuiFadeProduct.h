@@ -2,7 +2,7 @@
 // draws one fade layer at its own depth of the GUI (item 0 at draw layer 9 the world only,
 // item 1 at 7, item 2 at 5, item 3 at 12 over everything).
 #pragma once
-#include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/core/GuiProduct.h>
 #include <app/common/gui/filter/GuiFadeFilter.h>
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include <app/common/gui/filter/GuiNowLoadingProduct.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiTextureManager.h>
+#include <app/common/gui/manager/GuiManager.h>
+#include <app/common/gui/render/GuiTextureManager.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <Kiva/Engine/Dw/RenderInterface/Drawing.h>

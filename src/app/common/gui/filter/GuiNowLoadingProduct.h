@@ -3,7 +3,7 @@
 // veil's programs exist on the device (made at the first draw that has one), the texture
 // "scline" is found and its alpha is above 0.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/core/GuiProduct.h>
 
 #include <cstdint>
 #include <memory>

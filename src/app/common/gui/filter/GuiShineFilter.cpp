@@ -1,9 +1,9 @@
 #include <app/common/gui/filter/GuiShineFilter.h>
 
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiRenderContext.h>
 #include <app/common/gui/filter/GuiFilterTextures.h>
 #include <app/common/gui/filter/GuiNowLoadingProduct.h>
+#include <app/common/gui/manager/GuiManager.h>
+#include <app/common/gui/render/GuiRenderContext.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <Kiva/Engine/Dw/RenderInterface/Drawing.h>

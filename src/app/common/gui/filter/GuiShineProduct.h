@@ -1,7 +1,7 @@
 // The shine filter's screen "#GuiShine" in GUI draw layer 7: it keeps running through pauses
 // and lives until shutdown; its draw turns stencil testing off and runs the filter.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/core/GuiProduct.h>
 
 #include <cstdint>
 

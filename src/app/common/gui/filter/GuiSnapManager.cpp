@@ -1,9 +1,9 @@
 #include <app/common/gui/filter/GuiSnapManager.h>
 
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiTextureManager.h>
 #include <app/common/gui/filter/GuiCaptureStream.h>
 #include <app/common/gui/filter/GuiSnapManagerProduct.h>
+#include <app/common/gui/manager/GuiManager.h>
+#include <app/common/gui/render/GuiTextureManager.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>
 
 #include <Kiva/Engine/Dw/RenderInterface/Drawing.h>

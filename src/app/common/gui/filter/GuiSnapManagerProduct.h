@@ -3,7 +3,7 @@
 // them), and clears the render context's second stencil-mode word while the context's last
 // reset found a render target. Keeps running through pauses.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/core/GuiProduct.h>
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 // libFuzzer entry over the font binders and glyph lookups: the first byte chooses the language
 // and how the rest splits into a metrics item and an extension item; every code is looked up.
-#include <app/common/gui/GuiFont.h>
+#include <app/common/gui/text/GuiFont.h>
 
 #include <cstddef>
 #include <cstdint>

@@ -10,13 +10,13 @@
 #include <cstring>
 #include <vector>
 
-#include <app/common/gui/GuiActionObject.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiFontLabel.h>
 #include <app/common/gui/component/GuiLabel.h>
 #include <app/common/gui/component/GuiPrimitiveText.h>
+#include <app/common/gui/core/GuiActionObject.h>
+#include <app/common/gui/load/GuiResourceProvider.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/util/GuiColorUtil.h>
 #include <app/common/main/RegionSettings.h>
 

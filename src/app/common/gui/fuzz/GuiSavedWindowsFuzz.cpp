@@ -1,6 +1,6 @@
 // libFuzzer entry over the saved-window record reader: a decoded record keeps its count
 // within the four entries and every name within its 16 bytes, and encodes back.
-#include <app/common/gui/GuiSavedWindows.h>
+#include <app/common/gui/manager/GuiSavedWindows.h>
 
 #include <cstddef>
 #include <cstdint>

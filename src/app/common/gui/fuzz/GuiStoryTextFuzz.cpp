@@ -2,7 +2,7 @@
 // the speaker codes of text ids and the talk log's carried-state line texts. The first two bytes
 // choose the language and the area; the rest is the text, fed without a terminator in reach so
 // that any read past it shows under AddressSanitizer.
-#include <app/common/gui/GuiMemoryAllocator.h>
+#include <app/common/gui/core/GuiMemoryAllocator.h>
 #include <app/common/gui/product/GuiAutoTalkLog.h>
 #include <app/common/gui/util/GuiStoryText.h>
 

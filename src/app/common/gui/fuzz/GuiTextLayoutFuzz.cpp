@@ -3,7 +3,7 @@
 // expansion and sort keys. The
 // first bytes choose the language, the line width, the letter spacing and the room of the
 // buffers; the rest is the text. Every line of the text is laid out, counted and built.
-#include <app/common/gui/GuiFont.h>
+#include <app/common/gui/text/GuiFont.h>
 #include <app/common/gui/component/GuiMarquee.h>
 #include <app/common/main/RegionSettings.h>
 #include <app/common/gui/util/GuiTextConvert.h>

@@ -1,7 +1,7 @@
 // libFuzzer entry over the texture manager's package walk: the input is a GUI package (its
 // "txbh" entries are located and created, levels kept apart read from the input's tail as the
 // package's image bank) and, as it stands, one texture header.
-#include <app/common/gui/GuiTextureManager.h>
+#include <app/common/gui/render/GuiTextureManager.h>
 
 #include <algorithm>
 #include <cstddef>

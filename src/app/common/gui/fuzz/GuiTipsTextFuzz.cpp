@@ -4,9 +4,9 @@
 // line, the lines per page and the letter spacing (its high bit the large font); the rest is
 // the text. Every page and line must stand within its text, every buffer within its 1,024
 // bytes, and every page list and buffer is given back.
-#include <app/common/gui/GuiFont.h>
-#include <app/common/gui/GuiMemoryAllocator.h>
+#include <app/common/gui/core/GuiMemoryAllocator.h>
 #include <app/common/gui/product/GuiTipsText.h>
+#include <app/common/gui/text/GuiFont.h>
 
 #include <cstddef>
 #include <cstdint>

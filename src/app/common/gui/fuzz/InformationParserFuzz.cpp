@@ -3,7 +3,7 @@
 // entry's texts must lie in that copy, the headline must stay in its buffer, and a second parse
 // of the rewritten text must find the same entries.
 #include <app/common/db/online/DatabaseInformation.h>
-#include <app/common/gui/GuiMemoryAllocator.h>
+#include <app/common/gui/core/GuiMemoryAllocator.h>
 #include <app/common/gui/product/tarka/field/InformationParser.h>
 #include <app/common/main/RegionSettings.h>
 

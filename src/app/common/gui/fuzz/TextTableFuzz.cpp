@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include <app/common/gui/GuiTextTables.h>
+#include <app/common/gui/text/GuiTextTables.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;

@@ -1,10 +1,10 @@
 #include <app/common/gui/product/ClipPictureRequest.h>
 
-#include <app/common/gui/GuiLoadManager.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiResourceProvider.h>
-#include <app/common/gui/GuiTextureManager.h>
 #include <app/common/gui/component/GuiAction.h>
+#include <app/common/gui/load/GuiLoadManager.h>
+#include <app/common/gui/load/GuiResourceProvider.h>
+#include <app/common/gui/manager/GuiManager.h>
+#include <app/common/gui/render/GuiTextureManager.h>
 #include <util/lib_gf/FormatString.h>
 #include <util/lib_gf/TextUtil.h>
 #include <util/lib_sys/DebugLog.h>

@@ -1,7 +1,7 @@
 #include <app/common/gui/product/CompanyLogo.h>
 
-#include <app/common/gui/GuiManager.h>
 #include <app/common/gui/filter/GuiNowLoadingProduct.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/io/DecompressionStream.h>
 #include <plat/os/Thread.h>
 #include <util/lib_sys/DebugLog.h>

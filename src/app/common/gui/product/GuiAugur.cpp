@@ -7,11 +7,11 @@
 #include <app/common/db/menu/DatabaseMenuApi.h>
 #include <app/common/effect/EffectApi.h>
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiModelViewer.h>
-#include <app/common/gui/GuiRenderContext.h>
-#include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/load/GuiResourceProvider.h>
+#include <app/common/gui/manager/GuiManager.h>
+#include <app/common/gui/render/GuiRenderContext.h>
 #include <app/common/gui/util/GuiEffectUtil.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>
 #include <app/common/gui/util/GuiMenuUtil.h>

@@ -2,8 +2,8 @@
 
 #include <app/common/effect/EffectApi.h>
 #include <app/common/effect/EffectPlay.h>
-#include <app/common/gui/GuiManager.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/util/GuiEffectUtil.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>
 #include <util/lib_sys/DebugLog.h>

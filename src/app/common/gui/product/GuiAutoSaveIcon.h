@@ -6,7 +6,7 @@
 // opened and closed under the GUI lock; the effect's end arrives on the effects thread.
 #pragma once
 #include <app/common/effect/ISimpleEffectListener.h>
-#include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/core/GuiProduct.h>
 
 #include <atomic>
 #include <cstdint>

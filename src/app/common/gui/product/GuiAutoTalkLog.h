@@ -10,7 +10,7 @@
 // fading towards the top, and a fifth shown line takes the top one away. The speaker's face
 // shows beside the panel once its texture is loaded.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/core/GuiProduct.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
 
 #include <cstdint>

@@ -3,8 +3,8 @@
 // loop and out by itself unless its owner cuts it short; a result shows for a second and then
 // plays out. The GUI manager names the screens "#BtCnmCmdTxt00".."15" in turn.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
-#include <app/common/gui/GuiString.h>
+#include <app/common/gui/core/GuiProduct.h>
+#include <app/common/gui/text/GuiString.h>
 
 #include <cstdint>
 

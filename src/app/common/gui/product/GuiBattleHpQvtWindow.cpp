@@ -10,9 +10,9 @@
 #include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/effect/EffectApi.h>
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiResourceProvider.h>
-#include <app/common/gui/GuiString.h>
+#include <app/common/gui/manager/GuiManager.h>
+#include <app/common/gui/load/GuiResourceProvider.h>
+#include <app/common/gui/text/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/util/GuiBattleUtil.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>

@@ -4,8 +4,8 @@
 // "gr_btl_bar01" (the manager's slot 50). Without that resource the window keeps its values
 // and shows nothing. Main thread; the facade holds the GUI lock around every call.
 #pragma once
-#include <app/common/gui/GuiString.h>
 #include <app/common/gui/product/GuiFieldHud.h>
+#include <app/common/gui/text/GuiString.h>
 
 #include <cstdint>
 

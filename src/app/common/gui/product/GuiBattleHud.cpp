@@ -1,9 +1,9 @@
 #include <app/common/gui/product/GuiBattleHud.h>
 
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiResourceProvider.h>
-#include <app/common/gui/GuiString.h>
+#include <app/common/gui/manager/GuiManager.h>
+#include <app/common/gui/load/GuiResourceProvider.h>
+#include <app/common/gui/text/GuiString.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>
 #include <app/common/gui/component/GuiAction.h>
 #include <app/common/gui/component/GuiComponent.h>

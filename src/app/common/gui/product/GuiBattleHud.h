@@ -6,8 +6,8 @@
 #pragma once
 #include <app/common/gui/product/GuiBattleCinematicCommandText.h>
 #include <app/common/gui/product/GuiFieldHud.h>
-#include <app/common/gui/GuiString.h>
-#include <app/common/gui/IGuiProductDeleteListener.h>
+#include <app/common/gui/text/GuiString.h>
+#include <app/common/gui/core/IGuiProductDeleteListener.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 
 #include <cstdint>

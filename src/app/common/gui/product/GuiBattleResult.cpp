@@ -7,10 +7,10 @@
 #include <app/common/db/items/DatabaseItemRef.h>
 #include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiFieldInterface.h>
-#include <app/common/gui/GuiInterface.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiResourceProvider.h>
+#include <app/common/gui/ports/GuiFieldInterface.h>
+#include <app/common/gui/manager/GuiInterface.h>
+#include <app/common/gui/manager/GuiManager.h>
+#include <app/common/gui/load/GuiResourceProvider.h>
 #include <app/common/gui/component/ShopBgInfo.h>
 #include <app/common/gui/product/GuiBattleHpQvtWindow.h>
 #include <app/common/gui/product/GuiMessageWindow.h>

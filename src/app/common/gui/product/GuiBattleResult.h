@@ -8,9 +8,9 @@
 // under the GUI lock like every screen.
 #pragma once
 #include <app/common/db/battle/DatabaseBattleResult.h>
-#include <app/common/gui/GuiProduct.h>
-#include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/core/GuiProduct.h>
+#include <app/common/gui/text/GuiString.h>
 
 #include <cstdint>
 #include <deque>

@@ -1,9 +1,9 @@
 #include <app/common/gui/product/GuiBattleStartMessage.h>
 
 #include <app/common/effect/EffectApi.h>
-#include <app/common/gui/GuiActionObject.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiResourceProvider.h>
+#include <app/common/gui/core/GuiActionObject.h>
+#include <app/common/gui/manager/GuiManager.h>
+#include <app/common/gui/load/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/util/GuiEffectUtil.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>

@@ -4,8 +4,8 @@
 // types (screen flag 0x20) close early on decide. Only the GUI manager's notice routine
 // makes it, one of each name at a time.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
-#include <app/common/gui/GuiString.h>
+#include <app/common/gui/core/GuiProduct.h>
+#include <app/common/gui/text/GuiString.h>
 
 #include <cstdint>
 

@@ -5,8 +5,8 @@
 // leave their pieces out. The battle steers it through the facade; during update it reads the
 // target's break state from the battle's value source.
 #pragma once
-#include <app/common/gui/GuiString.h>
 #include <app/common/gui/product/GuiFieldHud.h>
+#include <app/common/gui/text/GuiString.h>
 
 #include <cstdint>
 

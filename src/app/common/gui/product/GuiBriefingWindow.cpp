@@ -1,13 +1,13 @@
 #include <app/common/gui/product/GuiBriefingWindow.h>
 
 #include <app/common/db/api/DatabaseApi.h>
-#include <app/common/gui/GuiFont.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiMemoryAllocator.h>
-#include <app/common/gui/GuiRenderContext.h>
-#include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiAction.h>
 #include <app/common/gui/component/GuiPrimitiveText.h>
+#include <app/common/gui/core/GuiMemoryAllocator.h>
+#include <app/common/gui/load/GuiResourceProvider.h>
+#include <app/common/gui/manager/GuiManager.h>
+#include <app/common/gui/render/GuiRenderContext.h>
+#include <app/common/gui/text/GuiFont.h>
 #include <app/common/main/RegionSettings.h>
 #include <util/lib_gf/Ease.h>
 #include <util/lib_gf/FormatString.h>

@@ -5,8 +5,8 @@
 // the box in place. Two markers of "gr_btlparts01" (parts 1006 above, 1007 below) tell that
 // the text goes on. A component: its screen places, shows and hides it and sets its options.
 #pragma once
-#include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/text/GuiString.h>
 
 #include <cstddef>
 #include <cstdint>

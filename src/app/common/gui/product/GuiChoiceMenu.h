@@ -7,8 +7,8 @@
 // decides, cancels or presses the third button; the command listener answers whether the
 // menu stays open.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
-#include <app/common/gui/GuiString.h>
+#include <app/common/gui/core/GuiProduct.h>
+#include <app/common/gui/text/GuiString.h>
 
 #include <string>
 

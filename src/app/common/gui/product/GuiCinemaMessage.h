@@ -6,8 +6,8 @@
 // GUI manager sets them from the configuration under its lock. While subtitles are off a
 // subtitle runs its course unseen, unless its text is a forced subtitle.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
-#include <app/common/gui/GuiString.h>
+#include <app/common/gui/core/GuiProduct.h>
+#include <app/common/gui/text/GuiString.h>
 
 #include <cstdint>
 

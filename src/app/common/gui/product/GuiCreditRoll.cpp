@@ -1,11 +1,11 @@
 #include <app/common/gui/product/GuiCreditRoll.h>
 
 #include <app/common/db/api/DatabaseApi.h>
-#include <app/common/gui/GuiFont.h>
-#include <app/common/gui/GuiLoadManager.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiTextureManager.h>
 #include <app/common/gui/component/GuiAction.h>
+#include <app/common/gui/load/GuiLoadManager.h>
+#include <app/common/gui/manager/GuiManager.h>
+#include <app/common/gui/render/GuiTextureManager.h>
+#include <app/common/gui/text/GuiFont.h>
 #include <app/common/gui/util/GuiColorUtil.h>
 #include <app/common/main/RegionSettings.h>
 #include <util/lib_sys/DebugLog.h>

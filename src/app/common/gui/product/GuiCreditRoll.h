@@ -6,10 +6,10 @@
 // texture pack, which its opening asks the GUI loads for. It takes no input. Main thread,
 // under the GUI manager's lock.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiPrimitiveRectangle.h>
 #include <app/common/gui/component/GuiPrimitiveText.h>
+#include <app/common/gui/core/GuiProduct.h>
 
 #include <cstddef>
 #include <cstdint>

@@ -3,10 +3,10 @@
 #include <app/common/db/online/DatabaseDlc.h>
 #include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiManager.h>
 #include <app/common/gui/component/GuiAction.h>
 #include <app/common/gui/component/GuiFontLabel.h>
 #include <app/common/gui/component/GuiMainScrollBar.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/product/GuiMenuInput.h>
 #include <app/common/gui/util/CommonParts.h>
 #include <app/common/gui/util/GuiListUtil.h>

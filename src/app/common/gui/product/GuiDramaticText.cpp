@@ -1,10 +1,10 @@
 #include <app/common/db/menu/DatabaseConfig.h>
-#include <app/common/gui/GuiFieldInterface.h>
-#include <app/common/gui/GuiFont.h>
-#include <app/common/gui/GuiInterface.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiMemoryAllocator.h>
-#include <app/common/gui/GuiString.h>
+#include <app/common/gui/ports/GuiFieldInterface.h>
+#include <app/common/gui/text/GuiFont.h>
+#include <app/common/gui/manager/GuiInterface.h>
+#include <app/common/gui/manager/GuiManager.h>
+#include <app/common/gui/core/GuiMemoryAllocator.h>
+#include <app/common/gui/text/GuiString.h>
 #include <app/common/gui/product/GuiAutoTalkLog.h>
 #include <app/common/gui/product/GuiDramaticText.h>
 #include <app/common/gui/component/GuiAction.h>

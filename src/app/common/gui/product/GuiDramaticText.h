@@ -5,8 +5,8 @@
 // records is joined into one passage shown in the middle until the next replaces it. Up to 128
 // texts wait in the queue; the speed factor scales the whole screen's time.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/core/GuiProduct.h>
 
 #include <cstdint>
 #include <memory>

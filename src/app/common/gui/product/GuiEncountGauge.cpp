@@ -1,9 +1,9 @@
 #include <app/common/gui/product/GuiEncountGauge.h>
 
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiRenderContext.h>
-#include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/load/GuiResourceProvider.h>
+#include <app/common/gui/manager/GuiManager.h>
+#include <app/common/gui/render/GuiRenderContext.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 // It is drawn tilted back by 80 degrees under a camera of its own. A total of 0 leaves every
 // arc at sweep 0 from 45 degrees and the needle at 135 degrees, the place of value 0.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/core/GuiProduct.h>
 
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 

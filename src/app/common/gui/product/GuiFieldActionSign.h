@@ -4,8 +4,8 @@
 // entries 10 (A) and 14 (B), patched to the pad's button sheet cells or, with keyboard glyphs,
 // to the keys of decide and cancel on the key sheet the application hands in.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
-#include <app/common/gui/GuiString.h>
+#include <app/common/gui/core/GuiProduct.h>
+#include <app/common/gui/text/GuiString.h>
 
 #include <cstdint>
 

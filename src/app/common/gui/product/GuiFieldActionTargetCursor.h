@@ -5,7 +5,7 @@
 // the markers and icons they hold, never children by place, so a cursor built without the
 // reason icons changes only its markers.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/core/GuiProduct.h>
 
 #include <cstdint>
 

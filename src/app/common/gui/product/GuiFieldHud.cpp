@@ -2,9 +2,9 @@
 
 #include <app/common/effect/EffectApi.h>
 #include <app/common/effect/EffectPlay.h>
-#include <app/common/gui/GuiManager.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiStatusIconQueue.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/io/Hid.h>
 #include <util/lib_sys/DebugLog.h>
 

@@ -3,7 +3,7 @@
 // through the screen base. Their own parts and drawing are not built yet.
 #pragma once
 #include <app/common/effect/ISimpleEffectListener.h>
-#include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/core/GuiProduct.h>
 #include <app/common/gui/product/GuiEncountGauge.h>
 #include <app/common/gui/product/GuiFieldActionSign.h>
 #include <app/common/gui/product/GuiFieldActionTargetCursor.h>

@@ -6,8 +6,8 @@
 // "#FldItem": parts 1559 of "gr_mainmenu" at the lower right with an item's name and a
 // two-digit count; without that resource its setters write nothing.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
-#include <app/common/gui/GuiString.h>
+#include <app/common/gui/core/GuiProduct.h>
+#include <app/common/gui/text/GuiString.h>
 
 #include <cstdint>
 

@@ -8,8 +8,8 @@
 // empty. Resources stamped 2009061000 or earlier have no such rows: the notice then only
 // closes on its first active frame.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
-#include <app/common/gui/GuiString.h>
+#include <app/common/gui/core/GuiProduct.h>
+#include <app/common/gui/text/GuiString.h>
 
 #include <cstdint>
 

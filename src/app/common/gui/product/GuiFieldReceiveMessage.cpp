@@ -1,6 +1,6 @@
-#include <app/common/gui/GuiFont.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiResourceProvider.h>
+#include <app/common/gui/text/GuiFont.h>
+#include <app/common/gui/manager/GuiManager.h>
+#include <app/common/gui/load/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiPrimitiveNineGrid.h>
 #include <app/common/gui/product/GuiFieldReceiveMessage.h>

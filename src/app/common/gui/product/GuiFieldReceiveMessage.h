@@ -6,8 +6,8 @@
 // large font item notices are drawn 4/3 the size. A tree missing from the resource leaves an
 // empty notice that still closes and goes.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
-#include <app/common/gui/GuiString.h>
+#include <app/common/gui/core/GuiProduct.h>
+#include <app/common/gui/text/GuiString.h>
 
 #include <cstdint>
 

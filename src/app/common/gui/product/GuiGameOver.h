@@ -5,9 +5,9 @@
 // still plays out). One byte a cell: a double-byte text would be split, and the title's text
 // is Latin. GUI thread, under the GUI lock.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
-#include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/core/GuiProduct.h>
+#include <app/common/gui/text/GuiString.h>
 
 #include <cstdint>
 #include <deque>

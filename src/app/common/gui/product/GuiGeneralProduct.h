@@ -1,8 +1,8 @@
 // A screen with no logic of its own: an empty root under which scripts and callers put the
 // parts of resources, by parts id, and the texts of its labels (16 parts ids at most).
 #pragma once
-#include <app/common/gui/GuiProduct.h>
-#include <app/common/gui/GuiString.h>
+#include <app/common/gui/core/GuiProduct.h>
+#include <app/common/gui/text/GuiString.h>
 
 #include <memory>
 #include <vector>

@@ -1,8 +1,8 @@
 #include <app/common/gui/product/GuiHelpWindow.h>
 
-#include <app/common/gui/GuiFont.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiResourceProvider.h>
+#include <app/common/gui/text/GuiFont.h>
+#include <app/common/gui/manager/GuiManager.h>
+#include <app/common/gui/load/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiAction.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiMarquee.h>

@@ -4,8 +4,8 @@
 // opens when a text is set and closes 100 ms after the text is cleared. The GUI keeps one for
 // the whole run, built from resource 19 ("gr_btlparts01"). Main thread, under the GUI lock.
 #pragma once
-#include <app/common/gui/GuiString.h>
 #include <app/common/gui/product/GuiResidentScreen.h>
+#include <app/common/gui/text/GuiString.h>
 
 #include <cstddef>
 #include <cstdint>

@@ -2,10 +2,10 @@
 
 #include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiFont.h>
-#include <app/common/gui/GuiManager.h>
 #include <app/common/gui/component/GuiAction.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/manager/GuiManager.h>
+#include <app/common/gui/text/GuiFont.h>
 
 #include <cmath>
 

@@ -3,8 +3,8 @@
 // puzzle guides). The GUI keeps one for the whole run; "#mkeyguide" is a second one made for
 // a riding-bird or puzzle guide (modes 10 to 14). Main thread, under the GUI lock.
 #pragma once
-#include <app/common/gui/GuiString.h>
 #include <app/common/gui/product/GuiResidentScreen.h>
+#include <app/common/gui/text/GuiString.h>
 
 #include <cstdint>
 

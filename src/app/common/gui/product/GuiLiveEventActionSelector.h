@@ -8,8 +8,8 @@
 // slot kinds 2, 0, 3 and 1), the decide button records the picked answer's kind and closes the
 // selector for destruction; the script that showed it reads the word and ends the pause.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
-#include <app/common/gui/GuiString.h>
+#include <app/common/gui/core/GuiProduct.h>
+#include <app/common/gui/text/GuiString.h>
 
 #include <cstdint>
 #include <string>

@@ -2,10 +2,10 @@
 
 #include <app/common/effect/EffectApi.h>
 #include <app/common/effect/EffectPlay.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiFontLabel.h>
+#include <app/common/gui/load/GuiResourceProvider.h>
+#include <app/common/gui/manager/GuiManager.h>
 
 namespace vireo::gui {
 namespace {

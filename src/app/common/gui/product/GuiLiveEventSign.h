@@ -5,7 +5,7 @@
 // closed; closing gives its effect up.
 #pragma once
 #include <app/common/effect/ISimpleEffectListener.h>
-#include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/core/GuiProduct.h>
 
 #include <atomic>
 #include <cstdint>

@@ -6,9 +6,9 @@
 // list's own listener, so the list closes an open question and takes its listener back before
 // it goes. The four instances are made in GuiMainAbilityList.cpp. GUI thread, under the lock.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
-#include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/core/GuiProduct.h>
+#include <app/common/gui/text/GuiString.h>
 
 #include <Kiva/Engine/Common/FixedName.h>
 

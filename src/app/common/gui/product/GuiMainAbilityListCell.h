@@ -6,8 +6,8 @@
 // label leaves that label null (said once a cell) and every setter passes over it. The mark
 // label exists only in the compact layout. GUI thread.
 #pragma once
-#include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/text/GuiString.h>
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 #include <app/common/gui/product/GuiMainArchiveRows.h>
 
-#include <app/common/gui/GuiLoadManager.h>
-#include <app/common/gui/GuiManager.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/load/GuiLoadManager.h>
+#include <app/common/gui/manager/GuiManager.h>
 
 namespace vireo::gui {
 namespace {

@@ -1,8 +1,8 @@
 // What the archive's screens share: the "book" text request they hold while open, with its
 // opening steps, and their title labels. GUI thread.
 #pragma once
-#include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/text/GuiString.h>
 
 #include <cstdint>
 

@@ -3,9 +3,9 @@
 #include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/db/resident/DatasheetRef.h>
 #include <app/common/ds/DatasheetSchemas.h>
-#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/product/GuiMenuInput.h>
-#include <app/common/gui/GuiResourceProvider.h>
+#include <app/common/gui/load/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiAction.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiFontLabel.h>

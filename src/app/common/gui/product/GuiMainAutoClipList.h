@@ -4,10 +4,10 @@
 // the tutorial menu, which opens it with the auto-destroy flag. The rows are a popup list box
 // of 17 rows (18 cells); the screen moves a scroll bar of its own. GUI thread.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
-#include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiVirtualListBox.h>
+#include <app/common/gui/core/GuiProduct.h>
+#include <app/common/gui/text/GuiString.h>
 
 #include <Kiva/Engine/Common/FixedName.h>
 

@@ -1,7 +1,7 @@
 #include <app/common/gui/product/GuiMainAutoClipMenu.h>
 
 #include <app/common/db/menu/DatabaseMenu.h>
-#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiMainMenuList.h>
 #include <app/common/gui/product/GuiMainEnemyReportMenu.h>

@@ -4,7 +4,7 @@
 // has the focus, and once it has closed the archive destroys it through the pending queue.
 // Created closed by the top menu's entry 8, which opens it with the auto-destroy flag.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/core/GuiProduct.h>
 
 #include <cstdint>
 

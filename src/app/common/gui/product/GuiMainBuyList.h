@@ -5,9 +5,9 @@
 // worked in 64 bits and capped at the money limit: data values times quantities overflow 32
 // bits. GUI thread.
 #pragma once
-#include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiMainScrollBar.h>
+#include <app/common/gui/text/GuiString.h>
 
 #include <Kiva/Engine/Common/FixedName.h>
 

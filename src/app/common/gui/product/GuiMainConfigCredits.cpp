@@ -1,9 +1,9 @@
 #include <app/common/gui/product/GuiMainConfigCredits.h>
 
-#include <app/common/gui/GuiLoadManager.h>
-#include <app/common/gui/GuiManager.h>
 #include <app/common/gui/component/GuiAction.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/load/GuiLoadManager.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/product/GuiCreditRoll.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/product/GuiTipsWindow.h>

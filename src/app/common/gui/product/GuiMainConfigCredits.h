@@ -3,9 +3,9 @@
 // and the terms that must be read to the end before the agreement question. Created closed;
 // their owners open and destroy them.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
-#include <app/common/gui/GuiString.h>
+#include <app/common/gui/core/GuiProduct.h>
 #include <app/common/gui/product/GuiMainConfigOptionList.h>
+#include <app/common/gui/text/GuiString.h>
 
 #include <cstdint>
 

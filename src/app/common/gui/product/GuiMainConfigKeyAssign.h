@@ -3,9 +3,9 @@
 // entry holds the key and a reset to the built-in keys; the table is saved after each change.
 // The pad image (options 24 and 27): a full-screen controls picture until decide or cancel.
 #pragma once
-#include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/product/GuiMainConfigOptionList.h>
+#include <app/common/gui/text/GuiString.h>
 
 #include <cstdint>
 

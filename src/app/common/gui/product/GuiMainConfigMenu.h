@@ -7,12 +7,12 @@
 // menu opens it with itself as parent (cancel then closes the main menu), the top menu without.
 // GUI thread only.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
-#include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiVirtualListBox.h>
+#include <app/common/gui/core/GuiProduct.h>
 #include <app/common/gui/product/GuiMainConfigCredits.h>
 #include <app/common/gui/product/tarka/common/SnsRequestScreens.h>
+#include <app/common/gui/text/GuiString.h>
 
 #include <cstdint>
 

@@ -3,9 +3,9 @@
 // and the step bar of options 5 and 9 with its track bar widget. Each is created closed and
 // registered; the menu places, opens and later destroys it. GUI thread only.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
-#include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/core/GuiProduct.h>
+#include <app/common/gui/text/GuiString.h>
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include <app/common/gui/product/GuiMainEnemyReportMenu.h>
 
-#include <app/common/gui/GuiManager.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/product/GuiMainMonsterTypeList.h>
 #include <util/lib_sys/DebugLog.h>
 

@@ -3,7 +3,7 @@
 // player closes the type list. When "book" ends without loading it says so once and closes,
 // so that the archive gets the focus back. GUI thread.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/core/GuiProduct.h>
 #include <app/common/gui/product/GuiMainArchiveRows.h>
 
 #include <cstdint>

@@ -7,9 +7,9 @@
 #include <app/common/db/items/DatabaseItemBag.h>
 #include <app/common/db/items/DatabaseItemRef.h>
 #include <app/common/db/party/DatabasePartyManager.h>
-#include <app/common/gui/GuiFont.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiMemoryAllocator.h>
+#include <app/common/gui/text/GuiFont.h>
+#include <app/common/gui/manager/GuiManager.h>
+#include <app/common/gui/core/GuiMemoryAllocator.h>
 #include <app/common/gui/component/GuiMainScrollBar.h>
 #include <app/common/gui/component/GuiAction.h>
 #include <app/common/gui/product/GuiMainMenu.h>

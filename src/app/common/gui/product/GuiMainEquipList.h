@@ -5,10 +5,10 @@
 // listener where the cursor is, what was chosen and when it was left. The style menu creates
 // it closed, opens it at once and destroys it. GUI thread, under the GUI manager's lock.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
-#include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiVirtualListBox.h>
+#include <app/common/gui/core/GuiProduct.h>
+#include <app/common/gui/text/GuiString.h>
 #include <app/common/gui/util/SortMenuInfo.h>
 
 #include <Kiva/Engine/Common/FixedName.h>

@@ -5,9 +5,9 @@
 #include <app/common/db/items/DatabaseItemBag.h>
 #include <app/common/db/items/DatabaseItemRef.h>
 #include <app/common/db/party/DatabasePartyManager.h>
-#include <app/common/gui/GuiFont.h>
-#include <app/common/gui/GuiManager.h>
 #include <app/common/gui/component/GuiAction.h>
+#include <app/common/gui/manager/GuiManager.h>
+#include <app/common/gui/text/GuiFont.h>
 #include <app/common/gui/util/GuiItemUtil.h>
 #include <app/common/gui/util/GuiListUtil.h>
 #include <app/common/gui/util/GuiTextCodes.h>

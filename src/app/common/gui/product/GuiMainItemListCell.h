@@ -6,9 +6,9 @@
 // the eased scroll, the cursor row grown under the big font) with a move marker on the row
 // picked up for reordering. GUI thread.
 #pragma once
-#include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiVirtualListBox.h>
+#include <app/common/gui/text/GuiString.h>
 
 #include <Kiva/Engine/Common/FixedName.h>
 

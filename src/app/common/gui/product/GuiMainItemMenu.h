@@ -6,9 +6,9 @@
 // overflowed, keeps the player in each overflowing category until it fits, then moves to the
 // next and closes after the last. GUI thread, under the GUI manager's lock.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
-#include <app/common/gui/GuiString.h>
+#include <app/common/gui/core/GuiProduct.h>
 #include <app/common/gui/product/GuiMainItemListCell.h>
+#include <app/common/gui/text/GuiString.h>
 #include <app/common/gui/util/ItemStatusInfo.h>
 #include <app/common/gui/util/SortMenuInfo.h>
 

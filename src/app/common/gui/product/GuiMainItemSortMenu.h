@@ -4,10 +4,10 @@
 // battle HP window shows mode 1 and gets its former mode back at close. The key tables and the
 // one sort state of the program live in its source. GUI thread.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
-#include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiVirtualListBox.h>
+#include <app/common/gui/core/GuiProduct.h>
+#include <app/common/gui/text/GuiString.h>
 
 #include <Kiva/Engine/Common/FixedName.h>
 

@@ -5,9 +5,9 @@
 // pending field battle and waits for the script task that starts it. There is at most one,
 // kept by the GUI manager (createMainMenu); its sub-screens are destroyed with it.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
-#include <app/common/gui/GuiString.h>
+#include <app/common/gui/core/GuiProduct.h>
 #include <app/common/gui/product/GuiMainMenuBackground.h>
+#include <app/common/gui/text/GuiString.h>
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include <app/common/gui/product/GuiMainMenuBackground.h>
 
-#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/filter/GuiBlurFilters.h>
 #include <app/common/gui/filter/GuiBlurRenderer.h>
 #include <app/common/gui/component/GuiComponent.h>

@@ -4,7 +4,7 @@
 // draw-layer limit is 6 or less); and "#MainDecideEff", the effect at the finger cursor on a
 // confirmed choice (at most two at a time, the oldest dropped first). Nothing is stored.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/core/GuiProduct.h>
 
 #include <cstdint>
 

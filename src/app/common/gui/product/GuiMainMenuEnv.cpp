@@ -8,12 +8,12 @@
 #include <app/common/db/party/DatabasePartyLookup.h>
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiFieldInterface.h>
-#include <app/common/gui/GuiHidInterface.h>
-#include <app/common/gui/GuiInterface.h>
-#include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiModelViewer.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/manager/GuiHidInterface.h>
+#include <app/common/gui/manager/GuiInterface.h>
+#include <app/common/gui/manager/GuiManager.h>
+#include <app/common/gui/ports/GuiFieldInterface.h>
 #include <app/common/gui/product/GuiNaviMap.h>
 #include <app/common/gui/product/ShopBgProduct.h>
 #include <app/common/gui/product/tarka/field/ClockMenu.h>

@@ -1,6 +1,6 @@
 #include <app/common/gui/product/GuiMainMenuScreens.h>
 
-#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/product/GuiMainAutoClipMenu.h>
 #include <app/common/gui/product/GuiMainItemMenu.h>
 #include <app/common/gui/product/GuiMainMenu.h>

@@ -4,7 +4,7 @@
 #include <app/common/db/menu/DatabaseMenuApi.h>
 #include <app/common/db/resident/DatasheetRef.h>
 #include <app/common/ds/DatasheetSchemas.h>
-#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/GuiModelViewer.h>
 #include <app/common/gui/product/GuiMenuInput.h>
 #include <app/common/gui/component/GuiAction.h>

@@ -5,11 +5,11 @@
 // types are a popup list box of 13 rows (14 cells) clipped to the right-hand window, with a
 // scroll bar of the screen's own. GUI thread.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
-#include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiVirtualListBox.h>
+#include <app/common/gui/core/GuiProduct.h>
 #include <app/common/gui/product/GuiMainMonsterList.h>
+#include <app/common/gui/text/GuiString.h>
 
 #include <cstdint>
 

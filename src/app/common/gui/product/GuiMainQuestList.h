@@ -6,9 +6,9 @@
 // labels over a plain component where the common resource's row parts are missing. GUI
 // thread, under the lock.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiVirtualListBox.h>
+#include <app/common/gui/core/GuiProduct.h>
 
 #include <Kiva/Engine/Common/FixedName.h>
 

@@ -1,7 +1,7 @@
 #include <app/common/gui/product/GuiMainQuestMenu.h>
 
 #include <app/common/db/menu/DatabaseMenu.h>
-#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/gui/component/GuiAction.h>
 #include <app/common/gui/component/QuestStatusFrame.h>

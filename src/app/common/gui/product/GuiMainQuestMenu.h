@@ -4,8 +4,8 @@
 // and growth status frames beside the rows. The rows are labels under the menu's own cursor.
 // GUI thread, under the lock.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/core/GuiProduct.h>
 
 #include <cstdint>
 

@@ -1,9 +1,9 @@
 #include <app/common/gui/product/GuiMainQuestSortMenu.h>
 
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiString.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMainQuestList.h>
+#include <app/common/gui/text/GuiString.h>
 #include <app/common/gui/util/CommonParts.h>
 #include <app/common/gui/util/GuiBuiltinActions.h>
 #include <app/common/gui/util/GuiColorUtil.h>

@@ -2,9 +2,9 @@
 // list re-sorted in place on decide; it stays open until cancelled. The two rows are a popup
 // list box of two rows. GUI thread, under the lock.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiVirtualListBox.h>
+#include <app/common/gui/core/GuiProduct.h>
 
 #include <cstdint>
 

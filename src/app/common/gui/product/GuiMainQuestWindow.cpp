@@ -6,13 +6,13 @@
 #include <app/common/db/resident/DatabaseResident.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetSchemas.h>
-#include <app/common/gui/GuiFont.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiResourceProvider.h>
-#include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiAction.h>
+#include <app/common/gui/load/GuiResourceProvider.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMainQuestList.h>
+#include <app/common/gui/text/GuiFont.h>
+#include <app/common/gui/text/GuiString.h>
 #include <app/common/gui/util/CommonParts.h>
 #include <app/common/gui/util/GuiBuiltinActions.h>
 #include <app/common/gui/util/GuiColorUtil.h>

@@ -5,8 +5,8 @@
 // the labels of the common resource's page 1875; without that resource they are labels placed
 // in code, so the window reads the same with or without it. GUI thread, under the lock.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/core/GuiProduct.h>
 #include <app/common/gui/product/ClipPictureRequest.h>
 
 #include <Kiva/Engine/Common/FixedName.h>

@@ -7,11 +7,11 @@
 #include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/ds/DatasheetSchemas.h>
-#include <app/common/gui/GuiFont.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiString.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMainQuestList.h>
+#include <app/common/gui/text/GuiFont.h>
+#include <app/common/gui/text/GuiString.h>
 #include <app/common/gui/util/GuiTextFormat.h>
 #include <app/common/main/RegionSettings.h>
 #include <util/lib_sys/DebugLog.h>

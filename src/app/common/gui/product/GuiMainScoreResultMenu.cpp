@@ -5,8 +5,8 @@
 #include <app/common/db/resident/DatasheetRef.h>
 #include <app/common/ds/DatasheetSchemas.h>
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiResourceProvider.h>
+#include <app/common/gui/manager/GuiManager.h>
+#include <app/common/gui/load/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiFontLabel.h>
 #include <app/common/gui/component/GuiMainScrollBar.h>

@@ -9,11 +9,11 @@
 // main menu's model viewer: without one it does nothing. GUI thread.
 #pragma once
 #include <app/common/db/battle/DatabaseBattleResult.h>
-#include <app/common/gui/GuiProduct.h>
-#include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiVirtualListBox.h>
+#include <app/common/gui/core/GuiProduct.h>
 #include <app/common/gui/product/GuiMainArchiveRows.h>
+#include <app/common/gui/text/GuiString.h>
 #include <app/common/gui/util/GuiButtonUtil.h>
 
 #include <Kiva/Engine/Common/FixedName.h>

@@ -5,10 +5,10 @@
 // message and "menu_beep", the mode unchanged. Two first-visit tutorials run inside it while
 // its shop menu says they are pending. GUI thread.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
-#include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiVirtualListBox.h>
+#include <app/common/gui/core/GuiProduct.h>
 #include <app/common/gui/product/GuiMainBuyList.h>
+#include <app/common/gui/text/GuiString.h>
 #include <app/common/gui/util/ItemStatusInfo.h>
 
 #include <Kiva/Engine/Common/FixedName.h>

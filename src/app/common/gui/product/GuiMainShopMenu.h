@@ -5,10 +5,10 @@
 // inside the buy list. The main menu creates it for modes 3 and 8 and owns its closing. A
 // coin-exchange frame is carried that no entry opens. GUI thread.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
-#include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/core/GuiProduct.h>
 #include <app/common/gui/product/GuiMainShopBuyList.h>
+#include <app/common/gui/text/GuiString.h>
 
 #include <Kiva/Engine/Common/FixedName.h>
 

@@ -5,10 +5,10 @@
 // counts the sale and repairs the list so that it never shows a gap. States: 0 categories,
 // 1 items, 2 quantity. GUI thread.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
-#include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiVirtualListBox.h>
+#include <app/common/gui/core/GuiProduct.h>
 #include <app/common/gui/product/GuiMainSellList.h>
+#include <app/common/gui/text/GuiString.h>
 #include <app/common/gui/util/ItemStatusInfo.h>
 #include <app/common/gui/util/SortMenuInfo.h>
 

@@ -6,8 +6,8 @@
 // framed) or to have style 2 equipped for the player. Created closed by its main menu, which
 // opens it and destroys it.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
-#include <app/common/gui/GuiString.h>
+#include <app/common/gui/core/GuiProduct.h>
+#include <app/common/gui/text/GuiString.h>
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // menu collapses meanwhile and expands when the list closes. Holds "book" while open. Created
 // closed by the archive, which opens it and destroys it once closed. GUI thread.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/core/GuiProduct.h>
 #include <app/common/gui/product/GuiMainArchiveRows.h>
 
 #include <cstdint>

@@ -4,9 +4,9 @@
 // (mode 0 marks a new point with "m_reamap_mark") or cancel (the point goes back to where it
 // started). The world map is reached by its screen id each frame. GUI thread.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiLabel.h>
+#include <app/common/gui/core/GuiProduct.h>
 
 #include <cstdint>
 

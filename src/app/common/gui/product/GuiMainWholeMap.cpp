@@ -4,16 +4,16 @@
 #include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/db/resident/DatabaseMapLayer.h>
 #include <app/common/gui/GuiDestPointManager.h>
-#include <app/common/gui/GuiFieldInterface.h>
-#include <app/common/gui/GuiInterface.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiResourceProvider.h>
-#include <app/common/gui/GuiTextTables.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/ShopBgInfo.h>
+#include <app/common/gui/load/GuiResourceProvider.h>
+#include <app/common/gui/manager/GuiInterface.h>
+#include <app/common/gui/manager/GuiManager.h>
+#include <app/common/gui/ports/GuiFieldInterface.h>
 #include <app/common/gui/product/GuiMainTopMenu.h>
 #include <app/common/gui/product/GuiNaviMap.h>
 #include <app/common/gui/product/GuiWorldMapParts.h>
+#include <app/common/gui/text/GuiTextTables.h>
 #include <util/lib_gf/Ease.h>
 #include <util/lib_sys/DebugLog.h>
 

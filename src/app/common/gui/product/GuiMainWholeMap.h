@@ -7,9 +7,9 @@
 // gives it back in its destructor. No pointers to other screens are kept: the navigation map is
 // looked up each time. GUI thread.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
 #include <app/common/gui/component/GuiMainScrollBar.h>
 #include <app/common/gui/component/GuiVirtualListBox.h>
+#include <app/common/gui/core/GuiProduct.h>
 #include <app/common/gui/product/GuiMainUserDestPoint.h>
 
 #include <cstddef>

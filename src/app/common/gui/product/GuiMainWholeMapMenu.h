@@ -6,7 +6,7 @@
 // and looked up each frame: one destroyed from outside counts as closed (the placing screen as
 // cancelled). GUI thread.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/core/GuiProduct.h>
 
 #include <cstdint>
 

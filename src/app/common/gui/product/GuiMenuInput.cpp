@@ -1,6 +1,6 @@
 #include <app/common/gui/product/GuiMenuInput.h>
 
-#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/io/Hid.h>
 

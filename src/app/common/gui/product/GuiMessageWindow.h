@@ -8,8 +8,8 @@
 // finds their object) or poll isFinished and the cursor (the chosen index, -2 after a cancel).
 // GUI thread only, under the GUI manager's lock; the shared listeners hold no state.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
-#include <app/common/gui/GuiString.h>
+#include <app/common/gui/core/GuiProduct.h>
+#include <app/common/gui/text/GuiString.h>
 
 #include <cstdint>
 

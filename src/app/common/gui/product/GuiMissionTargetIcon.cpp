@@ -1,9 +1,9 @@
-#include <app/common/gui/GuiFieldInterface.h>
-#include <app/common/gui/GuiInterface.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiPrimitiveNineGrid.h>
+#include <app/common/gui/load/GuiResourceProvider.h>
+#include <app/common/gui/manager/GuiInterface.h>
+#include <app/common/gui/manager/GuiManager.h>
+#include <app/common/gui/ports/GuiFieldInterface.h>
 #include <app/common/gui/product/GuiMissionTargetIcon.h>
 #include <app/common/gui/product/GuiNaviMap.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>

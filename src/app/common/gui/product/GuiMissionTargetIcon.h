@@ -4,7 +4,7 @@
 // "gr_btlparts01" grows evenly on both sides to its caption's width; the shown flag switches
 // it off without removing it.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/core/GuiProduct.h>
 
 #include <cstdint>
 

@@ -4,8 +4,8 @@
 // mission banners of "gr_bmission" for types 1 and 2, else (and when those are missing) the
 // title's own plate of "gr_mission3" with the text on every glyph-font label.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
-#include <app/common/gui/GuiString.h>
+#include <app/common/gui/core/GuiProduct.h>
+#include <app/common/gui/text/GuiString.h>
 
 #include <cstdint>
 

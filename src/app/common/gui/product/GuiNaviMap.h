@@ -13,8 +13,8 @@
 // and the icons draw in two passes (GuiNaviMapPanels.h), and the world map borrows them.
 #pragma once
 #include <app/common/effect/ISimpleEffectListener.h>
-#include <app/common/gui/GuiActionObject.h>
-#include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/core/GuiActionObject.h>
+#include <app/common/gui/core/GuiProduct.h>
 #include <app/common/gui/product/GuiNaviMapPanels.h>
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/Math/Matrix44.h>

@@ -5,8 +5,8 @@
 
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/menu/DatabaseConfig.h>
-#include <app/common/gui/GuiFieldInterface.h>
-#include <app/common/gui/GuiInterface.h>
+#include <app/common/gui/manager/GuiInterface.h>
+#include <app/common/gui/ports/GuiFieldInterface.h>
 #include <app/common/scene/datasheet/SceneNavimap.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>

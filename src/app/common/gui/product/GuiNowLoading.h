@@ -6,8 +6,8 @@
 // runs under the GUI lock.
 #pragma once
 #include <app/common/effect/ISimpleEffectListener.h>
-#include <app/common/gui/GuiProduct.h>
-#include <app/common/gui/GuiString.h>
+#include <app/common/gui/core/GuiProduct.h>
+#include <app/common/gui/text/GuiString.h>
 
 #include <atomic>
 #include <cstdint>

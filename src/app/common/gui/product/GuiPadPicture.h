@@ -3,7 +3,7 @@
 // GUI manager makes it once and keeps its id; it goes when closed. Without a resource it
 // builds nothing and is never registered. GUI lock.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/core/GuiProduct.h>
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include <app/common/gui/product/GuiPauseMenu.h>
 
-#include <app/common/gui/GuiManager.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/manager/GuiManager.h>
 
 namespace vireo::gui {
 

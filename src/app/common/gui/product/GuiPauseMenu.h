@@ -2,7 +2,7 @@
 // its banner from "gr_pause"): drawn in front on layer 2, running while the game is paused
 // and gone once closed. It counts itself in the GUI manager while it exists. GUI lock.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/core/GuiProduct.h>
 
 namespace vireo::gui {
 

@@ -1,7 +1,7 @@
 // The base of the screens the GUI keeps for the whole run: they keep the provider they were
 // given, stay persistent (0x40), take neither focus nor input, and answer their accessor slot.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/core/GuiProduct.h>
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include <app/common/gui/product/GuiResidentScreens.h>
 
-#include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/load/GuiResourceProvider.h>
 
 #include <cstdio>
 

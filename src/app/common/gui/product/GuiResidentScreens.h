@@ -2,7 +2,7 @@
 // overlay, the key guide, the help window and the finger cursor. The key guide and the help
 // window have files of their own.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/core/GuiProduct.h>
 #include <app/common/gui/product/GuiHelpWindow.h>
 #include <app/common/gui/product/GuiKeyGuide.h>
 #include <app/common/gui/product/GuiResidentScreen.h>

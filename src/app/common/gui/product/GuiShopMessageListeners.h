@@ -3,8 +3,8 @@
 // that only need acknowledging. The listeners hold no state: each source that installs one
 // keeps its own static instance. GUI thread.
 #pragma once
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/core/GuiProduct.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/product/GuiMenuInput.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/io/Hid.h>

@@ -1,6 +1,6 @@
 #include <app/common/gui/product/GuiShutterLabel.h>
 
-#include <app/common/gui/GuiResourceProvider.h>
+#include <app/common/gui/load/GuiResourceProvider.h>
 #include <app/common/gui/product/GuiWorldMapParts.h>
 
 #include <algorithm>

@@ -8,8 +8,8 @@
 // position (the scroll bar beside the list, which follows the view once a frame) shows the
 // last line within the 15 and one. The view jumps to a new top line at once.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
-#include <app/common/gui/GuiString.h>
+#include <app/common/gui/core/GuiProduct.h>
+#include <app/common/gui/text/GuiString.h>
 #include <app/common/gui/util/GuiTextFormat.h>
 
 #include <cstdint>

@@ -5,8 +5,8 @@
 // it is active. The second text is revealed character by character once the caption opens
 // and hidden the same way as it closes.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
-#include <app/common/gui/GuiString.h>
+#include <app/common/gui/core/GuiProduct.h>
+#include <app/common/gui/text/GuiString.h>
 
 namespace vireo::gui {
 

@@ -1,5 +1,5 @@
-#include <app/common/gui/GuiFont.h>
 #include <app/common/gui/product/GuiTipsText.h>
+#include <app/common/gui/text/GuiFont.h>
 #include <app/common/gui/util/GuiTextCodes.h>
 #include <util/lib_sys/DebugLog.h>
 

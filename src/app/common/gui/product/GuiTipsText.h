@@ -3,8 +3,8 @@
 // a line ends a page, and a paragraph that would be split moves whole to the next page when a
 // blank line on the page lets it. Lines are laid out with the GUI manager's main font.
 #pragma once
-#include <app/common/gui/GuiMemoryAllocator.h>
-#include <app/common/gui/GuiString.h>
+#include <app/common/gui/core/GuiMemoryAllocator.h>
+#include <app/common/gui/text/GuiString.h>
 
 #include <cstddef>
 #include <cstdint>

@@ -13,11 +13,11 @@
 // main menu) the header 740 and the guide's plate 948.
 // The rules window that "_sns_rule" makes instead is its own screen (GuiSnsRuleWindow.h).
 #pragma once
-#include <app/common/gui/GuiProduct.h>
-#include <app/common/gui/GuiString.h>
+#include <app/common/gui/core/GuiProduct.h>
 #include <app/common/gui/product/ClipPictureRequest.h>
 #include <app/common/gui/product/GuiSnsRuleWindow.h>
 #include <app/common/gui/product/GuiTipsText.h>
+#include <app/common/gui/text/GuiString.h>
 #include <app/common/gui/util/GuiTextFormat.h>
 
 #include <cstddef>

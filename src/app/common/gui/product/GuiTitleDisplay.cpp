@@ -1,9 +1,9 @@
 #include <app/common/gui/product/GuiTitleDisplay.h>
 
 #include <app/common/db/api/DatabaseApi.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/load/GuiResourceProvider.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/util/GuiColorUtil.h>
 #include <plat/os/Process.h>
 #include <util/lib_gf/FormatString.h>

@@ -5,8 +5,8 @@
 // close asked for while it is still opening is carried out once it is active. It takes no
 // input and destroys itself once closed. A message number without its row stops the program.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
-#include <app/common/gui/GuiString.h>
+#include <app/common/gui/core/GuiProduct.h>
+#include <app/common/gui/text/GuiString.h>
 
 #include <cstdint>
 

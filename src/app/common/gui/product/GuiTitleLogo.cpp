@@ -1,8 +1,8 @@
 #include <app/common/gui/product/GuiTitleLogo.h>
 
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/load/GuiResourceProvider.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>
 
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>

@@ -4,7 +4,7 @@
 // is there. Built on the title resource "gr102" instead (no title parts loaded) it stays empty
 // and silent. It takes no input and destroys itself once closed.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/core/GuiProduct.h>
 
 #include <cstdint>
 

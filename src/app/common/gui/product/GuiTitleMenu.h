@@ -9,7 +9,7 @@
 // still answers. With downloaded information the root's last child is a marquee scrolling its
 // headline along the bottom. Main thread, under the GUI manager's lock.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/core/GuiProduct.h>
 
 #include <cstdint>
 

@@ -9,7 +9,7 @@
 // absent ones answer "no archive", "not running" and "no loader" (said once). Main thread,
 // under the GUI manager's lock, except the job's run.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/core/GuiProduct.h>
 #include <app/common/loader/AsyncLoader.h>
 
 #include <atomic>

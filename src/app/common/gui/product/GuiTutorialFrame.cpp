@@ -1,8 +1,8 @@
 #include <app/common/gui/product/GuiTutorialFrame.h>
 
-#include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiPrimitiveNineGrid.h>
+#include <app/common/gui/load/GuiResourceProvider.h>
 #include <app/common/gui/util/GuiTreeUtil.h>
 
 namespace vireo::gui {

@@ -3,7 +3,7 @@
 // stretched to the rectangle, looping. No input; active in the frame it is opened; the GUI
 // manager makes it (showTutorialFrame) and it destroys itself once closed.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/core/GuiProduct.h>
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 #include <app/common/gui/product/GuiWaitButton.h>
 
-#include <app/common/gui/GuiManager.h>
 #include <app/common/gui/component/GuiAction.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/manager/GuiManager.h>
 
 namespace vireo::gui {
 namespace {

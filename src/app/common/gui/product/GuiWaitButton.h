@@ -2,8 +2,8 @@
 // lower right. One instance, kept by the GUI manager, which opens it while a talk waits and sets
 // its guide type; hidden (though open) while the live-event action selector mode is on.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
-#include <app/common/gui/GuiString.h>
+#include <app/common/gui/core/GuiProduct.h>
+#include <app/common/gui/text/GuiString.h>
 
 #include <cstdint>
 

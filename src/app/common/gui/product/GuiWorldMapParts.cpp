@@ -1,7 +1,7 @@
 #include <app/common/gui/product/GuiWorldMapParts.h>
 
 #include <app/common/ds/DsBytes.h>
-#include <app/common/gui/GuiResourceProvider.h>
+#include <app/common/gui/load/GuiResourceProvider.h>
 #include <app/common/gui/product/GuiMainWholeMap.h>
 
 #include <cstring>

@@ -2,8 +2,8 @@
 // their cursor, and the tab bar of sibling layers. Owned by the world map's component tree.
 // GUI thread.
 #pragma once
-#include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/text/GuiString.h>
 
 #include <cstdint>
 

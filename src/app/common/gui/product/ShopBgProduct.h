@@ -4,7 +4,7 @@
 // the screen stands still. While it exists under a main menu the menu background layer is 6
 // (the menu restores it). GUI thread.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/core/GuiProduct.h>
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include <app/common/gui/product/SnapshotTask.h>
 
-#include <app/common/gui/GuiMemoryAllocator.h>
+#include <app/common/gui/core/GuiMemoryAllocator.h>
 #include <app/common/sns/SnapshotJob.h>
 #include <Kiva/Engine/Common/LockWrappers.h>
 #include <Kiva/Engine/Common/Thread.h>

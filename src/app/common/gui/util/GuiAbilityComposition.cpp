@@ -3,7 +3,7 @@
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/items/DatabaseAbilityItem.h>
 #include <app/common/db/party/DatabasePartyManager.h>
-#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/product/GuiMenuInput.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/util/GuiItemUtil.h>

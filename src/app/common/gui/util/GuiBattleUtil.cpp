@@ -2,7 +2,7 @@
 
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/battle/DatabaseBattleAbility.h>
-#include <app/common/gui/GuiString.h>
+#include <app/common/gui/text/GuiString.h>
 #include <util/lib_gf/ProgramRandom.h>
 
 #include <Kiva/Engine/Vfx/Common/EffectRandom.h>

@@ -1,7 +1,7 @@
 #include <app/common/gui/util/GuiBuiltinActions.h>
 
-#include <app/common/gui/GuiActionObject.h>
 #include <app/common/gui/component/GuiAction.h>
+#include <app/common/gui/core/GuiActionObject.h>
 
 #include <cstring>
 #include <initializer_list>

@@ -1,6 +1,6 @@
 #include <app/common/gui/util/GuiButtonUtil.h>
 
-#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/io/Hid.h>
 #include <plat/os/Process.h>
 

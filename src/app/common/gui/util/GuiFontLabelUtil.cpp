@@ -1,7 +1,7 @@
 #include <app/common/gui/util/GuiFontLabelUtil.h>
 
-#include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiFontLabel.h>
+#include <app/common/gui/text/GuiString.h>
 
 namespace vireo::gui {
 

@@ -1,6 +1,6 @@
 #include <app/common/gui/util/GuiGeometryUtil.h>
 
-#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/scene/core/Scene.h>
 #include <app/common/scene/object/SceneObjectHandle.h>
 

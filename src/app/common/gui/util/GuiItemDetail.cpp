@@ -8,10 +8,10 @@
 #include <app/common/db/party/StyleParamCalc.h>
 #include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/ds/DatasheetSchemas.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiString.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/product/GuiMenuInput.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/text/GuiString.h>
 #include <app/common/gui/util/GuiMenuUtil.h>
 
 #include <cstdio>

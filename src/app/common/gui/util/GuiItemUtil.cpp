@@ -15,8 +15,8 @@
 #include <app/common/ds/DatasheetSchemas.h>
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiActionObject.h>
+#include <app/common/gui/manager/GuiManager.h>
+#include <app/common/gui/core/GuiActionObject.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiMainMenuList.h>
 #include <app/common/gui/util/CommonParts.h>

@@ -1,6 +1,6 @@
 #include <app/common/gui/util/GuiMemoryUtil.h>
 
-#include <app/common/gui/GuiMemoryAllocator.h>
+#include <app/common/gui/core/GuiMemoryAllocator.h>
 
 #include <cstring>
 #include <limits>

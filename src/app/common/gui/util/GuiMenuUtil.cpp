@@ -6,18 +6,18 @@
 #include <app/common/db/items/DatabaseItemRef.h>
 #include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/db/resident/DatabaseResident.h>
-#include <app/common/gui/GuiString.h>
+#include <app/common/gui/text/GuiString.h>
 #include <app/common/gui/util/GuiTextCodes.h>
 #include <app/common/gui/util/GuiTextCompose.h>
 #include <app/common/gui/util/GuiTextFormat.h>
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiFont.h>
-#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/text/GuiFont.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/product/GuiMainMenu.h>
-#include <app/common/gui/GuiActionObject.h>
-#include <app/common/gui/GuiResourceProvider.h>
+#include <app/common/gui/core/GuiActionObject.h>
+#include <app/common/gui/load/GuiResourceProvider.h>
 #include <app/common/gui/util/GuiTextConvert.h>
-#include <app/common/gui/GuiMemoryAllocator.h>
+#include <app/common/gui/core/GuiMemoryAllocator.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <algorithm>

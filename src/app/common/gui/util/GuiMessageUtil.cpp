@@ -1,8 +1,8 @@
 #include <app/common/gui/util/GuiMessageUtil.h>
 
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiString.h>
+#include <app/common/gui/manager/GuiManager.h>
+#include <app/common/gui/text/GuiString.h>
 #include <app/common/gui/component/GradeStatusFrame.h>
 #include <app/common/gui/util/GuiTextCompose.h>
 #include <app/common/gui/product/GuiMessageWindow.h>

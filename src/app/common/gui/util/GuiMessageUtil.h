@@ -1,7 +1,7 @@
 // Polling a system message window through its screen id: the id is the screen's handle, set
 // to -1 once the window is gone or its answer has been taken.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/core/GuiProduct.h>
 
 #include <cstdint>
 

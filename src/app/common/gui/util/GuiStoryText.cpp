@@ -1,5 +1,5 @@
 #include <app/common/ds/Datasheet.h>
-#include <app/common/gui/GuiFieldInterface.h>
+#include <app/common/gui/ports/GuiFieldInterface.h>
 #include <app/common/gui/util/GuiSpeakerTable.h>
 #include <app/common/gui/util/GuiStoryText.h>
 #include <app/common/gui/util/GuiTextConvert.h>

@@ -1,5 +1,5 @@
 #include <app/common/gui/util/GuiTextCodes.h>
-#include <app/common/gui/GuiFont.h>
+#include <app/common/gui/text/GuiFont.h>
 #include <app/common/gui/util/GuiTextConvert.h>
 #include <app/common/main/RegionSettings.h>
 

@@ -1,6 +1,6 @@
 #include <app/common/gui/util/GuiTextCompose.h>
 
-#include <app/common/gui/GuiString.h>
+#include <app/common/gui/text/GuiString.h>
 #include <app/common/gui/util/GuiTextCodes.h>
 #include <app/common/gui/util/GuiTextConvert.h>
 #include <app/common/gui/util/GuiTextFormat.h>

@@ -1,4 +1,4 @@
-#include <app/common/gui/GuiFont.h>
+#include <app/common/gui/text/GuiFont.h>
 #include <app/common/gui/util/GuiTextConvert.h>
 #include <app/common/gui/util/GuiTextUtil.h>
 #include <app/common/main/RegionSettings.h>

@@ -1,10 +1,10 @@
 #include <app/common/gui/util/GuiTreeUtil.h>
 #include <app/common/gui/util/GuiColorUtil.h>
 
-#include <app/common/gui/GuiActionObject.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/core/GuiActionObject.h>
+#include <app/common/gui/load/GuiResourceProvider.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>
 
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>

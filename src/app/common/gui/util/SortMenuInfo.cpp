@@ -1,7 +1,7 @@
 #include <app/common/gui/util/SortMenuInfo.h>
 
-#include <app/common/gui/GuiManager.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/product/GuiMainItemSortMenu.h>
 #include <app/common/gui/product/GuiMenuInput.h>
 #include <app/common/io/Hid.h>

@@ -2,7 +2,7 @@
 // places it at an anchor, becomes its input listener and destroys it once closed; after each
 // sort it tells the owner through IExecSortEvent. GUI thread.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/core/GuiProduct.h>
 
 #include <cstdint>
 

@@ -6,7 +6,7 @@
 
 #include <Kiva/Engine/Common/IniText.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
-#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/io/Hid.h>
 #include <app/common/io/keyboard/KeyTables.h>
 #include <app/common/main/GameFlags.h>

@@ -5,10 +5,10 @@
 #pragma once
 #include <cstdint>
 
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiProduct.h>
-#include <app/common/gui/GuiSaveLoadScreen.h>
-#include <app/common/gui/GuiString.h>
+#include <app/common/gui/core/GuiProduct.h>
+#include <app/common/gui/manager/GuiManager.h>
+#include <app/common/gui/ports/GuiSaveLoadScreen.h>
+#include <app/common/gui/text/GuiString.h>
 
 namespace vireo::main {
 class SaveSlotManager;

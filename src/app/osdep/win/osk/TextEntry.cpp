@@ -1,7 +1,7 @@
 #include <app/osdep/win/osk/TextEntry.h>
 
 #include <Kiva/Engine/Memory/EngineLog.h>
-#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/util/GuiTextConvert.h>
 #include <app/osdep/win/osk/OskImpl.h>
 #include <app/osdep/win/osk/TextInputWindow.h>

@@ -3,7 +3,7 @@
 // text and destroy it. Typing comes from the keyboard, the input-method editor or the pad
 // (see OskImpl and TextInputWindow). Main thread.
 #pragma once
-#include <app/common/gui/GuiTextEntry.h>
+#include <app/common/gui/ports/GuiTextEntry.h>
 
 #include <cstdint>
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/core/GuiProduct.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/util/GuiTextConvert.h>
 
 namespace vireo::io::osk {

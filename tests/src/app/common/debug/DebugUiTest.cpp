@@ -1,8 +1,8 @@
 #include <app/common/debug/DebugMenuHidInterface.h>
 #include <app/common/debug/DebugUi.h>
 #include <app/common/field/FieldHidInterface.h>
-#include <app/common/gui/GuiHidInterface.h>
-#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/manager/GuiHidInterface.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/zone/ZoneHidInterface.h>
 
 #include <Kiva/Engine/Fw/InitialConfiguration.h>

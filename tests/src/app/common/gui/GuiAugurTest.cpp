@@ -5,10 +5,10 @@
 #include <app/common/effect/EffectApi.h>
 #include <app/common/effect/EffectManager.h>
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiInterface.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/load/GuiResourceProvider.h>
+#include <app/common/gui/manager/GuiInterface.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/product/GuiAugur.h>
 #include <app/common/io/Hid.h>
 #include <app/common/main/RegionSettings.h>

@@ -11,7 +11,7 @@
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/effect/EffectApi.h>
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/product/GuiBattleHpQvtWindow.h>
 #include <app/common/gui/util/GuiColorUtil.h>

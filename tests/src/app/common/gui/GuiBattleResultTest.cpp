@@ -5,10 +5,10 @@
 #include <app/common/db/battle/DatabaseFieldBattle.h>
 #include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiInterface.h>
-#include <app/common/gui/GuiZoneInterfaces.h>
+#include <app/common/gui/manager/GuiInterface.h>
+#include <app/common/gui/ports/GuiZoneInterfaces.h>
 #include <app/common/gui/product/GuiBattleResult.h>
-#include <app/common/gui/GuiLoadManager.h>
+#include <app/common/gui/load/GuiLoadManager.h>
 #include <app/common/gui/component/ShopBgInfo.h>
 #include <app/common/gui/product/GuiBattleHpQvtWindow.h>
 #include <app/common/gui/product/GuiGameOver.h>

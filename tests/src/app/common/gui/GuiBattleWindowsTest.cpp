@@ -7,7 +7,7 @@
 
 #include <app/common/gui/product/GuiBattleHpQvtWindow.h>
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiResourceProvider.h>
+#include <app/common/gui/load/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/db/battle/AugurInfo.h>
 #include <app/common/gui/product/GuiAugur.h>

@@ -4,10 +4,10 @@
 // (five taps per side, blur step texels apart), desaturated and scaled as the block says. And
 // the shine filter's whole chain over a frame: its defaults leave the frame as it was; with
 // back alpha 1 only the shafts (here the bright pass's luminance) remain.
-#include <app/common/gui/GuiTextureManager.h>
 #include <app/common/gui/filter/GuiBlurFilters.h>
 #include <app/common/gui/filter/GuiBlurRenderer.h>
 #include <app/common/gui/filter/GuiShineFilter.h>
+#include <app/common/gui/render/GuiTextureManager.h>
 
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <plat/gpu/Gpu.h>

@@ -2,14 +2,14 @@
 // it: nothing until every precondition holds; the horizontal pass's two copies and its blur
 // into target 2 with the targets put back; the composite's two fans on the block's quad with
 // the block's constants.
-#include <app/common/gui/GuiProductIds.h>
-#include <app/common/gui/GuiRenderContext.h>
-#include <app/common/gui/GuiTextureManager.h>
+#include <app/common/gui/core/GuiProductIds.h>
 #include <app/common/gui/filter/GuiBlurFilters.h>
 #include <app/common/gui/filter/GuiBlurProducts.h>
 #include <app/common/gui/filter/GuiBlurRenderer.h>
 #include <app/common/gui/filter/GuiSnapManager.h>
 #include <app/common/gui/filter/GuiSnapManagerProduct.h>
+#include <app/common/gui/render/GuiRenderContext.h>
+#include <app/common/gui/render/GuiTextureManager.h>
 
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Fw/Draw/FrameworkDrawManager.h>

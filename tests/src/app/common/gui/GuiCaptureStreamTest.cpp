@@ -3,12 +3,12 @@
 // stays two chunks ahead of a stalled reader, a stop wakes a waiting reader with null, the
 // shutdown flags stop every stream, and a texture stream draws its texture once with the
 // device's state put back. And the snapshot manager's screen that resets the stencil states.
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiProductIds.h>
-#include <app/common/gui/GuiRenderContext.h>
+#include <app/common/gui/core/GuiProductIds.h>
 #include <app/common/gui/filter/GuiCaptureStream.h>
 #include <app/common/gui/filter/GuiSnapManager.h>
 #include <app/common/gui/filter/GuiSnapManagerProduct.h>
+#include <app/common/gui/manager/GuiManager.h>
+#include <app/common/gui/render/GuiRenderContext.h>
 #include <util/lib_sys/DebugOptions.h>
 
 #include <Kiva/Engine/Dw/RenderInterface/Drawing.h>

@@ -7,8 +7,8 @@
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiProductIds.h>
+#include <app/common/gui/manager/GuiManager.h>
+#include <app/common/gui/core/GuiProductIds.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/filter/GuiSnapManager.h>
 #include <app/common/gui/product/GuiChoiceMenu.h>

@@ -10,7 +10,7 @@
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiTextureManager.h>
+#include <app/common/gui/render/GuiTextureManager.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/product/GuiBattleHpQvtWindow.h>
 #include <app/common/gui/product/GuiEncountGauge.h>

@@ -1,7 +1,7 @@
 // The field's received-item messages and notices and the cutscene message on a started GUI,
 // with the menu sounds recorded.
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/product/GuiCinemaMessage.h>
 #include <app/common/gui/product/GuiFieldReceiveMessage.h>
 #include <app/common/gui/component/GuiLabel.h>

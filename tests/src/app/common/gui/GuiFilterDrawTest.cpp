@@ -1,7 +1,7 @@
 // The now-loading veil on the stand-in device: nothing at alpha 0 or without "scline"; otherwise
 // one fan of four vertices at the half-pixel offsets with the programs' six constants.
-#include <app/common/gui/GuiTextureManager.h>
 #include <app/common/gui/filter/GuiNowLoadingProduct.h>
+#include <app/common/gui/render/GuiTextureManager.h>
 
 #include <Kiva/Engine/Dw/RenderInterface/Drawing.h>
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>

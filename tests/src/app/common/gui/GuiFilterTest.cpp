@@ -3,7 +3,7 @@
 #include <app/common/debug_draw/DebugDraw.h>
 #include <app/common/effect/EffectPlay.h>
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiZoneInterfaces.h>
+#include <app/common/gui/ports/GuiZoneInterfaces.h>
 #include <app/common/gui/filter/GuiCrossFadeProduct.h>
 #include <app/common/gui/filter/GuiEncountProduct.h>
 #include <app/common/gui/filter/GuiFadeProduct.h>

@@ -1,6 +1,6 @@
 // The GUI heap for one test, and the reports made while it runs.
 #pragma once
-#include <app/common/gui/GuiMemoryAllocator.h>
+#include <app/common/gui/core/GuiMemoryAllocator.h>
 #include <gtest/gtest.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>

@@ -6,10 +6,10 @@
 #include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiProductIds.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiMarquee.h>
+#include <app/common/gui/core/GuiProductIds.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiResidentScreens.h>
 #include <writers/GuiFontWriter.h>

@@ -2,8 +2,8 @@
 // GUI load manager: show and hide apply and restore once, specs map to resources, the model
 // is made once its request loads, placed by item kind, parts and held items attach, and the
 // style slots are prepared in their order, and the garb's colours reach each model made.
-#include <app/common/gui/GuiLoadManager.h>
 #include <app/common/gui/GuiModelViewer.h>
+#include <app/common/gui/load/GuiLoadManager.h>
 
 #include <gtest/gtest.h>
 

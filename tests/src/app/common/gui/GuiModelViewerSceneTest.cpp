@@ -1,8 +1,8 @@
 // The model viewer over a live scene with the program's services: showing makes its camera
 // "gui_cam" current with the viewer's control on it, hiding deletes it and puts the saved
 // camera back, and a model whose character row the scene lacks is not made (tried again).
-#include <app/common/gui/GuiLoadManager.h>
 #include <app/common/gui/GuiModelViewer.h>
+#include <app/common/gui/load/GuiLoadManager.h>
 #include <app/common/scene/api/SceneApi.h>
 #include <app/common/scene/core/Scene.h>
 

@@ -5,7 +5,7 @@
 #include "TextTableWriter.h"
 
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiResourceProvider.h>
+#include <app/common/gui/load/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/product/GuiBattleStartMessage.h>
 #include <app/common/io/Hid.h>

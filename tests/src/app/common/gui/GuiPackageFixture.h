@@ -2,7 +2,7 @@
 // the region settings ready in language 1, and the single-byte font metrics the tests draw
 // with (cell 18, advance 10).
 #pragma once
-#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/main/RegionSettings.h>
 #include <writers/GuiFontWriter.h>
 

@@ -5,8 +5,8 @@
 // render context keeps the batch in memory, which the test reads.
 #include "GuiScreenFixture.h"
 
-#include <app/common/gui/GuiRenderContext.h>
-#include <app/common/gui/GuiResourceProvider.h>
+#include <app/common/gui/load/GuiResourceProvider.h>
+#include <app/common/gui/render/GuiRenderContext.h>
 #include <app/common/main/RegionSettings.h>
 #include <writers/GuiResourceWriter.h>
 

@@ -4,11 +4,11 @@
 #pragma once
 #include "GuiFixture.h"
 
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiProduct.h>
-#include <app/common/gui/GuiProductIds.h>
 #include <app/common/gui/component/GuiAction.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/core/GuiProduct.h>
+#include <app/common/gui/core/GuiProductIds.h>
+#include <app/common/gui/manager/GuiManager.h>
 
 #include <vector>
 

@@ -1,11 +1,11 @@
 // The shine filter on the stand-in device, over framework targets the test hands it: the lease
 // and the preconditions, the passes each parameter set runs, the radial passes' constants, the
 // weight rules, the targets put back, and parameters written from another thread while it draws.
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiProductIds.h>
-#include <app/common/gui/GuiRenderContext.h>
+#include <app/common/gui/core/GuiProductIds.h>
 #include <app/common/gui/filter/GuiShineFilter.h>
 #include <app/common/gui/filter/GuiShineProduct.h>
+#include <app/common/gui/manager/GuiManager.h>
+#include <app/common/gui/render/GuiRenderContext.h>
 
 #include <Kiva/Engine/Dw/RenderInterface/Drawing.h>
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>

@@ -3,7 +3,7 @@
 // and which snapshots the filters follow.
 #include <app/common/gui/filter/GuiSnapManager.h>
 
-#include <app/common/gui/GuiTextureManager.h>
+#include <app/common/gui/render/GuiTextureManager.h>
 
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Fw/Graphics/FadeTasks.h>

@@ -1,8 +1,8 @@
 // Placeholder expansion with articles, plurals and capitals, digit grouping and the 256-byte
 // text line.
-#include <app/common/gui/GuiFont.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiString.h>
+#include <app/common/gui/manager/GuiManager.h>
+#include <app/common/gui/text/GuiFont.h>
+#include <app/common/gui/text/GuiString.h>
 #include <app/common/gui/util/GuiTextCodes.h>
 #include <app/common/gui/util/GuiTextCompose.h>
 #include <app/common/gui/util/GuiTextFormat.h>

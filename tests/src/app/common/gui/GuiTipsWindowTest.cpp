@@ -4,9 +4,9 @@
 // the button guide, and what the window draws (its body and guide labels). And the labels the
 // received messages draw over the same font.
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiProductIds.h>
-#include <app/common/gui/GuiRenderContext.h>
+#include <app/common/gui/manager/GuiManager.h>
+#include <app/common/gui/core/GuiProductIds.h>
+#include <app/common/gui/render/GuiRenderContext.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/product/GuiCinemaMessage.h>
 #include <app/common/gui/product/GuiFieldReceiveMessage.h>
@@ -20,8 +20,8 @@
 #include <writers/GuiResourceWriter.h>
 #include <writers/TextureDataWriter.h>
 #include <app/common/db/menu/DatabaseMenu.h>
-#include <app/common/gui/GuiLoadManager.h>
-#include <app/common/gui/GuiTextureManager.h>
+#include <app/common/gui/load/GuiLoadManager.h>
+#include <app/common/gui/render/GuiTextureManager.h>
 #include <app/common/gui/component/GuiMainScrollBar.h>
 #include <app/common/gui/product/ClipPictureRequest.h>
 

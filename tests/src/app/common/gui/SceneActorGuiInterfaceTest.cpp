@@ -1,10 +1,10 @@
 // The scene actors' markers and name plates over a live scene, a started GUI and the effect
 // system's stand-in (no effect manager: plays answer 1, 2, 3 ... and every call is recorded).
 #include <app/common/effect/EffectPlay.h>
-#include <app/common/gui/GuiActionObject.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiProductIds.h>
 #include <app/common/gui/SceneActorGuiInterface.h>
+#include <app/common/gui/core/GuiActionObject.h>
+#include <app/common/gui/core/GuiProductIds.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/product/tarka/field/NamePlate.h>
 #include <app/common/scene/actor/SceneActorDatabase.h>
 #include <app/common/scene/actor/SceneActorSwitchSetters.h>
@@ -18,7 +18,7 @@
 #include "GuiWindowResources.h"
 #include <app/common/scene/api/SceneApi.h>
 #include <writers/GuiResourceWriter.h>
-#include <app/common/gui/GuiMemoryAllocator.h>
+#include <app/common/gui/core/GuiMemoryAllocator.h>
 
 namespace vireo::gui::test {
 namespace scene_actor_gui_test {

@@ -1,7 +1,7 @@
 // The shop picture sets of the tests: a loader whose tasks run until the test lets them end,
 // and a writer-made resource served as "gr_shop" of the package "shopmenu".
 #pragma once
-#include <app/common/gui/GuiLoadManager.h>
+#include <app/common/gui/load/GuiLoadManager.h>
 
 #include "GuiWindowResources.h"
 

@@ -19,7 +19,7 @@
 #include <app/common/gui/product/tarka/field/DovinPlate.h>
 #include <app/common/gui/product/tarka/field/InnMenu.h>
 
-#include <app/common/gui/GuiResourceProvider.h>
+#include <app/common/gui/load/GuiResourceProvider.h>
 
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/cinema/CinemaServices.h>

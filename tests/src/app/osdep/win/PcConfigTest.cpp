@@ -13,7 +13,7 @@
 #include <Kiva/Engine/Memory/AllocTag.h>
 #include <Kiva/Engine/Solution/StoreClient.h>
 #include <app/common/db/menu/DatabaseConfig.h>
-#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/util/GuiOptionUtil.h>
 #include <app/common/io/Hid.h>
 #include <app/common/io/keyboard/KeyTables.h>

@@ -1,5 +1,5 @@
 #include <app/osdep/win/gui/GuiSaveLoadWin32.h>
-#include <app/common/gui/GuiProductIds.h>
+#include <app/common/gui/core/GuiProductIds.h>
 
 #include <cstdio>
 #include <cstring>
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include <app/common/gui/GuiTextTables.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/text/GuiTextTables.h>
 #include <app/common/io/Hid.h>
 #include <app/common/main/SaveSlotManager.h>
 #include <gtest/gtest.h>

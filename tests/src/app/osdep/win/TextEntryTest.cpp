@@ -1,6 +1,6 @@
 #include <app/osdep/win/osk/OskImpl.h>
 #include <app/osdep/win/osk/TextEntry.h>
-#include <app/common/gui/GuiProductIds.h>
+#include <app/common/gui/core/GuiProductIds.h>
 #include <app/osdep/win/osk/TextInputWindow.h>
 #include <app/common/gui/product/tarka/common/GuiMainSnsMsgEdit.h>
 #include <app/common/gui/product/tarka/common/SnsListeners.h>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include <Kiva/Engine/Fw/InitialConfiguration.h>
-#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/io/Hid.h>
 #include <app/common/main/RegionSettings.h>
 #include <plat/window/Subclass.h>

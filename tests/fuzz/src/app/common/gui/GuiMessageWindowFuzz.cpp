@@ -4,9 +4,9 @@
 // and relabelled. Without a GUI of its own caller it starts one over writer-made packages
 // ("gr103", "gr_panel" and a font of cells of 18) and keeps it for the process.
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiMemoryAllocator.h>
-#include <app/common/gui/GuiProductIds.h>
+#include <app/common/gui/core/GuiMemoryAllocator.h>
+#include <app/common/gui/core/GuiProductIds.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/product/GuiChoiceMenu.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/main/RegionSettings.h>

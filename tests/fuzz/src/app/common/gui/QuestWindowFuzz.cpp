@@ -10,9 +10,9 @@
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiMemoryAllocator.h>
-#include <app/common/gui/GuiProductIds.h>
+#include <app/common/gui/core/GuiMemoryAllocator.h>
+#include <app/common/gui/core/GuiProductIds.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/product/GuiMainQuestWindow.h>
 #include <app/common/main/RegionSettings.h>
 

@@ -10,9 +10,9 @@
 #include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/db/online/DatabaseSns.h>
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiMemoryAllocator.h>
-#include <app/common/gui/GuiProductIds.h>
+#include <app/common/gui/manager/GuiManager.h>
+#include <app/common/gui/core/GuiMemoryAllocator.h>
+#include <app/common/gui/core/GuiProductIds.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/product/tarka/common/SnsNpcMenu.h>
 #include <app/common/gui/product/tarka/common/SnsProfileWindow.h>

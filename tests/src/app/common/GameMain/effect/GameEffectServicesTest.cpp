@@ -9,7 +9,7 @@
 #include <app/common/scene/datasheet/WindCoordinator.h>
 #include <app/common/effect/EffectServices.h>
 #include <app/common/effect/ShineControl.h>
-#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/filter/GuiShineFilter.h>
 #include <app/common/scene/core/SceneCallback.h>
 #include <app/common/scene/action/SceneActorActionPlayer.h>

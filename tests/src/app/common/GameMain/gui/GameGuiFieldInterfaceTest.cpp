@@ -17,7 +17,7 @@
 #include <app/common/field/FieldTypeBookshelf.h>
 #include <app/common/field/FieldWorldTimerManager.h>
 #include <app/common/field/NavigationMapManager.h>
-#include <app/common/gui/GuiInterface.h>
+#include <app/common/gui/manager/GuiInterface.h>
 
 #include <gtest/gtest.h>
 

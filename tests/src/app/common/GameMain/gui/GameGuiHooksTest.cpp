@@ -5,7 +5,7 @@
 #include "../../gui/TextTableWriter.h"
 
 #include <app/common/GameMain/gui/GameGuiHooks.h>
-#include <app/common/gui/GuiTextTables.h>
+#include <app/common/gui/text/GuiTextTables.h>
 #include <app/common/prototype/MenuText.h>
 
 #include <gtest/gtest.h>

@@ -17,8 +17,8 @@
 #include <app/common/GameMain/gui/GameGuiFieldInterface.h>
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/party/DatabasePartyManager.h>
-#include <app/common/gui/GuiFieldInterface.h>
-#include <app/common/gui/GuiInterface.h>
+#include <app/common/gui/ports/GuiFieldInterface.h>
+#include <app/common/gui/manager/GuiInterface.h>
 #include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/PlayerFieldServices.h>
 #include <app/common/scene/api/SceneApi.h>

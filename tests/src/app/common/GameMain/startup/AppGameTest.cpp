@@ -46,9 +46,9 @@
 #include <app/common/debug_draw/DebugDraw.h>
 #include <app/common/GameMain/startup/GameMainStateServices.h>
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiMemoryAllocator.h>
-#include <app/common/gui/GuiProductIds.h>
+#include <app/common/gui/manager/GuiManager.h>
+#include <app/common/gui/core/GuiMemoryAllocator.h>
+#include <app/common/gui/core/GuiProductIds.h>
 #include <app/common/prototype/MenuCommand.h>
 #include <app/common/prototype/PrototypeMenuManager.h>
 #include <app/common/prototype/Window.h>

@@ -11,7 +11,7 @@
 #include <Kiva/Engine/Common/ISceneObject/IDrawLayerManager.h>
 #include <Kiva/Engine/Dw/Renderer/DrawManager.h>
 #include <Kiva/Engine/Dw/SceneGraph/DagNode.h>
-#include <app/common/gui/GuiDrawBridge.h>
+#include <app/common/gui/render/GuiDrawBridge.h>
 #include <Kiva/Engine/KivaVfx/Kax/Dwnode/DrawControllerObject.h>
 #include <Kiva/Engine/Memory/AllocTag.h>
 

@@ -21,7 +21,7 @@
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/product/GuiNaviMap.h>
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiLoadManager.h>
+#include <app/common/gui/load/GuiLoadManager.h>
 #include <app/common/main/RegionSettings.h>
 #include <app/common/zone/ZoneInterface.h>
 #include <plat/os/Process.h>

@@ -3,9 +3,9 @@
 // one slot reference per face, hidden while loading, shown once the texture exists, and the
 // slot handed back by the destructor.
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
-#include <app/common/gui/GuiLoadManager.h>
-#include <app/common/gui/GuiTextureManager.h>
 #include <app/common/gui/component/GuiBattleFaceIcon.h>
+#include <app/common/gui/load/GuiLoadManager.h>
+#include <app/common/gui/render/GuiTextureManager.h>
 
 #include <memory>
 #include <set>

@@ -5,11 +5,11 @@
 // without a device; the glyph texture is a render texture of the stand-in device).
 #include "../GuiScreenFixture.h"
 
-#include <app/common/gui/GuiRenderContext.h>
-#include <app/common/gui/GuiResourceProvider.h>
-#include <app/common/gui/GuiTextureManager.h>
 #include <app/common/gui/component/GuiFontLabel.h>
 #include <app/common/gui/component/GuiPrimitiveScroll.h>
+#include <app/common/gui/load/GuiResourceProvider.h>
+#include <app/common/gui/render/GuiRenderContext.h>
+#include <app/common/gui/render/GuiTextureManager.h>
 #include <app/common/main/RegionSettings.h>
 #include <writers/GuiResourceWriter.h>
 

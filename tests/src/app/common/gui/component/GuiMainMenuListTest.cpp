@@ -3,9 +3,9 @@
 // capacity of both lists, and the big-font growth and text squeeze.
 #include "../GuiWindowResources.h"
 
-#include <app/common/gui/GuiFont.h>
 #include <app/common/gui/component/GuiLabel.h>
 #include <app/common/gui/component/GuiMainMenuList.h>
+#include <app/common/gui/text/GuiFont.h>
 #include <app/common/gui/util/GuiListUtil.h>
 
 #include <gtest/gtest.h>

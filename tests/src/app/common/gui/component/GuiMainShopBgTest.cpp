@@ -1,8 +1,8 @@
 // The shop backdrop over a writer-made background of two top-level frames with opening,
 // looping and closing actions: the build from every root, the sequence of its states and
 // the empty backdrop that plays nothing.
-#include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiMainShopBg.h>
+#include <app/common/gui/load/GuiResourceProvider.h>
 
 #include <memory>
 

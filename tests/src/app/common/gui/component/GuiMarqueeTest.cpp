@@ -3,11 +3,11 @@
 // of a scrolling text, the control code carried into a run, the edge fades, a text ending in
 // a lead byte and a colour-array allocation that fails.
 #include <Kiva/Engine/Memory/Space.h>
-#include <app/common/gui/GuiFont.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiMemoryAllocator.h>
-#include <app/common/gui/GuiRenderContext.h>
 #include <app/common/gui/component/GuiMarquee.h>
+#include <app/common/gui/core/GuiMemoryAllocator.h>
+#include <app/common/gui/manager/GuiManager.h>
+#include <app/common/gui/render/GuiRenderContext.h>
+#include <app/common/gui/text/GuiFont.h>
 #include <app/common/main/RegionSettings.h>
 #include <writers/GuiFontWriter.h>
 

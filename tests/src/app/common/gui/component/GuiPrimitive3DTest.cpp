@@ -9,8 +9,8 @@
 #include <app/common/effect/EffectManager.h>
 #include <app/common/effect/EffectServices.h>
 #include <app/common/effect/object/SimpleEffect.h>
-#include <app/common/gui/GuiDrawBridge.h>
 #include <app/common/gui/component/GuiPrimitive3D.h>
+#include <app/common/gui/render/GuiDrawBridge.h>
 
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>

@@ -5,10 +5,10 @@
 // the test reads; the texture is a render texture of the stand-in device.
 #include "../GuiScreenFixture.h"
 
-#include <app/common/gui/GuiRenderContext.h>
-#include <app/common/gui/GuiResourceProvider.h>
-#include <app/common/gui/GuiTextureManager.h>
 #include <app/common/gui/component/GuiPrimitiveNineGrid.h>
+#include <app/common/gui/load/GuiResourceProvider.h>
+#include <app/common/gui/render/GuiRenderContext.h>
+#include <app/common/gui/render/GuiTextureManager.h>
 #include <writers/GuiResourceWriter.h>
 
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>

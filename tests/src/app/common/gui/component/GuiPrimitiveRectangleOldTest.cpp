@@ -1,7 +1,7 @@
 // The map image rectangle: the colour channel by layer, the grey swap, the layer switches, the
 // picture turned about its centre with its texels, and the revealed part of the picture. The
 // render context keeps its batch in memory without a device, which the tests read.
-#include <app/common/gui/GuiRenderContext.h>
+#include <app/common/gui/render/GuiRenderContext.h>
 #include <app/common/gui/component/GuiPrimitiveRectangleOld.h>
 #include <app/common/gui/product/GuiMapImage.h>
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>

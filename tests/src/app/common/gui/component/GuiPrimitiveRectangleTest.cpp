@@ -4,9 +4,9 @@
 // keeps its batch in memory (the stand-in device comes after the manager), which the test reads.
 #include "../GuiScreenFixture.h"
 
-#include <app/common/gui/GuiRenderContext.h>
-#include <app/common/gui/GuiProduct.h>
-#include <app/common/gui/GuiTextureManager.h>
+#include <app/common/gui/render/GuiRenderContext.h>
+#include <app/common/gui/core/GuiProduct.h>
+#include <app/common/gui/render/GuiTextureManager.h>
 #include <app/common/gui/filter/GuiSnapManager.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiPrimitiveRectangle.h>

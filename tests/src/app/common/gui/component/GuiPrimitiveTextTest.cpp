@@ -3,11 +3,11 @@
 // clock; and the labels' alignment and text setting over the GUI manager's fonts.
 #include "../GuiScreenFixture.h"
 
-#include <app/common/gui/GuiFont.h>
-#include <app/common/gui/GuiRenderContext.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiLabel.h>
 #include <app/common/gui/component/GuiPrimitiveText.h>
+#include <app/common/gui/render/GuiRenderContext.h>
+#include <app/common/gui/text/GuiFont.h>
 #include <app/common/gui/util/GuiColorUtil.h>
 #include <app/common/main/RegionSettings.h>
 #include <writers/GuiFontWriter.h>

@@ -5,9 +5,9 @@
 // test reads.
 #include "../GuiScreenFixture.h"
 
-#include <app/common/gui/GuiRenderContext.h>
-#include <app/common/gui/GuiTextureManager.h>
-#include <app/common/gui/GuiResourceProvider.h>
+#include <app/common/gui/render/GuiRenderContext.h>
+#include <app/common/gui/render/GuiTextureManager.h>
+#include <app/common/gui/load/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiPrimitiveArc.h>
 #include <app/common/gui/component/GuiPrimitiveNineGrid.h>
 #include <app/common/gui/component/GuiPrimitiveScroll.h>

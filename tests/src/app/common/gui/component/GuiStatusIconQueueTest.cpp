@@ -5,9 +5,9 @@
 // reports of bad effects.
 #include <app/common/ds/Datasheet.h>
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiProductIds.h>
 #include <app/common/gui/component/GuiStatusIconQueue.h>
+#include <app/common/gui/core/GuiProductIds.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/product/GuiFieldHud.h>
 
 #include <map>

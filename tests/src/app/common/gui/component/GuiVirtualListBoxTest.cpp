@@ -3,10 +3,10 @@
 // wraps and pages, the eased scroll, the clip, slides and the popup rows' growth.
 #include "../GuiWindowResources.h"
 
-#include <app/common/gui/GuiRenderContext.h>
 #include <app/common/gui/component/GuiMainScrollBar.h>
 #include <app/common/gui/component/GuiPrimitiveNineGrid.h>
 #include <app/common/gui/component/GuiVirtualListBox.h>
+#include <app/common/gui/render/GuiRenderContext.h>
 #include <util/lib_gf/Ease.h>
 
 #include <gtest/gtest.h>

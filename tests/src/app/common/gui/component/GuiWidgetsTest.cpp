@@ -8,14 +8,14 @@
 #include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/effect/EffectApi.h>
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiRenderContext.h>
-#include <app/common/gui/GuiResourceProvider.h>
-#include <app/common/gui/GuiTextureManager.h>
 #include <app/common/gui/component/GuiButton.h>
 #include <app/common/gui/component/GuiGauge.h>
 #include <app/common/gui/component/GuiPartsSet.h>
 #include <app/common/gui/component/GuiPrimitiveNineGrid.h>
 #include <app/common/gui/component/TabPage.h>
+#include <app/common/gui/load/GuiResourceProvider.h>
+#include <app/common/gui/render/GuiRenderContext.h>
+#include <app/common/gui/render/GuiTextureManager.h>
 #include <app/common/gui/util/CommonParts.h>
 #include <app/common/gui/util/GuiListUtil.h>
 #include <app/common/gui/util/GuiTreeUtil.h>

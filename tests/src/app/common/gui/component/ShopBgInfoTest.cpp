@@ -2,10 +2,10 @@
 // request however often asked, the build once the load is reported (not before), the parts
 // found and copied, the set given back after the backdrop's closing, and the request dropped
 // when the package is missing or the load is given up.
-#include <app/common/gui/GuiLoadManager.h>
-#include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiMainShopBg.h>
 #include <app/common/gui/component/ShopBgInfo.h>
+#include <app/common/gui/load/GuiLoadManager.h>
+#include <app/common/gui/load/GuiResourceProvider.h>
 
 #include <memory>
 

@@ -14,7 +14,7 @@
 #include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiFont.h>
+#include <app/common/gui/text/GuiFont.h>
 #include <app/common/gui/component/GuiFontLabel.h>
 #include <app/common/gui/component/GuiGauge.h>
 #include <app/common/gui/component/AbilityStatusFrame.h>

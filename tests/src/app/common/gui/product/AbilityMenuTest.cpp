@@ -10,7 +10,7 @@
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/db/party/DatabasePartyMember.h>
-#include <app/common/gui/GuiBattlePort.h>
+#include <app/common/gui/ports/GuiBattlePort.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/product/tarka/field/AbilityMenu.h>
 #include <app/common/gui/product/tarka/field/FieldMenuScreens.h>

@@ -15,8 +15,8 @@
 #include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiManager.h>
 #include <app/common/gui/component/GuiMainMenuList.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/product/tarka/field/AbilityShopMenu.h>
 #include <app/common/gui/util/GuiAbilityComposition.h>

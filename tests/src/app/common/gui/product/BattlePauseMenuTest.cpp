@@ -11,7 +11,7 @@
 #include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiBattlePort.h>
+#include <app/common/gui/ports/GuiBattlePort.h>
 #include <app/common/gui/component/TabPage.h>
 #include <app/common/gui/product/GuiMainItemSortMenu.h>
 #include <app/common/gui/product/GuiMessageWindow.h>

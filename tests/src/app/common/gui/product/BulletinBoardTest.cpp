@@ -3,14 +3,14 @@
 // lists, the empty board, the detail page's texts by clear condition, and the accept and
 // report flows with their stamps and the question window.
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiInterface.h>
-#include <app/common/gui/GuiLoadManager.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiProductIds.h>
-#include <app/common/gui/GuiScriptCalls.h>
 #include <app/common/gui/component/GuiLabel.h>
 #include <app/common/gui/component/GuiMainScrollBar.h>
 #include <app/common/gui/component/ShopBgInfo.h>
+#include <app/common/gui/core/GuiProductIds.h>
+#include <app/common/gui/load/GuiLoadManager.h>
+#include <app/common/gui/manager/GuiInterface.h>
+#include <app/common/gui/manager/GuiManager.h>
+#include <app/common/gui/ports/GuiScriptCalls.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/product/tarka/field/BulletinBoardMenu.h>
 

@@ -11,11 +11,11 @@
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/effect/EffectPlay.h>
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiBattlePort.h>
-#include <app/common/gui/GuiFieldInterface.h>
-#include <app/common/gui/GuiInterface.h>
 #include <app/common/gui/component/GuiAction.h>
 #include <app/common/gui/component/GuiLabel.h>
+#include <app/common/gui/manager/GuiInterface.h>
+#include <app/common/gui/ports/GuiBattlePort.h>
+#include <app/common/gui/ports/GuiFieldInterface.h>
 #include <app/common/gui/product/tarka/battle/PauseMenu.h>
 #include <app/common/gui/product/tarka/field/ClockMenu.h>
 #include <app/common/gui/product/tarka/field/FieldMenu.h>

@@ -2,13 +2,13 @@
 // fixture resources: what the player sees and what the scripts read back.
 #include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiProductIds.h>
+#include <app/common/gui/manager/GuiManager.h>
+#include <app/common/gui/core/GuiProductIds.h>
 #include <app/common/gui/component/GuiBattleFaceIcon.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiMainMenuList.h>
 #include <app/common/gui/component/GuiMainScrollBar.h>
-#include <app/common/gui/GuiFieldInterface.h>
+#include <app/common/gui/ports/GuiFieldInterface.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/product/tarka/field/BookMenu.h>
 #include <app/common/gui/product/tarka/field/CodeInputMenu.h>

@@ -9,7 +9,7 @@
 #include <app/common/db/battle/DatabaseBattleResult.h>
 #include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/db/menu/DatabaseMenuApi.h>
-#include <app/common/gui/GuiLoadManager.h>
+#include <app/common/gui/load/GuiLoadManager.h>
 #include <app/common/gui/component/GuiAction.h>
 #include <app/common/gui/component/GuiMainMenuList.h>
 #include <app/common/gui/component/GuiMainScrollBar.h>

@@ -5,11 +5,11 @@
 #include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiFieldInterface.h>
-#include <app/common/gui/GuiInterface.h>
-#include <app/common/gui/GuiLoadManager.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiProductIds.h>
+#include <app/common/gui/ports/GuiFieldInterface.h>
+#include <app/common/gui/manager/GuiInterface.h>
+#include <app/common/gui/load/GuiLoadManager.h>
+#include <app/common/gui/manager/GuiManager.h>
+#include <app/common/gui/core/GuiProductIds.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/product/GuiAutoTalkLog.h>
 #include <app/common/main/RegionSettings.h>

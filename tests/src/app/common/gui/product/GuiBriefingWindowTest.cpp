@@ -4,11 +4,11 @@
 // markers of "gr_btlparts01" and the clipped drawing.
 #include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/ds/Datasheet.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiProductIds.h>
-#include <app/common/gui/GuiRenderContext.h>
 #include <app/common/gui/component/GuiPrimitiveText.h>
+#include <app/common/gui/core/GuiProductIds.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/product/GuiBriefingWindow.h>
+#include <app/common/gui/render/GuiRenderContext.h>
 #include <app/common/main/RegionSettings.h>
 #include <util/lib_gf/Ease.h>
 #include <writers/GuiResourceWriter.h>

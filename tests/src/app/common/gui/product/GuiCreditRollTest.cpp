@@ -3,7 +3,7 @@
 // table with its scale-down, the emission 42 pixels an interval apart, the end logos and the
 // settings page's roll without them, and a roll with no pack to read that still ends.
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/product/GuiCreditRoll.h>
 #include <app/common/main/RegionSettings.h>
 

@@ -3,8 +3,8 @@
 // rows, and the cursor row's growth only with the big-font setting.
 #include <app/common/db/online/DatabaseDlc.h>
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiManager.h>
 #include <app/common/gui/component/GuiLabel.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/product/GuiDownloadContentList.h>
 #include <app/common/io/Hid.h>
 

@@ -6,7 +6,7 @@
 
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/menu/DatabaseConfig.h>
-#include <app/common/gui/GuiFont.h>
+#include <app/common/gui/text/GuiFont.h>
 #include <app/common/gui/product/GuiFieldActionSign.h>
 #include <app/common/gui/product/GuiFieldActionTargetCursor.h>
 #include <app/common/gui/product/GuiFieldNotices.h>
@@ -17,11 +17,11 @@
 #include <app/common/main/RegionSettings.h>
 
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiRenderContext.h>
-#include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiPrimitiveNineGrid.h>
+#include <app/common/gui/load/GuiResourceProvider.h>
 #include <app/common/gui/product/GuiEncountGauge.h>
+#include <app/common/gui/render/GuiRenderContext.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>
 #include <writers/GuiResourceWriter.h>
 

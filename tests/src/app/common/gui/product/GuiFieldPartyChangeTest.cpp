@@ -5,9 +5,9 @@
 
 #include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiBattleFaceIcon.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/load/GuiResourceProvider.h>
 #include <app/common/gui/product/GuiFieldPartyChange.h>
 
 #include <cstring>

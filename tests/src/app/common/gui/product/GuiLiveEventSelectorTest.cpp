@@ -9,13 +9,13 @@
 #include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/effect/EffectPlay.h>
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiFont.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiFontLabel.h>
 #include <app/common/gui/component/GuiLabel.h>
 #include <app/common/gui/component/GuiPrimitiveText.h>
 #include <app/common/gui/filter/GuiFadeFilter.h>
 #include <app/common/gui/product/GuiLiveEventActionSelector.h>
+#include <app/common/gui/text/GuiFont.h>
 #include <app/common/gui/util/GuiColorUtil.h>
 #include <app/common/io/Hid.h>
 #include <app/common/main/RegionSettings.h>

@@ -14,8 +14,8 @@
 #include <app/common/db/party/DatabasePartyMember.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/product/tarka/battle/PauseMenu.h>
-#include <app/common/gui/GuiBattlePort.h>
-#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/ports/GuiBattlePort.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/product/GuiMainAbilityList.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/main/RegionSettings.h>

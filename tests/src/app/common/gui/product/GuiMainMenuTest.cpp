@@ -13,10 +13,10 @@
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiDestPointManager.h>
-#include <app/common/gui/GuiHidInterface.h>
-#include <app/common/gui/GuiLoadManager.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiProductIds.h>
+#include <app/common/gui/manager/GuiHidInterface.h>
+#include <app/common/gui/load/GuiLoadManager.h>
+#include <app/common/gui/manager/GuiManager.h>
+#include <app/common/gui/core/GuiProductIds.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiPrimitiveNineGrid.h>
 #include <app/common/gui/product/GuiMainItemMenu.h>

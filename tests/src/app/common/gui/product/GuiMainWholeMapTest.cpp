@@ -9,7 +9,7 @@
 #include <app/common/gui/component/ShopBgInfo.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/gui/GuiDestPointManager.h>
-#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/product/GuiMainWholeMap.h>
 #include <app/common/gui/product/GuiMainWholeMapMenu.h>
 #include <app/common/gui/product/GuiMenuInput.h>

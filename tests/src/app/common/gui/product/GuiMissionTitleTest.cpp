@@ -4,10 +4,10 @@
 // short and the manager's one kept title.
 #include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiProductIds.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiPrimitiveNineGrid.h>
+#include <app/common/gui/core/GuiProductIds.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/product/GuiMissionTargetIcon.h>
 #include <app/common/gui/product/GuiMissionTitle.h>
 #include <app/common/io/Hid.h>

@@ -15,7 +15,7 @@
 #include <app/common/effect/EffectPlay.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiDestPointManager.h>
-#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/product/GuiNaviMap.h>
 #include <app/common/gui/product/GuiPlaceLabel.h>
 #include <app/common/gui/product/GuiShutterLabel.h>

@@ -8,12 +8,12 @@
 #include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiFieldInterface.h>
-#include <app/common/gui/GuiInterface.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiTextureManager.h>
+#include <app/common/gui/manager/GuiInterface.h>
+#include <app/common/gui/manager/GuiManager.h>
+#include <app/common/gui/ports/GuiFieldInterface.h>
 #include <app/common/gui/product/GuiNaviMap.h>
 #include <app/common/gui/product/GuiNaviMapPanels.h>
+#include <app/common/gui/render/GuiTextureManager.h>
 #include <app/common/scene/datasheet/SceneNavimap.h>
 
 #include <writers/GuiResourceWriter.h>

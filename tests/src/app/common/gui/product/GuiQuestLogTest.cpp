@@ -5,11 +5,11 @@
 #include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/ds/DatasheetSchemas.h>
-#include <app/common/gui/GuiFont.h>
+#include <app/common/gui/text/GuiFont.h>
 #include <app/common/gui/product/GuiMainQuestList.h>
 #include <app/common/gui/product/GuiMainQuestMenu.h>
 #include <app/common/gui/product/GuiMainQuestSortMenu.h>
-#include <app/common/gui/GuiLoadManager.h>
+#include <app/common/gui/load/GuiLoadManager.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMainQuestWindow.h>
 #include <app/common/gui/util/GuiTextCodes.h>

@@ -3,8 +3,8 @@
 // until the archive job has run, the narration's music, voice and bus, cancel waiting for the
 // movie, the closing fade, and a viewer destroyed while its job is queued or running.
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiManager.h>
 #include <app/common/gui/component/GuiLabel.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/product/GuiBriefingWindow.h>
 #include <app/common/gui/product/GuiHelpWindow.h>
 #include <app/common/gui/product/GuiTitleMovieViewMenu.h>

@@ -9,10 +9,10 @@
 #include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/db/resident/DatabaseMapLayer.h>
 #include <app/common/ds/Datasheet.h>
-#include <app/common/gui/GuiFieldInterface.h>
-#include <app/common/gui/GuiInterface.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiResourceProvider.h>
+#include <app/common/gui/load/GuiResourceProvider.h>
+#include <app/common/gui/manager/GuiInterface.h>
+#include <app/common/gui/manager/GuiManager.h>
+#include <app/common/gui/ports/GuiFieldInterface.h>
 #include <app/common/gui/product/GuiMainWholeMap.h>
 #include <app/common/gui/product/GuiNaviMap.h>
 #include <app/common/gui/product/GuiPlaceLabel.h>

@@ -12,9 +12,9 @@
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/ds/Datasheet.h>
-#include <app/common/gui/GuiManager.h>
 #include <app/common/gui/component/GuiLabel.h>
 #include <app/common/gui/component/GuiMainMenuList.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/product/GuiMainAbilityListCell.h>
 #include <app/common/gui/product/GuiMainShopBuyList.h>
 #include <app/common/gui/product/tarka/field/RewardShopMenu.h>

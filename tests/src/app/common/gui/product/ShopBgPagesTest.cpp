@@ -4,12 +4,12 @@
 // list is made of the set's cells with the title decoration on title rows only, and the book
 // page asks for its set under everything else.
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiLoadManager.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiProductIds.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiMainShopBg.h>
 #include <app/common/gui/component/ShopBgInfo.h>
+#include <app/common/gui/core/GuiProductIds.h>
+#include <app/common/gui/load/GuiLoadManager.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/product/tarka/field/BookMenu.h>
 #include <app/common/gui/product/tarka/field/InformationMenu.h>
 #include <app/common/gui/product/tarka/field/InformationParser.h>

@@ -16,9 +16,9 @@
 #include <app/common/db/party/DatabasePartyLookup.h>
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/ds/DatasheetRegistry.h>
-#include <app/common/gui/GuiFieldInterface.h>
-#include <app/common/gui/GuiFont.h>
-#include <app/common/gui/GuiInterface.h>
+#include <app/common/gui/ports/GuiFieldInterface.h>
+#include <app/common/gui/text/GuiFont.h>
+#include <app/common/gui/manager/GuiInterface.h>
 #include <app/common/gui/component/GuiMainEquipFrame.h>
 #include <app/common/gui/component/GuiMainMenuList.h>
 #include <app/common/gui/product/GuiMessageWindow.h>

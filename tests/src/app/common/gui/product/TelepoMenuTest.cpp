@@ -8,13 +8,13 @@
 
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/party/DatabasePartyManager.h>
-#include <app/common/gui/GuiFieldInterface.h>
-#include <app/common/gui/GuiFont.h>
-#include <app/common/gui/GuiInterface.h>
 #include <app/common/gui/component/GuiMainMenuList.h>
+#include <app/common/gui/manager/GuiInterface.h>
+#include <app/common/gui/ports/GuiFieldInterface.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/product/tarka/field/FieldMenuScreens.h>
 #include <app/common/gui/product/tarka/field/TelepoMenu.h>
+#include <app/common/gui/text/GuiFont.h>
 #include <app/common/main/RegionSettings.h>
 
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/effect/EffectApi.h>
 #include <app/common/effect/EffectPlay.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiMemoryAllocator.h>
-#include <app/common/gui/GuiResourceProvider.h>
+#include <app/common/gui/core/GuiMemoryAllocator.h>
+#include <app/common/gui/load/GuiResourceProvider.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/util/GuiBattleUtil.h>
 #include <app/common/gui/util/GuiTextCodes.h>
 #include <app/common/gui/util/GuiTreeUtil.h>

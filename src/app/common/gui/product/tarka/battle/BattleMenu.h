@@ -5,9 +5,9 @@
 // hooks. Built, updated and destroyed on the GUI thread under the GUI manager's lock.
 #pragma once
 #include <app/common/effect/ISimpleEffectListener.h>
-#include <app/common/gui/GuiProduct.h>
-#include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/core/GuiProduct.h>
+#include <app/common/gui/text/GuiString.h>
 
 #include <Kiva/Engine/Common/FixedName.h>
 

@@ -1,11 +1,11 @@
 #include <app/common/gui/product/tarka/battle/LifeDuration.h>
 
 #include <app/common/db/api/DatabaseApi.h>
-#include <app/common/gui/GuiBattlePort.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiAction.h>
 #include <app/common/gui/component/GuiLabel.h>
+#include <app/common/gui/load/GuiResourceProvider.h>
+#include <app/common/gui/manager/GuiManager.h>
+#include <app/common/gui/ports/GuiBattlePort.h>
 #include <app/common/gui/util/GuiColorUtil.h>
 #include <app/common/gui/util/GuiTreeUtil.h>
 

@@ -6,12 +6,12 @@
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiBattlePort.h>
-#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/ports/GuiBattlePort.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/product/GuiBattleHpQvtWindow.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
-#include <app/common/gui/GuiResourceProvider.h>
-#include <app/common/gui/GuiTextureManager.h>
+#include <app/common/gui/load/GuiResourceProvider.h>
+#include <app/common/gui/render/GuiTextureManager.h>
 #include <app/common/gui/component/GuiFontLabel.h>
 #include <app/common/gui/component/TabPage.h>
 #include <app/common/gui/product/tarka/common/SnsMenu.h>

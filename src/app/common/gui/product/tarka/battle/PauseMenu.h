@@ -4,9 +4,9 @@
 // flags 9 and 10) hold the player on their tab until their message is read. The battle and
 // the scene are reached through the GUI's battle port. GUI thread, under the GUI lock.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/core/GuiProduct.h>
 #include <app/common/gui/IGuiSnapshotBackupListener.h>
-#include <app/common/gui/GuiString.h>
+#include <app/common/gui/text/GuiString.h>
 #include <app/common/gui/component/BaseStatusFrame.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiPrimitiveRectangle.h>

@@ -6,11 +6,11 @@
 // listeners, so the list closes an open question and takes its listener back before it goes.
 // GUI thread, under the GUI manager's lock.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
-#include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiVirtualListBox.h>
+#include <app/common/gui/core/GuiProduct.h>
 #include <app/common/gui/product/GuiMainItemListCell.h>
+#include <app/common/gui/text/GuiString.h>
 
 #include <Kiva/Engine/Common/FixedName.h>
 

@@ -1,7 +1,7 @@
 #include <app/common/gui/product/tarka/common/BattleItemMenu.h>
 
 #include <app/common/gui/product/GuiMenuInput.h>
-#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/io/Hid.h>
 #include <util/lib_sys/DebugLog.h>
 

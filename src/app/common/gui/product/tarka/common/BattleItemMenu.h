@@ -3,10 +3,10 @@
 // its capacity must lose an item before the menu may be left. The main menu's page factory
 // and the quest reward flow make it; it starts closed. GUI thread, under the GUI lock.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
-#include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/core/GuiProduct.h>
 #include <app/common/gui/product/tarka/common/BattleItemList.h>
+#include <app/common/gui/text/GuiString.h>
 #include <app/common/gui/util/SortMenuInfo.h>
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include <app/common/gui/product/tarka/common/GalloonRenameMenu.h>
 
 #include <app/common/db/menu/DatabaseMenu.h>
-#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/product/tarka/common/GuiMainSnsMsgEdit.h>
 
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>

@@ -1,5 +1,5 @@
 #pragma once
-#include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/core/GuiProduct.h>
 #include <app/common/gui/product/tarka/common/SnsListeners.h>
 
 #include <cstddef>

@@ -1,8 +1,8 @@
 #include <app/common/gui/product/tarka/common/GuiMainSnsMsgEdit.h>
 
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiTextEntry.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/manager/GuiManager.h>
+#include <app/common/gui/ports/GuiTextEntry.h>
 #include <app/common/gui/product/tarka/common/SnsListeners.h>
 #include <util/lib_sys/DebugLog.h>
 

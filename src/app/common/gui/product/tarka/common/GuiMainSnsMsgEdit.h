@@ -4,7 +4,7 @@
 // (also for an empty text unless the mode lets an empty text count). Then it closes. GUI
 // thread, under the manager's lock.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/core/GuiProduct.h>
 
 #include <cstddef>
 #include <cstdint>

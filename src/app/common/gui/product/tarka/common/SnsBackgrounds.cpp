@@ -1,11 +1,11 @@
 #include <app/common/gui/product/tarka/common/SnsBackgrounds.h>
 
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiRenderContext.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMainMenuBackground.h>
 #include <app/common/gui/product/tarka/common/SnsPictures.h>
+#include <app/common/gui/render/GuiRenderContext.h>
 #include <app/common/gui/util/GuiListUtil.h>
 
 namespace vireo::gui::tarka::common {

@@ -3,7 +3,7 @@
 // and "#SnsBg3d" (a 3-D background that stands in for the main menu's own while it is open).
 // Each is created closed and registered; its owner opens, closes and destroys it. GUI thread.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/core/GuiProduct.h>
 
 #include <cstdint>
 

@@ -6,7 +6,7 @@
 // current scene camera, and the test of which social-network characters a photograph shows.
 // GUI thread, under the GUI manager's lock.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/core/GuiProduct.h>
 #include <app/common/gui/product/GuiSnsCameraControl.h>
 #include <app/common/gui/product/tarka/common/SnsCameraSettings.h>
 #include <Kiva/Engine/Common/FixedName.h>

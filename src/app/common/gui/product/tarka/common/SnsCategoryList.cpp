@@ -1,10 +1,10 @@
 #include <app/common/gui/product/tarka/common/SnsCategoryList.h>
 
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiLabel.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/tarka/common/SnsListeners.h>
+#include <app/common/gui/text/GuiString.h>
 #include <app/common/gui/util/CommonParts.h>
 #include <app/common/gui/util/GuiListUtil.h>
 #include <app/common/io/Hid.h>

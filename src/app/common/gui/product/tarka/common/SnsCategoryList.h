@@ -3,9 +3,9 @@
 // current category. Decide tells the listener which list was decided and closes; cancel tells
 // it too. GUI thread, under the manager's lock.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiVirtualListBox.h>
+#include <app/common/gui/core/GuiProduct.h>
 
 #include <cstdint>
 

@@ -3,9 +3,9 @@
 // item's description as help; its sort button opens "#SnsItemSort", two rows that reorder the
 // bag by sort number or by name. GUI thread, under the manager's lock.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiVirtualListBox.h>
+#include <app/common/gui/core/GuiProduct.h>
 
 #include <Kiva/Engine/Common/FixedName.h>
 

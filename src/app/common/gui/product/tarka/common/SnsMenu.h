@@ -6,11 +6,11 @@
 // GUI thread, under the manager's lock.
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
-#include <app/common/gui/GuiProduct.h>
-#include <app/common/gui/GuiString.h>
 #include <app/common/gui/IGuiSnapshotBackupListener.h>
 #include <app/common/gui/ItemSelectionListener.h>
+#include <app/common/gui/core/GuiProduct.h>
 #include <app/common/gui/product/tarka/common/SnsListeners.h>
+#include <app/common/gui/text/GuiString.h>
 
 #include <cstdint>
 

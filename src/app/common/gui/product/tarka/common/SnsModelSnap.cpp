@@ -2,8 +2,8 @@
 
 #include <Kiva/Engine/Common/FixedName.h>
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiLoadManager.h>
-#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/load/GuiLoadManager.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/GuiModelViewer.h>
 #include <app/common/gui/IGuiSnapshotBackupListener.h>
 #include <app/common/gui/component/GuiComponent.h>

@@ -6,7 +6,7 @@
 // menu opens it and destroys it. GUI thread, under the manager's lock (the loader's worker
 // aside).
 #pragma once
-#include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/core/GuiProduct.h>
 #include <app/common/gui/product/SnapshotTask.h>
 
 #include <cstdint>

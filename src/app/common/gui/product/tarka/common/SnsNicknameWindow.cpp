@@ -1,9 +1,9 @@
 #include <app/common/gui/product/tarka/common/SnsNicknameWindow.h>
 
 #include <app/common/db/online/DatabaseSns.h>
-#include <app/common/gui/GuiManager.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiLabel.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/util/CommonParts.h>
 #include <app/common/gui/util/GuiListUtil.h>
 #include <app/common/gui/util/GuiTextUtil.h>

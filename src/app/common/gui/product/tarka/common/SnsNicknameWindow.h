@@ -2,7 +2,7 @@
 // title "$f_sns_43"; the highlight marks a nickname that is the player's own. It takes no
 // focus. GUI thread, under the manager's lock.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/core/GuiProduct.h>
 
 #include <cstdint>
 

@@ -5,7 +5,7 @@
 // long texts are cut at whole characters. GUI thread, under the manager's lock.
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
-#include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/core/GuiProduct.h>
 #include <app/common/gui/product/tarka/common/SnsListeners.h>
 #include <app/common/gui/product/tarka/common/SnsMenu.h>
 

@@ -3,8 +3,8 @@
 // "fb_preview" (a read post's) and "fb_prof" (a poster's profile). Each draws through an
 // image record of its own. GUI thread.
 #pragma once
-#include <app/common/gui/GuiTextureManager.h>
 #include <app/common/gui/component/GuiPrimitiveRectangle.h>
+#include <app/common/gui/render/GuiTextureManager.h>
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 #include <app/common/gui/product/tarka/common/SnsPostPreview.h>
 
 #include <app/common/db/menu/DatabaseMenu.h>
-#include <app/common/gui/GuiManager.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/product/tarka/common/SnsBackgrounds.h>
 #include <app/common/gui/product/tarka/common/SnsPostWindow.h>
 #include <app/common/gui/product/tarka/common/SnsProfileWindow.h>

@@ -4,7 +4,7 @@
 // closes both. Opened at the title when the run harness asks for it (VIREO_TITLE=snspost).
 // GUI thread, under the manager's lock.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/core/GuiProduct.h>
 
 #include <cstdint>
 

@@ -1,15 +1,15 @@
 #include <app/common/gui/product/tarka/common/SnsPostWindow.h>
 
 #include <app/common/db/items/DatabaseItemRef.h>
-#include <app/common/gui/GuiFont.h>
-#include <app/common/gui/GuiLoadManager.h>
-#include <app/common/gui/GuiManager.h>
 #include <app/common/gui/component/GuiAction.h>
 #include <app/common/gui/component/GuiLabel.h>
 #include <app/common/gui/component/GuiMainScrollBar.h>
 #include <app/common/gui/component/GuiPrimitive.h>
 #include <app/common/gui/component/GuiPrimitiveNineGrid.h>
+#include <app/common/gui/load/GuiLoadManager.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/product/tarka/common/SnsPictures.h>
+#include <app/common/gui/text/GuiFont.h>
 #include <app/common/gui/util/CommonParts.h>
 #include <app/common/gui/util/GuiColorUtil.h>
 #include <app/common/gui/util/GuiListUtil.h>

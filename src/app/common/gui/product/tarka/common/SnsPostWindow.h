@@ -5,10 +5,10 @@
 // and registered; its owner opens, fills and destroys it. GUI thread, under the manager's lock.
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
-#include <app/common/gui/GuiProduct.h>
-#include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiVirtualListBox.h>
+#include <app/common/gui/core/GuiProduct.h>
+#include <app/common/gui/text/GuiString.h>
 
 #include <cstdint>
 

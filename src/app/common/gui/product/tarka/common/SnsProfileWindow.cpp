@@ -6,12 +6,12 @@
 #include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/db/online/DatabaseSns.h>
 #include <app/common/db/party/DatabasePartyLookup.h>
-#include <app/common/gui/GuiFont.h>
-#include <app/common/gui/GuiManager.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiFontLabel.h>
 #include <app/common/gui/component/GuiLabel.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/product/tarka/common/SnsPictures.h>
+#include <app/common/gui/text/GuiFont.h>
 #include <app/common/gui/util/GuiColorUtil.h>
 #include <app/common/gui/util/GuiListUtil.h>
 #include <app/common/gui/util/GuiTextCodes.h>

@@ -5,8 +5,8 @@
 // (fillFromProfileList). Created closed and registered; its owner opens, fills, closes and
 // destroys it. GUI thread, under the manager's lock.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
-#include <app/common/gui/GuiString.h>
+#include <app/common/gui/core/GuiProduct.h>
+#include <app/common/gui/text/GuiString.h>
 
 #include <cstdint>
 

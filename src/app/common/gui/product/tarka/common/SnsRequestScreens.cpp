@@ -5,13 +5,13 @@
 #include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/db/online/DatabaseSns.h>
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiLoadManager.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiTextureManager.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/filter/GuiCaptureStream.h>
+#include <app/common/gui/load/GuiLoadManager.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/product/tarka/common/SnsListeners.h>
+#include <app/common/gui/render/GuiTextureManager.h>
 #include <app/common/gui/sns/PlayStatistics.h>
 #include <app/common/gui/sns/SnsPostInfo.h>
 #include <app/common/gui/util/GuiMessageUtil.h>

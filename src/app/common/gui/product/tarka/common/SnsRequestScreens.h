@@ -11,8 +11,8 @@
 // the database is written only on the GUI thread.
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
-#include <app/common/gui/GuiProduct.h>
-#include <app/common/gui/GuiString.h>
+#include <app/common/gui/core/GuiProduct.h>
+#include <app/common/gui/text/GuiString.h>
 #include <app/common/sns/PhotoJobs.h>
 #include <app/common/sns/SnsClient.h>
 #include <app/common/sns/SnsParamList.h>

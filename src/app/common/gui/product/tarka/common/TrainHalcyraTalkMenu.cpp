@@ -4,15 +4,15 @@
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetSchemas.h>
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiLoadManager.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiResourceProvider.h>
-#include <app/common/gui/GuiTextureManager.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiLabel.h>
 #include <app/common/gui/component/GuiPrimitive.h>
 #include <app/common/gui/component/GuiPrimitiveRectangle.h>
+#include <app/common/gui/load/GuiLoadManager.h>
+#include <app/common/gui/load/GuiResourceProvider.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/product/GuiBriefingWindow.h>
+#include <app/common/gui/render/GuiTextureManager.h>
 #include <app/common/io/Hid.h>
 
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>

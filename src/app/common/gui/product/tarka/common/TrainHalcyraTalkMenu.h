@@ -4,7 +4,7 @@
 // end, and the player then closes it with decide or cancel. While it exists the GUI manager
 // carries its train-talk flag. GUI thread, under the manager's lock.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/core/GuiProduct.h>
 #include <app/common/gui/util/GuiButtonUtil.h>
 
 #include <cstdint>

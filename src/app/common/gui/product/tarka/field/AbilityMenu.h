@@ -5,11 +5,11 @@
 // menu, stops the world clock and hands back to the top page once closed. The teleport list
 // is kept by id, not by pointer: it destroys itself when it closes. GUI thread, under the lock.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
-#include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/BaseStatusFrame.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/core/GuiProduct.h>
 #include <app/common/gui/product/GuiMainAbilityList.h>
+#include <app/common/gui/text/GuiString.h>
 
 #include <cstdint>
 

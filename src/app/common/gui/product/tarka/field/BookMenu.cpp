@@ -3,13 +3,13 @@
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/ds/Datasheet.h>
-#include <app/common/gui/GuiFieldInterface.h>
-#include <app/common/gui/GuiInterface.h>
-#include <app/common/gui/GuiManager.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiMainMenuList.h>
 #include <app/common/gui/component/GuiMainScrollBar.h>
 #include <app/common/gui/component/ShopBgInfo.h>
+#include <app/common/gui/manager/GuiInterface.h>
+#include <app/common/gui/manager/GuiManager.h>
+#include <app/common/gui/ports/GuiFieldInterface.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/util/GuiListUtil.h>
 #include <app/common/gui/util/GuiTextConvert.h>

@@ -5,10 +5,10 @@
 // texts. The shelf is the field's, asked through IGuiFieldInterface; the bag is the
 // database's. Main thread, under the GUI lock.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
-#include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiVirtualListBox.h>
+#include <app/common/gui/core/GuiProduct.h>
 #include <app/common/gui/product/tarka/field/TimeTableMenu.h>
+#include <app/common/gui/text/GuiString.h>
 
 #include <Kiva/Engine/Common/FixedName.h>
 

@@ -5,10 +5,10 @@
 // The quests are the field's, asked through IGuiFieldInterface; the page's pictures are the
 // shop picture set 22. The state word is what scripts read. Main thread, under the GUI lock.
 #pragma once
-#include <app/common/gui/GuiFieldInterface.h>
-#include <app/common/gui/GuiProduct.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiVirtualListBox.h>
+#include <app/common/gui/core/GuiProduct.h>
+#include <app/common/gui/ports/GuiFieldInterface.h>
 #include <app/common/gui/product/tarka/field/FieldButtonInput.h>
 #include <app/common/gui/util/GuiButtonUtil.h>
 

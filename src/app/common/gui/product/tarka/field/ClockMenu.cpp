@@ -2,14 +2,14 @@
 
 #include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/effect/EffectApi.h>
-#include <app/common/gui/GuiBattlePort.h>
-#include <app/common/gui/GuiFieldInterface.h>
-#include <app/common/gui/GuiInterface.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiResourceProvider.h>
-#include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiLabel.h>
+#include <app/common/gui/load/GuiResourceProvider.h>
+#include <app/common/gui/manager/GuiInterface.h>
+#include <app/common/gui/manager/GuiManager.h>
+#include <app/common/gui/ports/GuiBattlePort.h>
+#include <app/common/gui/ports/GuiFieldInterface.h>
+#include <app/common/gui/text/GuiString.h>
 #include <app/common/gui/util/GuiColorUtil.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>
 #include <app/common/main/RegionSettings.h>

@@ -6,7 +6,7 @@
 // world clock comes through the field interface the game hands the GUI; without one it reads
 // midnight of day 0 and never stops. GUI thread, under the GUI manager's lock.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/core/GuiProduct.h>
 
 #include <cstdint>
 

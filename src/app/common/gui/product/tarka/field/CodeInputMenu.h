@@ -5,9 +5,9 @@
 // screen is not destroyed by its closing: its digits and result stay readable until the
 // script destroys it. Main thread, under the GUI lock.
 #pragma once
-#include <app/common/gui/GuiActionObject.h>
-#include <app/common/gui/GuiProduct.h>
-#include <app/common/gui/GuiString.h>
+#include <app/common/gui/core/GuiActionObject.h>
+#include <app/common/gui/core/GuiProduct.h>
+#include <app/common/gui/text/GuiString.h>
 
 #include <cstdint>
 #include <string>

@@ -7,7 +7,7 @@
 #include <app/common/db/menu/DatabaseMenuApi.h>
 #include <app/common/db/menu/DatabaseRewards.h>
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/GuiModelViewer.h>
 #include <app/common/gui/component/CustomStatusFrame.h>
 #include <app/common/gui/component/EquipStatusFrame.h>
@@ -22,7 +22,7 @@
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/util/GuiItemUtil.h>
 #include <app/common/gui/util/GuiListUtil.h>
-#include <app/common/gui/GuiMemoryAllocator.h>
+#include <app/common/gui/core/GuiMemoryAllocator.h>
 #include <app/common/gui/util/GuiMessageUtil.h>
 #include <app/common/gui/util/GuiTextCompose.h>
 #include <app/common/gui/util/GuiTreeUtil.h>

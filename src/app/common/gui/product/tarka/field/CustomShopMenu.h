@@ -10,10 +10,10 @@
 // manager's lock.
 #pragma once
 #include <app/common/db/items/DatabaseEquipment.h>
-#include <app/common/gui/GuiProduct.h>
-#include <app/common/gui/GuiString.h>
+#include <app/common/gui/core/GuiProduct.h>
 #include <app/common/gui/product/GuiMainItemListCell.h>
 #include <app/common/gui/product/tarka/field/FieldButtonInput.h>
+#include <app/common/gui/text/GuiString.h>
 #include <app/common/gui/util/GuiButtonUtil.h>
 #include <app/common/gui/util/ItemStatusInfo.h>
 #include <app/common/gui/util/SortMenuInfo.h>

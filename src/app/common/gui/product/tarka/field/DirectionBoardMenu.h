@@ -2,9 +2,9 @@
 // side and a label at the bottom, sized to its texts and centred on the screen; decide or
 // cancel closes it. Main thread, under the GUI lock.
 #pragma once
-#include <app/common/gui/GuiActionObject.h>
-#include <app/common/gui/GuiProduct.h>
-#include <app/common/gui/GuiString.h>
+#include <app/common/gui/core/GuiActionObject.h>
+#include <app/common/gui/core/GuiProduct.h>
+#include <app/common/gui/text/GuiString.h>
 
 #include <cstdint>
 #include <string>

@@ -1,10 +1,10 @@
 #include <app/common/gui/product/tarka/field/DovinPlate.h>
 
 #include <app/common/db/api/DatabaseApi.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiResourceProvider.h>
-#include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/load/GuiResourceProvider.h>
+#include <app/common/gui/manager/GuiManager.h>
+#include <app/common/gui/text/GuiString.h>
 #include <app/common/gui/util/GuiTextCompose.h>
 #include <app/common/gui/util/GuiTreeUtil.h>
 #include <util/lib_sys/DebugLog.h>

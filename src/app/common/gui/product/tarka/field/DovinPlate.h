@@ -4,7 +4,7 @@
 // is made, and again on the first update after its text is replaced; money that changes while
 // the plate stands is not redrawn until a new plate is made.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/core/GuiProduct.h>
 #include <app/common/gui/util/GuiButtonUtil.h>
 #include <app/common/gui/product/tarka/field/FieldButtonInput.h>
 

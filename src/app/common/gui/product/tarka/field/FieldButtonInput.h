@@ -2,7 +2,7 @@
 // the screen's button handlers, with all sixteen buttons enabled, only while the focused
 // screen is of the listener's kind. GUI thread, under the GUI manager's lock.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/core/GuiProduct.h>
 #include <app/common/gui/util/GuiButtonUtil.h>
 #include <app/common/io/Hid.h>
 

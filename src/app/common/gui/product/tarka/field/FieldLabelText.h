@@ -1,8 +1,8 @@
 // A label's text kept by its screen: a "$" id resolved in the current language (or a literal
 // as it is), held in the screen's string that the label points at. Null label: only kept.
 #pragma once
-#include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/text/GuiString.h>
 
 #include <string>
 

@@ -1,8 +1,8 @@
 #include <app/common/gui/product/tarka/field/FieldMenu.h>
 
 #include <app/common/db/api/DatabaseApi.h>
-#include <app/common/gui/GuiManager.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/product/tarka/field/ClockMenu.h>
 #include <util/lib_sys/DebugLog.h>
 

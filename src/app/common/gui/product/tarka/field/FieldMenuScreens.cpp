@@ -1,7 +1,7 @@
 #include <app/common/gui/product/tarka/field/FieldMenuScreens.h>
 
 #include <app/common/gui/product/GuiMainMenuScreens.h>
-#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/tarka/field/AbilityMenu.h>
 #include <app/common/gui/product/tarka/field/AbilityShopMenu.h>

@@ -3,9 +3,9 @@
 // title, time and info split into rows at every "@r", a blank row after each entry. The
 // player scrolls and leaves; nothing is chosen. Main thread, under the GUI lock.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
-#include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiVirtualListBox.h>
+#include <app/common/gui/core/GuiProduct.h>
+#include <app/common/gui/text/GuiString.h>
 
 #include <algorithm>
 #include <cstdint>

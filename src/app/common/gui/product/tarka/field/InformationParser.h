@@ -10,7 +10,7 @@
 // characters (or a key or value over 15) is not looked up, a "[" line without a marker is
 // text, and a line over 255 characters is copied whole. Main thread.
 #pragma once
-#include <app/common/gui/GuiMemoryAllocator.h>
+#include <app/common/gui/core/GuiMemoryAllocator.h>
 
 #include <cstddef>
 #include <cstdint>

@@ -1,13 +1,13 @@
 #include <app/common/gui/product/tarka/field/InnMenu.h>
 
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiFieldInterface.h>
-#include <app/common/gui/GuiFont.h>
-#include <app/common/gui/GuiInterface.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiResourceProvider.h>
-#include <app/common/gui/GuiScriptCalls.h>
-#include <app/common/gui/GuiString.h>
+#include <app/common/gui/ports/GuiFieldInterface.h>
+#include <app/common/gui/text/GuiFont.h>
+#include <app/common/gui/manager/GuiInterface.h>
+#include <app/common/gui/manager/GuiManager.h>
+#include <app/common/gui/load/GuiResourceProvider.h>
+#include <app/common/gui/ports/GuiScriptCalls.h>
+#include <app/common/gui/text/GuiString.h>
 #include <app/common/gui/component/GuiAction.h>
 #include <app/common/gui/product/GuiBattleHpQvtWindow.h>
 #include <app/common/gui/product/GuiMessageWindow.h>

@@ -5,8 +5,8 @@
 // heals. The screen closes itself and puts back the clock, the preview, the HP window and the
 // plate on the update after the choice.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/core/GuiProduct.h>
 #include <app/common/gui/product/tarka/field/FieldButtonInput.h>
 #include <app/common/gui/util/GuiButtonUtil.h>
 

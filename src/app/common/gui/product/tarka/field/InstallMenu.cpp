@@ -2,9 +2,9 @@
 
 #include <app/common/gui/component/ShopBgInfo.h>
 
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiAction.h>
+#include <app/common/gui/load/GuiResourceProvider.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/product/GuiMainConfigOptionList.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMenuInput.h>

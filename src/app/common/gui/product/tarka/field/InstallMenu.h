@@ -7,10 +7,10 @@
 // the loader's; the game hands the page its request and status (absent: installing is not
 // possible). GUI thread, under the manager's lock.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
-#include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiVirtualListBox.h>
+#include <app/common/gui/core/GuiProduct.h>
+#include <app/common/gui/text/GuiString.h>
 #include <app/common/loader/InstallService.h>
 
 #include <cstdint>

@@ -1,10 +1,10 @@
 #include <app/common/gui/product/tarka/field/MemberChangeMenu.h>
 
 #include <app/common/db/menu/DatabaseMenu.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiBattleFaceIcon.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/load/GuiResourceProvider.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/util/GuiTreeUtil.h>
 #include <util/lib_sys/DebugLog.h>
 

@@ -2,9 +2,9 @@
 // frame with a caption, the companion's face and name and a joined-or-left text. It plays
 // its entrance, then closes itself and goes; it takes no input. Main thread, GUI lock.
 #pragma once
-#include <app/common/gui/GuiActionObject.h>
-#include <app/common/gui/GuiProduct.h>
-#include <app/common/gui/GuiString.h>
+#include <app/common/gui/core/GuiActionObject.h>
+#include <app/common/gui/core/GuiProduct.h>
+#include <app/common/gui/text/GuiString.h>
 
 #include <cstdint>
 

@@ -1,9 +1,9 @@
 #include <app/common/gui/product/tarka/field/NamePlate.h>
 
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiLabel.h>
+#include <app/common/gui/load/GuiResourceProvider.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/product/tarka/field/SnsPlate.h>
 #include <app/common/gui/util/GuiTreeUtil.h>
 #include <app/common/scene/api/SceneApi.h>

@@ -6,8 +6,8 @@
 // distance, and hides behind the background (the ray is cast on interval frames only).
 // Screen kind 3.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
-#include <app/common/gui/GuiString.h>
+#include <app/common/gui/core/GuiProduct.h>
+#include <app/common/gui/text/GuiString.h>
 
 #include <cstdint>
 #include <string>

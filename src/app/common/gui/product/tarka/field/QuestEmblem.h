@@ -4,8 +4,8 @@
 // the kind plays its entrance with a sound and an effect, stays 2000 ms and closes itself;
 // decide or cancel closes it at the next update. Both destroy themselves once closed.
 #pragma once
-#include <app/common/gui/GuiActionObject.h>
-#include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/core/GuiActionObject.h>
+#include <app/common/gui/core/GuiProduct.h>
 #include <app/common/gui/product/tarka/field/FieldButtonInput.h>
 #include <app/common/gui/util/GuiButtonUtil.h>
 

@@ -5,12 +5,12 @@
 #include <app/common/db/items/DatabaseItemRef.h>
 #include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/db/resident/DatabaseResident.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiResourceProvider.h>
-#include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiAction.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/load/GuiResourceProvider.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/product/tarka/field/FieldLabelText.h>
+#include <app/common/gui/text/GuiString.h>
 #include <app/common/gui/util/GuiTextCodes.h>
 #include <app/common/gui/util/GuiTextFormat.h>
 #include <app/common/gui/util/GuiTreeUtil.h>

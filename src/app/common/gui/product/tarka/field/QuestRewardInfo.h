@@ -4,8 +4,8 @@
 // no game state. The window has seven rows: a longer chain (or one whose next name leads back)
 // is read for seven records at most, and rows past the seventh are dropped (reported once).
 #pragma once
-#include <app/common/gui/GuiActionObject.h>
-#include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/core/GuiActionObject.h>
+#include <app/common/gui/core/GuiProduct.h>
 #include <app/common/gui/product/tarka/field/FieldButtonInput.h>
 #include <app/common/gui/util/GuiButtonUtil.h>
 

@@ -5,11 +5,11 @@
 #include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/db/menu/DatabaseRewards.h>
 #include <app/common/db/online/DatabaseDlc.h>
-#include <app/common/gui/GuiManager.h>
 #include <app/common/gui/component/GuiAction.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiLabel.h>
 #include <app/common/gui/component/GuiMainMenuList.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/product/GuiMainAbilityListCell.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMainShopBuyList.h>

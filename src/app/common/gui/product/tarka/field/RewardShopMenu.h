@@ -7,10 +7,10 @@
 // shop lives the GUI manager's shop kind is 9 (10 again when it goes). GUI thread, under the
 // GUI manager's lock.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
-#include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiVirtualListBox.h>
+#include <app/common/gui/core/GuiProduct.h>
 #include <app/common/gui/product/tarka/field/FieldButtonInput.h>
+#include <app/common/gui/text/GuiString.h>
 #include <app/common/gui/util/GuiButtonUtil.h>
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include <app/common/gui/product/tarka/field/SnsPlate.h>
 
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiManagerLocal.h>
-#include <app/common/gui/GuiResourceProvider.h>
+#include <app/common/gui/manager/GuiManager.h>
+#include <app/common/gui/manager/GuiManagerLocal.h>
+#include <app/common/gui/load/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>
 #include <app/common/loader/BgInterface.h>

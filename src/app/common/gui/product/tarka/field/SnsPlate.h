@@ -3,7 +3,7 @@
 // scaled by the manager's distance fade. A head behind a wall (the background's collision
 // between the camera and the head) counts as unseen.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/core/GuiProduct.h>
 
 #include <cstdint>
 

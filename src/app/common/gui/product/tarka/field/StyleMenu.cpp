@@ -7,7 +7,7 @@
 #include <app/common/db/menu/DatabaseRewards.h>
 #include <app/common/db/party/DatabasePartyLookup.h>
 #include <app/common/db/party/DatabasePartyManager.h>
-#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/GuiModelViewer.h>
 #include <app/common/db/party/StyleParamCalc.h>
 #include <app/common/effect/EffectApi.h>

@@ -5,10 +5,10 @@
 // demand and destroyed once hidden and still. The confirmation listeners live in the screen;
 // its destructor takes them back from any question still open. GUI thread, under the lock.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
-#include <app/common/gui/GuiString.h>
+#include <app/common/gui/core/GuiProduct.h>
 #include <app/common/gui/product/GuiMainAbilityList.h>
 #include <app/common/gui/product/GuiMainEquipList.h>
+#include <app/common/gui/text/GuiString.h>
 #include <app/common/gui/util/GuiButtonUtil.h>
 #include <app/common/gui/util/SortMenuInfo.h>
 

@@ -4,7 +4,7 @@
 // The question is polled, not answered through a listener; the destructor closes it. GUI
 // thread, under the lock.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/core/GuiProduct.h>
 #include <app/common/gui/util/GuiButtonUtil.h>
 
 #include <cstdint>

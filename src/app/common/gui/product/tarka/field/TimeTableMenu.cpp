@@ -1,11 +1,11 @@
 #include <app/common/gui/product/tarka/field/TimeTableMenu.h>
 
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/ShopBgInfo.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMenuInput.h>
+#include <app/common/gui/text/GuiString.h>
 #include <app/common/io/Hid.h>
 
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>

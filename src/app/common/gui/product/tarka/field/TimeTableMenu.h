@@ -3,7 +3,7 @@
 // main menu on cancel, once the main menu is active. Its listener also serves the book menu
 // (screens of kind 9), and its close serves the information page. Main thread, GUI lock.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/core/GuiProduct.h>
 
 #include <cstdint>
 

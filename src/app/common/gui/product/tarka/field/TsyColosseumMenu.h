@@ -3,8 +3,8 @@
 // to enter. The script that opened the page reads the answer (getTsyColosseumResult) and
 // starts the bout itself. Main thread, under the GUI lock.
 #pragma once
-#include <app/common/gui/GuiProduct.h>
-#include <app/common/gui/GuiString.h>
+#include <app/common/gui/core/GuiProduct.h>
+#include <app/common/gui/text/GuiString.h>
 
 #include <cstdint>
 #include <string>

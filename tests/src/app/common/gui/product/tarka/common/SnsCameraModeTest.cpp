@@ -4,9 +4,9 @@
 // the visible-character test over a world double with a fixture "r_sns_npc_spec", and the
 // social-network menu's camera row that opens the mode and takes its photograph back.
 #include <app/common/effect/EffectManager.h>
-#include <app/common/gui/GuiFieldInterface.h>
-#include <app/common/gui/GuiInterface.h>
-#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/ports/GuiFieldInterface.h>
+#include <app/common/gui/manager/GuiInterface.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/component/GuiLabel.h>
 #include <app/common/gui/filter/GuiSnapManager.h>
 #include <app/common/gui/product/GuiNaviMap.h>

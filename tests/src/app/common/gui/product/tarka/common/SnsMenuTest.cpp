@@ -10,8 +10,8 @@
 #include <app/common/db/items/DatabaseItemBag.h>
 #include <app/common/ds/DatasheetSchemas.h>
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiTextEntry.h>
+#include <app/common/gui/manager/GuiManager.h>
+#include <app/common/gui/ports/GuiTextEntry.h>
 #include <app/common/gui/filter/GuiSnapManager.h>
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Memory/AllocTag.h>

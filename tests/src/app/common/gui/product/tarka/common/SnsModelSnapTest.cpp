@@ -9,8 +9,8 @@
 #include <Kiva/Engine/Memory/Alternative/ISpace.h>
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 #include <Kiva/Engine/Memory/Alternative/SystemHeapSpace.h>
-#include <app/common/gui/GuiLoadManager.h>
-#include <app/common/gui/GuiTextureManager.h>
+#include <app/common/gui/load/GuiLoadManager.h>
+#include <app/common/gui/render/GuiTextureManager.h>
 #include <app/common/gui/product/tarka/common/SnsRequestScreens.h>
 #include <app/common/loader/GuiResourceLoader.h>
 #include <app/common/loader/LoaderBase.h>

@@ -7,15 +7,15 @@
 #include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiFont.h>
-#include <app/common/gui/GuiLoadManager.h>
 #include <app/common/gui/component/GuiLabel.h>
 #include <app/common/gui/component/GuiMainScrollBar.h>
+#include <app/common/gui/load/GuiLoadManager.h>
 #include <app/common/gui/product/tarka/common/SnsBackgrounds.h>
 #include <app/common/gui/product/tarka/common/SnsPictures.h>
 #include <app/common/gui/product/tarka/common/SnsPostPreview.h>
 #include <app/common/gui/product/tarka/common/SnsPostWindow.h>
 #include <app/common/gui/product/tarka/common/SnsProfileWindow.h>
+#include <app/common/gui/text/GuiFont.h>
 #include <app/common/gui/util/GuiColorUtil.h>
 #include <app/common/gui/util/GuiTextCodes.h>
 #include <app/common/io/Hid.h>

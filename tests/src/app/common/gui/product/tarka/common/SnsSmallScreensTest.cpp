@@ -4,11 +4,11 @@
 // screen over a fixture post list (its picture number, phases, key guide and close).
 #include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiLoadManager.h>
-#include <app/common/gui/GuiTextEntry.h>
 #include <app/common/gui/component/GuiLabel.h>
 #include <app/common/gui/component/GuiMainScrollBar.h>
 #include <app/common/gui/component/GuiPrimitiveRectangle.h>
+#include <app/common/gui/load/GuiLoadManager.h>
+#include <app/common/gui/ports/GuiTextEntry.h>
 #include <app/common/gui/product/GuiBriefingWindow.h>
 #include <app/common/gui/product/tarka/common/GalloonRenameMenu.h>
 #include <app/common/gui/product/tarka/common/GuiMainSnsMsgEdit.h>

@@ -1,0 +1,137 @@
+// The manager's frame-task services: pause, input to the focus screen, the navigation-map
+// toggle, render targets, menu textures and the GUI statistics.
+#include <app/common/gui/filter/GuiCaptureStream.h>
+#include <app/common/gui/filter/GuiSnapManager.h>
+#include <app/common/gui/manager/GuiManager.h>
+#include <app/common/main/MainStateMachine.h>
+
+#include <app/common/gui/manager/GuiInterface.h>
+
+#include <app/common/db/menu/DatabaseConfig.h>
+#include <app/common/io/Hid.h>
+#include <util/lib_sys/DebugLog.h>
+
+#include <Kiva/Engine/Memory/SaidOnce.h>
+#include <Kiva/Engine/Vfx/Common/Io/Printer.h>
+
+namespace vireo::gui {
+namespace {
+
+constexpr std::uint32_t kPauseSkipScreens = 0x40;
+constexpr std::uint32_t kMapButton = io::pad::kCenterButtonLeft;  // 0x4000
+constexpr std::int32_t kNoMapZone = 110;
+
+using Hold = GuiManagerHold;
+
+io::PadState* firstPad() {
+    io::Hid* hid = io::getHid();
+    return hid ? hid->pads[0] : nullptr;
+}
+
+}  // namespace
+
+void GuiManager::setPauseMode(bool paused, std::uint32_t pauseFlags) {
+    Hold hold(this);
+    pause_ = paused ? 1 : 0;
+    if (paused) {
+        pauseMode_ = kPauseMenu;
+        openPauseScreens((pauseFlags & kPauseSkipScreens) != 0);
+    } else {
+        // The field's menu pause ends with the pause, unless the pause screens were skipped.
+        GuiInterface* frame = getGuiInterface();
+        if (!(pauseFlags & kPauseSkipScreens) && frame && frame->fieldInterfaceB) frame->fieldInterfaceB->endMenuPause();
+        endPauseSequence();
+        pauseMode_ = -1;
+    }
+}
+
+void GuiManager::handleInput() { processInput(); }
+
+void GuiManager::processInput() {
+    Hold hold(this);
+    if (!initialized_) return;
+    const bool inPauseMenu = pause_ && pauseMode_ == kPauseMenu;
+    const bool open = !battlePause_ && !inPauseMenu;
+    if (!open && !(focus_ && (focus_->flags() & GuiProduct::kFlagKeepsRunning))) return;
+    const bool waitBlocks = inputWait_.blocked != 0;
+    const bool toScreens = !waitBlocks && (screenInput_ || restartState_ > 0);
+    if (toScreens) {
+        if (inputWait_.armed) {
+            io::PadState* pad = firstPad();
+            if (pad && (pad->pressed & io::confirmButtonMask)) inputWait_.pressed = 1;
+        } else if (focus_) {
+            focus_->dispatchInput();
+        }
+    }
+    if (naviToggleDeny_ == 0) changeNaviMapShowHide();
+}
+
+void GuiManager::startInputWait(std::int32_t id) {
+    Hold hold(this);
+    if (id == 0 || inputWait_.active) return;
+    inputWait_ = InputWait();
+    inputWait_.active = 1;
+    inputWait_.awaitedId = id;
+}
+
+bool GuiManager::isInputWaitActive(std::int32_t id) {
+    Hold hold(this);
+    return inputWait_.active && inputWait_.awaitedId == id;
+}
+
+void GuiManager::resetScreenServices() {
+    Hold hold(this);
+    setInputMask(0);
+    inputWait_ = InputWait();
+    // The tutorial window and the title display come with their screens; the frame is ours.
+    closeBattleFrame();
+    setFingerCursorFront(true);
+}
+
+void GuiManager::changeNaviMapShowHide() {
+    if (db::getCurrentZoneId() == kNoMapZone) return;
+    Hold hold(this);
+    if (pause_ || naviMapHolderId_ != -1) return;
+    io::PadState* pad = firstPad();
+    if (!pad || !(pad->pressed & kMapButton)) return;
+    if (isNaviMapShown()) {
+        naviMapHidden_ = 1;
+        if (hideNaviMap()) playSE(57);
+    } else {
+        naviMapHidden_ = 0;
+        if (showNaviMapIfAllowed()) playSE(56);
+    }
+    Varn::Kiva::Engine::Vfx::Common::Io::Printer::GetInstance()->Print(
+        3, "changeNaviMapShowHide() visible(%d)", naviMapHidden_ ? 0 : 1);
+}
+
+void GuiManager::updateRenderTargets() {
+    Hold hold(this);
+    if (filter::GuiSnapManager* snaps = filter::GuiSnapManager::getInstance()) snaps->update();
+    filter::GuiCaptureStream::publishAll(main::readOptionFlags());
+    blurRenderer_.makePrograms();
+    blurRenderer_.updateLease(textureFactory_);
+    // The pause may stand in for the scene only once its background can be drawn.
+    if (blurRenderer_.readyToDraw()) pauseFilter_.setProgramsReady(true);
+    shineFilter_.makePrograms();
+    shineFilter_.updateLease(textureFactory_);
+}
+
+void GuiManager::drawMenuTextures() {
+    Hold hold(this);
+    if (filter::GuiSnapManager* snaps = filter::GuiSnapManager::getInstance()) snaps->drawTask();
+    // The pause's second screen composites this horizontal result under the menus.
+    if (menuBackgroundLayer_ <= 3 && pauseFilter_.isActive()) blurRenderer_.horizontalPass(pauseFilter_.block());
+    // The main menu's background comes later.
+}
+
+void GuiManager::recordGuiStats() {
+    Hold hold(this);
+    statVertices_ = renderContext_.getFrameVertexCount();
+    if (statVertices_ > statMaxVertices_) statMaxVertices_ = statVertices_;
+    renderContext_.clearFrameCounters();
+    renderContext_.restartFrame();
+}
+
+
+}  // namespace vireo::gui
