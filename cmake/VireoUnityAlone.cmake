@@ -134,12 +134,8 @@ set(VIREO_UNITY_ALONE
   tests/src/app/common/field/FieldStreamManagerTest.cpp
   tests/src/app/common/field/FieldStreamScheduleTest.cpp
   tests/src/app/common/field/UnaggPlayerFactorTest.cpp
-  tests/src/app/common/gui/GuiBattleHpQvtWindowTest.cpp
   tests/src/app/common/gui/GuiCaptureStreamTest.cpp
-  tests/src/app/common/gui/GuiChoiceMenuTest.cpp
   tests/src/app/common/gui/GuiItemUtilTest.cpp
-  tests/src/app/common/gui/GuiMessageWindowTest.cpp
-  tests/src/app/common/gui/GuiModelViewerTest.cpp
   tests/src/app/common/gui/GuiShineFilterTest.cpp
   tests/src/app/common/gui/GuiTalkAndTitleTest.cpp
   tests/src/app/common/gui/GuiTextFormatTest.cpp
@@ -157,6 +153,10 @@ set(VIREO_UNITY_ALONE
   tests/src/app/common/gui/product/LifeDurationTest.cpp
   tests/src/app/common/gui/product/QuestBoardScreensTest.cpp
   tests/src/app/common/gui/product/TelepoMenuTest.cpp
+  tests/src/app/common/gui/product/common/GuiModelViewerTest.cpp
+  tests/src/app/common/gui/product/hud/GuiBattleHpQvtWindowTest.cpp
+  tests/src/app/common/gui/product/message/GuiChoiceMenuTest.cpp
+  tests/src/app/common/gui/product/message/GuiMessageWindowTest.cpp
   tests/src/app/common/gui/text/GuiTextLayoutTest.cpp
   tests/src/app/common/io/HidTest.cpp
   tests/src/app/common/loader/BattleDataLoaderTest.cpp

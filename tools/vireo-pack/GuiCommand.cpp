@@ -12,8 +12,8 @@
 #include <app/common/gui/component/GuiPrimitive.h>
 #include <app/common/gui/component/GuiPrimitiveNineGrid.h>
 #include <app/common/gui/component/GuiStatusIconQueue.h>
-#include <app/common/gui/product/GuiFieldPartyChange.h>
-#include <app/common/gui/product/GuiMissionTitle.h>
+#include <app/common/gui/product/hud/GuiFieldPartyChange.h>
+#include <app/common/gui/product/hud/GuiMissionTitle.h>
 #include <app/common/gui/product/GuiNaviMap.h>
 #include <app/common/gui/component/GuiLabel.h>
 #include <app/common/gui/product/tarka/field/BulletinBoardMenu.h>

@@ -5,9 +5,9 @@
 #include "JavaNativeInterfaceWindowLocal.h"
 
 #include <app/common/field/FieldInterface.h>
-#include <app/common/gui/product/GuiDamagePop.h>
-#include <app/common/gui/product/GuiBattleHpQvtWindow.h>
-#include <app/common/gui/product/GuiFieldHud.h>
+#include <app/common/gui/product/hud/GuiDamagePop.h>
+#include <app/common/gui/product/hud/GuiBattleHpQvtWindow.h>
+#include <app/common/gui/product/hud/GuiFieldHud.h>
 #include <app/common/natives/NativeSupport.h>
 #include <app/common/scene/api/SceneApi.h>
 #include <util/lib_gf/ProgramRandom.h>

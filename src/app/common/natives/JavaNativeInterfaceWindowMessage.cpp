@@ -3,7 +3,7 @@
 #include "JavaNativeInterfaceWindowLocal.h"
 
 #include <app/common/field/FieldApiLoad.h>
-#include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/product/message/GuiMessageWindow.h>
 #include <app/common/lang/java/JavaInterface.h>
 #include <app/common/prototype/PrototypeMenu.h>
 #include <util/lib_sys/ThreadUtil.h>

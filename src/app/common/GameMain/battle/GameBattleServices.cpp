@@ -18,8 +18,8 @@
 #include <app/common/effect/EffectManager.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/core/IGuiProductDeleteListener.h>
-#include <app/common/gui/product/GuiAugur.h>
-#include <app/common/gui/product/GuiDamagePop.h>
+#include <app/common/gui/product/hud/GuiAugur.h>
+#include <app/common/gui/product/hud/GuiDamagePop.h>
 #include <app/common/io/Hid.h>
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/main/MainStateMachine.h>

@@ -27,7 +27,7 @@
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/core/GuiProductIds.h>
-#include <app/common/gui/product/GuiFieldPartyChange.h>
+#include <app/common/gui/product/hud/GuiFieldPartyChange.h>
 #include <app/common/gui/util/GuiSpeakerTable.h>
 #include <app/common/gui/util/GuiTextCompose.h>
 #include <app/common/ds/Datasheet.h>

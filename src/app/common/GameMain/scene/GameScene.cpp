@@ -50,7 +50,7 @@
 #include <app/common/field/FieldApiFrame.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/manager/GuiManager.h>
-#include <app/common/gui/SceneActorGuiInterface.h>
+#include <app/common/gui/product/hud/SceneActorGuiInterface.h>
 #include <util/lib_sys/DelegateQueue.h>
 #include <app/common/loader/BgInterface.h>
 #include <app/common/loader/BgLoader.h>

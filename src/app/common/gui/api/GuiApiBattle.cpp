@@ -1,11 +1,11 @@
 #include <app/common/gui/GuiApi.h>
 
-#include <app/common/gui/product/GuiBattleHpQvtWindow.h>
-#include <app/common/gui/product/GuiAugur.h>
-#include <app/common/gui/product/GuiBattleHud.h>
-#include <app/common/gui/product/GuiBattleTargetInfoWindow.h>
+#include <app/common/gui/product/hud/GuiBattleHpQvtWindow.h>
+#include <app/common/gui/product/hud/GuiAugur.h>
+#include <app/common/gui/product/hud/GuiBattleHud.h>
+#include <app/common/gui/product/hud/GuiBattleTargetInfoWindow.h>
 #include <app/common/gui/product/tarka/battle/BattleMenu.h>
-#include <app/common/gui/product/GuiDamagePop.h>
+#include <app/common/gui/product/hud/GuiDamagePop.h>
 
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/battle/DatabaseBattleConstants.h>

@@ -9,7 +9,7 @@
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/ports/GuiBattlePort.h>
 #include <app/common/gui/product/GuiMainMenu.h>
-#include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/product/message/GuiMessageWindow.h>
 #include <app/common/gui/product/tarka/battle/PauseMenu.h>
 
 namespace vireo::gui::api {

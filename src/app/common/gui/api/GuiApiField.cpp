@@ -6,8 +6,8 @@
 
 #include <app/common/gui/GuiDestPointManager.h>
 #include <app/common/gui/component/GuiComponent.h>
-#include <app/common/gui/product/GuiBattleHpQvtWindow.h>
-#include <app/common/gui/product/GuiFieldHud.h>
+#include <app/common/gui/product/hud/GuiBattleHpQvtWindow.h>
+#include <app/common/gui/product/hud/GuiFieldHud.h>
 #include <app/common/gui/product/GuiNaviMap.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 

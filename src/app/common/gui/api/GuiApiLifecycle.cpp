@@ -5,7 +5,7 @@
 #include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/gui/load/GuiLoadManager.h>
-#include <app/common/gui/product/GuiResidentScreens.h>
+#include <app/common/gui/product/hud/GuiResidentScreens.h>
 #include <app/common/gui/render/GuiTextureManager.h>
 #include <app/common/gui/util/GuiOptionUtil.h>
 #include <util/lib_sys/DebugLog.h>

@@ -7,10 +7,10 @@
 #include <app/common/gui/util/GuiTextConvert.h>
 #include <app/common/gui/util/GuiTextFormat.h>
 #include <app/common/main/RegionSettings.h>
-#include <app/common/gui/product/GuiAutoTalkLog.h>
-#include <app/common/gui/product/GuiChoiceMenu.h>
-#include <app/common/gui/product/GuiMessageWindow.h>
-#include <app/common/gui/product/GuiSubLocationTitle.h>
+#include <app/common/gui/product/message/GuiAutoTalkLog.h>
+#include <app/common/gui/product/message/GuiChoiceMenu.h>
+#include <app/common/gui/product/message/GuiMessageWindow.h>
+#include <app/common/gui/product/hud/GuiSubLocationTitle.h>
 #include <app/common/gui/product/GuiTitleMenu.h>
 #include <util/lib_sys/DebugLog.h>
 #include <Kiva/Engine/Memory/Space.h>

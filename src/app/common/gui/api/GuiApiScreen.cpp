@@ -5,7 +5,7 @@
 #include <app/common/gui/filter/GuiFadeFilter.h>
 #include <app/common/gui/filter/GuiShineProduct.h>
 #include <app/common/gui/filter/GuiSnapManager.h>
-#include <app/common/gui/product/GuiGeneralProduct.h>
+#include <app/common/gui/product/common/GuiGeneralProduct.h>
 #include <app/common/gui/util/GuiColorUtil.h>
 #include <app/common/io/Hid.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>

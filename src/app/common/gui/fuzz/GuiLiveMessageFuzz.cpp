@@ -1,7 +1,7 @@
 // libFuzzer entry over the live-event selector's message fitting: the sentence break, the
 // inserted line break and the narrowed lines. The first bytes choose the language (0, 1, 9 or
 // 10), the font size (the normal or the enlarged cell) and the width; the rest is the message.
-#include <app/common/gui/product/GuiLiveEventActionSelector.h>
+#include <app/common/gui/product/hud/GuiLiveEventActionSelector.h>
 #include <app/common/gui/text/GuiFont.h>
 
 #include <cstddef>

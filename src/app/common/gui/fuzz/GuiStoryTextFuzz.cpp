@@ -3,7 +3,7 @@
 // choose the language and the area; the rest is the text, fed without a terminator in reach so
 // that any read past it shows under AddressSanitizer.
 #include <app/common/gui/core/GuiMemoryAllocator.h>
-#include <app/common/gui/product/GuiAutoTalkLog.h>
+#include <app/common/gui/product/message/GuiAutoTalkLog.h>
 #include <app/common/gui/util/GuiStoryText.h>
 
 #include <cstddef>

@@ -7,8 +7,8 @@
 #include <app/common/gui/render/GuiTextureManager.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/util/GuiOptionUtil.h>
-#include <app/common/gui/product/GuiAutoTalkLog.h>
-#include <app/common/gui/product/GuiGeneralProduct.h>
+#include <app/common/gui/product/message/GuiAutoTalkLog.h>
+#include <app/common/gui/product/common/GuiGeneralProduct.h>
 #include <app/common/gui/product/GuiTitleMenu.h>
 #include <app/common/main/RegionSettings.h>
 #include <plat/os/Process.h>

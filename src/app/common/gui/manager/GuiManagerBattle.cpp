@@ -6,9 +6,9 @@
 #include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/util/GuiMenuUtil.h>
 #include <app/common/gui/manager/GuiManagerLocal.h>
-#include <app/common/gui/product/GuiAugur.h>
-#include <app/common/gui/product/GuiBattleHud.h>
-#include <app/common/gui/product/GuiBattleTargetInfoWindow.h>
+#include <app/common/gui/product/hud/GuiAugur.h>
+#include <app/common/gui/product/hud/GuiBattleHud.h>
+#include <app/common/gui/product/hud/GuiBattleTargetInfoWindow.h>
 #include <app/common/gui/product/GuiDownloadContentList.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/tarka/common/GalloonRenameMenu.h>

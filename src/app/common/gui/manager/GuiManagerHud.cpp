@@ -3,7 +3,7 @@
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/manager/GuiManager.h>
-#include <app/common/gui/GuiModelViewer.h>
+#include <app/common/gui/product/common/GuiModelViewer.h>
 #include <app/common/gui/ports/GuiZoneInterfaces.h>
 #include <app/common/scene/core/Scene.h>
 #include <app/common/scene/api/SceneApi.h>

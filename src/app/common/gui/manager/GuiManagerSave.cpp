@@ -2,7 +2,7 @@
 #include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/manager/GuiSaveScreenBridge.h>
 #include <app/common/gui/ports/GuiSaveLoadScreen.h>
-#include <app/common/gui/product/GuiAutoSaveIcon.h>
+#include <app/common/gui/product/hud/GuiAutoSaveIcon.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <atomic>

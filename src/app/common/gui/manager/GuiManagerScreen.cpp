@@ -4,13 +4,13 @@
 #include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/manager/GuiManagerLocal.h>
-#include <app/common/gui/product/GuiDamagePop.h>
-#include <app/common/gui/product/GuiFieldHud.h>
+#include <app/common/gui/product/hud/GuiDamagePop.h>
+#include <app/common/gui/product/hud/GuiFieldHud.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/load/GuiLoadManager.h>
 #include <app/common/gui/load/GuiResourceProvider.h>
 #include <app/common/gui/render/GuiTextureManager.h>
-#include <app/common/gui/product/GuiResidentScreens.h>
+#include <app/common/gui/product/hud/GuiResidentScreens.h>
 #include <app/common/gui/filter/GuiFadeFilter.h>
 #include <app/common/gui/filter/GuiBlurProducts.h>
 #include <app/common/gui/filter/GuiFadeProduct.h>

@@ -5,10 +5,10 @@
 #include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/manager/GuiManagerLocal.h>
 #include <app/common/gui/ports/GuiZoneInterfaces.h>
-#include <app/common/gui/product/GuiBattleResult.h>
-#include <app/common/gui/product/GuiGameOver.h>
-#include <app/common/gui/product/GuiMessageWindow.h>
-#include <app/common/gui/product/GuiPauseMenu.h>
+#include <app/common/gui/product/hud/GuiBattleResult.h>
+#include <app/common/gui/product/hud/GuiGameOver.h>
+#include <app/common/gui/product/hud/GuiPauseMenu.h>
+#include <app/common/gui/product/message/GuiMessageWindow.h>
 #include <app/common/gui/sns/SnsPostInfo.h>
 #include <app/common/gui/text/GuiString.h>
 #include <util/lib_sys/DebugLog.h>

@@ -2,8 +2,8 @@
 
 #include <app/common/effect/EffectApi.h>
 #include <app/common/gui/component/GuiComponent.h>
-#include <app/common/gui/product/GuiFieldHud.h>
-#include <app/common/gui/product/GuiResidentScreens.h>
+#include <app/common/gui/product/hud/GuiFieldHud.h>
+#include <app/common/gui/product/hud/GuiResidentScreens.h>
 #include <app/common/sound/SoundInterface.h>
 #include <util/lib_sys/DebugLog.h>
 

@@ -10,8 +10,8 @@
 #include <app/common/gui/text/GuiString.h>
 #include <app/common/gui/render/GuiTextureManager.h>
 #include <app/common/gui/filter/GuiFadeFilter.h>
-#include <app/common/gui/product/GuiCinemaMessage.h>
-#include <app/common/gui/product/GuiResidentScreens.h>
+#include <app/common/gui/product/message/GuiCinemaMessage.h>
+#include <app/common/gui/product/hud/GuiResidentScreens.h>
 #include <app/common/gui/util/GuiCodePage.h>
 #include <app/common/gui/util/GuiTextCodes.h>
 #include <app/common/io/ExeConfig.h>

@@ -4,7 +4,7 @@
 #include <app/common/db/resident/DatasheetRef.h>
 #include <app/common/ds/DatasheetSchemas.h>
 #include <app/common/gui/manager/GuiManager.h>
-#include <app/common/gui/product/GuiMenuInput.h>
+#include <app/common/gui/product/common/GuiMenuInput.h>
 #include <app/common/gui/load/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiAction.h>
 #include <app/common/gui/component/GuiComponent.h>

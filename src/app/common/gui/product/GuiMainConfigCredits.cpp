@@ -5,8 +5,8 @@
 #include <app/common/gui/load/GuiLoadManager.h>
 #include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/product/GuiCreditRoll.h>
-#include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/product/GuiTipsWindow.h>
+#include <app/common/gui/product/message/GuiMessageWindow.h>
 #include <app/common/gui/util/GuiConfigText.h>
 #include <app/common/io/Hid.h>
 

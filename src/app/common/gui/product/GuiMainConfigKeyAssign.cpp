@@ -8,7 +8,7 @@
 #include <app/common/gui/load/GuiResourceProvider.h>
 #include <app/common/gui/product/GuiMainConfigServices.h>
 #include <app/common/gui/product/GuiMainMenu.h>
-#include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/product/message/GuiMessageWindow.h>
 #include <app/common/gui/util/GuiOptionUtil.h>
 #include <app/common/gui/util/GuiTextFormat.h>
 #include <app/common/io/Hid.h>

@@ -13,8 +13,8 @@
 #include <app/common/gui/component/GuiFontLabel.h>
 #include <app/common/gui/component/GuiMainMenuList.h>
 #include <app/common/gui/product/GuiMainMenu.h>
-#include <app/common/gui/product/GuiMenuInput.h>
-#include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/product/common/GuiMenuInput.h>
+#include <app/common/gui/product/message/GuiMessageWindow.h>
 #include <app/common/gui/util/CommonParts.h>
 #include <app/common/gui/util/GuiBuiltinActions.h>
 #include <app/common/gui/util/GuiColorUtil.h>
@@ -22,7 +22,7 @@
 #include <app/common/gui/util/GuiItemUtil.h>
 #include <app/common/gui/util/GuiListUtil.h>
 #include <app/common/gui/util/GuiMenuUtil.h>
-#include <app/common/gui/GuiModelViewer.h>
+#include <app/common/gui/product/common/GuiModelViewer.h>
 #include <app/common/gui/util/GuiTextCompose.h>
 #include <app/common/gui/util/GuiTextFormat.h>
 #include <app/common/io/Hid.h>

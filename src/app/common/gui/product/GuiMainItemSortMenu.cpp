@@ -10,7 +10,7 @@
 #include <app/common/db/party/StyleParamCalc.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/gui/manager/GuiManager.h>
-#include <app/common/gui/product/GuiBattleHpQvtWindow.h>
+#include <app/common/gui/product/hud/GuiBattleHpQvtWindow.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/util/GuiItemUtil.h>
 #include <app/common/gui/util/CommonParts.h>

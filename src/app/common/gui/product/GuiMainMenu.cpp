@@ -11,10 +11,10 @@
 #include <app/common/gui/core/GuiProductIds.h>
 #include <app/common/gui/load/GuiResourceProvider.h>
 #include <app/common/gui/manager/GuiManager.h>
-#include <app/common/gui/product/GuiBattleHpQvtWindow.h>
 #include <app/common/gui/product/GuiMainMenuScreens.h>
 #include <app/common/gui/product/GuiMainTopMenu.h>
-#include <app/common/gui/product/GuiResidentScreens.h>
+#include <app/common/gui/product/hud/GuiBattleHpQvtWindow.h>
+#include <app/common/gui/product/hud/GuiResidentScreens.h>
 #include <app/common/gui/text/GuiFont.h>
 #include <app/common/gui/text/GuiString.h>
 #include <app/common/gui/util/GuiColorUtil.h>

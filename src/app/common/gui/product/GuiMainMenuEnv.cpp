@@ -8,7 +8,6 @@
 #include <app/common/db/party/DatabasePartyLookup.h>
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiModelViewer.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/manager/GuiHidInterface.h>
 #include <app/common/gui/manager/GuiInterface.h>
@@ -16,6 +15,7 @@
 #include <app/common/gui/ports/GuiFieldInterface.h>
 #include <app/common/gui/product/GuiNaviMap.h>
 #include <app/common/gui/product/ShopBgProduct.h>
+#include <app/common/gui/product/common/GuiModelViewer.h>
 #include <app/common/gui/product/tarka/field/ClockMenu.h>
 #include <app/common/gui/product/tarka/field/FieldMenu.h>
 #include <app/common/main/ScriptTaskIdServer.h>

@@ -8,12 +8,12 @@
 #include <app/common/db/resident/DatasheetRef.h>
 #include <app/common/ds/DatasheetSchemas.h>
 #include <app/common/gui/manager/GuiManager.h>
-#include <app/common/gui/product/GuiMenuInput.h>
+#include <app/common/gui/product/common/GuiMenuInput.h>
 #include <app/common/gui/component/GuiAction.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiFontLabel.h>
 #include <app/common/gui/component/GuiMainScrollBar.h>
-#include <app/common/gui/product/GuiAugur.h>
+#include <app/common/gui/product/hud/GuiAugur.h>
 #include <app/common/gui/product/GuiMainArchiveRows.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/util/GuiBuiltinActions.h>

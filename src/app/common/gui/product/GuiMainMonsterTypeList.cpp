@@ -5,8 +5,8 @@
 #include <app/common/db/resident/DatasheetRef.h>
 #include <app/common/ds/DatasheetSchemas.h>
 #include <app/common/gui/manager/GuiManager.h>
-#include <app/common/gui/GuiModelViewer.h>
-#include <app/common/gui/product/GuiMenuInput.h>
+#include <app/common/gui/product/common/GuiModelViewer.h>
+#include <app/common/gui/product/common/GuiMenuInput.h>
 #include <app/common/gui/component/GuiAction.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiMainMenuList.h>

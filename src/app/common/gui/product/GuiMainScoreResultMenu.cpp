@@ -10,10 +10,10 @@
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiFontLabel.h>
 #include <app/common/gui/component/GuiMainScrollBar.h>
-#include <app/common/gui/product/GuiBattleResult.h>
+#include <app/common/gui/product/hud/GuiBattleResult.h>
 #include <app/common/gui/product/GuiMainArchiveRows.h>
 #include <app/common/gui/product/GuiMainMenu.h>
-#include <app/common/gui/GuiModelViewer.h>
+#include <app/common/gui/product/common/GuiModelViewer.h>
 #include <app/common/gui/util/CommonParts.h>
 #include <app/common/gui/util/GuiMenuUtil.h>
 #include <app/common/db/battle/DatabaseBattleScene.h>

@@ -12,12 +12,12 @@
 #include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/component/GuiAction.h>
 #include <app/common/gui/component/GuiComponent.h>
-#include <app/common/gui/product/GuiBattleHpQvtWindow.h>
+#include <app/common/gui/product/hud/GuiBattleHpQvtWindow.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMainMenuScreens.h>
 #include <app/common/gui/product/GuiMainUserDestPoint.h>
 #include <app/common/gui/product/GuiMainWholeMap.h>
-#include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/product/message/GuiMessageWindow.h>
 #include <app/common/gui/product/GuiNaviMap.h>
 #include <app/common/gui/product/tarka/common/CommonMenuScreens.h>
 #include <app/common/gui/product/tarka/field/FieldMenuScreens.h>

@@ -7,8 +7,8 @@
 #include <app/common/gui/load/GuiResourceProvider.h>
 #include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/product/GuiMainWholeMap.h>
-#include <app/common/gui/product/GuiMenuInput.h>
 #include <app/common/gui/product/GuiNaviMap.h>
+#include <app/common/gui/product/common/GuiMenuInput.h>
 #include <app/common/io/Hid.h>
 #include <util/lib_sys/DebugLog.h>
 

@@ -5,8 +5,8 @@
 #pragma once
 #include <app/common/gui/core/GuiProduct.h>
 #include <app/common/gui/manager/GuiManager.h>
-#include <app/common/gui/product/GuiMenuInput.h>
-#include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/product/common/GuiMenuInput.h>
+#include <app/common/gui/product/message/GuiMessageWindow.h>
 #include <app/common/io/Hid.h>
 
 #include <cstdint>

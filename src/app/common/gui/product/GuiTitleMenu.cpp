@@ -7,7 +7,7 @@
 #include <app/common/gui/component/GuiMarquee.h>
 #include <app/common/gui/load/GuiResourceProvider.h>
 #include <app/common/gui/manager/GuiManager.h>
-#include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/product/message/GuiMessageWindow.h>
 #include <app/common/gui/product/tarka/field/InformationParser.h>
 #include <app/common/gui/text/GuiString.h>
 #include <app/common/io/Hid.h>

@@ -10,7 +10,7 @@
 #include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/ports/GuiFieldInterface.h>
 #include <app/common/gui/product/GuiBriefingWindow.h>
-#include <app/common/gui/product/GuiHelpWindow.h>
+#include <app/common/gui/product/hud/GuiHelpWindow.h>
 #include <app/common/gui/util/GuiBuiltinActions.h>
 #include <app/common/io/Hid.h>
 #include <app/common/main/RegionSettings.h>

@@ -1,10 +1,10 @@
 #include <app/common/gui/product/ShopBgProduct.h>
 
-#include <app/common/gui/GuiModelViewer.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiPrimitive.h>
 #include <app/common/gui/component/ShopBgInfo.h>
 #include <app/common/gui/manager/GuiManager.h>
+#include <app/common/gui/product/common/GuiModelViewer.h>
 
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 

@@ -4,8 +4,8 @@
 #include <app/common/db/items/DatabaseAbilityItem.h>
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/gui/manager/GuiManager.h>
-#include <app/common/gui/product/GuiMenuInput.h>
-#include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/product/common/GuiMenuInput.h>
+#include <app/common/gui/product/message/GuiMessageWindow.h>
 #include <app/common/gui/util/GuiItemUtil.h>
 #include <util/lib_sys/DebugLog.h>
 

@@ -5,7 +5,7 @@
 #include <app/common/gui/text/GuiString.h>
 #include <app/common/gui/component/GradeStatusFrame.h>
 #include <app/common/gui/util/GuiTextCompose.h>
-#include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/product/message/GuiMessageWindow.h>
 
 namespace vireo::gui::util {
 

@@ -4,7 +4,7 @@
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/manager/GuiManager.h>
-#include <app/common/gui/GuiModelViewer.h>
+#include <app/common/gui/product/common/GuiModelViewer.h>
 #include <app/common/db/items/DatabaseAbilityItem.h>
 #include <app/common/db/items/DatabaseEquipment.h>
 #include <app/common/db/items/DatabaseItemRef.h>

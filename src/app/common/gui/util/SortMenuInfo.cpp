@@ -3,7 +3,7 @@
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/product/GuiMainItemSortMenu.h>
-#include <app/common/gui/product/GuiMenuInput.h>
+#include <app/common/gui/product/common/GuiMenuInput.h>
 #include <app/common/io/Hid.h>
 
 namespace vireo::gui {

@@ -9,9 +9,9 @@
 #include <app/common/gui/filter/GuiFadeProduct.h>
 #include <app/common/gui/filter/GuiFilterSnapshot.h>
 #include <app/common/gui/filter/GuiNowLoadingProduct.h>
-#include <app/common/gui/product/GuiFieldHud.h>
-#include <app/common/gui/product/GuiGameOver.h>
-#include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/product/hud/GuiFieldHud.h>
+#include <app/common/gui/product/hud/GuiGameOver.h>
+#include <app/common/gui/product/message/GuiMessageWindow.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <util/lib_sys/DebugOptions.h>
 

@@ -2,7 +2,7 @@
 #include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/manager/GuiManager.h>
-#include <app/common/gui/product/GuiCinemaMessage.h>
+#include <app/common/gui/product/message/GuiCinemaMessage.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>
 #include <app/common/gui/util/GuiOptionUtil.h>
 

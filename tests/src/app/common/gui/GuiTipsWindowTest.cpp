@@ -8,9 +8,9 @@
 #include <app/common/gui/core/GuiProductIds.h>
 #include <app/common/gui/render/GuiRenderContext.h>
 #include <app/common/gui/component/GuiComponent.h>
-#include <app/common/gui/product/GuiCinemaMessage.h>
-#include <app/common/gui/product/GuiFieldReceiveMessage.h>
-#include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/product/message/GuiCinemaMessage.h>
+#include <app/common/gui/product/hud/GuiFieldReceiveMessage.h>
+#include <app/common/gui/product/message/GuiMessageWindow.h>
 #include <app/common/gui/product/GuiTipsText.h>
 #include <app/common/gui/product/GuiTipsWindow.h>
 #include <app/common/io/Hid.h>

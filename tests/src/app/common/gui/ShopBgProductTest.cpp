@@ -2,11 +2,11 @@
 // yaw and takes no input; closing hides it and leaves the menu background layer at 6. Its
 // rings are made once and fade between their scales in a quarter second; while its picture
 // set loads the screen stands still; its tree draws with depth testing on.
-#include <app/common/gui/GuiModelViewer.h>
 #include <app/common/gui/component/GuiPrimitive.h>
 #include <app/common/gui/component/ShopBgInfo.h>
 #include <app/common/gui/load/GuiLoadManager.h>
 #include <app/common/gui/product/ShopBgProduct.h>
+#include <app/common/gui/product/common/GuiModelViewer.h>
 #include <app/common/gui/util/GuiMenuUtil.h>
 
 #include <Kiva/Engine/Dw/RenderInterface/StateCache.h>

@@ -7,8 +7,8 @@
 #include <app/common/gui/core/GuiMemoryAllocator.h>
 #include <app/common/gui/core/GuiProductIds.h>
 #include <app/common/gui/manager/GuiManager.h>
-#include <app/common/gui/product/GuiChoiceMenu.h>
-#include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/product/message/GuiChoiceMenu.h>
+#include <app/common/gui/product/message/GuiMessageWindow.h>
 #include <app/common/main/RegionSettings.h>
 
 #include <KvqWriter.h>

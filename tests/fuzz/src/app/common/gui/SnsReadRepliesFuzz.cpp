@@ -13,7 +13,7 @@
 #include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/core/GuiMemoryAllocator.h>
 #include <app/common/gui/core/GuiProductIds.h>
-#include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/product/message/GuiMessageWindow.h>
 #include <app/common/gui/product/tarka/common/SnsNpcMenu.h>
 #include <app/common/gui/product/tarka/common/SnsProfileWindow.h>
 #include <app/common/gui/product/tarka/common/SnsRequestScreens.h>

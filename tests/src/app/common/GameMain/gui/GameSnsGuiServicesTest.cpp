@@ -6,7 +6,7 @@
 #include <app/common/GameMain/gui/GameSnsGuiServices.h>
 #include <app/common/db/online/DatabaseSns.h>
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/product/message/GuiMessageWindow.h>
 #include <app/common/io/Hid.h>
 #include <plat/os/Clock.h>
 

@@ -7,9 +7,9 @@
 #include <app/common/gui/GuiApi.h>
 #include <app/common/main/RegionSettings.h>
 #include <app/common/gui/manager/GuiSavedWindows.h>
-#include <app/common/gui/product/GuiAutoTalkLog.h>
-#include <app/common/gui/product/GuiCinemaMessage.h>
-#include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/product/message/GuiAutoTalkLog.h>
+#include <app/common/gui/product/message/GuiCinemaMessage.h>
+#include <app/common/gui/product/message/GuiMessageWindow.h>
 #include <app/common/gui/product/GuiTipsWindow.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>
 #include <app/common/io/Hid.h>

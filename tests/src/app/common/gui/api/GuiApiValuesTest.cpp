@@ -19,11 +19,11 @@
 #include <app/common/main/RegionSettings.h>
 #include <app/common/gui/util/GuiMenuUtil.h>
 #include <app/common/gui/util/GuiTextCodes.h>
-#include <app/common/gui/product/GuiFieldHud.h>
+#include <app/common/gui/product/hud/GuiFieldHud.h>
 #include <app/common/gui/product/GuiMainMenu.h>
-#include <app/common/gui/product/GuiResidentScreens.h>
+#include <app/common/gui/product/hud/GuiResidentScreens.h>
 #include <app/common/gui/product/GuiNaviMap.h>
-#include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/product/message/GuiMessageWindow.h>
 #include <app/common/gui/product/GuiTitleDisplay.h>
 #include <app/common/gui/product/GuiTitleMenu.h>
 #include <app/common/gui/product/tarka/common/GalloonRenameMenu.h>

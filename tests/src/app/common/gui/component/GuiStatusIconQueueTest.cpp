@@ -8,7 +8,7 @@
 #include <app/common/gui/component/GuiStatusIconQueue.h>
 #include <app/common/gui/core/GuiProductIds.h>
 #include <app/common/gui/manager/GuiManager.h>
-#include <app/common/gui/product/GuiFieldHud.h>
+#include <app/common/gui/product/hud/GuiFieldHud.h>
 
 #include <map>
 #include <string>

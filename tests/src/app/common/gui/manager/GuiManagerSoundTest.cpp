@@ -7,8 +7,8 @@
 #include <app/common/gui/render/GuiRenderContext.h>
 #include <app/common/gui/load/GuiResourceProvider.h>
 #include <app/common/gui/filter/GuiFadeFilter.h>
-#include <app/common/gui/product/GuiResidentScreens.h>
-#include <app/common/gui/product/GuiFieldHud.h>
+#include <app/common/gui/product/hud/GuiResidentScreens.h>
+#include <app/common/gui/product/hud/GuiFieldHud.h>
 #include <app/common/main/RegionSettings.h>
 #include <writers/GuiResourceWriter.h>
 

@@ -2,8 +2,8 @@
 // every worker call run on the main thread by the GUI update.
 #include <app/common/gui/ports/GuiSaveLoadScreen.h>
 #include <app/common/gui/manager/GuiSaveScreenBridge.h>
-#include <app/common/gui/product/GuiAutoSaveIcon.h>
-#include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/product/hud/GuiAutoSaveIcon.h>
+#include <app/common/gui/product/message/GuiMessageWindow.h>
 #include <app/common/effect/EffectPlay.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>
 #include <app/common/gui/component/GuiAction.h>

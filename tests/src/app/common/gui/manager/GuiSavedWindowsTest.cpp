@@ -1,7 +1,7 @@
 // The saved-window record of suspend data: its byte layout, the reader's bounds, and the
 // manager reopening the windows once per record.
 #include <app/common/gui/manager/GuiSavedWindows.h>
-#include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/product/message/GuiMessageWindow.h>
 
 #include <cstring>
 #include <vector>

@@ -17,7 +17,7 @@
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/component/GuiMainMenuList.h>
 #include <app/common/gui/manager/GuiManager.h>
-#include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/product/message/GuiMessageWindow.h>
 #include <app/common/gui/product/tarka/field/AbilityShopMenu.h>
 #include <app/common/gui/util/GuiAbilityComposition.h>
 #include <app/common/gui/util/GuiItemUtil.h>

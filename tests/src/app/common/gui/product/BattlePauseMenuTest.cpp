@@ -14,7 +14,7 @@
 #include <app/common/gui/ports/GuiBattlePort.h>
 #include <app/common/gui/component/TabPage.h>
 #include <app/common/gui/product/GuiMainItemSortMenu.h>
-#include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/product/message/GuiMessageWindow.h>
 #include <app/common/gui/product/GuiTutorialFrame.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/tarka/battle/PauseMenu.h>

@@ -23,7 +23,7 @@
 #include <app/common/gui/component/GuiMainMenuList.h>
 #include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/product/GuiMainItemListCell.h>
-#include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/product/message/GuiMessageWindow.h>
 #include <app/common/gui/product/tarka/field/CustomShopMenu.h>
 #include <app/common/gui/util/GuiItemUtil.h>
 #include <app/common/gui/util/ItemStatusInfo.h>

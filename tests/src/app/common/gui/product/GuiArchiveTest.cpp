@@ -13,8 +13,8 @@
 #include <app/common/gui/component/GuiAction.h>
 #include <app/common/gui/component/GuiMainMenuList.h>
 #include <app/common/gui/component/GuiMainScrollBar.h>
-#include <app/common/gui/product/GuiAugur.h>
-#include <app/common/gui/product/GuiBattleResult.h>
+#include <app/common/gui/product/hud/GuiAugur.h>
+#include <app/common/gui/product/hud/GuiBattleResult.h>
 #include <app/common/gui/product/GuiMainAbilityListCell.h>
 #include <app/common/gui/product/GuiMainAutoClipList.h>
 #include <app/common/gui/product/GuiMainAutoClipMenu.h>

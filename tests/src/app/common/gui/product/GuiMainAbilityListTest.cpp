@@ -17,7 +17,7 @@
 #include <app/common/gui/ports/GuiBattlePort.h>
 #include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/product/GuiMainAbilityList.h>
-#include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/product/message/GuiMessageWindow.h>
 #include <app/common/main/RegionSettings.h>
 
 #include <set>

@@ -22,7 +22,7 @@
 #include <app/common/gui/product/GuiMainItemMenu.h>
 #include <app/common/gui/product/GuiMainConfigMenu.h>
 #include <app/common/gui/product/GuiMainMenu.h>
-#include <app/common/gui/product/GuiBattleHpQvtWindow.h>
+#include <app/common/gui/product/hud/GuiBattleHpQvtWindow.h>
 #include <app/common/gui/product/tarka/field/FieldMenu.h>
 #include <app/common/gui/product/tarka/field/ClockMenu.h>
 #include <app/common/gui/product/tarka/field/CustomShopMenu.h>
@@ -36,9 +36,9 @@
 #include <app/common/gui/product/GuiMainShopMenu.h>
 #include <app/common/gui/product/GuiMainTopMenu.h>
 #include <app/common/gui/product/GuiMainWholeMapMenu.h>
-#include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/product/message/GuiMessageWindow.h>
 #include <app/common/gui/product/GuiTutorialFrame.h>
-#include <app/common/gui/product/GuiWaitButton.h>
+#include <app/common/gui/product/message/GuiWaitButton.h>
 #include <app/common/gui/product/tarka/common/SnsBackgrounds.h>
 #include <app/common/gui/product/ShopBgProduct.h>
 #include <app/common/gui/component/ShopBgInfo.h>

@@ -25,7 +25,7 @@
 #include <app/common/gui/product/GuiMainShopBuyList.h>
 #include <app/common/gui/product/GuiMainShopMenu.h>
 #include <app/common/gui/product/GuiMainShopSellList.h>
-#include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/product/message/GuiMessageWindow.h>
 #include <app/common/gui/product/GuiShopMessageListeners.h>
 #include <app/common/gui/product/tarka/common/BattleItemList.h>
 #include <app/common/gui/util/GuiFontLabelUtil.h>

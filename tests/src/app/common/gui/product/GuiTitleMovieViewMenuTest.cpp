@@ -6,8 +6,8 @@
 #include <app/common/gui/component/GuiLabel.h>
 #include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/product/GuiBriefingWindow.h>
-#include <app/common/gui/product/GuiHelpWindow.h>
 #include <app/common/gui/product/GuiTitleMovieViewMenu.h>
+#include <app/common/gui/product/hud/GuiHelpWindow.h>
 #include <app/common/io/Hid.h>
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/main/RegionSettings.h>

@@ -7,7 +7,7 @@
 #include <app/common/db/battle/DatabaseBattleConstants.h>
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/gui/ports/GuiBattlePort.h>
-#include <app/common/gui/product/GuiBattleHpQvtWindow.h>
+#include <app/common/gui/product/hud/GuiBattleHpQvtWindow.h>
 #include <app/common/gui/product/tarka/battle/LifeDuration.h>
 #include <app/common/gui/component/GuiLabel.h>
 #include <app/common/gui/util/GuiColorUtil.h>

@@ -13,7 +13,7 @@
 #include <app/common/gui/manager/GuiInterface.h>
 #include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/ports/GuiScriptCalls.h>
-#include <app/common/gui/product/GuiBattleHpQvtWindow.h>
+#include <app/common/gui/product/hud/GuiBattleHpQvtWindow.h>
 #include <app/common/gui/product/tarka/field/FieldMenu.h>
 #include <app/common/gui/product/tarka/field/BulletinBoardMenu.h>
 #include <app/common/gui/product/tarka/field/DovinPlate.h>

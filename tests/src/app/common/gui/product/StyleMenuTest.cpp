@@ -21,7 +21,7 @@
 #include <app/common/gui/manager/GuiInterface.h>
 #include <app/common/gui/component/GuiMainEquipFrame.h>
 #include <app/common/gui/component/GuiMainMenuList.h>
-#include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/product/message/GuiMessageWindow.h>
 #include <app/common/gui/product/tarka/field/FieldMenuScreens.h>
 #include <app/common/gui/product/tarka/field/StyleMenu.h>
 #include <app/common/gui/component/AbilityStatusFrame.h>

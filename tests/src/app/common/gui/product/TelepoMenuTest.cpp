@@ -11,7 +11,7 @@
 #include <app/common/gui/component/GuiMainMenuList.h>
 #include <app/common/gui/manager/GuiInterface.h>
 #include <app/common/gui/ports/GuiFieldInterface.h>
-#include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/product/message/GuiMessageWindow.h>
 #include <app/common/gui/product/tarka/field/FieldMenuScreens.h>
 #include <app/common/gui/product/tarka/field/TelepoMenu.h>
 #include <app/common/gui/text/GuiFont.h>

@@ -2,14 +2,14 @@
 #include <app/common/gui/product/tarka/battle/BattleMenu.h>
 #include <app/common/gui/product/tarka/common/CommonMenuScreens.h>
 
-#include <app/common/gui/product/GuiMenuInput.h>
+#include <app/common/gui/product/common/GuiMenuInput.h>
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/ports/GuiBattlePort.h>
 #include <app/common/gui/manager/GuiManager.h>
-#include <app/common/gui/product/GuiBattleHpQvtWindow.h>
-#include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/product/hud/GuiBattleHpQvtWindow.h>
+#include <app/common/gui/product/message/GuiMessageWindow.h>
 #include <app/common/gui/load/GuiResourceProvider.h>
 #include <app/common/gui/render/GuiTextureManager.h>
 #include <app/common/gui/component/GuiFontLabel.h>

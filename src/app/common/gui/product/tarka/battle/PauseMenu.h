@@ -5,7 +5,7 @@
 // the scene are reached through the GUI's battle port. GUI thread, under the GUI lock.
 #pragma once
 #include <app/common/gui/core/GuiProduct.h>
-#include <app/common/gui/IGuiSnapshotBackupListener.h>
+#include <app/common/gui/product/tarka/common/IGuiSnapshotBackupListener.h>
 #include <app/common/gui/text/GuiString.h>
 #include <app/common/gui/component/BaseStatusFrame.h>
 #include <app/common/gui/component/GuiComponent.h>

@@ -1,6 +1,6 @@
 #include <app/common/gui/product/tarka/common/BattleItemMenu.h>
 
-#include <app/common/gui/product/GuiMenuInput.h>
+#include <app/common/gui/product/common/GuiMenuInput.h>
 #include <app/common/gui/manager/GuiManager.h>
 #include <app/common/io/Hid.h>
 #include <util/lib_sys/DebugLog.h>

@@ -3,7 +3,6 @@
 #include <app/common/db/online/DatabaseSns.h>
 #include <app/common/effect/EffectManager.h>
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiModelViewer.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiFontLabel.h>
 #include <app/common/gui/component/GuiLabel.h>
@@ -13,6 +12,7 @@
 #include <app/common/gui/ports/GuiFieldInterface.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiNaviMap.h>
+#include <app/common/gui/product/common/GuiModelViewer.h>
 #include <app/common/gui/product/tarka/common/SnsListeners.h>
 #include <app/common/gui/util/GuiMenuUtil.h>
 #include <app/common/io/Hid.h>

@@ -4,13 +4,13 @@
 #include <app/common/db/items/DatabaseItemBag.h>
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/gui/manager/GuiManager.h>
-#include <app/common/gui/ItemSelectionListener.h>
+#include <app/common/gui/product/tarka/common/ItemSelectionListener.h>
 #include <app/common/gui/component/GuiFontLabel.h>
 #include <app/common/gui/component/GuiLabel.h>
 #include <app/common/gui/component/GuiMainScrollBar.h>
 #include <app/common/gui/product/GuiMainItemSortMenu.h>
 #include <app/common/gui/product/GuiMainMenu.h>
-#include <app/common/gui/product/GuiMenuInput.h>
+#include <app/common/gui/product/common/GuiMenuInput.h>
 #include <app/common/gui/product/tarka/common/SnsListeners.h>
 #include <app/common/gui/util/CommonParts.h>
 #include <app/common/gui/util/GuiItemUtil.h>

@@ -6,9 +6,9 @@
 // GUI thread, under the manager's lock.
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
-#include <app/common/gui/IGuiSnapshotBackupListener.h>
-#include <app/common/gui/ItemSelectionListener.h>
 #include <app/common/gui/core/GuiProduct.h>
+#include <app/common/gui/product/tarka/common/IGuiSnapshotBackupListener.h>
+#include <app/common/gui/product/tarka/common/ItemSelectionListener.h>
 #include <app/common/gui/product/tarka/common/SnsListeners.h>
 #include <app/common/gui/text/GuiString.h>
 

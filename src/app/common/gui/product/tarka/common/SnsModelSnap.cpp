@@ -4,8 +4,8 @@
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/load/GuiLoadManager.h>
 #include <app/common/gui/manager/GuiManager.h>
-#include <app/common/gui/GuiModelViewer.h>
-#include <app/common/gui/IGuiSnapshotBackupListener.h>
+#include <app/common/gui/product/common/GuiModelViewer.h>
+#include <app/common/gui/product/tarka/common/IGuiSnapshotBackupListener.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/filter/GuiSnapManager.h>
 #include <app/common/gui/product/GuiMainMenu.h>

@@ -9,7 +9,7 @@
 #include <app/common/gui/filter/GuiCaptureStream.h>
 #include <app/common/gui/load/GuiLoadManager.h>
 #include <app/common/gui/manager/GuiManager.h>
-#include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/product/message/GuiMessageWindow.h>
 #include <app/common/gui/product/tarka/common/SnsListeners.h>
 #include <app/common/gui/render/GuiTextureManager.h>
 #include <app/common/gui/sns/PlayStatistics.h>

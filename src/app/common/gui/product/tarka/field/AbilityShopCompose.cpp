@@ -7,8 +7,8 @@
 #include <app/common/gui/component/GuiLabel.h>
 #include <app/common/gui/component/GuiMainMenuList.h>
 #include <app/common/gui/component/TabPage.h>
-#include <app/common/gui/product/GuiMenuInput.h>
-#include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/product/common/GuiMenuInput.h>
+#include <app/common/gui/product/message/GuiMessageWindow.h>
 #include <app/common/gui/product/tarka/field/AbilityShopMenu.h>
 #include <app/common/gui/util/GuiListUtil.h>
 #include <app/common/gui/util/GuiAbilityComposition.h>

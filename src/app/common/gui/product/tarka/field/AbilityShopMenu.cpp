@@ -11,8 +11,8 @@
 #include <app/common/gui/component/TabPage.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMainShopSellList.h>
-#include <app/common/gui/product/GuiMenuInput.h>
-#include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/product/common/GuiMenuInput.h>
+#include <app/common/gui/product/message/GuiMessageWindow.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/util/GuiAbilityComposition.h>
 #include <app/common/gui/util/GuiItemUtil.h>

@@ -3,7 +3,7 @@
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/load/GuiResourceProvider.h>
 #include <app/common/gui/manager/GuiManager.h>
-#include <app/common/gui/product/GuiMenuInput.h>
+#include <app/common/gui/product/common/GuiMenuInput.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>
 #include <app/common/gui/util/GuiListUtil.h>
 #include <app/common/gui/util/GuiTreeUtil.h>

@@ -5,7 +5,7 @@
 #include <app/common/gui/load/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiPrimitiveNineGrid.h>
-#include <app/common/gui/product/GuiMenuInput.h>
+#include <app/common/gui/product/common/GuiMenuInput.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>
 #include <app/common/gui/util/GuiTreeUtil.h>
 #include <app/common/gui/util/GuiColorUtil.h>

@@ -3,7 +3,7 @@
 // placed beside the navigation map (or above the screen without one) and moved by scripts
 // through its modes. Under the GUI manager's lock.
 #pragma once
-#include <app/common/gui/product/GuiFieldHud.h>
+#include <app/common/gui/product/hud/GuiFieldHud.h>
 
 #include <cstdint>
 

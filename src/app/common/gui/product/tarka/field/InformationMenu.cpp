@@ -5,7 +5,7 @@
 #include <app/common/gui/load/GuiResourceProvider.h>
 #include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/product/GuiMainMenu.h>
-#include <app/common/gui/product/GuiMenuInput.h>
+#include <app/common/gui/product/common/GuiMenuInput.h>
 #include <app/common/gui/product/tarka/field/FieldLabelText.h>
 #include <app/common/gui/product/tarka/field/InformationParser.h>
 #include <app/common/gui/product/tarka/field/TimeTableMenu.h>

@@ -9,8 +9,8 @@
 #include <app/common/gui/ports/GuiScriptCalls.h>
 #include <app/common/gui/text/GuiString.h>
 #include <app/common/gui/component/GuiAction.h>
-#include <app/common/gui/product/GuiBattleHpQvtWindow.h>
-#include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/product/hud/GuiBattleHpQvtWindow.h>
+#include <app/common/gui/product/message/GuiMessageWindow.h>
 #include <app/common/gui/product/tarka/field/ClockMenu.h>
 #include <app/common/gui/product/tarka/field/FieldMenu.h>
 #include <app/common/gui/product/tarka/field/FieldLabelText.h>

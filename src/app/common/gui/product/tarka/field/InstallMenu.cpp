@@ -7,8 +7,8 @@
 #include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/product/GuiMainConfigOptionList.h>
 #include <app/common/gui/product/GuiMainMenu.h>
-#include <app/common/gui/product/GuiMenuInput.h>
-#include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/product/common/GuiMenuInput.h>
+#include <app/common/gui/product/message/GuiMessageWindow.h>
 #include <app/common/gui/util/GuiColorUtil.h>
 #include <app/common/gui/util/GuiListUtil.h>
 #include <app/common/gui/util/GuiTextCodes.h>

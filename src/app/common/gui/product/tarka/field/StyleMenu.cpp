@@ -8,7 +8,7 @@
 #include <app/common/db/party/DatabasePartyLookup.h>
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/gui/manager/GuiManager.h>
-#include <app/common/gui/GuiModelViewer.h>
+#include <app/common/gui/product/common/GuiModelViewer.h>
 #include <app/common/db/party/StyleParamCalc.h>
 #include <app/common/effect/EffectApi.h>
 #include <app/common/gui/component/AbilityStatusFrame.h>
@@ -19,8 +19,8 @@
 #include <app/common/gui/component/GuiMainEquipFrame.h>
 #include <app/common/gui/component/GuiMainMenuList.h>
 #include <app/common/gui/product/GuiMainMenu.h>
-#include <app/common/gui/product/GuiMenuInput.h>
-#include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/product/common/GuiMenuInput.h>
+#include <app/common/gui/product/message/GuiMessageWindow.h>
 #include <app/common/gui/product/tarka/field/FieldButtonInput.h>
 #include <app/common/gui/util/GuiEffectUtil.h>
 #include <app/common/gui/util/GuiBattleUtil.h>

@@ -17,9 +17,9 @@
 #include <app/common/gui/component/TabPage.h>
 #include <app/common/db/items/DatabaseAbilityItem.h>
 #include <app/common/gui/product/GuiMainMenu.h>
-#include <app/common/gui/product/GuiMenuInput.h>
-#include <app/common/gui/product/GuiMessageWindow.h>
-#include <app/common/gui/GuiModelViewer.h>
+#include <app/common/gui/product/common/GuiMenuInput.h>
+#include <app/common/gui/product/message/GuiMessageWindow.h>
+#include <app/common/gui/product/common/GuiModelViewer.h>
 #include <app/common/gui/util/GuiListUtil.h>
 #include <app/common/gui/util/GuiMenuUtil.h>
 #include <app/common/ds/Datasheet.h>

@@ -4,7 +4,7 @@
 #include <app/common/gui/component/ShopBgInfo.h>
 #include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/product/GuiMainMenu.h>
-#include <app/common/gui/product/GuiMenuInput.h>
+#include <app/common/gui/product/common/GuiMenuInput.h>
 #include <app/common/gui/text/GuiString.h>
 #include <app/common/io/Hid.h>
 

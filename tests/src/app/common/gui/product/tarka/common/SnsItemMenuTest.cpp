@@ -3,9 +3,9 @@
 // beep of an emptied slot, a bag position past 255, and the two sort orders.
 #include <app/common/db/items/DatabaseItemBag.h>
 #include <app/common/db/party/DatabasePartyManager.h>
-#include <app/common/gui/ItemSelectionListener.h>
 #include <app/common/gui/component/GuiLabel.h>
 #include <app/common/gui/component/GuiMainScrollBar.h>
+#include <app/common/gui/product/tarka/common/ItemSelectionListener.h>
 #include <app/common/gui/product/tarka/common/SnsItemMenu.h>
 #include <app/common/gui/product/tarka/common/SnsListeners.h>
 #include <app/common/io/Hid.h>

@@ -16,8 +16,8 @@
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Memory/AllocTag.h>
 #include <app/common/gui/component/GuiMainMenuList.h>
-#include <app/common/gui/product/GuiBattleHpQvtWindow.h>
-#include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/product/hud/GuiBattleHpQvtWindow.h>
+#include <app/common/gui/product/message/GuiMessageWindow.h>
 #include <app/common/gui/product/tarka/common/CommonMenuScreens.h>
 #include <app/common/gui/product/tarka/common/GuiMainSnsMsgEdit.h>
 #include <app/common/gui/product/tarka/common/SnsCategoryList.h>

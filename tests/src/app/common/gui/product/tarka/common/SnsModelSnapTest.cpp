@@ -19,8 +19,8 @@
 #include <plat/gpu/Gpu.h>
 #include <util/lib_sys/DelegateQueue.h>
 #include <util/lib_sys/ThreadUtil.h>
-#include <app/common/gui/GuiModelViewer.h>
-#include <app/common/gui/IGuiSnapshotBackupListener.h>
+#include <app/common/gui/product/common/GuiModelViewer.h>
+#include <app/common/gui/product/tarka/common/IGuiSnapshotBackupListener.h>
 #include <app/common/gui/filter/GuiSnapManager.h>
 #include <app/common/gui/product/tarka/common/SnsModelSnap.h>
 #include <plat/os/Thread.h>
