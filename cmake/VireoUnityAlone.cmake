@@ -147,14 +147,14 @@ set(VIREO_UNITY_ALONE
   tests/src/app/common/gui/manager/GuiManagerTextTest.cpp
   tests/src/app/common/gui/product/AbilityShopMenuTest.cpp
   tests/src/app/common/gui/product/BattleMenuTest.cpp
-  tests/src/app/common/gui/product/GuiMainAbilityListTest.cpp
-  tests/src/app/common/gui/product/GuiMainItemMenuTest.cpp
   tests/src/app/common/gui/product/GuiMainWholeMapTest.cpp
   tests/src/app/common/gui/product/LifeDurationTest.cpp
   tests/src/app/common/gui/product/QuestBoardScreensTest.cpp
   tests/src/app/common/gui/product/TelepoMenuTest.cpp
   tests/src/app/common/gui/product/common/GuiModelViewerTest.cpp
   tests/src/app/common/gui/product/hud/GuiBattleHpQvtWindowTest.cpp
+  tests/src/app/common/gui/product/mainmenu/GuiMainAbilityListTest.cpp
+  tests/src/app/common/gui/product/mainmenu/GuiMainItemMenuTest.cpp
   tests/src/app/common/gui/product/message/GuiChoiceMenuTest.cpp
   tests/src/app/common/gui/product/message/GuiMessageWindowTest.cpp
   tests/src/app/common/gui/text/GuiTextLayoutTest.cpp

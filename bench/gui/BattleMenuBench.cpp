@@ -12,7 +12,7 @@
 #include <app/common/gui/core/GuiMemoryAllocator.h>
 #include <app/common/gui/core/GuiProductIds.h>
 #include <app/common/gui/manager/GuiManager.h>
-#include <app/common/gui/product/GuiMainAbilityList.h>
+#include <app/common/gui/product/mainmenu/GuiMainAbilityList.h>
 #include <app/common/gui/product/tarka/battle/BattleMenu.h>
 #include <app/common/gui/product/tarka/battle/LifeDuration.h>
 #include <app/common/main/RegionSettings.h>

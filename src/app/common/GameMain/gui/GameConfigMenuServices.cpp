@@ -7,7 +7,7 @@
 
 #include <app/common/field/FieldApiClock.h>
 #include <app/common/field/FieldApiObject.h>
-#include <app/common/gui/product/GuiMainConfigServices.h>
+#include <app/common/gui/product/mainmenu/GuiMainConfigServices.h>
 #include <app/common/gui/util/GuiOptionUtil.h>
 #include <app/osdep/win/config/ConfigPictures.h>
 #include <app/osdep/win/config/PcConfig.h>

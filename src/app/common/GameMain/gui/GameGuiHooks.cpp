@@ -8,7 +8,7 @@
 #include <app/common/cinema/CinemaApi.h>
 #include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/filter/GuiFadeFilter.h>
-#include <app/common/gui/product/GuiMainMenu.h>
+#include <app/common/gui/product/mainmenu/GuiMainMenu.h>
 #include <app/common/gui/product/GuiTitleMovieViewMenu.h>
 #include <app/common/gui/product/tarka/field/InstallMenu.h>
 #include <app/common/loader/FieldDataLoader.h>

@@ -7,7 +7,7 @@
 #include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/FieldQuestManager.h>
 #include <app/common/field/PlayerController.h>
-#include <app/common/gui/product/GuiMainQuestList.h>
+#include <app/common/gui/product/mainmenu/GuiMainQuestList.h>
 #include <app/common/lang/java/JavaInterface.h>
 #include <app/common/lang/java/vm/JavaVm.h>
 #include <app/common/lang/java/vm/VmRegion.h>

@@ -8,7 +8,7 @@
 #include <app/common/ds/DatasheetSchemas.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/ports/GuiBattlePort.h>
-#include <app/common/gui/product/GuiMainMenu.h>
+#include <app/common/gui/product/mainmenu/GuiMainMenu.h>
 #include <app/common/gui/product/message/GuiMessageWindow.h>
 #include <app/common/gui/product/tarka/battle/PauseMenu.h>
 

@@ -4,7 +4,7 @@
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/db/online/DatabaseDlc.h>
-#include <app/common/gui/product/GuiMainMenu.h>
+#include <app/common/gui/product/mainmenu/GuiMainMenu.h>
 #include <app/common/gui/product/GuiTitleMenu.h>
 #include <app/common/gui/product/tarka/common/GalloonRenameMenu.h>
 #include <app/common/gui/product/tarka/common/TrainHalcyraTalkMenu.h>

@@ -4,13 +4,13 @@
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/load/GuiResourceProvider.h>
 #include <app/common/gui/product/GuiCreditRoll.h>
-#include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiTipsWindow.h>
 #include <app/common/gui/product/GuiTitleDisplay.h>
 #include <app/common/gui/product/GuiTitleLogo.h>
 #include <app/common/gui/product/GuiTitleMovieViewMenu.h>
 #include <app/common/gui/product/hud/GuiFieldReceiveMessage.h>
 #include <app/common/gui/product/hud/GuiSubLocationTitle.h>
+#include <app/common/gui/product/mainmenu/GuiMainMenu.h>
 #include <app/common/gui/product/message/GuiAutoTalkLog.h>
 #include <app/common/gui/product/message/GuiChoiceMenu.h>
 #include <app/common/gui/product/message/GuiCinemaMessage.h>

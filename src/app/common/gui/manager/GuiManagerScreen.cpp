@@ -6,7 +6,7 @@
 #include <app/common/gui/manager/GuiManagerLocal.h>
 #include <app/common/gui/product/hud/GuiDamagePop.h>
 #include <app/common/gui/product/hud/GuiFieldHud.h>
-#include <app/common/gui/product/GuiMainMenu.h>
+#include <app/common/gui/product/mainmenu/GuiMainMenu.h>
 #include <app/common/gui/load/GuiLoadManager.h>
 #include <app/common/gui/load/GuiResourceProvider.h>
 #include <app/common/gui/render/GuiTextureManager.h>

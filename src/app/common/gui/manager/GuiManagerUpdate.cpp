@@ -3,7 +3,7 @@
 #include <app/common/gui/GuiDestPointManager.h>
 #include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/product/tarka/common/SnsPostPreview.h>
-#include <app/common/gui/product/GuiMainMenuBackground.h>
+#include <app/common/gui/product/mainmenu/GuiMainMenuBackground.h>
 #include <app/common/gui/filter/GuiFadeFilter.h>
 #include <app/common/gui/manager/GuiManagerLocal.h>
 

@@ -10,9 +10,9 @@
 #include <app/common/gui/manager/GuiInterface.h>
 #include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/ports/GuiFieldInterface.h>
-#include <app/common/gui/product/GuiMainTopMenu.h>
 #include <app/common/gui/product/GuiNaviMap.h>
 #include <app/common/gui/product/GuiWorldMapParts.h>
+#include <app/common/gui/product/mainmenu/GuiMainTopMenu.h>
 #include <app/common/gui/text/GuiTextTables.h>
 #include <util/lib_gf/Ease.h>
 #include <util/lib_sys/DebugLog.h>

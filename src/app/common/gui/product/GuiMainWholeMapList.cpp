@@ -7,7 +7,7 @@
 #include <app/common/gui/text/GuiString.h>
 #include <app/common/gui/load/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
-#include <app/common/gui/product/GuiMainTopMenu.h>
+#include <app/common/gui/product/mainmenu/GuiMainTopMenu.h>
 #include <app/common/gui/product/GuiNaviMap.h>
 #include <app/common/gui/product/GuiPlaceLabel.h>
 #include <app/common/gui/product/GuiShutterLabel.h>

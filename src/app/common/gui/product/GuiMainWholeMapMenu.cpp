@@ -7,10 +7,10 @@
 #include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/text/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>
-#include <app/common/gui/product/GuiMainMenu.h>
+#include <app/common/gui/product/mainmenu/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMainWholeMap.h>
 #include <app/common/gui/product/common/GuiMenuInput.h>
-#include <app/common/gui/product/GuiMainTopMenu.h>
+#include <app/common/gui/product/mainmenu/GuiMainTopMenu.h>
 #include <app/common/gui/product/GuiMainUserDestPoint.h>
 #include <app/common/gui/product/message/GuiMessageWindow.h>
 #include <app/common/gui/product/GuiWorldMapParts.h>

@@ -4,8 +4,8 @@
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiMainScrollBar.h>
 #include <app/common/gui/manager/GuiManager.h>
-#include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiTipsText.h>
+#include <app/common/gui/product/mainmenu/GuiMainMenu.h>
 #include <app/common/gui/text/GuiFont.h>
 #include <app/common/io/Hid.h>
 #include <app/common/main/RegionSettings.h>

@@ -1,7 +1,7 @@
 #include <app/common/gui/text/GuiFont.h>
 #include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/component/GuiComponent.h>
-#include <app/common/gui/product/GuiMainMenu.h>
+#include <app/common/gui/product/mainmenu/GuiMainMenu.h>
 #include <app/common/gui/product/GuiTipsWindow.h>
 #include <app/common/gui/load/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiAction.h>

@@ -13,7 +13,7 @@
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/text/GuiFont.h>
 #include <app/common/gui/manager/GuiManager.h>
-#include <app/common/gui/product/GuiMainMenu.h>
+#include <app/common/gui/product/mainmenu/GuiMainMenu.h>
 #include <app/common/gui/core/GuiActionObject.h>
 #include <app/common/gui/load/GuiResourceProvider.h>
 #include <app/common/gui/util/GuiTextConvert.h>

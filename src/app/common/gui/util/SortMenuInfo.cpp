@@ -2,8 +2,8 @@
 
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/manager/GuiManager.h>
-#include <app/common/gui/product/GuiMainItemSortMenu.h>
 #include <app/common/gui/product/common/GuiMenuInput.h>
+#include <app/common/gui/product/mainmenu/GuiMainItemSortMenu.h>
 #include <app/common/io/Hid.h>
 
 namespace vireo::gui {

@@ -12,7 +12,7 @@
 #include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/core/GuiProductIds.h>
 #include <app/common/gui/component/GuiComponent.h>
-#include <app/common/gui/product/GuiMainMenu.h>
+#include <app/common/gui/product/mainmenu/GuiMainMenu.h>
 #include <app/common/gui/product/message/GuiMessageWindow.h>
 #include <app/common/gui/product/GuiTitleMenu.h>
 #include <app/common/io/Hid.h>

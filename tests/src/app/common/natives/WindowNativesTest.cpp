@@ -5,7 +5,7 @@
 #include "../db/DbSheetFixture.h"
 #include <app/common/field/FieldApi.h>
 #include <app/common/db/battle/DatabaseFieldBattle.h>
-#include <app/common/gui/product/GuiMainMenu.h>
+#include <app/common/gui/product/mainmenu/GuiMainMenu.h>
 #include <app/common/gui/product/GuiTipsWindow.h>
 #include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/gui/product/tarka/field/ClockMenu.h>

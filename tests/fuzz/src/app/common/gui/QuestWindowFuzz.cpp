@@ -13,7 +13,7 @@
 #include <app/common/gui/core/GuiMemoryAllocator.h>
 #include <app/common/gui/core/GuiProductIds.h>
 #include <app/common/gui/manager/GuiManager.h>
-#include <app/common/gui/product/GuiMainQuestWindow.h>
+#include <app/common/gui/product/mainmenu/GuiMainQuestWindow.h>
 #include <app/common/main/RegionSettings.h>
 
 #include <KvqWriter.h>

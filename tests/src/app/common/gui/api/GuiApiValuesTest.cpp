@@ -20,7 +20,7 @@
 #include <app/common/gui/util/GuiMenuUtil.h>
 #include <app/common/gui/util/GuiTextCodes.h>
 #include <app/common/gui/product/hud/GuiFieldHud.h>
-#include <app/common/gui/product/GuiMainMenu.h>
+#include <app/common/gui/product/mainmenu/GuiMainMenu.h>
 #include <app/common/gui/product/hud/GuiResidentScreens.h>
 #include <app/common/gui/product/GuiNaviMap.h>
 #include <app/common/gui/product/message/GuiMessageWindow.h>

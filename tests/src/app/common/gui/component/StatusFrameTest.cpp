@@ -22,8 +22,8 @@
 #include <app/common/gui/component/EquipStatusFrame.h>
 #include <app/common/gui/component/GradeStatusFrame.h>
 #include <app/common/gui/component/QuestStatusFrame.h>
-#include <app/common/gui/product/GuiMainQuestList.h>
-#include <app/common/gui/product/GuiMainQuestMenu.h>
+#include <app/common/gui/product/mainmenu/GuiMainQuestList.h>
+#include <app/common/gui/product/mainmenu/GuiMainQuestMenu.h>
 #include <app/common/gui/util/GuiItemUtil.h>
 #include <app/common/gui/util/GuiTextCodes.h>
 #include <app/common/gui/util/GuiTreeUtil.h>

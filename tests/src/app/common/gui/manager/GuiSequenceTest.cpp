@@ -7,8 +7,8 @@
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/manager/GuiInterface.h>
 #include <app/common/gui/ports/GuiZoneInterfaces.h>
-#include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/hud/GuiBattleResult.h>
+#include <app/common/gui/product/mainmenu/GuiMainMenu.h>
 #include <app/common/gui/product/message/GuiMessageWindow.h>
 #include <app/common/main/RegionSettings.h>
 

@@ -3,7 +3,7 @@
 #include <app/common/ds/Datasheet.h>
 #include <app/common/gui/core/GuiProductIds.h>
 #include <app/common/gui/manager/GuiManager.h>
-#include <app/common/gui/product/GuiMainMenu.h>
+#include <app/common/gui/product/mainmenu/GuiMainMenu.h>
 
 #include <cstring>
 

@@ -13,10 +13,10 @@
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/ports/GuiBattlePort.h>
 #include <app/common/gui/component/TabPage.h>
-#include <app/common/gui/product/GuiMainItemSortMenu.h>
+#include <app/common/gui/product/mainmenu/GuiMainItemSortMenu.h>
 #include <app/common/gui/product/message/GuiMessageWindow.h>
 #include <app/common/gui/product/GuiTutorialFrame.h>
-#include <app/common/gui/product/GuiMainMenu.h>
+#include <app/common/gui/product/mainmenu/GuiMainMenu.h>
 #include <app/common/gui/product/tarka/battle/PauseMenu.h>
 #include <app/common/gui/product/tarka/common/BattleItemList.h>
 #include <app/common/gui/product/tarka/common/BattleItemMenu.h>

@@ -22,7 +22,7 @@
 #include <app/common/gui/component/EquipStatusFrame.h>
 #include <app/common/gui/component/GuiMainMenuList.h>
 #include <app/common/gui/manager/GuiManager.h>
-#include <app/common/gui/product/GuiMainItemListCell.h>
+#include <app/common/gui/product/mainmenu/GuiMainItemListCell.h>
 #include <app/common/gui/product/message/GuiMessageWindow.h>
 #include <app/common/gui/product/tarka/field/CustomShopMenu.h>
 #include <app/common/gui/util/GuiItemUtil.h>

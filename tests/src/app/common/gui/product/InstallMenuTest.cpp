@@ -5,7 +5,7 @@
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/core/GuiProductIds.h>
-#include <app/common/gui/product/GuiMainConfigOptionList.h>
+#include <app/common/gui/product/mainmenu/GuiMainConfigOptionList.h>
 #include <app/common/gui/product/message/GuiMessageWindow.h>
 #include <app/common/gui/product/tarka/field/InstallMenu.h>
 #include <app/common/gui/component/ShopBgInfo.h>

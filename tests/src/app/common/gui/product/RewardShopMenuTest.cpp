@@ -15,8 +15,8 @@
 #include <app/common/gui/component/GuiLabel.h>
 #include <app/common/gui/component/GuiMainMenuList.h>
 #include <app/common/gui/manager/GuiManager.h>
-#include <app/common/gui/product/GuiMainAbilityListCell.h>
-#include <app/common/gui/product/GuiMainShopBuyList.h>
+#include <app/common/gui/product/mainmenu/GuiMainAbilityListCell.h>
+#include <app/common/gui/product/shop/GuiMainShopBuyList.h>
 #include <app/common/gui/product/tarka/field/RewardShopMenu.h>
 #include <app/common/gui/util/GuiOptionUtil.h>
 #include <app/common/main/RegionSettings.h>

@@ -10,7 +10,7 @@
 #include <app/common/gui/component/BaseStatusFrame.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiPrimitiveRectangle.h>
-#include <app/common/gui/product/GuiMainAbilityList.h>
+#include <app/common/gui/product/mainmenu/GuiMainAbilityList.h>
 #include <app/common/gui/product/tarka/common/BattleItemList.h>
 
 #include <cstdint>

@@ -9,7 +9,7 @@
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiVirtualListBox.h>
 #include <app/common/gui/core/GuiProduct.h>
-#include <app/common/gui/product/GuiMainItemListCell.h>
+#include <app/common/gui/product/mainmenu/GuiMainItemListCell.h>
 #include <app/common/gui/text/GuiString.h>
 
 #include <Kiva/Engine/Common/FixedName.h>

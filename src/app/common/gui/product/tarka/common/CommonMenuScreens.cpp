@@ -1,8 +1,8 @@
 #include <app/common/gui/product/tarka/common/CommonMenuScreens.h>
 
 #include <app/common/db/online/DatabaseSns.h>
-#include <app/common/gui/product/GuiMainMenu.h>
-#include <app/common/gui/product/GuiMainMenuScreens.h>
+#include <app/common/gui/product/mainmenu/GuiMainMenu.h>
+#include <app/common/gui/product/mainmenu/GuiMainMenuScreens.h>
 #include <app/common/gui/product/tarka/common/BattleItemMenu.h>
 #include <app/common/gui/product/tarka/common/SnsMenu.h>
 #include <app/common/gui/product/tarka/common/SnsNpcMenu.h>

@@ -2,8 +2,8 @@
 
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/manager/GuiManager.h>
-#include <app/common/gui/product/GuiMainMenu.h>
-#include <app/common/gui/product/GuiMainMenuBackground.h>
+#include <app/common/gui/product/mainmenu/GuiMainMenu.h>
+#include <app/common/gui/product/mainmenu/GuiMainMenuBackground.h>
 #include <app/common/gui/product/tarka/common/SnsPictures.h>
 #include <app/common/gui/render/GuiRenderContext.h>
 #include <app/common/gui/util/GuiListUtil.h>

@@ -2,7 +2,7 @@
 
 #include <app/common/gui/component/GuiLabel.h>
 #include <app/common/gui/manager/GuiManager.h>
-#include <app/common/gui/product/GuiMainMenu.h>
+#include <app/common/gui/product/mainmenu/GuiMainMenu.h>
 #include <app/common/gui/product/tarka/common/SnsListeners.h>
 #include <app/common/gui/text/GuiString.h>
 #include <app/common/gui/util/CommonParts.h>

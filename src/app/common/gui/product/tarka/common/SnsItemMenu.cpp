@@ -8,8 +8,8 @@
 #include <app/common/gui/component/GuiFontLabel.h>
 #include <app/common/gui/component/GuiLabel.h>
 #include <app/common/gui/component/GuiMainScrollBar.h>
-#include <app/common/gui/product/GuiMainItemSortMenu.h>
-#include <app/common/gui/product/GuiMainMenu.h>
+#include <app/common/gui/product/mainmenu/GuiMainItemSortMenu.h>
+#include <app/common/gui/product/mainmenu/GuiMainMenu.h>
 #include <app/common/gui/product/common/GuiMenuInput.h>
 #include <app/common/gui/product/tarka/common/SnsListeners.h>
 #include <app/common/gui/util/CommonParts.h>

@@ -8,7 +8,7 @@
 #include <app/common/gui/product/tarka/common/IGuiSnapshotBackupListener.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/filter/GuiSnapManager.h>
-#include <app/common/gui/product/GuiMainMenu.h>
+#include <app/common/gui/product/mainmenu/GuiMainMenu.h>
 #include <app/common/gui/product/tarka/common/SnsRequestScreens.h>
 #include <app/common/loader/MemoryPackage.h>
 #include <app/common/sns/PhotoJobs.h>

@@ -10,9 +10,9 @@
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiLabel.h>
 #include <app/common/gui/component/GuiMainMenuList.h>
-#include <app/common/gui/product/GuiMainConfigServices.h>
-#include <app/common/gui/product/GuiMainArchiveRows.h>
-#include <app/common/gui/product/GuiMainMenu.h>
+#include <app/common/gui/product/mainmenu/GuiMainConfigServices.h>
+#include <app/common/gui/product/mainmenu/GuiMainArchiveRows.h>
+#include <app/common/gui/product/mainmenu/GuiMainMenu.h>
 #include <app/common/gui/product/message/GuiMessageWindow.h>
 #include <app/common/gui/product/tarka/common/GuiMainSnsMsgEdit.h>
 #include <app/common/gui/product/tarka/common/SnsBackgrounds.h>

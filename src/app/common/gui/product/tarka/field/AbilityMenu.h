@@ -8,7 +8,7 @@
 #include <app/common/gui/component/BaseStatusFrame.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/core/GuiProduct.h>
-#include <app/common/gui/product/GuiMainAbilityList.h>
+#include <app/common/gui/product/mainmenu/GuiMainAbilityList.h>
 #include <app/common/gui/text/GuiString.h>
 
 #include <cstdint>

@@ -9,8 +9,8 @@
 #include <app/common/gui/component/GuiLabel.h>
 #include <app/common/gui/component/GuiMainMenuList.h>
 #include <app/common/gui/component/TabPage.h>
-#include <app/common/gui/product/GuiMainMenu.h>
-#include <app/common/gui/product/GuiMainShopSellList.h>
+#include <app/common/gui/product/mainmenu/GuiMainMenu.h>
+#include <app/common/gui/product/shop/GuiMainShopSellList.h>
 #include <app/common/gui/product/common/GuiMenuInput.h>
 #include <app/common/gui/product/message/GuiMessageWindow.h>
 #include <app/common/gui/GuiApi.h>

@@ -10,7 +10,7 @@
 #pragma once
 #include <app/common/db/items/DatabaseAbilityItem.h>
 #include <app/common/gui/core/GuiProduct.h>
-#include <app/common/gui/product/GuiMainAbilityList.h>
+#include <app/common/gui/product/mainmenu/GuiMainAbilityList.h>
 #include <app/common/gui/product/tarka/field/FieldButtonInput.h>
 #include <app/common/gui/text/GuiString.h>
 #include <app/common/gui/util/GuiButtonUtil.h>

@@ -10,7 +10,7 @@
 #include <app/common/gui/manager/GuiInterface.h>
 #include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/ports/GuiFieldInterface.h>
-#include <app/common/gui/product/GuiMainMenu.h>
+#include <app/common/gui/product/mainmenu/GuiMainMenu.h>
 #include <app/common/gui/util/GuiListUtil.h>
 #include <app/common/gui/util/GuiTextConvert.h>
 #include <util/lib_sys/DebugLog.h>

@@ -9,7 +9,7 @@
 #include <app/common/gui/manager/GuiInterface.h>
 #include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/ports/GuiScriptCalls.h>
-#include <app/common/gui/product/GuiMainMenu.h>
+#include <app/common/gui/product/mainmenu/GuiMainMenu.h>
 #include <app/common/gui/product/tarka/field/FieldLabelText.h>
 #include <app/common/gui/product/tarka/field/QuestRewardInfo.h>
 #include <app/common/gui/text/GuiString.h>

@@ -11,7 +11,7 @@
 #pragma once
 #include <app/common/db/items/DatabaseEquipment.h>
 #include <app/common/gui/core/GuiProduct.h>
-#include <app/common/gui/product/GuiMainItemListCell.h>
+#include <app/common/gui/product/mainmenu/GuiMainItemListCell.h>
 #include <app/common/gui/product/tarka/field/FieldButtonInput.h>
 #include <app/common/gui/text/GuiString.h>
 #include <app/common/gui/util/GuiButtonUtil.h>

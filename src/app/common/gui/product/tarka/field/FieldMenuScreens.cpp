@@ -1,8 +1,8 @@
 #include <app/common/gui/product/tarka/field/FieldMenuScreens.h>
 
-#include <app/common/gui/product/GuiMainMenuScreens.h>
+#include <app/common/gui/product/mainmenu/GuiMainMenuScreens.h>
 #include <app/common/gui/manager/GuiManager.h>
-#include <app/common/gui/product/GuiMainMenu.h>
+#include <app/common/gui/product/mainmenu/GuiMainMenu.h>
 #include <app/common/gui/product/tarka/field/AbilityMenu.h>
 #include <app/common/gui/product/tarka/field/AbilityShopMenu.h>
 #include <app/common/gui/product/tarka/field/BookMenu.h>

@@ -4,8 +4,8 @@
 #include <app/common/gui/component/ShopBgInfo.h>
 #include <app/common/gui/load/GuiResourceProvider.h>
 #include <app/common/gui/manager/GuiManager.h>
-#include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/common/GuiMenuInput.h>
+#include <app/common/gui/product/mainmenu/GuiMainMenu.h>
 #include <app/common/gui/product/tarka/field/FieldLabelText.h>
 #include <app/common/gui/product/tarka/field/InformationParser.h>
 #include <app/common/gui/product/tarka/field/TimeTableMenu.h>

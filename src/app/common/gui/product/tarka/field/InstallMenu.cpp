@@ -5,9 +5,9 @@
 #include <app/common/gui/component/GuiAction.h>
 #include <app/common/gui/load/GuiResourceProvider.h>
 #include <app/common/gui/manager/GuiManager.h>
-#include <app/common/gui/product/GuiMainConfigOptionList.h>
-#include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/common/GuiMenuInput.h>
+#include <app/common/gui/product/mainmenu/GuiMainConfigOptionList.h>
+#include <app/common/gui/product/mainmenu/GuiMainMenu.h>
 #include <app/common/gui/product/message/GuiMessageWindow.h>
 #include <app/common/gui/util/GuiColorUtil.h>
 #include <app/common/gui/util/GuiListUtil.h>

@@ -10,9 +10,9 @@
 #include <app/common/gui/component/GuiLabel.h>
 #include <app/common/gui/component/GuiMainMenuList.h>
 #include <app/common/gui/manager/GuiManager.h>
-#include <app/common/gui/product/GuiMainAbilityListCell.h>
-#include <app/common/gui/product/GuiMainMenu.h>
-#include <app/common/gui/product/GuiMainShopBuyList.h>
+#include <app/common/gui/product/mainmenu/GuiMainAbilityListCell.h>
+#include <app/common/gui/product/mainmenu/GuiMainMenu.h>
+#include <app/common/gui/product/shop/GuiMainShopBuyList.h>
 #include <app/common/gui/util/CommonParts.h>
 #include <app/common/gui/util/GuiOptionUtil.h>
 #include <app/common/gui/util/GuiTextCodes.h>

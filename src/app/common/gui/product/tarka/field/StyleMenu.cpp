@@ -18,7 +18,7 @@
 #include <app/common/gui/component/GuiLabel.h>
 #include <app/common/gui/component/GuiMainEquipFrame.h>
 #include <app/common/gui/component/GuiMainMenuList.h>
-#include <app/common/gui/product/GuiMainMenu.h>
+#include <app/common/gui/product/mainmenu/GuiMainMenu.h>
 #include <app/common/gui/product/common/GuiMenuInput.h>
 #include <app/common/gui/product/message/GuiMessageWindow.h>
 #include <app/common/gui/product/tarka/field/FieldButtonInput.h>

@@ -6,8 +6,8 @@
 // its destructor takes them back from any question still open. GUI thread, under the lock.
 #pragma once
 #include <app/common/gui/core/GuiProduct.h>
-#include <app/common/gui/product/GuiMainAbilityList.h>
-#include <app/common/gui/product/GuiMainEquipList.h>
+#include <app/common/gui/product/mainmenu/GuiMainAbilityList.h>
+#include <app/common/gui/product/mainmenu/GuiMainEquipList.h>
 #include <app/common/gui/text/GuiString.h>
 #include <app/common/gui/util/GuiButtonUtil.h>
 #include <app/common/gui/util/SortMenuInfo.h>

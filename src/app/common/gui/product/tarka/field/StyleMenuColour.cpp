@@ -14,8 +14,8 @@
 #include <app/common/gui/manager/GuiInterface.h>
 #include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/ports/GuiFieldInterface.h>
-#include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/common/GuiModelViewer.h>
+#include <app/common/gui/product/mainmenu/GuiMainMenu.h>
 #include <app/common/gui/util/GuiMenuUtil.h>
 #include <app/common/gui/util/GuiTextCodes.h>
 #include <app/common/io/Hid.h>

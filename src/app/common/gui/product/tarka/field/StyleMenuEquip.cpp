@@ -16,7 +16,7 @@
 #include <app/common/gui/component/GuiMainMenuList.h>
 #include <app/common/gui/component/TabPage.h>
 #include <app/common/db/items/DatabaseAbilityItem.h>
-#include <app/common/gui/product/GuiMainMenu.h>
+#include <app/common/gui/product/mainmenu/GuiMainMenu.h>
 #include <app/common/gui/product/common/GuiMenuInput.h>
 #include <app/common/gui/product/message/GuiMessageWindow.h>
 #include <app/common/gui/product/common/GuiModelViewer.h>

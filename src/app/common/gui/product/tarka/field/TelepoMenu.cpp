@@ -8,9 +8,9 @@
 #include <app/common/gui/manager/GuiInterface.h>
 #include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/ports/GuiFieldInterface.h>
-#include <app/common/gui/product/GuiMainMenu.h>
-#include <app/common/gui/product/ShopBgProduct.h>
 #include <app/common/gui/product/common/GuiMenuInput.h>
+#include <app/common/gui/product/mainmenu/GuiMainMenu.h>
+#include <app/common/gui/product/mainmenu/ShopBgProduct.h>
 #include <app/common/gui/product/message/GuiMessageWindow.h>
 #include <app/common/gui/product/tarka/field/FieldButtonInput.h>
 #include <app/common/gui/text/GuiString.h>

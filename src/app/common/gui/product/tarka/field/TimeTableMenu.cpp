@@ -3,8 +3,8 @@
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/ShopBgInfo.h>
 #include <app/common/gui/manager/GuiManager.h>
-#include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/common/GuiMenuInput.h>
+#include <app/common/gui/product/mainmenu/GuiMainMenu.h>
 #include <app/common/gui/text/GuiString.h>
 #include <app/common/io/Hid.h>
 

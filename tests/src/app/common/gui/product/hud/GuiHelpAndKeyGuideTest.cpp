@@ -10,8 +10,8 @@
 #include <app/common/gui/component/GuiMarquee.h>
 #include <app/common/gui/core/GuiProductIds.h>
 #include <app/common/gui/manager/GuiManager.h>
-#include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/hud/GuiResidentScreens.h>
+#include <app/common/gui/product/mainmenu/GuiMainMenu.h>
 #include <writers/GuiFontWriter.h>
 #include <writers/GuiResourceWriter.h>
 
