@@ -139,15 +139,12 @@ set(VIREO_UNITY_ALONE
   tests/src/app/common/gui/GuiShineFilterTest.cpp
   tests/src/app/common/gui/GuiTalkAndTitleTest.cpp
   tests/src/app/common/gui/GuiTextFormatTest.cpp
-  tests/src/app/common/gui/GuiTipsWindowTest.cpp
-  tests/src/app/common/gui/GuiTitleScreensTest.cpp
   tests/src/app/common/gui/api/GuiApiMessageTest.cpp
   tests/src/app/common/gui/api/GuiApiTextTest.cpp
   tests/src/app/common/gui/component/GuiPrimitiveRectangleTest.cpp
   tests/src/app/common/gui/manager/GuiManagerTextTest.cpp
   tests/src/app/common/gui/product/AbilityShopMenuTest.cpp
   tests/src/app/common/gui/product/BattleMenuTest.cpp
-  tests/src/app/common/gui/product/GuiMainWholeMapTest.cpp
   tests/src/app/common/gui/product/LifeDurationTest.cpp
   tests/src/app/common/gui/product/QuestBoardScreensTest.cpp
   tests/src/app/common/gui/product/TelepoMenuTest.cpp
@@ -155,8 +152,11 @@ set(VIREO_UNITY_ALONE
   tests/src/app/common/gui/product/hud/GuiBattleHpQvtWindowTest.cpp
   tests/src/app/common/gui/product/mainmenu/GuiMainAbilityListTest.cpp
   tests/src/app/common/gui/product/mainmenu/GuiMainItemMenuTest.cpp
+  tests/src/app/common/gui/product/map/GuiMainWholeMapTest.cpp
   tests/src/app/common/gui/product/message/GuiChoiceMenuTest.cpp
   tests/src/app/common/gui/product/message/GuiMessageWindowTest.cpp
+  tests/src/app/common/gui/product/tips/GuiTipsWindowTest.cpp
+  tests/src/app/common/gui/product/title/GuiTitleScreensTest.cpp
   tests/src/app/common/gui/text/GuiTextLayoutTest.cpp
   tests/src/app/common/io/HidTest.cpp
   tests/src/app/common/loader/BattleDataLoaderTest.cpp

@@ -7,8 +7,8 @@
 #include <app/common/gui/core/GuiMemoryAllocator.h>
 #include <app/common/gui/core/GuiProductIds.h>
 #include <app/common/gui/manager/GuiManager.h>
-#include <app/common/gui/product/GuiMainWholeMap.h>
-#include <app/common/gui/product/GuiNaviMap.h>
+#include <app/common/gui/product/map/GuiMainWholeMap.h>
+#include <app/common/gui/product/map/GuiNaviMap.h>
 #include <app/common/main/RegionSettings.h>
 #include <benchmark/benchmark.h>
 #include <writers/GuiResourceWriter.h>

@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     }
     std::ostringstream out;
     out << "// Written by vireo-logo from the boot logo's pictures; not edited by hand.\n"
-        << "#include <app/common/gui/product/CompanyLogo.h>\n\nnamespace " << argv[2] << " {\n";
+        << "#include <app/common/gui/product/title/CompanyLogo.h>\n\nnamespace " << argv[2] << " {\n";
     for (int i = 3; i < argc;) {
         const std::string symbol = argv[i];
         const std::string kind = i + 1 < argc ? argv[i + 1] : "";

@@ -14,7 +14,7 @@
 #include <app/common/gui/component/GuiStatusIconQueue.h>
 #include <app/common/gui/product/hud/GuiFieldPartyChange.h>
 #include <app/common/gui/product/hud/GuiMissionTitle.h>
-#include <app/common/gui/product/GuiNaviMap.h>
+#include <app/common/gui/product/map/GuiNaviMap.h>
 #include <app/common/gui/component/GuiLabel.h>
 #include <app/common/gui/product/tarka/field/BulletinBoardMenu.h>
 #include <app/common/gui/product/tarka/field/InformationMenu.h>

@@ -5,8 +5,8 @@
 
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/menu/DatabaseMenuApi.h>
-#include <app/common/gui/GuiDestPointManager.h>
-#include <app/common/gui/product/GuiTipsWindow.h>
+#include <app/common/gui/product/map/GuiDestPointManager.h>
+#include <app/common/gui/product/tips/GuiTipsWindow.h>
 #include <app/common/gui/product/tarka/field/ClockMenu.h>
 #include <app/common/gui/product/tarka/field/FieldMenu.h>
 #include <app/common/db/battle/DatabaseFieldBattle.h>

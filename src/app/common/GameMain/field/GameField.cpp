@@ -26,7 +26,7 @@
 #include <app/common/field/PlayerFieldServices.h>
 #include <app/common/field/VehicleController.h>
 #include <app/common/field/train/TrainServices.h>
-#include <app/common/gui/GuiDestPointManager.h>
+#include <app/common/gui/product/map/GuiDestPointManager.h>
 #include <app/common/zone/ZoneInterface.h>
 #include <app/common/zone/ZoneManager.h>
 #include <app/common/zone/ZoneStateMachine.h>

@@ -9,7 +9,7 @@
 #include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/filter/GuiFadeFilter.h>
 #include <app/common/gui/product/mainmenu/GuiMainMenu.h>
-#include <app/common/gui/product/GuiTitleMovieViewMenu.h>
+#include <app/common/gui/product/title/GuiTitleMovieViewMenu.h>
 #include <app/common/gui/product/tarka/field/InstallMenu.h>
 #include <app/common/loader/FieldDataLoader.h>
 #include <app/common/gui/text/GuiTextTables.h>

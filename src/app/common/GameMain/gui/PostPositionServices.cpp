@@ -6,7 +6,7 @@
 #include <app/common/field/FieldApiFrame.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/FieldApiPlayer.h>
-#include <app/common/gui/product/GuiNaviMap.h>
+#include <app/common/gui/product/map/GuiNaviMap.h>
 #include <app/common/sns/SnsPostPosition.h>
 
 namespace vireo {

@@ -6,7 +6,7 @@
 
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>
 #include <app/common/field/camera/CameraProbes.h>
-#include <app/common/gui/product/GuiSnsCameraControl.h>
+#include <app/common/gui/product/sns/GuiSnsCameraControl.h>
 #include <app/common/gui/product/tarka/common/SnsCameraMode.h>
 #include <app/common/scene/action/SceneActorParts.h>
 #include <app/common/scene/core/Scene.h>

@@ -37,7 +37,7 @@
 #include <app/common/loader/ActionLoader.h>
 #include <app/common/loader/AppGameFrame.h>
 #include <app/common/field/FieldInterface.h>
-#include <app/common/gui/product/CompanyLogo.h>
+#include <app/common/gui/product/title/CompanyLogo.h>
 #include <app/common/zone/ZoneInterface.h>
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/loader/CutSceneDataLoader.h>

@@ -4,7 +4,7 @@
 #include <app/common/actor/ActorInterface.h>
 
 #include <app/common/db/online/DatabaseDlc.h>
-#include <app/common/gui/product/CompanyLogo.h>
+#include <app/common/gui/product/title/CompanyLogo.h>
 #include <app/common/lang/java/vm/ClassPack.h>
 #include <app/common/loader/FieldDataLoader.h>
 #include <app/common/main/MainStateMachine.h>

@@ -36,8 +36,8 @@
 #include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/core/GuiMemoryAllocator.h>
-#include <app/common/gui/product/CompanyLogo.h>
-#include <app/common/gui/product/GuiTitleMenu.h>
+#include <app/common/gui/product/title/CompanyLogo.h>
+#include <app/common/gui/product/title/GuiTitleMenu.h>
 #include <app/common/db/menu/DatabaseRewards.h>
 #include <app/common/io/ExeConfig.h>
 #include <app/common/debug/DebugOptionReader.h>

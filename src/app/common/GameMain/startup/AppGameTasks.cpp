@@ -8,7 +8,7 @@
 #include <app/common/debug/DebugUi.h>
 #include <app/common/debug/LoadViewer/ViewerManager.h>
 #include <app/common/debug_terminal/Terminal.h>
-#include <app/common/gui/product/CompanyLogo.h>
+#include <app/common/gui/product/title/CompanyLogo.h>
 #include <app/common/prototype/PrototypeMenuManager.h>
 #include <app/common/prototype/PrototypeMenuTour.h>
 

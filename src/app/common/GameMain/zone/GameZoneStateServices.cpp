@@ -33,7 +33,7 @@
 #include <app/common/field/MessageManager.h>
 #include <app/common/field/PlayerController.h>
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/product/GuiNaviMap.h>
+#include <app/common/gui/product/map/GuiNaviMap.h>
 #include <app/common/io/Hid.h>
 #include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/filter/GuiSnapManager.h>

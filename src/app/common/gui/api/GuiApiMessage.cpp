@@ -11,7 +11,7 @@
 #include <app/common/gui/product/message/GuiChoiceMenu.h>
 #include <app/common/gui/product/message/GuiMessageWindow.h>
 #include <app/common/gui/product/hud/GuiSubLocationTitle.h>
-#include <app/common/gui/product/GuiTitleMenu.h>
+#include <app/common/gui/product/title/GuiTitleMenu.h>
 #include <util/lib_sys/DebugLog.h>
 #include <Kiva/Engine/Memory/Space.h>
 

@@ -1,11 +1,11 @@
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/product/GuiCreditRoll.h>
+#include <app/common/gui/product/title/GuiCreditRoll.h>
 
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/db/online/DatabaseDlc.h>
 #include <app/common/gui/product/mainmenu/GuiMainMenu.h>
-#include <app/common/gui/product/GuiTitleMenu.h>
+#include <app/common/gui/product/title/GuiTitleMenu.h>
 #include <app/common/gui/product/tarka/common/GalloonRenameMenu.h>
 #include <app/common/gui/product/tarka/common/TrainHalcyraTalkMenu.h>
 #include <app/common/gui/product/tarka/field/CodeInputMenu.h>

@@ -2,7 +2,7 @@
 
 #include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/render/GuiRenderContext.h>
-#include <app/common/gui/product/GuiMapImage.h>
+#include <app/common/gui/product/map/GuiMapImage.h>
 #include <app/common/gui/util/GuiColorUtil.h>
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 

@@ -1,7 +1,7 @@
 // libFuzzer entry over the destination points' readers: the bytes, cut or zero-filled to the
 // section's size, go through a save and a load, and the load reads them as the suspend block
 // and as the party section's pins. Every point read keeps its name terminated and its order.
-#include <app/common/gui/GuiDestPointManager.h>
+#include <app/common/gui/product/map/GuiDestPointManager.h>
 #include <util/lib_gf/SaveData.h>
 
 #include <cstddef>

@@ -5,7 +5,7 @@
 // the text. Every page and line must stand within its text, every buffer within its 1,024
 // bytes, and every page list and buffer is given back.
 #include <app/common/gui/core/GuiMemoryAllocator.h>
-#include <app/common/gui/product/GuiTipsText.h>
+#include <app/common/gui/product/tips/GuiTipsText.h>
 #include <app/common/gui/text/GuiFont.h>
 
 #include <cstddef>

@@ -9,7 +9,7 @@
 #include <app/common/gui/util/GuiOptionUtil.h>
 #include <app/common/gui/product/message/GuiAutoTalkLog.h>
 #include <app/common/gui/product/common/GuiGeneralProduct.h>
-#include <app/common/gui/product/GuiTitleMenu.h>
+#include <app/common/gui/product/title/GuiTitleMenu.h>
 #include <app/common/main/RegionSettings.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>

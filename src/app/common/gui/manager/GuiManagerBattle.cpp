@@ -9,7 +9,7 @@
 #include <app/common/gui/product/hud/GuiAugur.h>
 #include <app/common/gui/product/hud/GuiBattleHud.h>
 #include <app/common/gui/product/hud/GuiBattleTargetInfoWindow.h>
-#include <app/common/gui/product/GuiDownloadContentList.h>
+#include <app/common/gui/product/title/GuiDownloadContentList.h>
 #include <app/common/gui/product/mainmenu/GuiMainMenu.h>
 #include <app/common/gui/product/tarka/common/GalloonRenameMenu.h>
 #include <app/common/gui/product/tarka/common/TrainHalcyraTalkMenu.h>

@@ -15,7 +15,7 @@
 #include <app/common/gui/product/hud/GuiFieldHud.h>
 #include <app/common/gui/product/hud/GuiMissionTargetIcon.h>
 #include <app/common/gui/product/hud/GuiMissionTitle.h>
-#include <app/common/gui/product/GuiNaviMap.h>
+#include <app/common/gui/product/map/GuiNaviMap.h>
 #include <app/common/gui/product/hud/GuiResidentScreens.h>
 #include <app/common/gui/product/tarka/field/FieldMenu.h>
 #include <app/common/gui/product/tarka/field/SnsPlate.h>

@@ -16,7 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <app/common/gui/product/GuiNaviMap.h>
+#include <app/common/gui/product/map/GuiNaviMap.h>
 #include <app/common/scene/datasheet/SceneNavimap.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <util/lib_sys/DebugLog.h>

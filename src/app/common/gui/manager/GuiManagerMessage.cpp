@@ -3,11 +3,6 @@
 #include <app/common/db/menu/DatabaseMenuApi.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/load/GuiResourceProvider.h>
-#include <app/common/gui/product/GuiCreditRoll.h>
-#include <app/common/gui/product/GuiTipsWindow.h>
-#include <app/common/gui/product/GuiTitleDisplay.h>
-#include <app/common/gui/product/GuiTitleLogo.h>
-#include <app/common/gui/product/GuiTitleMovieViewMenu.h>
 #include <app/common/gui/product/hud/GuiFieldReceiveMessage.h>
 #include <app/common/gui/product/hud/GuiSubLocationTitle.h>
 #include <app/common/gui/product/mainmenu/GuiMainMenu.h>
@@ -16,6 +11,11 @@
 #include <app/common/gui/product/message/GuiCinemaMessage.h>
 #include <app/common/gui/product/message/GuiDramaticText.h>
 #include <app/common/gui/product/message/GuiMessageWindow.h>
+#include <app/common/gui/product/tips/GuiTipsWindow.h>
+#include <app/common/gui/product/tips/GuiTitleDisplay.h>
+#include <app/common/gui/product/title/GuiCreditRoll.h>
+#include <app/common/gui/product/title/GuiTitleLogo.h>
+#include <app/common/gui/product/title/GuiTitleMovieViewMenu.h>
 #include <app/common/gui/text/GuiString.h>
 #include <app/common/gui/util/GuiTextFormat.h>
 #include <app/common/scene/api/SceneApi.h>

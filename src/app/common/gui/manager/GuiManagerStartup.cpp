@@ -1,7 +1,7 @@
 // The GUI manager's start-up and shutdown: what the GUI keeps resident for the whole run.
 #include <app/common/db/items/DatabaseItemRef.h>
 #include <app/common/ds/Xkq.h>
-#include <app/common/gui/GuiDestPointManager.h>
+#include <app/common/gui/product/map/GuiDestPointManager.h>
 #include <app/common/gui/load/GuiLoadManager.h>
 #include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/filter/GuiSnapManager.h>

@@ -1,6 +1,6 @@
 // The manager's frame: the request queue, the focus and the screens' updates.
 #include <app/common/gui/load/GuiLoadManager.h>
-#include <app/common/gui/GuiDestPointManager.h>
+#include <app/common/gui/product/map/GuiDestPointManager.h>
 #include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/product/tarka/common/SnsPostPreview.h>
 #include <app/common/gui/product/mainmenu/GuiMainMenuBackground.h>

@@ -3,14 +3,14 @@
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/core/GuiProductIds.h>
 #include <app/common/gui/manager/GuiManager.h>
-#include <app/common/gui/product/GuiCreditRoll.h>
-#include <app/common/gui/product/GuiTipsWindow.h>
-#include <app/common/gui/product/GuiTitleDisplay.h>
-#include <app/common/gui/product/GuiTitleLogo.h>
-#include <app/common/gui/product/GuiTitleMenu.h>
-#include <app/common/gui/product/GuiTitleMovieViewMenu.h>
 #include <app/common/gui/product/message/GuiAutoTalkLog.h>
 #include <app/common/gui/product/message/GuiDramaticText.h>
+#include <app/common/gui/product/tips/GuiTipsWindow.h>
+#include <app/common/gui/product/tips/GuiTitleDisplay.h>
+#include <app/common/gui/product/title/GuiCreditRoll.h>
+#include <app/common/gui/product/title/GuiTitleLogo.h>
+#include <app/common/gui/product/title/GuiTitleMenu.h>
+#include <app/common/gui/product/title/GuiTitleMovieViewMenu.h>
 #include <app/common/io/Hid.h>
 #include <app/common/main/RegionSettings.h>
 

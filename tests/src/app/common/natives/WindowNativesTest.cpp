@@ -6,7 +6,7 @@
 #include <app/common/field/FieldApi.h>
 #include <app/common/db/battle/DatabaseFieldBattle.h>
 #include <app/common/gui/product/mainmenu/GuiMainMenu.h>
-#include <app/common/gui/product/GuiTipsWindow.h>
+#include <app/common/gui/product/tips/GuiTipsWindow.h>
 #include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/gui/product/tarka/field/ClockMenu.h>
 #include <app/common/gui/product/tarka/field/FieldMenu.h>
@@ -35,9 +35,9 @@
 #include <app/common/gui/product/hud/GuiFieldHud.h>
 #include <app/common/gui/product/hud/GuiMissionTitle.h>
 #include <app/common/gui/product/message/GuiMessageWindow.h>
-#include <app/common/gui/product/GuiNaviMap.h>
-#include <app/common/gui/product/GuiTitleMenu.h>
-#include <app/common/gui/GuiDestPointManager.h>
+#include <app/common/gui/product/map/GuiNaviMap.h>
+#include <app/common/gui/product/title/GuiTitleMenu.h>
+#include <app/common/gui/product/map/GuiDestPointManager.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>
 #include <app/common/io/Hid.h>
 #include <app/common/natives/JavaNativeInterfaceWindow.h>

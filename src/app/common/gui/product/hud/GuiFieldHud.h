@@ -14,7 +14,7 @@
 #include <app/common/gui/product/hud/GuiNowLoading.h>
 #include <app/common/gui/product/hud/GuiPadPicture.h>
 #include <app/common/gui/product/hud/GuiBattleStartMessage.h>
-#include <app/common/gui/product/GuiTutorialFrame.h>
+#include <app/common/gui/product/tips/GuiTutorialFrame.h>
 #include <app/common/gui/product/message/GuiWaitButton.h>
 
 #include <atomic>

@@ -4,8 +4,8 @@
 #include <app/common/gui/manager/GuiInterface.h>
 #include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/ports/GuiFieldInterface.h>
-#include <app/common/gui/product/GuiNaviMap.h>
 #include <app/common/gui/product/hud/GuiMissionTargetIcon.h>
+#include <app/common/gui/product/map/GuiNaviMap.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>
 #include <app/common/gui/util/GuiTextConvert.h>
 #include <app/common/scene/api/SceneApi.h>

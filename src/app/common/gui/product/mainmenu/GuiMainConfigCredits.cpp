@@ -4,9 +4,9 @@
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/load/GuiLoadManager.h>
 #include <app/common/gui/manager/GuiManager.h>
-#include <app/common/gui/product/GuiCreditRoll.h>
-#include <app/common/gui/product/GuiTipsWindow.h>
 #include <app/common/gui/product/message/GuiMessageWindow.h>
+#include <app/common/gui/product/tips/GuiTipsWindow.h>
+#include <app/common/gui/product/title/GuiCreditRoll.h>
 #include <app/common/gui/util/GuiConfigText.h>
 #include <app/common/io/Hid.h>
 

@@ -13,9 +13,9 @@
 #include <app/common/gui/manager/GuiInterface.h>
 #include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/ports/GuiFieldInterface.h>
-#include <app/common/gui/product/GuiNaviMap.h>
 #include <app/common/gui/product/common/GuiModelViewer.h>
 #include <app/common/gui/product/mainmenu/ShopBgProduct.h>
+#include <app/common/gui/product/map/GuiNaviMap.h>
 #include <app/common/gui/product/tarka/field/ClockMenu.h>
 #include <app/common/gui/product/tarka/field/FieldMenu.h>
 #include <app/common/main/ScriptTaskIdServer.h>

@@ -1,13 +1,13 @@
 #include <app/common/gui/product/mainmenu/GuiMainMenuScreens.h>
 
 #include <app/common/gui/manager/GuiManager.h>
-#include <app/common/gui/product/GuiMainWholeMapMenu.h>
 #include <app/common/gui/product/mainmenu/GuiMainAutoClipMenu.h>
 #include <app/common/gui/product/mainmenu/GuiMainItemMenu.h>
 #include <app/common/gui/product/mainmenu/GuiMainMenu.h>
 #include <app/common/gui/product/mainmenu/GuiMainQuestMenu.h>
 #include <app/common/gui/product/mainmenu/GuiMainScoreResultMenu.h>
 #include <app/common/gui/product/mainmenu/GuiMainTopMenu.h>
+#include <app/common/gui/product/map/GuiMainWholeMapMenu.h>
 #include <app/common/gui/product/shop/GuiMainShopMenu.h>
 #include <app/common/gui/product/tarka/battle/PauseMenu.h>
 #include <app/common/gui/product/tarka/common/CommonMenuScreens.h>

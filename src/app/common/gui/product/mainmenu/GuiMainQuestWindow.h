@@ -7,7 +7,7 @@
 #pragma once
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/core/GuiProduct.h>
-#include <app/common/gui/product/ClipPictureRequest.h>
+#include <app/common/gui/product/tips/ClipPictureRequest.h>
 
 #include <Kiva/Engine/Common/FixedName.h>
 

@@ -5,7 +5,7 @@
 #include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiDestPointManager.h>
+#include <app/common/gui/product/map/GuiDestPointManager.h>
 #include <app/common/gui/ports/GuiFieldInterface.h>
 #include <app/common/gui/manager/GuiInterface.h>
 #include <app/common/gui/product/tarka/field/ClockMenu.h>
@@ -15,10 +15,10 @@
 #include <app/common/gui/product/hud/GuiBattleHpQvtWindow.h>
 #include <app/common/gui/product/mainmenu/GuiMainMenu.h>
 #include <app/common/gui/product/mainmenu/GuiMainMenuScreens.h>
-#include <app/common/gui/product/GuiMainUserDestPoint.h>
-#include <app/common/gui/product/GuiMainWholeMap.h>
+#include <app/common/gui/product/map/GuiMainUserDestPoint.h>
+#include <app/common/gui/product/map/GuiMainWholeMap.h>
 #include <app/common/gui/product/message/GuiMessageWindow.h>
-#include <app/common/gui/product/GuiNaviMap.h>
+#include <app/common/gui/product/map/GuiNaviMap.h>
 #include <app/common/gui/product/tarka/common/CommonMenuScreens.h>
 #include <app/common/gui/product/tarka/field/FieldMenuScreens.h>
 #include <app/common/gui/util/GuiItemUtil.h>

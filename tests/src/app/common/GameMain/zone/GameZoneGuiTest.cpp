@@ -19,7 +19,7 @@
 #include <app/common/gui/product/hud/GuiGameOver.h>
 #include <app/common/gui/product/hud/GuiFieldHud.h>
 #include <app/common/gui/product/message/GuiMessageWindow.h>
-#include <app/common/gui/product/GuiNaviMap.h>
+#include <app/common/gui/product/map/GuiNaviMap.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/load/GuiLoadManager.h>
 #include <app/common/main/RegionSettings.h>

@@ -10,7 +10,7 @@
 #include <app/common/gui/product/message/GuiAutoTalkLog.h>
 #include <app/common/gui/product/message/GuiCinemaMessage.h>
 #include <app/common/gui/product/message/GuiMessageWindow.h>
-#include <app/common/gui/product/GuiTipsWindow.h>
+#include <app/common/gui/product/tips/GuiTipsWindow.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>
 #include <app/common/io/Hid.h>
 

@@ -22,10 +22,10 @@
 #include <app/common/gui/product/hud/GuiFieldHud.h>
 #include <app/common/gui/product/mainmenu/GuiMainMenu.h>
 #include <app/common/gui/product/hud/GuiResidentScreens.h>
-#include <app/common/gui/product/GuiNaviMap.h>
+#include <app/common/gui/product/map/GuiNaviMap.h>
 #include <app/common/gui/product/message/GuiMessageWindow.h>
-#include <app/common/gui/product/GuiTitleDisplay.h>
-#include <app/common/gui/product/GuiTitleMenu.h>
+#include <app/common/gui/product/tips/GuiTitleDisplay.h>
+#include <app/common/gui/product/title/GuiTitleMenu.h>
 #include <app/common/gui/product/tarka/common/GalloonRenameMenu.h>
 #include <app/common/gui/product/tarka/common/TrainHalcyraTalkMenu.h>
 #include <app/common/gui/product/tarka/field/CodeInputMenu.h>

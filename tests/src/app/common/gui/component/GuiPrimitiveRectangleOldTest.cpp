@@ -3,7 +3,7 @@
 // render context keeps its batch in memory without a device, which the tests read.
 #include <app/common/gui/render/GuiRenderContext.h>
 #include <app/common/gui/component/GuiPrimitiveRectangleOld.h>
-#include <app/common/gui/product/GuiMapImage.h>
+#include <app/common/gui/product/map/GuiMapImage.h>
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 
 #include <cmath>

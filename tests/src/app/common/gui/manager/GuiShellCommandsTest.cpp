@@ -4,10 +4,10 @@
 #include <app/common/debug_terminal/Shell.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/manager/GuiShellCommands.h>
-#include <app/common/gui/product/GuiCreditRoll.h>
 #include <app/common/gui/product/hud/GuiSubLocationTitle.h>
 #include <app/common/gui/product/message/GuiCinemaMessage.h>
 #include <app/common/gui/product/message/GuiMessageWindow.h>
+#include <app/common/gui/product/title/GuiCreditRoll.h>
 #include <app/common/main/RegionSettings.h>
 
 #include <plat/window/Testing.h>

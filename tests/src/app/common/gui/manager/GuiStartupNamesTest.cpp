@@ -15,8 +15,8 @@
 #include <app/common/gui/product/hud/GuiGameOver.h>
 #include <app/common/gui/product/hud/GuiKeyGuide.h>
 #include <app/common/gui/product/message/GuiMessageWindow.h>
-#include <app/common/gui/product/GuiTitleMenu.h>
-#include <app/common/gui/product/GuiTitleMovieViewMenu.h>
+#include <app/common/gui/product/title/GuiTitleMenu.h>
+#include <app/common/gui/product/title/GuiTitleMovieViewMenu.h>
 #include <app/common/gui/product/tarka/common/GalloonRenameMenu.h>
 #include <app/common/gui/product/tarka/common/TrainHalcyraTalkMenu.h>
 #include <app/common/gui/product/tarka/field/CodeInputMenu.h>

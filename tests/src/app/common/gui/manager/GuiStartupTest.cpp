@@ -4,7 +4,7 @@
 #include <app/common/db/items/DatabaseItemRef.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/component/GuiComponent.h>
-#include <app/common/gui/GuiDestPointManager.h>
+#include <app/common/gui/product/map/GuiDestPointManager.h>
 #include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/product/common/GuiModelViewer.h>
 #include <app/common/gui/core/GuiProductIds.h>

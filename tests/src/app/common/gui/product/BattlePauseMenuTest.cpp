@@ -15,7 +15,7 @@
 #include <app/common/gui/component/TabPage.h>
 #include <app/common/gui/product/mainmenu/GuiMainItemSortMenu.h>
 #include <app/common/gui/product/message/GuiMessageWindow.h>
-#include <app/common/gui/product/GuiTutorialFrame.h>
+#include <app/common/gui/product/tips/GuiTutorialFrame.h>
 #include <app/common/gui/product/mainmenu/GuiMainMenu.h>
 #include <app/common/gui/product/tarka/battle/PauseMenu.h>
 #include <app/common/gui/product/tarka/common/BattleItemList.h>

@@ -10,9 +10,9 @@
 #include <app/common/gui/manager/GuiInterface.h>
 #include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/ports/GuiFieldInterface.h>
-#include <app/common/gui/product/GuiNaviMap.h>
 #include <app/common/gui/product/common/GuiModelViewer.h>
 #include <app/common/gui/product/mainmenu/GuiMainMenu.h>
+#include <app/common/gui/product/map/GuiNaviMap.h>
 #include <app/common/gui/product/tarka/common/SnsListeners.h>
 #include <app/common/gui/util/GuiMenuUtil.h>
 #include <app/common/io/Hid.h>

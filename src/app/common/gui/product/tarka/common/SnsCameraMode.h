@@ -7,7 +7,7 @@
 // GUI thread, under the GUI manager's lock.
 #pragma once
 #include <app/common/gui/core/GuiProduct.h>
-#include <app/common/gui/product/GuiSnsCameraControl.h>
+#include <app/common/gui/product/sns/GuiSnsCameraControl.h>
 #include <app/common/gui/product/tarka/common/SnsCameraSettings.h>
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/Math/Matrix44.h>

@@ -7,7 +7,7 @@
 // aside).
 #pragma once
 #include <app/common/gui/core/GuiProduct.h>
-#include <app/common/gui/product/SnapshotTask.h>
+#include <app/common/gui/product/sns/SnapshotTask.h>
 
 #include <cstdint>
 

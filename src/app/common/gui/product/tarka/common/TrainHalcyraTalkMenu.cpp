@@ -11,7 +11,7 @@
 #include <app/common/gui/load/GuiLoadManager.h>
 #include <app/common/gui/load/GuiResourceProvider.h>
 #include <app/common/gui/manager/GuiManager.h>
-#include <app/common/gui/product/GuiBriefingWindow.h>
+#include <app/common/gui/product/tips/GuiBriefingWindow.h>
 #include <app/common/gui/render/GuiTextureManager.h>
 #include <app/common/io/Hid.h>
 

@@ -15,7 +15,7 @@
 #include <app/common/gui/component/GuiLabel.h>
 #include <app/common/gui/util/GuiColorUtil.h>
 #include <app/common/gui/product/message/GuiCinemaMessage.h>
-#include <app/common/gui/product/GuiCreditRoll.h>
+#include <app/common/gui/product/title/GuiCreditRoll.h>
 #include <app/common/gui/product/mainmenu/GuiMainConfigCredits.h>
 #include <app/common/gui/product/mainmenu/GuiMainConfigKeyAssign.h>
 #include <app/common/gui/product/mainmenu/GuiMainConfigMenu.h>
@@ -23,7 +23,7 @@
 #include <app/common/gui/product/mainmenu/GuiMainConfigServices.h>
 #include <app/common/gui/product/mainmenu/GuiMainMenuScreens.h>
 #include <app/common/gui/product/message/GuiMessageWindow.h>
-#include <app/common/gui/product/GuiSnsRuleWindow.h>
+#include <app/common/gui/product/tips/GuiSnsRuleWindow.h>
 #include <app/common/gui/product/tarka/common/SnsRequestScreens.h>
 #include <app/common/gui/util/GuiConfigText.h>
 #include <app/common/gui/util/GuiOptionUtil.h>

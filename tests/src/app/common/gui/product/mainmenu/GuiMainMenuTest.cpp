@@ -12,7 +12,7 @@
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/gui/GuiApi.h>
-#include <app/common/gui/GuiDestPointManager.h>
+#include <app/common/gui/product/map/GuiDestPointManager.h>
 #include <app/common/gui/manager/GuiHidInterface.h>
 #include <app/common/gui/load/GuiLoadManager.h>
 #include <app/common/gui/manager/GuiManager.h>
@@ -30,14 +30,14 @@
 #include <app/common/gui/product/tarka/field/TelepoMenu.h>
 #include <app/common/gui/component/GuiPrimitive3D.h>
 #include <app/common/gui/product/tarka/common/SnsNpcMenu.h>
-#include <app/common/gui/product/GuiNaviMap.h>
+#include <app/common/gui/product/map/GuiNaviMap.h>
 #include <app/common/gui/product/mainmenu/GuiMainMenuScreens.h>
 #include <app/common/gui/product/mainmenu/GuiMainScoreResultMenu.h>
 #include <app/common/gui/product/shop/GuiMainShopMenu.h>
 #include <app/common/gui/product/mainmenu/GuiMainTopMenu.h>
-#include <app/common/gui/product/GuiMainWholeMapMenu.h>
+#include <app/common/gui/product/map/GuiMainWholeMapMenu.h>
 #include <app/common/gui/product/message/GuiMessageWindow.h>
-#include <app/common/gui/product/GuiTutorialFrame.h>
+#include <app/common/gui/product/tips/GuiTutorialFrame.h>
 #include <app/common/gui/product/message/GuiWaitButton.h>
 #include <app/common/gui/product/tarka/common/SnsBackgrounds.h>
 #include <app/common/gui/product/mainmenu/ShopBgProduct.h>

@@ -10,9 +10,9 @@
 #include <app/common/gui/manager/GuiInterface.h>
 #include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/ports/GuiFieldInterface.h>
-#include <app/common/gui/product/GuiNaviMap.h>
 #include <app/common/gui/product/mainmenu/GuiMainMenu.h>
 #include <app/common/gui/product/mainmenu/GuiMainTopMenu.h>
+#include <app/common/gui/product/map/GuiNaviMap.h>
 #include <app/common/scene/api/SceneApi.h>
 
 #include <gtest/gtest.h>

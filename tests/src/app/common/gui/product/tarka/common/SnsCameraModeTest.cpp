@@ -9,7 +9,7 @@
 #include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/component/GuiLabel.h>
 #include <app/common/gui/filter/GuiSnapManager.h>
-#include <app/common/gui/product/GuiNaviMap.h>
+#include <app/common/gui/product/map/GuiNaviMap.h>
 #include <app/common/gui/product/tarka/common/SnsCameraMode.h>
 #include <app/common/gui/product/tarka/common/SnsListeners.h>
 #include <app/common/gui/product/tarka/common/SnsMenu.h>

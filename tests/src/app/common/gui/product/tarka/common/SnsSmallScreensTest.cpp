@@ -9,13 +9,13 @@
 #include <app/common/gui/component/GuiPrimitiveRectangle.h>
 #include <app/common/gui/load/GuiLoadManager.h>
 #include <app/common/gui/ports/GuiTextEntry.h>
-#include <app/common/gui/product/GuiBriefingWindow.h>
 #include <app/common/gui/product/tarka/common/GalloonRenameMenu.h>
 #include <app/common/gui/product/tarka/common/GuiMainSnsMsgEdit.h>
 #include <app/common/gui/product/tarka/common/SnsCategoryList.h>
 #include <app/common/gui/product/tarka/common/SnsListeners.h>
 #include <app/common/gui/product/tarka/common/SnsNicknameWindow.h>
 #include <app/common/gui/product/tarka/common/TrainHalcyraTalkMenu.h>
+#include <app/common/gui/product/tips/GuiBriefingWindow.h>
 #include <app/common/io/Hid.h>
 #include <app/common/main/RegionSettings.h>
 
