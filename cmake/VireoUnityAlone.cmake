@@ -134,20 +134,13 @@ set(VIREO_UNITY_ALONE
   tests/src/app/common/field/FieldStreamManagerTest.cpp
   tests/src/app/common/field/FieldStreamScheduleTest.cpp
   tests/src/app/common/field/UnaggPlayerFactorTest.cpp
-  tests/src/app/common/gui/GuiCaptureStreamTest.cpp
-  tests/src/app/common/gui/GuiItemUtilTest.cpp
-  tests/src/app/common/gui/GuiShineFilterTest.cpp
   tests/src/app/common/gui/GuiTalkAndTitleTest.cpp
-  tests/src/app/common/gui/GuiTextFormatTest.cpp
   tests/src/app/common/gui/api/GuiApiMessageTest.cpp
   tests/src/app/common/gui/api/GuiApiTextTest.cpp
   tests/src/app/common/gui/component/GuiPrimitiveRectangleTest.cpp
+  tests/src/app/common/gui/filter/GuiCaptureStreamTest.cpp
+  tests/src/app/common/gui/filter/GuiShineFilterTest.cpp
   tests/src/app/common/gui/manager/GuiManagerTextTest.cpp
-  tests/src/app/common/gui/product/AbilityShopMenuTest.cpp
-  tests/src/app/common/gui/product/BattleMenuTest.cpp
-  tests/src/app/common/gui/product/LifeDurationTest.cpp
-  tests/src/app/common/gui/product/QuestBoardScreensTest.cpp
-  tests/src/app/common/gui/product/TelepoMenuTest.cpp
   tests/src/app/common/gui/product/common/GuiModelViewerTest.cpp
   tests/src/app/common/gui/product/hud/GuiBattleHpQvtWindowTest.cpp
   tests/src/app/common/gui/product/mainmenu/GuiMainAbilityListTest.cpp
@@ -155,9 +148,16 @@ set(VIREO_UNITY_ALONE
   tests/src/app/common/gui/product/map/GuiMainWholeMapTest.cpp
   tests/src/app/common/gui/product/message/GuiChoiceMenuTest.cpp
   tests/src/app/common/gui/product/message/GuiMessageWindowTest.cpp
+  tests/src/app/common/gui/product/tarka/battle/BattleMenuTest.cpp
+  tests/src/app/common/gui/product/tarka/battle/LifeDurationTest.cpp
+  tests/src/app/common/gui/product/tarka/field/AbilityShopMenuTest.cpp
+  tests/src/app/common/gui/product/tarka/field/QuestBoardScreensTest.cpp
+  tests/src/app/common/gui/product/tarka/field/TelepoMenuTest.cpp
   tests/src/app/common/gui/product/tips/GuiTipsWindowTest.cpp
   tests/src/app/common/gui/product/title/GuiTitleScreensTest.cpp
   tests/src/app/common/gui/text/GuiTextLayoutTest.cpp
+  tests/src/app/common/gui/util/GuiItemUtilTest.cpp
+  tests/src/app/common/gui/util/GuiTextFormatTest.cpp
   tests/src/app/common/io/HidTest.cpp
   tests/src/app/common/loader/BattleDataLoaderTest.cpp
   tests/src/app/common/loader/BgAreaMapInfoTest.cpp

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "GuiScreenFixture.h"
+#include "../GuiScreenFixture.h"
 
 namespace vireo::gui::test {
 namespace {

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "../ShopPictureSets.h"
-#include "../TextTableWriter.h"
+#include "../../../ShopPictureSets.h"
+#include "../../../TextTableWriter.h"
 
 namespace vireo::gui::test {
 namespace bulletinboard_test {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "GuiFixture.h"
+#include "../../../GuiFixture.h"
 
 extern "C" int InformationParserFuzzEntry(const std::uint8_t* data, std::size_t size);
 

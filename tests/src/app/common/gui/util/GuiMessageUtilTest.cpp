@@ -1,5 +1,5 @@
 // Polling a system window by its id over a real manager, answered through pad 0.
-#include "GuiWindowResources.h"
+#include "../GuiWindowResources.h"
 
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/util/GuiMessageUtil.h>

@@ -3,7 +3,7 @@
 #include <app/common/gui/filter/GuiNowLoadingProduct.h>
 #include <gtest/gtest.h>
 
-#include "../../../../kiva/dw/Fixtures/ProgramRunner.h"
+#include "../../../../../kiva/dw/Fixtures/ProgramRunner.h"
 
 namespace vireo::gui::test {
 namespace {

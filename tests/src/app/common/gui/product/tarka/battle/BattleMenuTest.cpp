@@ -2,7 +2,7 @@
 // system's stand-in handles: the panel only with both resources, the style's colour and
 // markers, the slots' full effects, the hold effects and their pulse, the slide-in, and the
 // slots outside 0..3.
-#include "../GuiWindowResources.h"
+#include "../../../GuiWindowResources.h"
 
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/items/DatabaseEquipment.h>

@@ -3,8 +3,8 @@
 // from the world clock and the life duration, the slides between the three places, the
 // chrono ring's pace and effects while the clock stands, and the clock's owners: the field
 // menu (only once menu bit 18 is set), the battle pause menu and the script natives.
-#include "../GuiWindowResources.h"
-#include "../TextTableWriter.h"
+#include "../../../GuiWindowResources.h"
+#include "../../../TextTableWriter.h"
 
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/menu/DatabaseMenu.h>

@@ -3,9 +3,9 @@
 // for a teleport ability with the picked row's slide and its way back, cancel held while the
 // list is up, a healing use that keeps the menu, a time-stop use that closes it, stops the
 // clock and hands back once, and a closing value of 1.
-#include "../../db/DbSheetFixture.h"
-#include "../GuiWindowResources.h"
-#include "../TextTableWriter.h"
+#include "../../../../db/DbSheetFixture.h"
+#include "../../../GuiWindowResources.h"
+#include "../../../TextTableWriter.h"
 
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/party/DatabasePartyManager.h>

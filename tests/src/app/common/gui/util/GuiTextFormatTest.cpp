@@ -14,8 +14,8 @@
 #include <string>
 #include <utility>
 
-#include "GuiFixture.h"
-#include "TextTableWriter.h"
+#include "../GuiFixture.h"
+#include "../TextTableWriter.h"
 
 namespace vireo::gui::test {
 namespace {

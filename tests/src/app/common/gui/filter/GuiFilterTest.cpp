@@ -20,8 +20,8 @@
 #include <utility>
 #include <vector>
 
-#include "GuiScreenFixture.h"
-#include "GuiWindowResources.h"
+#include "../GuiScreenFixture.h"
+#include "../GuiWindowResources.h"
 
 namespace vireo::gui::test {
 namespace {

@@ -2,7 +2,7 @@
 #include <app/common/gui/util/GuiGeometryUtil.h>
 #include <app/common/scene/core/SceneCamera.h>
 
-#include "../scene/SceneFixture.h"
+#include "../../scene/SceneFixture.h"
 
 namespace vireo::gui::util {
 namespace {

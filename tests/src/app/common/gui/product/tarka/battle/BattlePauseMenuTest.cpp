@@ -2,8 +2,8 @@
 // a battle port double and a sound recorder: rows that follow the bag, the use and discard
 // questions and their answers, the moves, a list or menu destroyed under its open question,
 // the pause's end and the restart question, and the control actor's speed.
-#include "../GuiWindowResources.h"
-#include "../TextTableWriter.h"
+#include "../../../GuiWindowResources.h"
+#include "../../../TextTableWriter.h"
 
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/items/DatabaseItemBag.h>

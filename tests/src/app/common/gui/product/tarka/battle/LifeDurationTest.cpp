@@ -1,7 +1,7 @@
 // The GP gauge over a writer-made "gr_btl_bar01" and the party's GP: the ring's share, the
 // bars' separators and digit, the cost and gain preview, the time-stop loop, and the
 // maximums and bar counts that would divide by zero or show a digit past 9.
-#include "../GuiWindowResources.h"
+#include "../../../GuiWindowResources.h"
 
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/battle/DatabaseBattleConstants.h>

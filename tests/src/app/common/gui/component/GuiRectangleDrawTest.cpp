@@ -3,7 +3,7 @@
 // top-right, bottom-left, bottom-right, each with its corner colour (stored A, R, G, B) times
 // the result colour, blended by the draw mode of its source record. Without a device the
 // render context keeps the batch in memory, which the test reads.
-#include "GuiScreenFixture.h"
+#include "../GuiScreenFixture.h"
 
 #include <app/common/gui/load/GuiResourceProvider.h>
 #include <app/common/gui/render/GuiRenderContext.h>

@@ -2,9 +2,9 @@
 // party's teleport bits, writer-made texts and a field double: the list by point number with
 // its "none" row and its limit, the question and its fallback, the answers of field and menu
 // use, a question closed from outside, cancel, and the ring's scales.
-#include "../../db/DbSheetFixture.h"
-#include "../GuiWindowResources.h"
-#include "../TextTableWriter.h"
+#include "../../../../db/DbSheetFixture.h"
+#include "../../../GuiWindowResources.h"
+#include "../../../TextTableWriter.h"
 
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/party/DatabasePartyManager.h>

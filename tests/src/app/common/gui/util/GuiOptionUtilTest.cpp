@@ -6,7 +6,7 @@
 #include <app/common/gui/util/GuiGeometryUtil.h>
 #include <app/common/gui/util/GuiOptionUtil.h>
 
-#include "GuiScreenFixture.h"
+#include "../GuiScreenFixture.h"
 
 #include <string>
 

@@ -13,7 +13,7 @@
 #include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/util/GuiMenuUtil.h>
 
-#include "GuiFixture.h"
+#include "../GuiFixture.h"
 #include <app/common/gui/util/GuiTextCodes.h>
 #include <app/common/gui/util/GuiItemUtil.h>
 #include <app/common/gui/util/GuiTextFormat.h>
@@ -23,7 +23,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../db/DbSheetFixture.h"
+#include "../../db/DbSheetFixture.h"
 
 #include <cstring>
 #include <cstdio>

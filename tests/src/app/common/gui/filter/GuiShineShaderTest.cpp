@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "../../../../kiva/dw/Fixtures/ProgramRunner.h"
+#include "../../../../../kiva/dw/Fixtures/ProgramRunner.h"
 
 namespace vireo::gui::test {
 namespace {

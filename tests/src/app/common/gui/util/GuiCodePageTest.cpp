@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "GuiFixture.h"
+#include "../GuiFixture.h"
 
 extern "C" int GuiCodePageFuzzEntry(const std::uint8_t* data, std::size_t size);
 

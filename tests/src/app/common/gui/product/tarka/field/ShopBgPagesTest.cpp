@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "../../db/DbSheetFixture.h"
-#include "../ShopPictureSets.h"
-#include "../TextTableWriter.h"
+#include "../../../../db/DbSheetFixture.h"
+#include "../../../ShopPictureSets.h"
+#include "../../../TextTableWriter.h"
 
 namespace vireo::gui::test {
 namespace shopbgpages_test {

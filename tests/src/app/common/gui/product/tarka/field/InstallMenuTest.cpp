@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "../ShopPictureSets.h"
-#include "../TextTableWriter.h"
+#include "../../../ShopPictureSets.h"
+#include "../../../TextTableWriter.h"
 
 namespace vireo::gui::tarka::field {
 namespace {

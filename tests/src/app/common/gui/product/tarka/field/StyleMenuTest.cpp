@@ -2,9 +2,9 @@
 // with a sound recorder: listing and wrapping, row texts and colours, the style in use,
 // exchanging, deleting, leaving with incomplete battle styles, building and registering a new
 // style, the quit question's choices, and a screen destroyed under its open question.
-#include "../../db/DbSheetFixture.h"
-#include "../GuiWindowResources.h"
-#include "../TextTableWriter.h"
+#include "../../../../db/DbSheetFixture.h"
+#include "../../../GuiWindowResources.h"
+#include "../../../TextTableWriter.h"
 
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/items/DatabaseAbilityItem.h>

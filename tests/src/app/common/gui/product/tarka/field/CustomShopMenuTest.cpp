@@ -33,9 +33,9 @@
 #include <string>
 #include <vector>
 
-#include "../../db/DbSheetFixture.h"
-#include "../GuiWindowResources.h"
-#include "../TextTableWriter.h"
+#include "../../../../db/DbSheetFixture.h"
+#include "../../../GuiWindowResources.h"
+#include "../../../TextTableWriter.h"
 
 namespace vireo::gui::test {
 namespace custom_shop_test {

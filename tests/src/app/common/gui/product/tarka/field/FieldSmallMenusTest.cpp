@@ -27,9 +27,9 @@
 #include <string>
 #include <vector>
 
-#include "../GuiPackageFixture.h"
-#include "../GuiWindowResources.h"
-#include "../TextTableWriter.h"
+#include "../../../GuiPackageFixture.h"
+#include "../../../GuiWindowResources.h"
+#include "../../../TextTableWriter.h"
 
 namespace vireo::gui::test {
 namespace {
