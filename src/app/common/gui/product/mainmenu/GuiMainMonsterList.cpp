@@ -264,7 +264,7 @@ void GuiMainMonsterListImpl::setScaleOrigin(GuiComponent* cell, std::int32_t kin
 
 // ---- the screen ----
 
-GuiMainMonsterList::GuiMainMonsterList(const char* title, std::int32_t filter, GuiMainMonsterListHost* parent)
+GuiMainMonsterList::GuiMainMonsterList(const char* title, std::int32_t filter, IGuiMainMonsterListHost* parent)
     : GuiProduct("#MonsterList"), parent_(parent), filter_(filter) {
     GuiManager* manager = getGuiManager();
     setDrawLayer(6);

@@ -11,6 +11,7 @@
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiVirtualListBox.h>
 #include <app/common/gui/core/GuiProduct.h>
+#include <app/common/gui/product/mainmenu/IGuiMainMonsterListHost.h>
 #include <app/common/gui/text/GuiString.h>
 
 #include <cstdint>
@@ -72,23 +73,12 @@ struct GuiMainMonsterListImpl {
     const char* key(std::int32_t index, char out[17]) const;
 };
 
-// The screen a monster list opens over: it hides its own rows while the enemy information shows.
-class GuiMainMonsterListHost {
-public:
-    virtual void setListVisible(bool on) = 0;
-    // The clock its rows' markers blink by, which the list's markers keep in step with.
-    virtual const float* markerClock() const = 0;
-
-protected:
-    ~GuiMainMonsterListHost() = default;
-};
-
 class GuiMainMonsterList : public GuiProduct {
 public:
     using ListBox = GuiVirtualPopupListBox<GuiMainMonsterListImpl>;
     static constexpr float kRowPitch = float(GuiMainMonsterListImpl::kRowHeight);
 
-    GuiMainMonsterList(const char* title, std::int32_t filter, GuiMainMonsterListHost* parent);
+    GuiMainMonsterList(const char* title, std::int32_t filter, IGuiMainMonsterListHost* parent);
 
     void update(float ms) override;
     void activate() override;
@@ -113,7 +103,7 @@ public:
 private:
     float shownRow() const;
 
-    GuiMainMonsterListHost* parent_;
+    IGuiMainMonsterListHost* parent_;
     std::int32_t filter_;
     ListBox* list_ = nullptr;
     GuiMainScrollBar* scrollBar_ = nullptr;

@@ -8,7 +8,7 @@
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiVirtualListBox.h>
 #include <app/common/gui/core/GuiProduct.h>
-#include <app/common/gui/product/mainmenu/GuiMainMonsterList.h>
+#include <app/common/gui/product/mainmenu/IGuiMainMonsterListHost.h>
 #include <app/common/gui/text/GuiString.h>
 
 #include <cstdint>
@@ -111,7 +111,7 @@ struct GuiMainAutoClipSubtypeListImpl {
     static void setScaleOrigin(GuiComponent* cell, std::int32_t kind);
 };
 
-class GuiMainMonsterSubtypeList : public GuiProduct, public GuiMainMonsterListHost {
+class GuiMainMonsterSubtypeList : public GuiProduct, public IGuiMainMonsterListHost {
 public:
     using ListBox = GuiVirtualPopupListBox<GuiMainAutoClipSubtypeListImpl>;
     static constexpr std::int32_t kCells = std::int32_t(ListBox::C), kVisible = std::int32_t(ListBox::V);
