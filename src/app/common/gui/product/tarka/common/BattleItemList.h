@@ -2,13 +2,15 @@
 // with the row's number, the item's icon and name; rows over the bag's capacity blink in
 // step), a cursor with wrap-around and page moves, and the use and discard questions that go
 // through the GUI's item services. Its screen learns of a use or a discard through
-// IUseItemEvent and IRemoveItemEvent. The question windows call the list's own command
-// listeners, so the list closes an open question and takes its listener back before it goes.
+// IUseItemEvent and IRemoveItemEvent (BattleItemListEvents.h). The question windows call the
+// list's own command listeners, so the list closes an open question and takes its listener
+// back before it goes.
 // GUI thread, under the GUI manager's lock.
 #pragma once
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiVirtualListBox.h>
 #include <app/common/gui/core/GuiProduct.h>
+#include <app/common/gui/product/tarka/common/BattleItemListEvents.h>
 #include <app/common/gui/product/mainmenu/GuiMainItemListCell.h>
 #include <app/common/gui/text/GuiString.h>
 
@@ -142,16 +144,8 @@ public:
     static constexpr std::uint32_t kNormalColour = 0xffffffffu;
     static constexpr std::uint32_t kMarkedColour = 0xffb2b2ffu;
 
-    class IUseItemEvent {
-    public:
-        virtual ~IUseItemEvent() = default;
-        virtual void onItemUsed() = 0;
-    };
-    class IRemoveItemEvent {
-    public:
-        virtual ~IRemoveItemEvent() = default;
-        virtual void onItemRemoved() = 0;
-    };
+    using IUseItemEvent = common::IUseItemEvent;
+    using IRemoveItemEvent = common::IRemoveItemEvent;
 
     // The list over data (owned; null: bag 0) of the type and options.
     BattleItemList(std::int32_t type, std::uint32_t options, IBattleItemListData* data = nullptr);
