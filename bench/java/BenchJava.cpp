@@ -3,8 +3,10 @@
 // script machine time as a ratio to theirs (below 1: the script machine is faster), with
 // the geometric mean of the ratios over all kernels. A second table does the same for the
 // programs of Workloads.java, which the machine is not tuned on, a third for a later table
-// of programs of the same kinds (Sieve, Tables, Rows, Checks, Trees), also untuned, and a
-// fourth for programs of other kinds (Floats, Minors, Bits, Digits, Texts, Packs).
+// of programs of the same kinds (Sieve, Tables, Rows, Checks, Trees), also untuned, a
+// fourth for programs of other kinds (Floats, Minors, Bits, Digits, Texts, Packs), and a last
+// one for code that leans on small static helpers and short-lived small arrays (Clamps,
+// Shades, Normals, Series).
 #include <app/common/lang/java/JavaInterface.h>
 #include <app/common/lang/java/vm/ClassTable.h>
 #include <app/common/lang/java/vm/JavaVm.h>
@@ -26,9 +28,10 @@ namespace {
 using namespace vireo::lang::java;
 
 // Superclasses before their subclasses: static initialisation runs after each load.
-const char* const kClasses[] = {"Actor",  "Brute",  "Archer", "Item",   "Kernels", "Workloads", "Sieve",
-                                "Tables", "Rows",   "Checks", "Trees",  "Floats",  "Minors",    "Bits",
-                                "Digits", "Texts",  "Packs"};
+const char* const kClasses[] = {"Actor",  "Brute",  "Archer", "Item",   "Kernels", "Workloads",
+                                "Sieve",  "Tables", "Rows",   "Checks", "Trees",   "Floats",
+                                "Minors", "Bits",   "Digits", "Texts",  "Packs",   "Scalar",
+                                "Math2",  "Ease",   "Clamps", "Shades", "Normals", "Series"};
 const char* const kKernels[] = {"calls",        "arrayLoop",   "allocation",  "fieldAccess",
                                 "stateMachine", "tableLookup", "objectGraph", "textWork",
                                 "sorting",      "matrix",      "series",      "colour"};
@@ -41,10 +44,15 @@ const char* const kPrograms[] = {"Sieve.flags",   "Sieve.words",  "Tables.lcs",
 // A third untuned table, of the kinds the second did not cover: float loops with division and
 // roots, recursive float matrices, bit-by-bit checksums, digit tables, char-array string
 // algorithms and bit-packing codecs.
-const char* const kKinds[] = {"Floats.series",  "Floats.newton", "Floats.escape",  "Minors.determinants",
-                              "Minors.adjugates", "Bits.crcs",   "Bits.parity",    "Digits.checks",
-                              "Digits.mod97",   "Texts.borders", "Texts.centres",  "Packs.fields",
+const char* const kKinds[] = {"Floats.series",    "Floats.newton", "Floats.escape", "Minors.determinants",
+                              "Minors.adjugates", "Bits.crcs",     "Bits.parity",   "Digits.checks",
+                              "Digits.mod97",     "Texts.borders", "Texts.centres", "Packs.fields",
                               "Packs.codecs"};
+// A fourth untuned table: loops calling tiny static float helpers of other classes, methods
+// returning a fresh int[3] or float[3] per call, and float series with a helper call per term.
+const char* const kHelpers[] = {"Clamps.levels", "Clamps.distances", "Clamps.snaps",  "Shades.hsv",
+                                "Shades.ycc",    "Shades.mix",       "Normals.field", "Series.exps",
+                                "Series.trig",   "Series.sums"};
 
 template <std::size_t N>
 std::map<std::string, double> timeOnJvm(const char* option, const char* const (&names)[N]) {
@@ -123,6 +131,7 @@ int main() {
     for (const char* program : kWorkloads) vm[program] = timeOnMachine(context, program);
     for (const char* program : kPrograms) vm[program] = timeOnMachine(context, program);
     for (const char* program : kKinds) vm[program] = timeOnMachine(context, program);
+    for (const char* program : kHelpers) vm[program] = timeOnMachine(context, program);
     JavaVm::releaseContext(context);
 
     printTable("kernel", kKernels, vm);
@@ -132,6 +141,8 @@ int main() {
     printTable("program (second table)", kPrograms, vm);
     std::printf("\n");
     printTable("program (third table)", kKinds, vm);
+    std::printf("\n");
+    printTable("program (fourth table)", kHelpers, vm);
     std::printf("(ratios below 1: vireo-java is faster; -1: that VM is not installed)\n");
     return 0;
 }
