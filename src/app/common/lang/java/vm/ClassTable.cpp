@@ -163,7 +163,7 @@ void clearLinksTo(int slot) {
             if (e->tag >= kConstFieldref && e->tag <= kConstInterfaceMethodref) detail::clearMemberCache(*e);
         }
     }
-    forgetPreparedFieldSlots();
+    forgetPreparedCaches();
 }
 
 LoadedClass* load(const void* data, std::size_t size) {

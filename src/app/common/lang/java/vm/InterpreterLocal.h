@@ -211,6 +211,55 @@ bool namesFixedClass(ClassRecord* c, std::uint32_t methodref);
 const std::uint8_t* enterFrame(VmContext* ctx, ClassRecord* c, MethodRecord* m, bool isStatic,
                                const char* methodName);
 
+// The pieces of enterFrame, in its order, for the prepared loop's own calls.
+[[noreturn, gnu::cold]] void tooManyFrames(const ClassRecord* c, const MethodRecord* m);
+// Stops when no local slot is left after the frame, else reports that few are.
+[[gnu::cold]] void fewLocalsLeft(VmContext* ctx, std::ptrdiff_t freeSlots, const char* methodName);
+
+// The next frame's depth, named for the stops and the call stack.
+inline int beginFrame(VmContext* ctx, const ClassRecord* c, const MethodRecord* m, std::uint16_t maxLocals,
+                      const char* methodName, const char* className) {
+    if (ctx->depth + 1 >= kMaxFrames) tooManyFrames(c, m);
+    const int depth = ++ctx->depth;
+    ctx->frameMaxLocals = maxLocals;
+    ctx->frameNames[depth] = {methodName, className};
+    return depth;
+}
+
+// A fresh frame's locals: the args slots on the operand stack moved into its first locals,
+// the others cleared (a local never assigned reads as zero or null).
+inline void fillFrame(VmContext* ctx, int depth, int args, std::uint16_t maxLocals, const char* methodName) {
+    if (args > maxLocals) stop(ctx, "more arguments than locals");
+    if (ctx->emptyStack() - ctx->stackTop < args) stop(ctx, "arguments missing from the operand stack");
+    const std::ptrdiff_t freeSlots = (ctx->localsAt - ctx->localsArea) - maxLocals;
+    if (freeSlots <= 8) fewLocalsLeft(ctx, freeSlots, methodName);
+    ctx->frameLocalsBase[depth] = ctx->localsAt;
+    VmSlot* const locals = ctx->localsAt - maxLocals;
+    ctx->localsAt = locals;
+    const VmSlot* const top = ctx->stackTop + args - 1;
+    for (int i = 0; i < args; ++i) {
+        // As the callee's loads read them: ints by their value word, references whole.
+        const VmSlot arg = readByWords(top - i);
+        if (arg.type == kSlotPrimitive) {
+            storeByWords(locals + i, arg);
+        } else {
+            storeSlot(locals + i, arg);
+        }
+    }
+    // A few slots each: stores, not a call to memset (the empty asm keeps the compiler from
+    // making one).
+    for (int i = args; i < maxLocals; ++i) {
+        storeSlot(locals + i, VmSlot{});
+        asm("" : "+r"(i));
+    }
+    ctx->stackTop += args;
+    ctx->frameStackBase[depth] = ctx->stackTop;
+}
+
+inline void checkStackRoom(VmContext* ctx, std::uint16_t maxStack) {
+    if (ctx->stackTop - ctx->operandArea < maxStack) stop(ctx, "operand stack space exhausted");
+}
+
 // Runs one frame of the checked byte loop from pc.
 void runByteFrame(VmContext* ctx, ClassRecord* c, const CodeRecord* code, const std::uint8_t* pc);
 

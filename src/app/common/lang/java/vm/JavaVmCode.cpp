@@ -848,49 +848,33 @@ void runByteFrame(VmContext* ctx, ClassRecord* c, const CodeRecord* code, const 
 
 }  // namespace interp
 
+void interp::tooManyFrames(const ClassRecord* c, const MethodRecord* m) {
+    plat::os::fatal("[JavaVm] more than %d script frames calling %s.%s", kMaxFrames - 1, classNameOf(c),
+                    utf8At(c, m->nameIndex));
+}
+
+void interp::fewLocalsLeft(VmContext* ctx, std::ptrdiff_t freeSlots, const char* methodName) {
+    if (freeSlots <= 0) stop(ctx, "local variable space exhausted");
+    if (freeSlots <= 2) {
+        reportDebugError(nullptr, kCodeSourceFile, 1070, 18,
+                         "Java[%s]の呼び出しの時点でスタックの残りサイズが2を下回りました。"
+                         "いらない引数、変数、無用なラッパーは削除してください。",
+                         methodName);
+    } else {
+        reportDebugError(nullptr, kCodeSourceFile, 1065, 0x8012,
+                         "Java[%s]の呼び出しの時点でスタックの残りサイズが8を下回りました。"
+                         "いらない引数、変数、無用なラッパーは削除してください。",
+                         methodName);
+    }
+}
+
 const std::uint8_t* interp::enterFrame(VmContext* ctx, ClassRecord* c, MethodRecord* m, bool isStatic,
                                        const char* methodName) {
     const CodeRecord* code = codeOf(m);
     const int args = m->argSlots + (isStatic ? 0 : 1);
-    if (ctx->depth + 1 >= kMaxFrames)
-        plat::os::fatal("[JavaVm] more than %d script frames calling %s.%s", kMaxFrames - 1, classNameOf(c),
-                        utf8At(c, m->nameIndex));
-    const int depth = ++ctx->depth;
-    ctx->frameMaxLocals = code->maxLocals;
-    ctx->frameNames[depth] = {methodName, classNameOf(c)};
-
-    if (!ctx->suspendCode) {
-        if (args > code->maxLocals) stop(ctx, "more arguments than locals");
-        if (ctx->emptyStack() - ctx->stackTop < args) stop(ctx, "arguments missing from the operand stack");
-        const std::ptrdiff_t freeSlots = (ctx->localsAt - ctx->localsArea) - code->maxLocals;
-        if (freeSlots <= 0) stop(ctx, "local variable space exhausted");
-        if (freeSlots <= 2) {
-            reportDebugError(nullptr, kCodeSourceFile, 1070, 18,
-                             "Java[%s]の呼び出しの時点でスタックの残りサイズが2を下回りました。"
-                             "いらない引数、変数、無用なラッパーは削除してください。",
-                             methodName);
-        } else if (freeSlots <= 8) {
-            reportDebugError(nullptr, kCodeSourceFile, 1065, 0x8012,
-                             "Java[%s]の呼び出しの時点でスタックの残りサイズが8を下回りました。"
-                             "いらない引数、変数、無用なラッパーは削除してください。",
-                             methodName);
-        }
-        ctx->frameLocalsBase[depth] = ctx->localsAt;
-        ctx->localsAt -= code->maxLocals;
-        for (int i = 0; i < args; ++i) {
-            // As the callee's loads read them: ints by their value word, references whole.
-            const VmSlot arg = readByWords(ctx->stackTop + args - 1 - i);
-            if (arg.type == kSlotPrimitive) {
-                storeByWords(ctx->localsAt + i, arg);
-            } else {
-                storeSlot(ctx->localsAt + i, arg);
-            }
-        }
-        for (int i = args; i < code->maxLocals; ++i) ctx->localsAt[i] = VmSlot{};
-        ctx->stackTop += args;
-        ctx->frameStackBase[depth] = ctx->stackTop;
-    }
-    if (ctx->stackTop - ctx->operandArea < code->maxStack) stop(ctx, "operand stack space exhausted");
+    const int depth = beginFrame(ctx, c, m, code->maxLocals, methodName, classNameOf(c));
+    if (!ctx->suspendCode) fillFrame(ctx, depth, args, code->maxLocals, methodName);
+    checkStackRoom(ctx, code->maxStack);
 
     const std::uint8_t* pc;
     if (ctx->suspendCode) {

@@ -191,17 +191,35 @@ struct Op {
     std::int32_t b;
 };
 
+// An invoke's method reference and, once a call has found it, the prepared code it runs:
+// later calls enter that code's frame in the running loop, without looking anything up.
+// Cleared with the class table's caches on every load and unload.
+struct CallSite {
+    std::uint32_t constant = 0;
+    std::atomic<const PreparedCode*> callee{nullptr};
+};
+
 }  // namespace
 
 struct PreparedCode {
     const CodeRecord* record = nullptr;
     const char* name = "";
+    // The method this is the code of, and what its frames need.
+    ClassRecord* owner = nullptr;
+    MethodRecord* method = nullptr;
+    const char* className = "";
+    std::uint16_t argSlots = 0;  // without the receiver
+    std::uint16_t maxLocals = 0;
+    std::uint16_t maxStack = 0;
     std::vector<Op> ops;
     std::vector<std::uint32_t> offsets;  // each operation's position in the bytecode
     std::vector<std::int32_t> side;      // switch tables: targets as operation indices
     // getfield and putfield operations: their b caches the field's slot index + 1 (0: not
     // cached), cleared with the class table's own caches on every load and unload.
     std::vector<std::uint32_t> fieldOps;
+    // Invoke operations: their a indexes these.
+    std::unique_ptr<CallSite[]> calls;
+    std::size_t callCount = 0;
     const std::uint8_t* bytecode = nullptr;
 };
 
@@ -275,6 +293,11 @@ public:
         }
         if (!checkStackDepths()) return nullptr;
         fuse();
+        out_->callCount = callConstants_.size();
+        // None for a method without invokes: an empty array would still be a block, whose
+        // address the leak check finds nowhere.
+        if (out_->callCount) out_->calls = std::make_unique<CallSite[]>(out_->callCount);
+        for (std::size_t i = 0; i < out_->callCount; ++i) out_->calls[i].constant = callConstants_[i];
         return std::move(out_);
     }
 
@@ -564,7 +587,8 @@ private:
                 StackEffect effect;
                 if (!invokeEffect(utf8At(c_, nameAndType->a.index.second), effect)) return 0;
                 if (op != 0xB8) ++effect.pops;  // the receiver
-                emit(kInvoke, static_cast<std::int32_t>(index), op == 0xB8, pos);
+                emit(kInvoke, static_cast<std::int32_t>(callConstants_.size()), op == 0xB8, pos);
+                callConstants_.push_back(index);
                 effects_.back() = effect;
                 return 3;
             }
@@ -1390,8 +1414,23 @@ private:
     std::uint32_t maxLocals_;
     std::vector<std::int32_t> opAt_;
     std::vector<Fixup> fixups_;
+    std::vector<std::uint32_t> callConstants_;  // each invoke's method reference
     std::unique_ptr<PreparedCode> out_;
 };
+
+// Drops every cached field slot and callee; the caller holds the prepare lock.
+void forgetCachesLocked() {
+    for (auto& slot : g_classCode) {
+        ClassCode* cc = slot.load(std::memory_order_relaxed);
+        if (!cc) continue;
+        for (auto& code : cc->owned) {
+            for (std::uint32_t i : code->fieldOps)
+                std::atomic_ref<std::int32_t>(code->ops[i].b).store(0, std::memory_order_relaxed);
+            for (std::size_t i = 0; i < code->callCount; ++i)
+                code->calls[i].callee.store(nullptr, std::memory_order_relaxed);
+        }
+    }
+}
 
 void initPreparer() {
     std::call_once(g_handlersOnce, [] { runPreparedFrame(nullptr, nullptr, nullptr, nullptr); });
@@ -1420,7 +1459,9 @@ const PreparedCode* preparedCodeOf(ClassRecord* c, MethodRecord* m) {
     g_slotBase.store(c - slot, std::memory_order_relaxed);
     cc = g_classCode[slot].load(std::memory_order_relaxed);
     if (!cc || cc->methods != c->methods || cc->methodCount != c->methodCount) {
-        // First method of this class, or a class that replaced one without being forgotten.
+        // First method of this class, or a class that replaced one without being forgotten
+        // (whose code calls may still name).
+        if (cc) forgetCachesLocked();
         delete cc;
         cc = new ClassCode;
         cc->methods = c->methods;
@@ -1430,8 +1471,17 @@ const PreparedCode* preparedCodeOf(ClassRecord* c, MethodRecord* m) {
     }
     const PreparedCode* p = cc->prepared[index].load(std::memory_order_relaxed);
     if (!p) {
-        std::unique_ptr<PreparedCode> made = Preparer(c, codeOf(m)).run();
-        if (made) made->name = utf8At(c, m->nameIndex);
+        const CodeRecord* record = codeOf(m);
+        std::unique_ptr<PreparedCode> made = Preparer(c, record).run();
+        if (made) {
+            made->name = utf8At(c, m->nameIndex);
+            made->owner = c;
+            made->method = m;
+            made->className = classNameOf(c);
+            made->argSlots = m->argSlots;
+            made->maxLocals = record->maxLocals;
+            made->maxStack = record->maxStack;
+        }
         p = made ? made.get() : &kKeepsByteLoop;
         if (made) cc->owned.push_back(std::move(made));
         cc->prepared[index].store(p, std::memory_order_release);
@@ -1440,16 +1490,10 @@ const PreparedCode* preparedCodeOf(ClassRecord* c, MethodRecord* m) {
     return p == &kKeepsByteLoop ? nullptr : p;
 }
 
-void forgetPreparedFieldSlots() {
+void forgetPreparedCaches() {
     initPreparer();
     ThreadUtil::MutexEx::lock(&g_prepareLock);
-    for (auto& slot : g_classCode) {
-        ClassCode* cc = slot.load(std::memory_order_relaxed);
-        if (!cc) continue;
-        for (auto& code : cc->owned)
-            for (std::uint32_t i : code->fieldOps)
-                std::atomic_ref<std::int32_t>(code->ops[i].b).store(0, std::memory_order_relaxed);
-    }
+    forgetCachesLocked();
     ThreadUtil::MutexEx::unlock(&g_prepareLock);
 }
 
@@ -1482,21 +1526,34 @@ void runPreparedFrame(VmContext* ctx, ClassRecord* c, const PreparedCode* code, 
         return;
     }
 
-    const int depth = ctx->depth;
-    const Op* const ops = code->ops.data();
-    const std::int32_t* const side = code->side.data();
-    ConstantEntry* const constants = constantAt(c, 0);
-    VmSlot* const stackBase = ctx->frameStackBase[depth];
+    // The running frame. A call to prepared code runs here too: the caller's frame waits in
+    // callers, and its return or unwinding goes back to it.
+    int depth = ctx->depth;
+    const Op* ops = code->ops.data();
+    const std::int32_t* side = code->side.data();
+    ConstantEntry* constants = constantAt(c, 0);
+    VmSlot* stackBase = ctx->frameStackBase[depth];
     VmSlot* sp = ctx->stackTop;
     VmSlot* lv = ctx->localsAt;
+    struct Caller {
+        ClassRecord* c;
+        const PreparedCode* code;
+        const Op* invoke;
+        int depth;
+    };
+    Caller callers[kMaxFrames];
+    int callerCount = 0;
 
-    const Op* op = ops;  // a call starts at the first operation; a continued frame is looked up
-    if (pc != code->bytecode) {
-        const auto at = static_cast<std::uint32_t>(pc - code->bytecode);
-        const auto found = std::lower_bound(code->offsets.begin(), code->offsets.end(), at);
-        if (found == code->offsets.end() || *found != at) stop(ctx, "continued frame without saved state");
-        op = ops + (found - code->offsets.begin());
-    }
+    // A call starts at the first operation; a continued frame is looked up.
+    auto opAtPc = [&](const std::uint8_t* at) -> const Op* {
+        if (at == code->bytecode) return ops;
+        const auto offset = static_cast<std::uint32_t>(at - code->bytecode);
+        const auto found = std::lower_bound(code->offsets.begin(), code->offsets.end(), offset);
+        if (found == code->offsets.end() || *found != offset)
+            stop(ctx, "continued frame without saved state");
+        return ops + (found - code->offsets.begin());
+    };
+    const Op* op = opAtPc(pc);
 
 #define NEXT() goto * op->handler
 #define STEP()  \
@@ -1922,13 +1979,13 @@ L_LookupSwitch : {  // pairs searched in order
 }
 L_IReturn:
     leave(true, true);
-    return;
+    goto frameDone;
 L_AReturn:
     leave(true, false);
-    return;
+    goto frameDone;
 L_Return:
     leave(false, false);
-    return;
+    goto frameDone;
 L_GetStatic:
     PUSH_VALUE(field(op->a).field->staticValue);
     STEP();
@@ -1955,26 +2012,58 @@ L_InvokeRoot:
     sp = stackBase;  // the root constructor: skipped, dropping the frame's operands
     STEP();
 L_Invoke : {
-    const ResolvedMethod r = methodAt(c, static_cast<std::uint32_t>(op->a));
-    if (!r.method) {
-        ctx->abandoned = true;
-    } else {
-        ctx->stackTop = sp;
+    const bool isStatic = (op->b & 1) != 0;
+    CallSite& site = code->calls[op->a];
+    const PreparedCode* callee = site.callee.load(std::memory_order_acquire);
+    ctx->stackTop = sp;
+    if (!callee) {
+        const ResolvedMethod r = methodAt(c, site.constant);
+        if (!r.method) {
+            ctx->abandoned = true;
+            goto afterCall;
+        }
         const std::ptrdiff_t ownerSlot = r.owner - g_slotBase.load(std::memory_order_relaxed);
-        const PreparedCode* callee = nullptr;
         if (NativeFunction native = r.method->native ? nativeFunctionOf(r.method) : nullptr) {
             native(ctx);
-        } else if (r.method->attrCount && r.method->code && ownerSlot >= 0 && ownerSlot < kMaxClasses &&
-                   (callee = quickPrepared(static_cast<int>(ownerSlot), r.owner, r.method))) {
-            // Already prepared: the frame is entered here, without looking the method up again.
-            const std::uint8_t* calleePc = enterFrame(ctx, r.owner, r.method, (op->b & 1) != 0, callee->name);
-            runPreparedFrame(ctx, r.owner, callee, calleePc);
-        } else {
-            invokeMethod(ctx, r.owner, r.method, (op->b & 1) != 0);
+            goto afterCall;
         }
+        if (!r.method->attrCount || !r.method->code || ownerSlot < 0 || ownerSlot >= kMaxClasses ||
+            !(callee = quickPrepared(static_cast<int>(ownerSlot), r.owner, r.method))) {
+            invokeMethod(ctx, r.owner, r.method, isStatic);
+            goto afterCall;
+        }
+        site.callee.store(callee, std::memory_order_release);
+    }
+    {
+        // Prepared code: its frame is entered and run here.
+        const std::uint8_t* calleePc = callee->bytecode;
+        if (ctx->suspendCode) {
+            calleePc = enterFrame(ctx, callee->owner, callee->method, isStatic, callee->name);
+        } else {
+            const int calleeDepth = beginFrame(ctx, callee->owner, callee->method, callee->maxLocals,
+                                               callee->name, callee->className);
+            fillFrame(ctx, calleeDepth, callee->argSlots + (isStatic ? 0 : 1), callee->maxLocals,
+                      callee->name);
+            checkStackRoom(ctx, callee->maxStack);
+        }
+        callers[callerCount++] = Caller{c, code, op, depth};
+        c = callee->owner;
+        code = callee;
+        ops = code->ops.data();
+        side = code->side.data();
+        constants = constantAt(c, 0);
+        depth = ctx->depth;
+        stackBase = ctx->frameStackBase[depth];
         sp = ctx->stackTop;
         lv = ctx->localsAt;
+        op = opAtPc(calleePc);
+        NEXT();
     }
+}
+// A called frame has returned, paused or been abandoned; op is the caller's invoke.
+afterCall:
+    sp = ctx->stackTop;
+    lv = ctx->localsAt;
     if (ctx->suspendCode || ctx->abandoned) {
         // Unwind: this frame is rebuilt at this invoke when the host calls again.
         ctx->resumePc[depth] = code->bytecode + code->offsets[static_cast<std::size_t>(op - ops)];
@@ -1982,7 +2071,7 @@ L_Invoke : {
         ctx->resumeLocals[depth] = lv;
         ctx->stackTop = sp;
         ctx->depth = static_cast<std::int16_t>(depth - 1);
-        return;
+        goto frameDone;
     }
     if (sp != stackBase - (op->b >> 1)) {
         // A native left another depth than its descriptor says: the rest of this frame
@@ -1991,10 +2080,24 @@ L_Invoke : {
         ctx->localsAt = lv;
         runByteFrame(ctx, c, code->record,
                      code->bytecode + code->offsets[static_cast<std::size_t>(op + 1 - ops)]);
-        return;
+        goto frameDone;
     }
     STEP();
-}
+// The running frame is over: back to the frame that called it here, if any.
+frameDone:
+    if (callerCount == 0) return;
+    {
+        const Caller& back = callers[--callerCount];
+        c = back.c;
+        code = back.code;
+        op = back.invoke;
+        depth = back.depth;
+    }
+    ops = code->ops.data();
+    side = code->side.data();
+    constants = constantAt(c, 0);
+    stackBase = ctx->frameStackBase[depth];
+    goto afterCall;
 L_New : {
     ClassRecord* cls = resolveClass(c, static_cast<std::uint32_t>(op->a));
     if (!cls) stop(ctx, "new of a class that is not loaded");

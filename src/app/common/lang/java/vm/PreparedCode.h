@@ -5,7 +5,8 @@
 // a refused or unknown opcode, a malformed switch) keeps the checked byte loop, so either
 // way the machine behaves the same. Member references still resolve through the class
 // table's constant caches at run time, since every load and unload clears them; instance
-// field slots are cached in the operations themselves and cleared alongside.
+// field slots and the prepared code a call runs are cached in the operations themselves and
+// cleared alongside.
 #pragma once
 #include <cstdint>
 
@@ -31,9 +32,9 @@ void runPreparedFrame(VmContext* ctx, ClassRecord* c, const PreparedCode* code, 
 // memory is freed. No script may be running in any context then.
 void forgetPreparedCode(const ClassRecord* c);
 
-// Clears the field slots cached in every prepared operation; the class table calls it
-// whenever a load or unload may move fields.
-void forgetPreparedFieldSlots();
+// Clears the field slots and callees cached in every prepared operation; the class table
+// calls it on every load and unload (fields may move, prepared code may go).
+void forgetPreparedCaches();
 
 namespace testing {
 // Off: every method runs in the checked byte loop (to compare the two loops).

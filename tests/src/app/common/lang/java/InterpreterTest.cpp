@@ -1,6 +1,7 @@
 // Frames, host calls and the pause-and-continue protocol, run on javac-compiled classes.
 #include <app/common/lang/java/vm/PreparedCode.h>
 #include <gtest/gtest.h>
+#include <util/lib_sys/ScreenMessages.h>
 
 #include <cstring>
 #include <sstream>
@@ -51,6 +52,17 @@ void waitHere(VmContext* c) {
     pushInt(c, static_cast<std::int32_t>(x.value) * 10);
 }
 
+// waitAt pauses on 2 until g_release is set; it gives ten times its argument.
+void waitAt(VmContext* c) {
+    ++g_nativeCalls;
+    if (c->stackTop->value == 2 && !g_release) {
+        setSuspend(c, 1);
+        return;
+    }
+    setSuspend(c, 0);
+    pushInt(c, static_cast<std::int32_t>(popSlot(c).value) * 10);
+}
+
 // takesAll pops its argument and pushes nothing; leavesExtra pushes its result over it.
 void takesAll(VmContext* c) {
     popSlot(c);
@@ -60,6 +72,7 @@ void leavesExtra(VmContext* c) {
 }
 
 const NativeRow kRows[] = {{"Pauser", "waitHere", waitHere},
+                           {"Calls", "waitAt", waitAt},
                            {"Unbalanced", "takesAll", takesAll},
                            {"Unbalanced", "leavesExtra", leavesExtra},
                            {"", "", nullptr}};
@@ -126,6 +139,86 @@ TEST_F(InterpreterTest, FifteenFramesRunAndASixteenthStops) {
 TEST_F(InterpreterTest, LocalSpaceRunningOutStopsTheProgram) {
     EXPECT_EQ(callInt(context_, "Deep", "wideTwo"), 17 + 0);
     EXPECT_DEATH(callInt(context_, "Deep", "wideFour"), "local variable space exhausted");
+}
+
+bool screenShows(const char* text) {
+    for (std::int32_t row = 0; row < screenMessageRowCount(); ++row) {
+        ScreenMessage m;
+        if (getScreenMessage(row, &m) && std::strstr(m.text, text)) return true;
+    }
+    return false;
+}
+
+// A call that leaves eight local slots or fewer is reported, and one that leaves two or fewer
+// more urgently, in both loops (the recursive calls run in the caller's loop when prepared).
+TEST_F(InterpreterTest, CallsLeavingFewLocalSlotsAreReported) {
+    struct Case {
+        const char* method;
+        std::int32_t result;
+        const char* report;
+    } cases[] = {
+        {"wideThree", 17 * 2 + 17 * 1,
+         "Java[wideFrame]の呼び出しの時点でスタックの残りサイズが8を下回りました"},
+        {"tightTwo", 27 * 1, "Java[tightFrame]の呼び出しの時点でスタックの残りサイズが2を下回りました"},
+    };
+    for (bool enabled : {true, false}) {
+        preparedTesting::setPreparedCodeEnabled(enabled);
+        for (const Case& c : cases) {
+            vireo::testing::clearScreenMessages();
+            EXPECT_EQ(callInt(context_, "Deep", c.method), c.result) << c.method << " prepared " << enabled;
+            EXPECT_TRUE(screenShows(c.report)) << c.method << " prepared " << enabled;
+        }
+    }
+    preparedTesting::setPreparedCodeEnabled(true);
+    vireo::testing::clearScreenMessages();
+}
+
+// Helpers called from loops: a stop on a later call (when the call runs in the caller's
+// loop) names the helper, and one after the helpers returned names the caller, in both loops.
+TEST_F(InterpreterTest, AStopInACalledHelperNamesTheHelperAndAfterItsReturnTheCaller) {
+    loadFixture("interp", "Calls");
+    struct Case {
+        const char* method;
+        const char* message;
+    } cases[] = {
+        {"indexOnLastCall", "array index out of bounds in Calls.at"},
+        {"divideOnLastCall", "integer division by zero in Calls.divide"},
+        {"nullOnLastCall", "field access on null or non-object in Calls.valueOf"},
+        {"stopAfterReturn", "null array in Calls.stopAfterReturn"},
+    };
+    for (bool enabled : {true, false}) {
+        preparedTesting::setPreparedCodeEnabled(enabled);
+        int code = -9;
+        // 2 i + i / 4 + table[i % 3] summed over i < 50, as the JVM has it.
+        EXPECT_EQ(callInt(context_, "Calls", "helpersInLoops", &code), 2987) << "prepared " << enabled;
+        EXPECT_EQ(code, kCallDone);
+        for (const Case& c : cases)
+            EXPECT_DEATH(callInt(context_, "Calls", c.method), c.message)
+                << c.method << " prepared " << enabled;
+    }
+    preparedTesting::setPreparedCodeEnabled(true);
+}
+
+// A pause inside a helper that a loop has called before (so the call runs in the loop's own
+// frame) unwinds and continues there, with the stacks empty at the end.
+TEST_F(InterpreterTest, APauseInAHelperCalledFromALoopContinuesWhereItStopped) {
+    loadFixture("interp", "Calls");
+    context_->flags |= kFlagMayPause | kFlagHostScript;
+    int code = 0;
+    callInt(context_, "Calls", "pauseInLoop", &code);
+    EXPECT_EQ(code, kCallPaused);
+    EXPECT_EQ(context_->depth, 0);
+    callInt(context_, "Calls", "pauseInLoop", &code);
+    EXPECT_EQ(code, kCallPaused);
+    EXPECT_EQ(g_nativeCalls, 4);
+    g_release = true;
+    EXPECT_EQ(callInt(context_, "Calls", "pauseInLoop", &code), 1 + 11 + 21 + 31);
+    EXPECT_EQ(code, kCallDone);
+    EXPECT_EQ(g_nativeCalls, 6);
+    EXPECT_EQ(context_->suspendCode, 0u);
+    EXPECT_EQ(context_->depth, 0);
+    EXPECT_EQ(context_->stackTop, context_->emptyStack());
+    EXPECT_EQ(context_->localsAt, context_->emptyLocals());
 }
 
 TEST_F(InterpreterTest, HostArgumentsBuildTheDescriptorAndArePushedInOrder) {
