@@ -9,13 +9,6 @@
 
 namespace vireo {
 
-struct LockedHeap::Header {
-    std::uint32_t next;  // free blocks only
-    std::uint32_t prev;  // free blocks only
-    std::uint32_t size;  // data bytes after the header
-    std::uint32_t spare;
-};
-
 namespace {
 
 using ThreadUtil::MutexEx;
@@ -201,6 +194,42 @@ void LockedHeap::freeAll() {
     *headerAt(firstBlock_) = Header{0, 0, usable_, 0};
     firstFree_ = lastFree_ = firstBlock_;
     freeCount_ = 1;
+}
+
+void LockedHeap::freeAllExcept(void* const* live, std::size_t count) {
+    HeapGuard guard(lockEnabled_ != 0);
+    const std::uint32_t end = kOverhead + usable_;  // one past the last data byte
+    std::uint32_t cursor = firstBlock_;             // the first header not yet accounted for
+    std::uint32_t last = 0;
+    firstFree_ = lastFree_ = 0;
+    freeCount_ = 0;
+    // The space from cursor up to the header at, when there is any, becomes one free block.
+    auto gapUpTo = [&](std::uint32_t at) {
+        if (at == cursor) return;
+        if (at - cursor < kBlockHeaderSize + kGranule)
+            plat::os::fatal("LockedHeap::freeAllExcept: a block of the heap at %p overlaps the next",
+                            static_cast<void*>(this));
+        Header* block = headerAt(cursor);
+        *block = Header{0, last, at - cursor - kBlockHeaderSize, 0};
+        (last ? headerAt(last)->next : firstFree_) = cursor;
+        last = lastFree_ = cursor;
+        freeCount_ += 1;
+    };
+    const auto base = reinterpret_cast<std::uintptr_t>(this);
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto address = reinterpret_cast<std::uintptr_t>(live[i]);
+        if (address < base + cursor + kBlockHeaderSize || address >= base + end ||
+            (address - base) % kGranule != 0)
+            plat::os::fatal("LockedHeap::freeAllExcept: %p is not a later block of the heap at %p", live[i],
+                            static_cast<void*>(this));
+        const auto at = static_cast<std::uint32_t>(address - base - kBlockHeaderSize);
+        gapUpTo(at);
+        cursor = at + kBlockHeaderSize + headerAt(at)->size;
+        if (cursor > end)
+            plat::os::fatal("LockedHeap::freeAllExcept: %p is not a block of the heap at %p", live[i],
+                            static_cast<void*>(this));
+    }
+    if (cursor < end) gapUpTo(end);
 }
 
 void LockedHeap::freeNoLock(void* data) {

@@ -25,10 +25,19 @@ public:
     // 16-byte aligned data of at least size bytes, or null when size <= 0 or nothing fits.
     // fromEnd takes the highest fitting block and carves from its top. alignment: a power of two.
     void* allocate(std::int32_t size, bool fromEnd = false, std::uint32_t alignment = kGranule);
+    // allocate(size), inline, when its first fit is the front of the first free block and
+    // leaves a free remainder: the block a heap filled from the front hands out. Null
+    // otherwise (then allocate decides), and always for a heap with the lock.
+    void* allocateFront(std::uint32_t size);
     // Null does nothing. A pointer that is not a block of this heap stops the program.
     void free(void* data);
     // Frees every block at once: the heap is as it was made (the same as freeing each).
     void freeAll();
+    // Frees every block but the live ones at once, leaving the heap as freeing each of the
+    // others would (one free block per gap between live blocks). live: data pointers of
+    // blocks of this heap in ascending address order; a pointer out of order or not of this
+    // heap stops the program.
+    void freeAllExcept(void* const* live, std::size_t count);
     // The data bytes of a block (at least what was asked); 0 for null.
     std::uint32_t blockSize(const void* data);
     // Sum of the free blocks' data bytes. Takes no lock.
@@ -40,7 +49,12 @@ public:
     static LockedHeap* slotHeap(std::int32_t slot);
 
 private:
-    struct Header;
+    struct Header {
+        std::uint32_t next;  // free blocks only
+        std::uint32_t prev;  // free blocks only
+        std::uint32_t size;  // data bytes after the header
+        std::uint32_t spare;
+    };
 
     LockedHeap() = default;
     Header* headerAt(std::uint32_t offset) const;
@@ -65,5 +79,21 @@ private:
 };
 
 static_assert(sizeof(LockedHeap) == LockedHeap::kControlAreaSize);
+
+inline void* LockedHeap::allocateFront(std::uint32_t size) {
+    const std::uint32_t need = (size + kGranule - 1) & ~(kGranule - 1);
+    if (lockEnabled_ || size == 0 || need > usable_ || !firstFree_) return nullptr;
+    auto* const bytes = reinterpret_cast<unsigned char*>(this);
+    auto* const block = reinterpret_cast<Header*>(bytes + firstFree_);
+    if (block->size < need || block->size - need < kSplitThreshold) return nullptr;
+    // The remainder takes the block's place at the head of the free list.
+    const std::uint32_t at = firstFree_ + kBlockHeaderSize + need;
+    auto* const rest = reinterpret_cast<Header*>(bytes + at);
+    *rest = Header{block->next, 0, block->size - need - kBlockHeaderSize, 0};
+    (block->next ? reinterpret_cast<Header*>(bytes + block->next)->prev : lastFree_) = at;
+    firstFree_ = at;
+    *block = Header{0, 0, need, 0};
+    return bytes + (at - need);
+}
 
 }  // namespace vireo

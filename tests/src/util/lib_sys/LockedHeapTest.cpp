@@ -231,6 +231,127 @@ TEST(LockedHeap, FreeAllLeavesTheHeapAsFreeingEachBlock) {
     }
 }
 
+// Freeing all but some blocks at once must leave the heap as freeing each of the others does:
+// the same free blocks and bytes, and the same addresses handed out afterwards (the script
+// heap's sweep relies on it).
+TEST(LockedHeap, FreeAllExceptLeavesTheHeapAsFreeingEachOtherBlock) {
+    struct Case {
+        const char* what;
+        std::vector<std::int32_t> sizes;  // allocated in order; 0 fills the rest of the heap
+        std::vector<int> freedBefore;     // holes made before
+        std::vector<int> kept;
+        std::uint32_t alignment;
+    };
+    const Case cases[] = {
+        {"none kept", {48, 16, 200, 32}, {}, {}, 16},
+        {"first and last kept", {48, 16, 200, 32}, {}, {0, 3}, 16},
+        {"middle kept", {48, 16, 200, 32, 1000}, {}, {2}, 16},
+        {"all kept", {48, 16, 200}, {}, {0, 1, 2}, 16},
+        {"kept beside a hole", {48, 16, 200, 32, 64}, {1, 3}, {2, 4}, 16},
+        {"the heap full, the last kept", {48, 16, 0}, {}, {2}, 16},
+        {"the heap full, none kept", {100, 0}, {}, {}, 16},
+        {"aligned blocks with front pieces", {48, 16, 200, 32}, {}, {1, 3}, 64},
+    };
+    for (const Case& c : cases) {
+        Buffer one, two;
+        LockedHeap* each = one.make(0, 4096);
+        LockedHeap* all = two.make(0, 4096);
+        for (LockedHeap* heap : {each, all}) {
+            std::vector<void*> blocks;
+            for (std::int32_t size : c.sizes) {
+                const auto wanted = size ? size : static_cast<std::int32_t>(heap->freeBytes());
+                blocks.push_back(heap->allocate(wanted, false, size ? c.alignment : 16));
+                ASSERT_NE(nullptr, blocks.back()) << c.what;
+            }
+            for (int i : c.freedBefore) heap->free(blocks[static_cast<std::size_t>(i)]);
+            std::vector<void*> kept;
+            for (int i : c.kept) kept.push_back(blocks[static_cast<std::size_t>(i)]);
+            if (heap == each) {
+                for (std::size_t i = 0; i < blocks.size(); ++i) {
+                    const bool keep = std::find(kept.begin(), kept.end(), blocks[i]) != kept.end();
+                    const bool freed = std::find(c.freedBefore.begin(), c.freedBefore.end(),
+                                                 static_cast<int>(i)) != c.freedBefore.end();
+                    if (!keep && !freed) heap->free(blocks[i]);
+                }
+            } else {
+                all->freeAllExcept(kept.data(), kept.size());
+            }
+        }
+        EXPECT_EQ(each->freeBlockCount(), all->freeBlockCount()) << c.what;
+        EXPECT_EQ(each->freeBytes(), all->freeBytes()) << c.what;
+        for (std::int32_t size : {64, 500, 16, 2000}) {
+            auto* a = static_cast<unsigned char*>(each->allocate(size));
+            auto* b = static_cast<unsigned char*>(all->allocate(size));
+            ASSERT_EQ(a == nullptr, b == nullptr) << c.what << " " << size;
+            if (a) {
+                EXPECT_EQ(a - reinterpret_cast<unsigned char*>(each),
+                          b - reinterpret_cast<unsigned char*>(all))
+                    << c.what << " " << size;
+            }
+        }
+    }
+}
+
+// The inline front allocation hands out what allocate would, or null where allocate would
+// look further, split otherwise or take the lock.
+TEST(LockedHeap, AllocateFrontGivesAllocatesBlockOrNull) {
+    struct Case {
+        const char* what;
+        std::vector<std::int32_t> before;  // allocated first; 0 fills the heap but the last bytes
+        int freed;                         // then freed (-1: none)
+        std::uint32_t size;
+        bool locked;
+        bool given;
+    };
+    const Case cases[] = {
+        {"a fresh heap", {}, -1, 12, false, true},
+        {"after other blocks", {48, 16}, -1, 100, false, true},
+        {"into a hole at the front", {64, 32}, 0, 20, false, true},
+        {"a hole too small for it", {16, 32}, 0, 40, false, false},
+        {"a hole it fills without a remainder", {48, 32}, 0, 48, false, false},
+        {"the rest of the heap exactly", {0}, -1, 48, false, false},
+        {"no bytes", {}, -1, 0, false, false},
+        {"more than the heap", {}, -1, 5000, false, false},
+        {"a heap with the lock", {}, -1, 12, true, false},
+    };
+    for (const Case& c : cases) {
+        Buffer one, two;
+        LockedHeap* front = one.make(0, 4096, c.locked);
+        LockedHeap* plain = two.make(0, 4096, c.locked);
+        for (LockedHeap* heap : {front, plain}) {
+            std::vector<void*> blocks;
+            for (std::int32_t size : c.before)
+                blocks.push_back(
+                    heap->allocate(size ? size : static_cast<std::int32_t>(heap->freeBytes()) - 64));
+            if (c.freed >= 0) heap->free(blocks[static_cast<std::size_t>(c.freed)]);
+        }
+        auto* got = static_cast<unsigned char*>(front->allocateFront(c.size));
+        EXPECT_EQ(got != nullptr, c.given) << c.what;
+        if (!got) continue;
+        auto* wanted = static_cast<unsigned char*>(plain->allocate(static_cast<std::int32_t>(c.size)));
+        EXPECT_EQ(got - reinterpret_cast<unsigned char*>(front),
+                  wanted - reinterpret_cast<unsigned char*>(plain))
+            << c.what;
+        EXPECT_EQ(front->blockSize(got), plain->blockSize(wanted)) << c.what;
+        EXPECT_EQ(front->freeBytes(), plain->freeBytes()) << c.what;
+        EXPECT_EQ(front->freeBlockCount(), plain->freeBlockCount()) << c.what;
+        front->free(got);
+        plain->free(wanted);
+        EXPECT_EQ(front->freeBytes(), plain->freeBytes()) << c.what;
+    }
+}
+
+TEST(LockedHeapDeathTest, FreeAllExceptOfBlocksOutOfOrderStopsTheProgram) {
+    Buffer b;
+    LockedHeap* heap = b.make(0, 4096);
+    void* blocks[2] = {heap->allocate(48), heap->allocate(48)};
+    void* backwards[2] = {blocks[1], blocks[0]};
+    EXPECT_DEATH(heap->freeAllExcept(backwards, 2), "not a later block");
+    int onStack = 0;
+    void* foreign[1] = {&onStack};
+    EXPECT_DEATH(heap->freeAllExcept(foreign, 1), "not a later block");
+}
+
 TEST(LockedHeap, FreeOfNullDoesNothing) {
     for (bool locked : {false, true}) {
         Buffer b;

@@ -6,6 +6,7 @@
 #include <util/lib_sys/LockedHeap.h>
 #include <util/lib_sys/ThreadUtil.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -40,6 +41,12 @@ void setUpArea(VmHeapArea& area, void* buffer, std::uint32_t bytes) {
 
 bool isMarked(const VmContext* c, int i) {
     return (c->markBits[i >> 5] >> (i & 31)) & 1;
+}
+
+bool inAreas(const VmContext* c, VmAddr address) {
+    for (const VmHeapArea* area : {&c->ownHeap, &c->borrowedHeap})
+        if (area->size && address >= area->buffer && address - area->buffer < area->size) return true;
+    return false;
 }
 
 int entryIndex(const VmContext* c, VmAddr address) {
@@ -118,19 +125,22 @@ VmAddr forwarded(const VmContext* c, VmAddr address) {
 void sweep(VmContext* c) {
     markAll(c);
     int kept = 0;
+    void* live[kObjectTableSize];
     for (int i = 0; i < c->objectCount; ++i) {
         VmObjectEntry e = c->objects[i];
-        if (isMarked(c, i)) {
-            e.forward = 0;
-            // A survivor's entry moves down the table: its hint follows, or the next marking
-            // would scan for it.
-            c->entryHint(e.start) = static_cast<std::int16_t>(kept);
-            c->objects[kept++] = e;
-        } else {
-            freeObjectMemory(c, c->heapHalf, vmPtr(e.start));
-        }
+        if (!isMarked(c, i)) continue;
+        e.forward = 0;
+        // A survivor's entry moves down the table: its hint follows, or the next marking
+        // would scan for it.
+        c->entryHint(e.start) = static_cast<std::int16_t>(kept);
+        live[kept] = vmPtr(e.start);
+        c->objects[kept++] = e;
     }
     c->objectCount = kept;
+    // Every block of the active half is an object of the table: the dead ones are freed at
+    // once, around the survivors in address order, as freeing each would leave the half.
+    std::sort(live, live + kept);
+    activeArea(c).halves[c->heapHalf]->freeAllExcept(live, static_cast<std::size_t>(kept));
 }
 
 void copy(VmContext* c) {
@@ -214,19 +224,35 @@ void initContextHeap(VmContext* context, std::uint32_t bytes) {
 void* allocateObject(VmContext* context, std::uint32_t bytes, std::int16_t slotType, std::uint16_t aux) {
     if (bytes == 0) bytes = 1;
     if (bytes > 0x7FFFFFF0u) plat::os::fatal("[JavaVm] allocation of %u bytes", bytes);
-    if (context->objectCount >= kCollectThreshold) collectLocked(context, kCollectCopy);
-    const auto size = static_cast<std::int32_t>(bytes);
-    void* block = activeArea(context).halves[context->heapHalf]->allocate(size);
-    if (!block) {
-        collectLocked(context, kCollectSweep);
-        block = activeArea(context).halves[context->heapHalf]->allocate(size);
+    // Most blocks come from the front of the half's first free block: inline, and zeroed
+    // by stores of whole granules (the block holds them), not by a call.
+    void* block = context->objectCount < kCollectThreshold
+                      ? activeArea(context).halves[context->heapHalf]->allocateFront(bytes)
+                      : nullptr;
+    if (block && bytes <= 4 * LockedHeap::kGranule) {
+        auto* granule = static_cast<std::uint64_t*>(block);
+        for (std::uint32_t done = 0; done < bytes; done += LockedHeap::kGranule, granule += 2) {
+            granule[0] = 0;
+            granule[1] = 0;
+            asm("" : "+r"(granule));  // stores, not a call to memset
+        }
+    } else {
+        if (!block) {
+            if (context->objectCount >= kCollectThreshold) collectLocked(context, kCollectCopy);
+            const auto size = static_cast<std::int32_t>(bytes);
+            block = activeArea(context).halves[context->heapHalf]->allocate(size);
+            if (!block) {
+                collectLocked(context, kCollectSweep);
+                block = activeArea(context).halves[context->heapHalf]->allocate(size);
+            }
+            if (!block) {
+                collectLocked(context, kCollectCopy);
+                block = activeArea(context).halves[context->heapHalf]->allocate(size);
+            }
+            if (!block) plat::os::fatal("[JavaVm] script heap full: %u bytes wanted after collecting", bytes);
+        }
+        std::memset(block, 0, bytes);
     }
-    if (!block) {
-        collectLocked(context, kCollectCopy);
-        block = activeArea(context).halves[context->heapHalf]->allocate(size);
-    }
-    if (!block) plat::os::fatal("[JavaVm] script heap full: %u bytes wanted after collecting", bytes);
-    std::memset(block, 0, bytes);
     const VmAddr start = vmOffset(block);
     // A new object is looked up soon (a row stored in its table, then read): its hint at once.
     context->entryHint(start) = static_cast<std::int16_t>(context->objectCount);
@@ -285,14 +311,6 @@ const VmObjectEntry* findObjectEntry(const VmContext* context, VmAddr address) {
     const int i = entryIndex(context, address);
     return i < 0 ? nullptr : &context->objects[i];
 }
-
-namespace {
-bool inAreas(const VmContext* c, VmAddr address) {
-    for (const VmHeapArea* area : {&c->ownHeap, &c->borrowedHeap})
-        if (area->size && address >= area->buffer && address - area->buffer < area->size) return true;
-    return false;
-}
-}  // namespace
 
 // Rows of static tables and constant texts lie outside the context's heap: their look-ups
 // must not scan the context's whole object table first, on every element load.

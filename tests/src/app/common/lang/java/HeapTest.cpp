@@ -143,6 +143,56 @@ TEST_F(HeapTest, AFullHeapWhileAPauseIsInForceStopsTheProgram) {
     EXPECT_DEATH(fill(), "collection while a script is paused");
 }
 
+// Small blocks fill the active half from its front, then collections make room again; every
+// block comes zero-filled, even where an earlier, dead block left its bytes, and the blocks
+// kept alive keep theirs.
+TEST_F(HeapTest, SmallBlocksFillTheHalfAndComeZeroFilledAfterEachCollection) {
+    for (std::uint32_t bytes : {1u, 12u, 16u, 17u, 48u, 64u, 65u, 200u}) {
+        delete context_;
+        context_ = new VmContext();
+        resetContext(context_);
+        initContextHeap(context_, 4096);
+        const VmSlot keep = newRefArray(64);
+        pushSlot(context_, keep);
+        const std::uint32_t blockBytes = (bytes + 15) / 16 * 16 + 16;  // with its header
+        const std::uint32_t perHalf = context_->ownHeap.halfBytes / blockBytes;
+        const int keepAtMost = static_cast<int>(perHalf / 4);  // a quarter of a half stays live
+        int kept = 0;
+        int collections = 0;
+        for (std::uint32_t i = 0; i < 4 * perHalf; ++i) {
+            const int countBefore = context_->objectCount;
+            auto* block = static_cast<unsigned char*>(allocateObject(context_, bytes, kSlotByteArray, 0));
+            if (context_->objectCount <= countBefore) ++collections;
+            for (std::uint32_t k = 0; k < bytes; ++k)
+                ASSERT_EQ(block[k], 0) << bytes << " bytes, block " << i;
+            std::memset(block, 0xA5, bytes);
+            block[0] = static_cast<unsigned char>(i);
+            // Every eighth block stays reachable from the array on the stack, up to a quarter of
+            // the half.
+            if (i % 8 == 0 && kept < keepAtMost) elements(context_->stackTop[0])[kept++] = vmOffset(block);
+        }
+        EXPECT_GT(collections, 2) << bytes << " bytes";
+        for (int k = 0; k < kept; ++k) {
+            const auto* block = static_cast<const unsigned char*>(vmPtr(elements(context_->stackTop[0])[k]));
+            EXPECT_EQ(block[0], static_cast<unsigned char>(8 * k)) << bytes << " bytes, kept " << k;
+            for (std::uint32_t b = 1; b < bytes; ++b)
+                ASSERT_EQ(block[b], 0xA5) << bytes << " bytes, kept " << k;
+        }
+        popSlot(context_);
+    }
+}
+
+// Scripts through a pooled context: thousands of small arrays made and dropped give the JVM's
+// answer; a script that keeps everything it makes stops with the heap's report.
+TEST_F(HeapTest, ScriptsChurningSmallArraysRunAndAHoarderStopsWithTheHeapFullReport) {
+    test::loadFixture("interp", "Hoard");
+    VmContext* pooled = JavaVm::acquireContext(kPoolNorm);
+    EXPECT_EQ(test::callInt(pooled, "Hoard", "churn"), 499970000);
+    EXPECT_DEATH(test::callInt(pooled, "Hoard", "forever"),
+                 "script heap full: [0-9]+ bytes wanted after collecting");
+    JavaVm::releaseContext(pooled);
+}
+
 TEST_F(HeapTest, ABorrowedHeapTakesTheLiveBlocksAndGivesThemBack) {
     collect(context_, kCollectCopy);  // live blocks in half 1 from here on
     const VmSlot s = newString("travelling");
