@@ -49,9 +49,26 @@ bool inAreas(const VmContext* c, VmAddr address) {
     return false;
 }
 
-int entryIndex(const VmContext* c, VmAddr address) {
+// From the lowest start to the highest end of the table's blocks, taken when a collection
+// begins: the statics' rows and constant texts that roots lead to lie outside, and need no
+// scan of the table.
+struct TableSpan {
+    VmAddr low = ~VmAddr{0};
+    VmAddr high = 0;
+
+    explicit TableSpan(const VmContext* c) {
+        for (int i = 0; i < c->objectCount; ++i) {
+            low = std::min(low, c->objects[i].start);
+            high = std::max(high, c->objects[i].end);
+        }
+    }
+    bool holds(VmAddr address) const { return address >= low && address < high; }
+};
+
+int entryIndex(const VmContext* c, VmAddr address, const TableSpan* span = nullptr) {
     if (!address) return -1;
     if (const int hinted = hintedEntry(c, address); hinted >= 0) return hinted;
+    if (span && !span->holds(address)) return -1;
     std::int16_t& hint = c->entryHint(address);
     // Newest first: recently made objects are the ones most looked up.
     for (int i = c->objectCount - 1; i >= 0; --i)
@@ -69,11 +86,12 @@ bool holdsReference(std::int16_t type) {
 // Marking with an explicit work list: each entry enters it once, when first marked.
 struct Marker {
     VmContext* c;
+    TableSpan span{c};
     int work[kObjectTableSize];
     int pending = 0;
 
     void mark(VmAddr address) {
-        const int i = entryIndex(c, address);
+        const int i = entryIndex(c, address, &span);
         if (i < 0 || isMarked(c, i)) return;
         c->markBits[i >> 5] |= 1u << (i & 31);
         work[pending++] = i;
@@ -117,8 +135,8 @@ void markAll(VmContext* c) {
     });
 }
 
-VmAddr forwarded(const VmContext* c, VmAddr address) {
-    const int i = entryIndex(c, address);
+VmAddr forwarded(const VmContext* c, VmAddr address, const TableSpan& span) {
+    const int i = entryIndex(c, address, &span);
     return i < 0 ? address : c->objects[i].forward + (address - c->objects[i].start);
 }
 
@@ -145,6 +163,7 @@ void sweep(VmContext* c) {
 
 void copy(VmContext* c) {
     markAll(c);
+    const TableSpan span(c);  // of the blocks before they move
     const int from = c->heapHalf;
     const int to = 1 - from;
     LockedHeap* target = activeArea(c).halves[to];
@@ -158,7 +177,7 @@ void copy(VmContext* c) {
         e.forward = vmOffset(block);
     }
     forEachRoot(c, [&](VmSlot& s) {
-        if (holdsReference(s.type)) s.value = forwarded(c, s.value);
+        if (holdsReference(s.type)) s.value = forwarded(c, s.value, span);
     });
     // The copies' contents still hold old addresses; rewrite them while the table does.
     for (int i = 0; i < c->objectCount; ++i) {
@@ -167,10 +186,10 @@ void copy(VmContext* c) {
         if (e.slotType == kSlotObject) {
             auto* slots = static_cast<VmSlot*>(vmPtr(e.forward));
             for (std::uint32_t k = 0; k < (e.end - e.start) / sizeof(VmSlot); ++k)
-                if (holdsReference(slots[k].type)) slots[k].value = forwarded(c, slots[k].value);
+                if (holdsReference(slots[k].type)) slots[k].value = forwarded(c, slots[k].value, span);
         } else if (e.slotType == kSlotRefArray) {
             auto* words = static_cast<VmAddr*>(vmPtr(e.forward));
-            for (std::uint32_t k = 0; k < (e.end - e.start) / 4; ++k) words[k] = forwarded(c, words[k]);
+            for (std::uint32_t k = 0; k < (e.end - e.start) / 4; ++k) words[k] = forwarded(c, words[k], span);
         }
     }
     int kept = 0;
