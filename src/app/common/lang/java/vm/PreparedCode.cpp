@@ -66,7 +66,7 @@ using namespace interp;
     X(StaticRow) X(StaticGridElement) X(LoadIntElementStore) X(IntArrayLoadStore) X(LoadRefLoadInc)     \
     X(LoadConstAndBranch) X(ConstAndBranch) X(LoadOffsetChar) X(NarrowByteStore) X(NarrowShortStore)     \
     X(IntElementCompare) X(CharElementCompare) X(LoadElementIAdd) X(LoadIntElementCompare)               \
-    X(LoadCharElementCompare)
+    X(LoadCharElementCompare) X(IIncLoopConstSelf) X(IIncLoop2Self) X(IIncLoopLengthSelf)
 // clang-format on
 
 namespace {
@@ -1128,12 +1128,17 @@ private:
             if (!increment && o.handler != g_handlers[kGoto]) continue;
             const void* head =
                 out_->ops[static_cast<std::size_t>(increment ? out_->ops[i + 1].a : o.a)].handler;
+            // The usual loop compares the local it has just incremented: that value goes to
+            // the comparison as it is, not read back from the local.
+            const bool self = increment && out_->ops[static_cast<std::size_t>(out_->ops[i + 1].a)].a == o.a;
             if (head == g_handlers[kLoadConstBranch]) {
-                o.handler = g_handlers[increment ? kIIncLoopConst : kGotoLoopConst];
+                o.handler = g_handlers[self        ? kIIncLoopConstSelf
+                                       : increment ? kIIncLoopConst
+                                                   : kGotoLoopConst];
             } else if (head == g_handlers[kLoad2Branch]) {
-                o.handler = g_handlers[increment ? kIIncLoop2 : kGotoLoop2];
+                o.handler = g_handlers[self ? kIIncLoop2Self : increment ? kIIncLoop2 : kGotoLoop2];
             } else if (head == g_handlers[kLoadLengthBranch] && increment) {
-                o.handler = g_handlers[kIIncLoopLength];
+                o.handler = g_handlers[self ? kIIncLoopLengthSelf : kIIncLoopLength];
             }
         }
     }
@@ -2489,31 +2494,36 @@ L_LoadDupIntElement : {  // aload, iload, dup2, iaload: the array and index stay
     NEXT();
 }
 // The fused comparisons at a loop's head, from the head's operation h: the next operation.
-#define CONST_HEAD(h)                                                \
-    [&](const Op* head) {                                            \
-        const auto a = static_cast<std::int32_t>(lv[head->a].value); \
-        const std::int32_t k = head[1].a;                            \
-        const int order = (a >= k) + (a > k);                        \
-        return (head->b >> order) & 1 ? ops + head[2].a : head + 3;  \
-    }(h)
-#define LOCALS_HEAD(h)                                                 \
-    [&](const Op* head) {                                              \
-        const auto a = static_cast<std::int32_t>(lv[head->a].value);   \
+// The head's first local is read by firstOf: from the local, or the value the caller holds.
+#define CONST_HEAD_OF(h, firstOf)                                   \
+    [&](const Op* head, auto first) {                               \
+        const auto a = static_cast<std::int32_t>(first(head));      \
+        const std::int32_t k = head[1].a;                           \
+        const int order = (a >= k) + (a > k);                       \
+        return (head->b >> order) & 1 ? ops + head[2].a : head + 3; \
+    }(h, firstOf)
+#define LOCALS_HEAD_OF(h, firstOf)                                     \
+    [&](const Op* head, auto first) {                                  \
+        const auto a = static_cast<std::int32_t>(first(head));         \
         const auto b = static_cast<std::int32_t>(lv[head[1].a].value); \
         const int order = (a >= b) + (a > b);                          \
         return (head->b >> order) & 1 ? ops + head[2].a : head + 3;    \
-    }(h)
-#define LENGTH_HEAD(h)                                                                               \
-    [&](const Op* head) {                                                                            \
-        const VmSlot s = lv[head[1].a];                                                              \
-        if ((head->b & 8) && s.type == kSlotPrimitive) stop(ctx, "aload of a primitive");            \
-        /* an empty slot reads as null */                                                            \
-        if (s.type == kSlotEmpty || !s.value) stop(ctx, "null array");                               \
-        const auto a = static_cast<std::int32_t>(lv[head->a].value);                                 \
-        const auto b = static_cast<std::int32_t>(s.aux >> kElementShift[s.type & 15]);               \
-        const int order = (a >= b) + (a > b);                                                        \
-        return (head->b >> order) & 1 ? ops + head[3].a : head + 4;                                  \
-    }(h)
+    }(h, firstOf)
+#define LENGTH_HEAD_OF(h, firstOf)                                                        \
+    [&](const Op* head, auto first) {                                                     \
+        const VmSlot s = lv[head[1].a];                                                   \
+        if ((head->b & 8) && s.type == kSlotPrimitive) stop(ctx, "aload of a primitive"); \
+        /* an empty slot reads as null */                                                 \
+        if (s.type == kSlotEmpty || !s.value) stop(ctx, "null array");                    \
+        const auto a = static_cast<std::int32_t>(first(head));                            \
+        const auto b = static_cast<std::int32_t>(s.aux >> kElementShift[s.type & 15]);    \
+        const int order = (a >= b) + (a > b);                                             \
+        return (head->b >> order) & 1 ? ops + head[3].a : head + 4;                       \
+    }(h, firstOf)
+#define READ_FIRST [&](const Op* head) { return lv[head->a].value; }
+#define CONST_HEAD(h) CONST_HEAD_OF(h, READ_FIRST)
+#define LOCALS_HEAD(h) LOCALS_HEAD_OF(h, READ_FIRST)
+#define LENGTH_HEAD(h) LENGTH_HEAD_OF(h, READ_FIRST)
 L_LoadLengthBranch:  // iload, aload, arraylength, if_icmp<cond>
     op = LENGTH_HEAD(op);
     NEXT();
@@ -2534,6 +2544,21 @@ L_IIncLoopLength:  // iinc, goto a head of iload, aload, arraylength, if_icmp<co
     LOOP_INCREMENT();
     op = LENGTH_HEAD(ops + op[1].a);
     NEXT();
+// The same where the head compares the incremented local.
+#define SELF_INCREMENT(HEAD)                                                             \
+    do {                                                                                 \
+        const std::uint32_t value = lv[op->a].value + static_cast<std::uint32_t>(op->b); \
+        storeInt(lv + op->a, value);                                                     \
+        op = HEAD(ops + op[1].a, [value](const Op*) { return value; });                  \
+        NEXT();                                                                          \
+    } while (0)
+L_IIncLoopConstSelf:
+    SELF_INCREMENT(CONST_HEAD_OF);
+L_IIncLoop2Self:
+    SELF_INCREMENT(LOCALS_HEAD_OF);
+L_IIncLoopLengthSelf:
+    SELF_INCREMENT(LENGTH_HEAD_OF);
+#undef SELF_INCREMENT
 L_GotoLoopConst:
     op = CONST_HEAD(ops + op->a);
     NEXT();
@@ -2544,6 +2569,10 @@ L_GotoLoop2:
 #undef CONST_HEAD
 #undef LOCALS_HEAD
 #undef LENGTH_HEAD
+#undef CONST_HEAD_OF
+#undef LOCALS_HEAD_OF
+#undef LENGTH_HEAD_OF
+#undef READ_FIRST
 L_LoadGridElement : {  // aload, iload, aaload, iload, iaload or faload: t[i][j]
     const VmSlot table = FIRST_REF();
     const VmSlot row = rowAt(static_cast<std::int32_t>(lv[op[1].a].value), table);
