@@ -66,7 +66,8 @@ using namespace interp;
     X(StaticRow) X(StaticGridElement) X(LoadIntElementStore) X(IntArrayLoadStore) X(LoadRefLoadInc)     \
     X(LoadConstAndBranch) X(ConstAndBranch) X(LoadOffsetChar) X(NarrowByteStore) X(NarrowShortStore)     \
     X(IntElementCompare) X(CharElementCompare) X(LoadElementIAdd) X(LoadIntElementCompare)               \
-    X(LoadCharElementCompare) X(IIncLoopConstSelf) X(IIncLoop2Self) X(IIncLoopLengthSelf)
+    X(LoadCharElementCompare) X(IIncLoopConstSelf) X(IIncLoop2Self) X(IIncLoopLengthSelf) \
+    X(LoadReturn) X(ConstReturn) X(StaticConstBranch) X(LoadF2I)
 // clang-format on
 
 namespace {
@@ -807,7 +808,13 @@ private:
                 o.b = strict;
                 i += length - 1;
             };
-            if (runOf(i, {kGetStatic, kLoad, kRefArrayLoad, kLoad, kIntArrayLoad})) {
+            if (i + 2 < n && kinds_[i] == kGetStatic && kinds_[i + 1] == kPushConst &&
+                isIntCompare(kinds_[i + 2]) && !target[i + 1] && !target[i + 2]) {
+                // A static against a constant: the state tests of scripts. b holds the mask.
+                o.handler = g_handlers[kStaticConstBranch];
+                o.b = compareMask(kinds_[i + 2] - kIfICmpEq);
+                i += 2;
+            } else if (runOf(i, {kGetStatic, kLoad, kRefArrayLoad, kLoad, kIntArrayLoad})) {
                 o.handler = g_handlers[kStaticGridElement];  // T[i][j] of a static table
                 i += 4;
             } else if (runOf(i, {kGetStatic, kLoad, kRefArrayLoad})) {
@@ -836,9 +843,9 @@ private:
                 o.b = compareMask(kinds_[i + 1] - kIfICmpEq);
                 ++i;
             } else if (i + 4 < n && kinds_[i] == kLoad &&
-                       (kinds_[i + 1] == kLoadRef || kinds_[i + 1] == kLoadRefStrict) && kinds_[i + 2] == kLoad &&
-                       kinds_[i + 3] == kIntArrayLoad && kinds_[i + 4] == kIAdd && !target[i + 1] &&
-                       !target[i + 2] && !target[i + 3] && !target[i + 4]) {
+                       (kinds_[i + 1] == kLoadRef || kinds_[i + 1] == kLoadRefStrict) &&
+                       kinds_[i + 2] == kLoad && kinds_[i + 3] == kIntArrayLoad && kinds_[i + 4] == kIAdd &&
+                       !target[i + 1] && !target[i + 2] && !target[i + 3] && !target[i + 4]) {
                 o.handler = g_handlers[kLoadElementIAdd];  // i + z[i]; b: the array's load is strict
                 o.b = kinds_[i + 1] == kLoadRefStrict;
                 i += 4;
@@ -858,8 +865,8 @@ private:
                 o.b = compareMask(kinds_[i + 3] - kIfEq) | (kinds_[i + 2] == kFCmpL ? 0 : 2) << 3;
                 i += 3;
             } else if (i + 3 < n && kinds_[i] == kLoad && kinds_[i + 1] == kLoad &&
-                       localsStoring(kinds_[i + 2]) != kOpKinds && kinds_[i + 3] == kStore && !target[i + 1] &&
-                       !target[i + 2] && !target[i + 3]) {
+                       localsStoring(kinds_[i + 2]) != kOpKinds && kinds_[i + 3] == kStore &&
+                       !target[i + 1] && !target[i + 2] && !target[i + 3]) {
                 // Two locals combined into a third (or one of them): s += x, j += p, y = x * x.
                 o.handler = g_handlers[localsStoring(kinds_[i + 2])];
                 i += 3;
@@ -867,8 +874,9 @@ private:
                        localsPushing(kinds_[i + 2]) != kOpKinds && !target[i + 1] && !target[i + 2]) {
                 o.handler = g_handlers[localsPushing(kinds_[i + 2])];
                 i += 2;
-            } else if (i + 3 < n && kinds_[i] == kLoad && kinds_[i + 1] == kPushConst && kinds_[i + 2] == kIAnd &&
-                       isZeroCompare(kinds_[i + 3]) && !target[i + 1] && !target[i + 2] && !target[i + 3]) {
+            } else if (i + 3 < n && kinds_[i] == kLoad && kinds_[i + 1] == kPushConst &&
+                       kinds_[i + 2] == kIAnd && isZeroCompare(kinds_[i + 3]) && !target[i + 1] &&
+                       !target[i + 2] && !target[i + 3]) {
                 o.handler = g_handlers[kLoadConstAndBranch];  // (x & mask) != 0
                 o.b = compareMask(kinds_[i + 3] - kIfEq);
                 i += 3;
@@ -1056,8 +1064,9 @@ private:
                 // with a store, so the operation after it is whole.
                 o.handler = g_handlers[kStoreConstJump];
                 ++i;
-            } else if (i + 2 < n && kinds_[i] == kPushConst && (kinds_[i + 1] == kFCmpL || kinds_[i + 1] == kFCmpG) &&
-                       isZeroCompare(kinds_[i + 2]) && !target[i + 1] && !target[i + 2]) {
+            } else if (i + 2 < n && kinds_[i] == kPushConst &&
+                       (kinds_[i + 1] == kFCmpL || kinds_[i + 1] == kFCmpG) && isZeroCompare(kinds_[i + 2]) &&
+                       !target[i + 1] && !target[i + 2]) {
                 // The top compared with a float constant, then the branch.
                 o.b = compareMask(kinds_[i + 2] - kIfEq) | (kinds_[i + 1] == kFCmpL ? 0 : 2) << 3;
                 o.handler = g_handlers[kConstFBranch];
@@ -1100,8 +1109,8 @@ private:
             } else if (runOf(i, {kLoad, kStore})) {
                 o.handler = g_handlers[kLoadStore];
                 ++i;
-            } else if (i + 1 < n && (kinds_[i] == kFCmpL || kinds_[i] == kFCmpG) && isZeroCompare(kinds_[i + 1]) &&
-                       !target[i + 1]) {
+            } else if (i + 1 < n && (kinds_[i] == kFCmpL || kinds_[i] == kFCmpG) &&
+                       isZeroCompare(kinds_[i + 1]) && !target[i + 1]) {
                 o.handler = g_handlers[kFBranch];
                 o.b = compareMask(kinds_[i + 1] - kIfEq) | (kinds_[i] == kFCmpL ? 0 : 2) << 3;
                 ++i;
@@ -1114,6 +1123,9 @@ private:
                 ++i;
             } else if (runOf(i, {kLoad, kPushConst})) {
                 o.handler = g_handlers[kLoadConst];
+                ++i;
+            } else if (runOf(i, {kLoad, kF2I})) {
+                o.handler = g_handlers[kLoadF2I];
                 ++i;
             } else if (runOf(i, {kIInc, kGoto})) {
                 o.handler = g_handlers[kIIncGoto];
@@ -1139,6 +1151,34 @@ private:
                 o.handler = g_handlers[self ? kIIncLoop2Self : increment ? kIIncLoop2 : kGotoLoop2];
             } else if (head == g_handlers[kLoadLengthBranch] && increment) {
                 o.handler = g_handlers[self ? kIIncLoopLengthSelf : kIIncLoopLength];
+            }
+        }
+        // A goto to a return returns itself (the arms of return cond ? x : y), and a helper's
+        // return of a local or a constant is one operation.
+        std::vector<bool> returning(n, false);  // gotos that now return
+        for (std::size_t i = 0; i < n; ++i) {
+            Op& o = out_->ops[i];
+            if (o.handler != g_handlers[kGoto] || (i > 0 && endsWithGoto(out_->ops[i - 1].handler))) continue;
+            const OpKind at = kinds_[static_cast<std::size_t>(o.a)];
+            if (at != kIReturn && at != kAReturn && at != kReturn) continue;
+            o.handler = g_handlers[at];
+            returning[i] = true;
+        }
+        // What the other operations still jump to.
+        std::vector<bool> jumpedTo(n, false);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (returning[i]) continue;
+            forEachSuccessor(i, [&](std::int32_t s) {
+                if (static_cast<std::size_t>(s) != i + 1) jumpedTo[static_cast<std::size_t>(s)] = true;
+            });
+        }
+        for (std::size_t i = 0; i + 1 < n; ++i) {
+            Op& o = out_->ops[i];
+            if (jumpedTo[i + 1] || out_->ops[i + 1].handler != g_handlers[kIReturn]) continue;
+            if (o.handler == g_handlers[kLoad]) {
+                o.handler = g_handlers[kLoadReturn];
+            } else if (o.handler == g_handlers[kPushConst]) {
+                o.handler = g_handlers[kConstReturn];
             }
         }
     }
@@ -1344,6 +1384,13 @@ private:
 
     static_assert(kLoadConstUshrStore - kLoadConstAddStore == kConstUshrStore - kConstAddStore);
     static bool isIntCompare(OpKind k) { return k >= kIfICmpEq && k <= kIfICmpLe; }
+    // A fused run whose second operation is a goto it takes itself.
+    static bool endsWithGoto(const void* handler) {
+        for (OpKind k : {kIIncGoto, kIIncLoopConst, kIIncLoop2, kIIncLoopLength, kIIncLoopConstSelf,
+                         kIIncLoop2Self, kIIncLoopLengthSelf, kStoreConstJump})
+            if (handler == g_handlers[k]) return true;
+        return false;
+    }
     static bool isZeroCompare(OpKind k) { return k >= kIfEq && k <= kIfLe; }
     // The branches a fused comparison takes, by the order of its operands: bit 0 when the
     // first is less, bit 1 equal, bit 2 greater; conditions in the order eq, ne, lt, ge,
@@ -1985,6 +2032,16 @@ L_LookupSwitch : {  // pairs searched in order
 L_IReturn:
     leave(true, true);
     goto frameDone;
+L_LoadReturn : {  // iload or fload, then ireturn or freturn (or a goto to one)
+    const VmSlot value = primitiveSlot(lv[op->a].value);
+    sp = leaveFrame(ctx, depth, &value, true);
+    goto frameDone;
+}
+L_ConstReturn : {  // a constant, then ireturn or freturn (or a goto to one)
+    const VmSlot value = primitiveSlot(static_cast<std::uint32_t>(op->a));
+    sp = leaveFrame(ctx, depth, &value, true);
+    goto frameDone;
+}
 L_AReturn:
     leave(true, false);
     goto frameDone;
@@ -2231,6 +2288,17 @@ L_LoadIntElement : {  // aload_n, iload, iaload
     op += 3;
     NEXT();
 }
+L_StaticConstBranch : {  // getstatic, a constant, if_icmp<cond>: b holds the condition's mask
+    const auto a = static_cast<std::int32_t>(field(op->a).field->staticValue.value);
+    const std::int32_t k = op[1].a;
+    const int order = (a >= k) + (a > k);
+    op = (op->b >> order) & 1 ? ops + op[2].a : op + 3;
+    NEXT();
+}
+L_LoadF2I:  // fload, f2i
+    PUSH_INT(static_cast<std::uint32_t>(floatToInt(asFloat(lv[op->a].value))));
+    op += 2;
+    NEXT();
 L_LoadConstBranch : {  // iload, a constant, if_icmp<cond>: b holds the condition's mask
     const auto a = static_cast<std::int32_t>(lv[op->a].value);
     const std::int32_t k = op[1].a;

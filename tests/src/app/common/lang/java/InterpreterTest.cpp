@@ -261,12 +261,26 @@ TEST_F(InterpreterTest, FloatToIntTruncatesTo64BitsAndKeepsTheLowWord) {
         const char* method;
         std::int32_t expected;
     } cases[] = {
-        {"notANumber", 0},           {"tenBillion", 1410065408},  // 10,000,000,000 mod 2^32
-        {"beyondLong", -1},                                       // the largest 64-bit value's low word
-        {"beyondLongNegative", 0},                                // the smallest's
+        {"notANumber", 0},
+        {"tenBillion", 1410065408},  // 10,000,000,000 mod 2^32
+        {"beyondLong", -1},          // the largest 64-bit value's low word
+        {"beyondLongNegative", 0},   // the smallest's
         {"minusThreePointNine", -3},
+        {"localNotANumber", 0},
+        {"infinity", -1},  // as the largest 64-bit value
+        {"minusInfinity", 0},
+        {"threeBillion", -1294967296},  // 3,000,000,000 - 2^32
+        {"minusThreeBillion", 1294967296},
+        {"minusOneHalf", 0},
+        {"sumBeyondLong", -1},
     };
-    for (const Case& c : cases) EXPECT_EQ(callInt(context_, "Floats", c.method), c.expected) << c.method;
+    for (bool enabled : {true, false}) {
+        preparedTesting::setPreparedCodeEnabled(enabled);
+        for (const Case& c : cases)
+            EXPECT_EQ(callInt(context_, "Floats", c.method), c.expected)
+                << c.method << " prepared " << enabled;
+    }
+    preparedTesting::setPreparedCodeEnabled(true);
 }
 
 // Every differential method gives the same result in the prepared loop and in the checked
@@ -463,7 +477,7 @@ class FusedFormsTest : public test::MachineTest {};
 TEST_F(FusedFormsTest, ValuesAndStopsAreTheByteLoopsOnes) {
     loadFixture("fused", "Fused");
     VmContext* context = JavaVm::acquireContext(kPoolNorm);
-    const char* const values[] = {"grid", "bytes", "chars", "bits", "loops", "fields"};
+    const char* const values[] = {"grid", "bytes", "chars", "bits", "loops", "fields", "returns"};
     std::vector<std::int32_t> prepared;
     for (const char* m : values) prepared.push_back(callInt(context, "Fused", m));
     preparedTesting::setPreparedCodeEnabled(false);
