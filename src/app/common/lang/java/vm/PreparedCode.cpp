@@ -198,6 +198,7 @@ struct Op {
 struct CallSite {
     std::uint32_t constant = 0;
     std::atomic<const PreparedCode*> callee{nullptr};
+    std::atomic<MethodRecord*> native{nullptr};  // a bound native's method, whose row is read at each call
 };
 
 }  // namespace
@@ -1478,8 +1479,10 @@ void forgetCachesLocked() {
         for (auto& code : cc->owned) {
             for (std::uint32_t i : code->fieldOps)
                 std::atomic_ref<std::int32_t>(code->ops[i].b).store(0, std::memory_order_relaxed);
-            for (std::size_t i = 0; i < code->callCount; ++i)
+            for (std::size_t i = 0; i < code->callCount; ++i) {
                 code->calls[i].callee.store(nullptr, std::memory_order_relaxed);
+                code->calls[i].native.store(nullptr, std::memory_order_relaxed);
+            }
         }
     }
 }
@@ -2079,6 +2082,12 @@ L_Invoke : {
     const PreparedCode* callee = site.callee.load(std::memory_order_acquire);
     ctx->stackTop = sp;
     if (!callee) {
+        if (MethodRecord* known = site.native.load(std::memory_order_acquire)) {
+            if (NativeFunction native = nativeFunctionOf(known)) {
+                native(ctx);
+                goto afterCall;
+            }
+        }
         const ResolvedMethod r = methodAt(c, site.constant);
         if (!r.method) {
             ctx->abandoned = true;
@@ -2086,6 +2095,7 @@ L_Invoke : {
         }
         const std::ptrdiff_t ownerSlot = r.owner - g_slotBase.load(std::memory_order_relaxed);
         if (NativeFunction native = r.method->native ? nativeFunctionOf(r.method) : nullptr) {
+            site.native.store(r.method, std::memory_order_release);
             native(ctx);
             goto afterCall;
         }
