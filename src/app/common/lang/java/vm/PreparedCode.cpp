@@ -67,7 +67,9 @@ using namespace interp;
     X(LoadConstAndBranch) X(ConstAndBranch) X(LoadOffsetChar) X(NarrowByteStore) X(NarrowShortStore)     \
     X(IntElementCompare) X(CharElementCompare) X(LoadElementIAdd) X(LoadIntElementCompare)               \
     X(LoadCharElementCompare) X(IIncLoopConstSelf) X(IIncLoop2Self) X(IIncLoopLengthSelf) \
-    X(LoadReturn) X(ConstReturn) X(StaticConstBranch) X(LoadF2I)
+    X(LoadReturn) X(ConstReturn) X(StaticConstBranch) X(LoadF2I) \
+    X(LoadFAddLoadFAdd) X(LoadFAddLoadFSub) X(LoadFAddLoadFMul) X(LoadFAddLoadFDiv) X(LoadFSubLoadFAdd) X(LoadFSubLoadFSub) X(LoadFSubLoadFMul) X(LoadFSubLoadFDiv) \
+    X(LoadFMulLoadFAdd) X(LoadFMulLoadFSub) X(LoadFMulLoadFMul) X(LoadFMulLoadFDiv) X(LoadFDivLoadFAdd) X(LoadFDivLoadFSub) X(LoadFDivLoadFMul) X(LoadFDivLoadFDiv)
 // clang-format on
 
 namespace {
@@ -1153,6 +1155,21 @@ private:
             } else if (head == g_handlers[kLoadLengthBranch] && increment) {
                 o.handler = g_handlers[self ? kIIncLoopLengthSelf : kIIncLoopLength];
             }
+        }
+        // Two float operations with locals in a row (x * x * x, a * b - c) run as one, the
+        // first's result kept for the second.
+        auto localFloat = [&](const void* handler) {
+            for (int k = 0; k < 4; ++k)
+                if (handler == g_handlers[kLoadFAdd + k]) return k;
+            return -1;
+        };
+        for (std::size_t i = 0; i + 3 < n; ++i) {
+            const int first = localFloat(out_->ops[i].handler);
+            if (first < 0 || target[i + 1] || target[i + 2] || target[i + 3]) continue;
+            const int second = localFloat(out_->ops[i + 2].handler);
+            if (second < 0) continue;
+            out_->ops[i].handler = g_handlers[kLoadFAddLoadFAdd + 4 * first + second];
+            i += 3;
         }
         // A goto to a return returns itself (the arms of return cond ? x : y), and a helper's
         // return of a local or a constant is one operation.
@@ -2769,6 +2786,50 @@ L_LoadConstElement : {  // aload_n, a constant index, iaload or faload
         op += 2;                                       \
         NEXT();                                        \
     } while (0)
+// fload and a float operation twice: (top <op> first local) <op> second local.
+#define FLOAT_PAIR(expr1, expr2)                         \
+    do {                                                 \
+        const float top = asFloat(sp->value);            \
+        const float first = asFloat(lv[op->a].value);    \
+        const float second = asFloat(lv[op[2].a].value); \
+        const float between = (expr1);                   \
+        storeFloat(sp, (expr2));                         \
+        op += 4;                                         \
+        NEXT();                                          \
+    } while (0)
+L_LoadFAddLoadFAdd:
+    FLOAT_PAIR(top + first, between + second);
+L_LoadFAddLoadFSub:
+    FLOAT_PAIR(top + first, between - second);
+L_LoadFAddLoadFMul:
+    FLOAT_PAIR(top + first, between * second);
+L_LoadFAddLoadFDiv:
+    FLOAT_PAIR(top + first, between / second);
+L_LoadFSubLoadFAdd:
+    FLOAT_PAIR(top - first, between + second);
+L_LoadFSubLoadFSub:
+    FLOAT_PAIR(top - first, between - second);
+L_LoadFSubLoadFMul:
+    FLOAT_PAIR(top - first, between * second);
+L_LoadFSubLoadFDiv:
+    FLOAT_PAIR(top - first, between / second);
+L_LoadFMulLoadFAdd:
+    FLOAT_PAIR(top * first, between + second);
+L_LoadFMulLoadFSub:
+    FLOAT_PAIR(top * first, between - second);
+L_LoadFMulLoadFMul:
+    FLOAT_PAIR(top * first, between * second);
+L_LoadFMulLoadFDiv:
+    FLOAT_PAIR(top * first, between / second);
+L_LoadFDivLoadFAdd:
+    FLOAT_PAIR(top / first, between + second);
+L_LoadFDivLoadFSub:
+    FLOAT_PAIR(top / first, between - second);
+L_LoadFDivLoadFMul:
+    FLOAT_PAIR(top / first, between * second);
+L_LoadFDivLoadFDiv:
+    FLOAT_PAIR(top / first, between / second);
+#undef FLOAT_PAIR
 #define LOCAL_BITS lv[op->a].value
 #define CONST_BITS static_cast<std::uint32_t>(op->a)
 L_LoadFAdd:
