@@ -2,7 +2,9 @@
 """Counts runs of prepared operations over compiled class files, to choose fusions.
 
 usage: count_runs.py CLASSDIR...   (FUSIONS=before: the list the counts replaced;
-                                   FUSIONS=previous: the list before the array forms)
+                                   FUSIONS=previous: the list before the array forms;
+                                   FUSIONS=last: the list before the returns, static tests and
+                                   float pairs)
 
 Reads every .class file under the folders with `javap -c -p`, maps each instruction to the
 operation kind the preparer makes of it, and counts, within straight runs (a branch target
@@ -80,8 +82,10 @@ ADD_SUB = {'IAdd', 'ISub'}
 BITS = {'IAnd', 'IOr', 'IXor', 'IShl', 'IShr', 'IUshr'}
 ARITHMETIC = {'IAdd', 'ISub', 'IMul', 'IAnd', 'IOr', 'IXor', 'FAdd', 'FSub', 'FMul'}
 # (A loop's back edge to a fused comparison at its head, which the preparer then decides in
-# the back edge's operation, is not a fusion of one straight run and is not counted here.)
+# the back edge's operation, and a goto to a return, which then returns itself, are not
+# fusions of one straight run and are not counted here.)
 FUSIONS = [
+    ('StaticConstBranch', ['GetStatic', 'PushConst', INT_COMPARE]),
     ('LoadLoadGetField', ['LoadRefStrict', 'LoadRefStrict', 'GetField']),
     ('LoadConstFBranch', ['Load', 'PushConst', {'FCmpL', 'FCmpG'}, ZERO_COMPARE]),
     ('Load2FBranch', ['Load', 'Load', {'FCmpL', 'FCmpG'}, ZERO_COMPARE]),
@@ -93,6 +97,7 @@ FUSIONS = [
     ('LoadConstOp', ['Load', 'PushConst', BITS | {'IMul'}]),
     ('LoadLengthBranch', ['Load', REF, 'ArrayLength', INT_COMPARE]),
     ('LoadConstBranch', ['Load', 'PushConst', INT_COMPARE]),
+    ('LoadFloatOp2', ['Load', FLOAT_BINARY, 'Load', FLOAT_BINARY]),
     ('LoadFloatOp', ['Load', FLOAT_BINARY]),
     ('ConstFloatOp', ['PushConst', FLOAT_BINARY]),
     ('OpStore', [STORING_BINARY, 'Store']),
@@ -136,8 +141,12 @@ FUSIONS = [
     ('LoadGetField', [REF, 'GetField']),
     ('Load2', ['Load', 'Load']),
     ('LoadConst', ['Load', 'PushConst']),
+    ('LoadF2I', ['Load', 'F2I']),
     ('IIncGoto', ['IInc', 'Goto']),
+    ('LoadReturn', ['Load', 'IReturn']),
+    ('ConstReturn', ['PushConst', 'IReturn']),
 ]
+LATEST = {'StaticConstBranch', 'LoadFloatOp2', 'LoadF2I', 'LoadReturn', 'ConstReturn'}
 # The list before the counts were taken, for comparison (FUSIONS=before): in its own order,
 # with the four fusions the counts dropped.
 DROPPED = {
@@ -155,6 +164,8 @@ if os.environ.get('FUSIONS') == 'before':
     FUSIONS = BEFORE
 elif os.environ.get('FUSIONS') == 'previous':
     FUSIONS = PREVIOUS
+elif os.environ.get('FUSIONS') == 'last':  # the list before the returns, static tests and float pairs
+    FUSIONS = [f for f in FUSIONS if f[0] not in LATEST]
 
 LINE = re.compile(r'^\s*(\d+): (\w+)(.*)$')
 CASE = re.compile(r'^\s*(?:-?\d+|default): (\d+)$')
