@@ -17,7 +17,7 @@ std::string checkActionEffectTableFile(const std::uint8_t* data, std::size_t siz
 
 int actionEffectCommand(const char* textPath, const char* outPath) {
     std::vector<TextLine> lines;
-    if (!readTextLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
+    if (!readTextLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: %s\n", vireo::pack::readFailure(textPath).c_str()), 1;
     std::vector<acteffect::Item> items;
     std::uint32_t words[2] = {};
     bool wordsSeen = false;

@@ -64,7 +64,9 @@ constexpr std::size_t kPhbNameMax = 255;  // names are zero-terminated strings; 
 // The joint names of a skeleton binary that passes the game's check, in node order.
 bool skeletonJoints(const char* path, std::vector<std::string>* joints, std::string* error) {
     Bytes bytes;
-    if (!readFileBytes(path, &bytes)) return *error = "cannot read the skeleton " + std::string(path), false;
+    // "cannot read the skeleton PATH", with the reason the read names.
+    if (!readFileBytes(path, &bytes))
+        return *error = "cannot read the skeleton " + readFailure(path).substr(std::strlen("cannot read ")), false;
     RL::SkeletonLayout layout{};
     const char* failure = "";
     if (!RL::CheckSkeletonBinary(bytes.data(), bytes.size(), &layout, &failure))
@@ -213,7 +215,7 @@ std::string checkResource(std::uint32_t type, const std::uint8_t* data, std::uin
 
 int modelCommand(const char* textPath, const char* skeletonPath, const char* outPath) {
     std::vector<TextLine> lines;
-    if (!readTextLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
+    if (!readTextLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: %s\n", vireo::pack::readFailure(textPath).c_str()), 1;
     std::vector<std::string> joints;
     std::string error;
     if (!skeletonJoints(skeletonPath, &joints, &error)) return std::fprintf(stderr, "vireo-pack: %s\n", error.c_str()), 1;
@@ -310,7 +312,7 @@ static std::uint32_t driverFlags(int stage, const plat::gpu::ShaderConstant* con
 
 int materialCommand(const char* textPath, const char* outPath, const std::vector<std::string>& textures) {
     std::vector<TextLine> lines;
-    if (!readTextLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
+    if (!readTextLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: %s\n", vireo::pack::readFailure(textPath).c_str()), 1;
     auto lower = [](std::string s) {
         for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
         return s;
@@ -337,7 +339,7 @@ int materialCommand(const char* textPath, const char* outPath, const std::vector
                                            ? w[2]
                                            : text.substr(0, text.find_last_of('/') + 1) + w[2];
             Bytes hlsl;
-            if (!readFileBytes(source, &hlsl)) return refuseText(textPath, atLine(line, "cannot read " + source));
+            if (!readFileBytes(source, &hlsl, kTextInputLimit)) return refuseText(textPath, atLine(line, readFailure(source)));
             for (int stage = 0; stage < 2; ++stage) {
                 fixtures::Program program{w[1] + (stage ? ".fpo" : ".vpo"), 1};
                 std::string errors;
@@ -442,7 +444,7 @@ int materialCommand(const char* textPath, const char* outPath, const std::vector
 
 int motionCommand(const char* textPath, const char* skeletonPath, const char* outPath) {
     std::vector<TextLine> lines;
-    if (!readTextLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
+    if (!readTextLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: %s\n", vireo::pack::readFailure(textPath).c_str()), 1;
     std::vector<std::string> joints;
     std::string error;
     if (!skeletonJoints(skeletonPath, &joints, &error)) return std::fprintf(stderr, "vireo-pack: %s\n", error.c_str()), 1;
@@ -525,7 +527,7 @@ int motionCommand(const char* textPath, const char* skeletonPath, const char* ou
 
 int ikCommand(const char* textPath, const char* skeletonPath, const char* outPath) {
     std::vector<TextLine> lines;
-    if (!readTextLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
+    if (!readTextLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: %s\n", vireo::pack::readFailure(textPath).c_str()), 1;
     std::vector<std::string> joints;
     std::string error;
     if (!skeletonJoints(skeletonPath, &joints, &error)) return std::fprintf(stderr, "vireo-pack: %s\n", error.c_str()), 1;
@@ -607,7 +609,7 @@ namespace vireo::pack {
 
 int clothCommand(const char* textPath, const char* skeletonPath, const char* outPath) {
     std::vector<TextLine> lines;
-    if (!readTextLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
+    if (!readTextLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: %s\n", vireo::pack::readFailure(textPath).c_str()), 1;
     std::vector<std::string> joints;
     std::string error;
     if (!skeletonJoints(skeletonPath, &joints, &error)) return std::fprintf(stderr, "vireo-pack: %s\n", error.c_str()), 1;
@@ -685,7 +687,8 @@ namespace vireo::pack {
 
 int footSeCommand(const char* textPath, const char* outPath) {
     std::string text;
-    if (!readTextFile(textPath, &text)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
+    if (!readTextFile(textPath, &text)) return std::fprintf(stderr, "vireo-pack: %s\n", vireo::pack::readFailure(textPath).c_str()), 1;
+    if (holdsNoItems(text)) return refuseEmptyText(textPath, "foot-sound table");
     fixtures::FootSeDesc desc;
     std::string why;
     if (!fixtures::ParseFootSeText(text, &desc, &why)) return refuseText(textPath, why);
@@ -702,7 +705,8 @@ namespace vireo::pack {
 
 int ikLimitsCommand(const char* textPath, const char* outPath) {
     std::string text;
-    if (!readTextFile(textPath, &text)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
+    if (!readTextFile(textPath, &text)) return std::fprintf(stderr, "vireo-pack: %s\n", vireo::pack::readFailure(textPath).c_str()), 1;
+    if (holdsNoItems(text)) return refuseEmptyText(textPath, "IK target limit table");
     fixtures::IkLimitDesc desc;
     std::string why;
     if (!fixtures::ParseIkTargetLimitText(text, &desc, &why)) return refuseText(textPath, why);
@@ -720,7 +724,8 @@ namespace vireo::pack {
 
 int acdbCommand(const char* textPath, const char* outPath) {
     std::string text;
-    if (!readTextFile(textPath, &text)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
+    if (!readTextFile(textPath, &text)) return std::fprintf(stderr, "vireo-pack: %s\n", vireo::pack::readFailure(textPath).c_str()), 1;
+    if (holdsNoItems(text)) return refuseEmptyText(textPath, "overlap table");
     fixtures::AcdbDesc desc;
     std::string why;
     if (!fixtures::ParseAcdbText(text, &desc, &why)) return refuseText(textPath, why);

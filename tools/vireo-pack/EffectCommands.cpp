@@ -355,7 +355,7 @@ std::string checkVfxModel(const std::uint8_t* data, std::uint32_t size, bool bui
 int vfxModelCommand(const char* textPath, const char* outPath) {
     std::vector<TextLine> lines;
     if (!readTextLines(textPath, &lines))
-        return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
+        return std::fprintf(stderr, "vireo-pack: %s\n", vireo::pack::readFailure(textPath).c_str()), 1;
     D d;
     bool big = false;
     for (const TextLine& line : lines) {
@@ -371,7 +371,7 @@ int vfxModelCommand(const char* textPath, const char* outPath) {
 
 int effectLeafCommand(const char* textPath, const char* outPath) {
     std::vector<TextLine> lines;
-    if (!readTextLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
+    if (!readTextLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: %s\n", vireo::pack::readFailure(textPath).c_str()), 1;
     fixtures::LeafBinaryDescription d;
     std::vector<std::int16_t> ids;
     bool typed = false;
@@ -737,7 +737,7 @@ bool ParseVeffLine(const TextLine& line, fixtures::VeffDescription& d, bool* uni
 int veffCommand(const char* textPath, const char* outPath) {
     std::vector<TextLine> lines;
     if (!readTextLines(textPath, &lines))
-        return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
+        return std::fprintf(stderr, "vireo-pack: %s\n", vireo::pack::readFailure(textPath).c_str()), 1;
     fixtures::VeffDescription d;
     bool units = false, instances = false;
     for (const TextLine& line : lines) {
@@ -759,7 +759,7 @@ int veffCommand(const char* textPath, const char* outPath) {
 int vtexCommand(const char* textPath, const char* outPath) {
     std::vector<TextLine> lines;
     if (!readTextLines(textPath, &lines))
-        return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
+        return std::fprintf(stderr, "vireo-pack: %s\n", vireo::pack::readFailure(textPath).c_str()), 1;
     fixtures::VtexDescription d;
     std::string id;
     for (const TextLine& line : lines) {
@@ -788,7 +788,7 @@ int vtexCommand(const char* textPath, const char* outPath) {
 int vmdlCommand(const char* textPath, const char* modelPath, const char* outPath) {
     std::vector<TextLine> lines;
     if (!readTextLines(textPath, &lines))
-        return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
+        return std::fprintf(stderr, "vireo-pack: %s\n", vireo::pack::readFailure(textPath).c_str()), 1;
     fixtures::VmdlDescription d;
     std::string id;
     for (const TextLine& line : lines) {
@@ -807,7 +807,7 @@ int vmdlCommand(const char* textPath, const char* modelPath, const char* outPath
     }
     if (id.empty()) return refuseText(textPath, "no id line");
     if (!readFileBytes(modelPath, &d.modelFile))
-        return std::fprintf(stderr, "vireo-pack: cannot read %s\n", modelPath), 1;
+        return std::fprintf(stderr, "vireo-pack: %s\n", vireo::pack::readFailure(modelPath).c_str()), 1;
     const std::string model = checkVfxModel(d.modelFile.data(), std::uint32_t(d.modelFile.size()), true);
     if (!model.empty()) return std::fprintf(stderr, "vireo-pack: %s: %s\n", modelPath, model.c_str()), 1;
     d.id = id.c_str();
@@ -833,7 +833,7 @@ std::string checkPackageList(const std::uint8_t* data, std::size_t size) {
 
 int pklCommand(const char* textPath, const char* outPath) {
     std::vector<TextLine> lines;
-    if (!readTextLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
+    if (!readTextLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: %s\n", vireo::pack::readFailure(textPath).c_str()), 1;
     std::vector<fixtures::PklEntry> entries;
     for (const TextLine& line : lines) {
         const std::vector<std::string>& w = line.words;

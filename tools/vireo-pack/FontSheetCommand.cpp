@@ -451,15 +451,29 @@ std::vector<std::uint8_t> keySheet(FT_Face face) {
     return fixtures::WriteTextureData(data);
 }
 
+// The font file read whole (an input of the command, held to the input limit) and opened
+// from memory: the bytes must outlive the face. Prints the refusal and answers false.
+bool openFont(FT_Library library, const char* path, std::vector<std::uint8_t>* bytes, FT_Face* face) {
+    if (!readFileBytes(path, bytes)) {
+        const std::string why = readFailure(path);
+        if (why != "cannot read " + std::string(path)) return std::fprintf(stderr, "vireo-pack: %s\n", why.c_str()), false;
+        return std::fprintf(stderr, "vireo-pack: %s is not a font file FreeType reads\n", path), false;
+    }
+    if (bytes->empty() || FT_New_Memory_Face(library, bytes->data(), FT_Long(bytes->size()), 0, face) != 0)
+        return std::fprintf(stderr, "vireo-pack: %s is not a font file FreeType reads\n", path), false;
+    return true;
+}
+
 }  // namespace
 
 int keySheetCommand(const char* fontPath, const char* outPath) {
     FT_Library library = nullptr;
     if (FT_Init_FreeType(&library) != 0) return std::fprintf(stderr, "vireo-pack: FreeType does not start\n"), 1;
     FT_Face face = nullptr;
-    if (FT_New_Face(library, fontPath, 0, &face) != 0) {
+    std::vector<std::uint8_t> fontBytes;
+    if (!openFont(library, fontPath, &fontBytes, &face)) {
         FT_Done_FreeType(library);
-        return std::fprintf(stderr, "vireo-pack: %s is not a font file FreeType reads\n", fontPath), 1;
+        return 1;
     }
     const std::vector<std::uint8_t> sheet = keySheet(face);
     FT_Done_Face(face);
@@ -478,9 +492,10 @@ int buttonSheetCommand(const char* fontPath, const char* plainPath, const char* 
     FT_Library library = nullptr;
     if (FT_Init_FreeType(&library) != 0) return std::fprintf(stderr, "vireo-pack: FreeType does not start\n"), 1;
     FT_Face face = nullptr;
-    if (FT_New_Face(library, fontPath, 0, &face) != 0) {
+    std::vector<std::uint8_t> fontBytes;
+    if (!openFont(library, fontPath, &fontBytes, &face)) {
         FT_Done_FreeType(library);
-        return std::fprintf(stderr, "vireo-pack: %s is not a font file FreeType reads\n", fontPath), 1;
+        return 1;
     }
     const std::vector<std::uint8_t> first = buttonSheet(face, plain), second = buttonSheet(face, publishing);
     FT_Done_Face(face);
@@ -495,16 +510,8 @@ int fontExtensionCommand(const char* fontPath, const char* sheetPath, const char
     if (!*cellText || *end || cell < 4 || cell > 128)
         return std::fprintf(stderr, "vireo-pack: %s is not a cell of 4 to 128\n", cellText), 1;
     std::string chars;
-    {
-        std::FILE* f = std::fopen(charsPath, "rb");
-        if (!f) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", charsPath), 1;
-        char buffer[4096];
-        std::size_t n = 0;
-        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) chars.append(buffer, n);
-        const bool failed = std::ferror(f) != 0;
-        std::fclose(f);
-        if (failed) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", charsPath), 1;
-    }
+    if (!readTextFile(charsPath, &chars))
+        return std::fprintf(stderr, "vireo-pack: %s\n", readFailure(charsPath).c_str()), 1;
     // The two-byte glyph codes of the list, first appearance first.
     std::vector<std::uint16_t> codes;
     std::vector<char16_t> units;
@@ -521,9 +528,10 @@ int fontExtensionCommand(const char* fontPath, const char* sheetPath, const char
     FT_Library library = nullptr;
     if (FT_Init_FreeType(&library) != 0) return std::fprintf(stderr, "vireo-pack: FreeType does not start\n"), 1;
     FT_Face face = nullptr;
-    if (FT_New_Face(library, fontPath, 0, &face) != 0) {
+    std::vector<std::uint8_t> fontBytes;
+    if (!openFont(library, fontPath, &fontBytes, &face)) {
         FT_Done_FreeType(library);
-        return std::fprintf(stderr, "vireo-pack: %s is not a font file FreeType reads\n", fontPath), 1;
+        return 1;
     }
     std::string error;
     Sheet sheet;
@@ -573,9 +581,10 @@ int fontSheetCommand(const char* fontPath, const char* sheetPath, const std::vec
     FT_Library library = nullptr;
     if (FT_Init_FreeType(&library) != 0) return std::fprintf(stderr, "vireo-pack: FreeType does not start\n"), 1;
     FT_Face face = nullptr;
-    if (FT_New_Face(library, fontPath, 0, &face) != 0) {
+    std::vector<std::uint8_t> fontBytes;
+    if (!openFont(library, fontPath, &fontBytes, &face)) {
         FT_Done_FreeType(library);
-        return std::fprintf(stderr, "vireo-pack: %s is not a font file FreeType reads\n", fontPath), 1;
+        return 1;
     }
     Sheet sheet;
     std::vector<std::vector<std::uint8_t>> metrics(specs.size());

@@ -924,7 +924,7 @@ std::string checkStatusFrameParts(const std::string& entryName, const std::uint8
 
 int guiCommand(const char* textPath, const char* outPath) {
     std::vector<TextLine> lines;
-    if (!readTextLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
+    if (!readTextLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: %s\n", vireo::pack::readFailure(textPath).c_str()), 1;
     gr::Resource resource;
     bool haveResource = false;
     // The pieces of the parts set last begun (a component of type 4).

@@ -33,7 +33,8 @@ bool floats(const std::vector<std::string>& words, std::size_t from, std::size_t
 
 int jointExpressionCommand(const char* textPath, const char* outPath) {
     std::vector<TextLine> lines;
-    if (!readTextLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
+    if (!readTextLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: %s\n", vireo::pack::readFailure(textPath).c_str()), 1;
+    if (lines.empty()) return refuseEmptyText(textPath, "joint expression");
     jointexpr::Resource r;
     std::size_t weightRows = 0;
     for (const TextLine& line : lines) {

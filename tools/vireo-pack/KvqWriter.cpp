@@ -1,5 +1,7 @@
 #include "KvqWriter.h"
 
+#include "PackWriter.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -217,14 +219,8 @@ bool parseXkqDescription(const std::string& text, const std::string& baseFolder,
             std::string path;
             if (!(words >> path)) return *error = where + "file needs a path", false;
             if (!path.empty() && path[0] != '/') path = baseFolder + "/" + path;
-            std::FILE* f = std::fopen(path.c_str(), "rb");
-            if (!f) return *error = where + "cannot read " + path, false;
-            std::uint8_t buffer[4096];
-            for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) e.data.insert(e.data.end(), buffer, buffer + n);
-            // A folder opens but does not read: never an empty entry.
-            const bool failed = std::ferror(f) != 0;
-            std::fclose(f);
-            if (failed) return *error = where + "cannot read " + path, false;
+            // A folder does not read: never an empty entry.
+            if (!readFileBytes(path, &e.data)) return *error = where + readFailure(path), false;
         } else if (how == "hex") {
             std::string digits, word;
             while (words >> word) digits += word;

@@ -28,7 +28,7 @@ std::string checkLipSyncStream(const std::uint8_t* data, std::size_t size, std::
 
 int lipSyncCommand(const char* textPath, const char* outPath) {
     std::vector<TextLine> lines;
-    if (!readTextLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
+    if (!readTextLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: %s\n", vireo::pack::readFailure(textPath).c_str()), 1;
     std::vector<lipsync::RecordSpec> records;
     std::uint8_t mouthFlag = 0;
     for (const TextLine& line : lines) {

@@ -250,7 +250,7 @@ std::uint32_t floorCollisionVersionOf(const std::uint8_t* data, std::uint32_t si
 
 int phbCommand(const char* textPath, const char* outPath) {
     std::vector<TextLine> lines;
-    if (!readTextLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
+    if (!readTextLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: %s\n", vireo::pack::readFailure(textPath).c_str()), 1;
     struct Box {
         std::string name;
         float v[9];
@@ -388,7 +388,7 @@ int phbCommand(const char* textPath, const char* outPath) {
 
 int layoutCommand(const char* textPath, const char* outPath) {
     std::vector<TextLine> lines;
-    if (!readTextLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
+    if (!readTextLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: %s\n", vireo::pack::readFailure(textPath).c_str()), 1;
     laytest::LybWriter writer;
     std::set<std::string> ids;
     std::map<std::string, std::uint32_t> triggerRecords;  // by instance id: the base record

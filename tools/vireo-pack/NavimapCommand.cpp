@@ -40,7 +40,7 @@ bool parseRegion(const std::string& text, writers::NavimapTile* tile) {
 
 int navimapCommand(const char* textPath, const char* outPath) {
     std::vector<TextLine> lines;
-    if (!readTextLines(textPath, &lines)) return refuseText(textPath, "cannot read the text");
+    if (!readTextLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: %s\n", readFailure(textPath).c_str()), 1;
     writers::NavimapDocument doc;
     bool map = false, block = false, texture = false;
     for (const TextLine& line : lines) {

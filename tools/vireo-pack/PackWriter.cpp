@@ -9,8 +9,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <mutex>
+#include <set>
 #include <sstream>
+
+#include <sys/stat.h>
 
 #include <app/common/io/FileList.h>
 #include <plat/fs/File.h>
@@ -46,44 +49,151 @@ bool writeWhole(const std::string& path, const std::vector<std::uint8_t>& bytes,
 
 }  // namespace
 
-bool writeFilesWhole(const std::vector<OutputFile>& files, std::string* error) {
-    constexpr const char* kPartSuffix = ".part~";
-    auto removeParts = [&](std::size_t count) {
-        for (std::size_t i = 0; i < count; ++i) plat::fs::remove((files[i].path + kPartSuffix).c_str());
-    };
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        const std::string& path = files[i].path;
-        const std::vector<std::uint8_t>& bytes = *files[i].bytes;
-        // A folder is never replaced, and its name would only fail the rename after the writes.
-        if (plat::fs::isFolder(path.c_str())) return removeParts(i), fail(error, "cannot write " + path);
-        const std::string part = path + kPartSuffix;
-        plat::fs::Handle h =
-            plat::fs::open(part.c_str(), plat::fs::kOpenWrite | plat::fs::kOpenCreate | plat::fs::kOpenTruncate);
-        if (h == plat::fs::kInvalidHandle) return removeParts(i), fail(error, "cannot write " + path);
-        const std::int64_t written = bytes.empty() ? 0 : plat::fs::write(h, bytes.data(), std::int64_t(bytes.size()));
-        const bool closed = plat::fs::close(h);
-        if (!closed || written != std::int64_t(bytes.size())) return removeParts(i + 1), fail(error, "cannot write " + path);
-    }
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        if (plat::fs::replaceFile((files[i].path + kPartSuffix).c_str(), files[i].path.c_str())) continue;
-        for (std::size_t k = i; k < files.size(); ++k) plat::fs::remove((files[k].path + kPartSuffix).c_str());
-        return fail(error, "cannot write " + files[i].path);
-    }
+namespace {
+
+// The files this process read as inputs, by device and inode: a second name, a link or a
+// relative path of an input is still that input.
+struct FileIdentity {
+    std::uint64_t device;
+    std::uint64_t inode;
+    bool operator<(const FileIdentity& o) const { return device != o.device ? device < o.device : inode < o.inode; }
+};
+std::mutex gInputsLock;
+std::set<FileIdentity> gInputs;
+thread_local std::string tReadFailure;
+
+bool identityOf(const std::string& path, FileIdentity* out) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return false;
+    *out = FileIdentity{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
     return true;
 }
 
-// A folder never opens.
-bool readFileBytes(const std::string& path, std::vector<std::uint8_t>* out) {
-    plat::fs::Handle h = plat::fs::open(path.c_str(), plat::fs::kOpenRead);
-    if (h == plat::fs::kInvalidHandle) return false;
-    const std::int64_t size = plat::fs::size(h);
-    bool ok = size >= 0 && size <= 0xFFFFFFFFll;
-    if (ok) {
-        out->resize(std::size_t(size));
-        ok = size == 0 || plat::fs::read(h, out->data(), size) == size;
+std::string megabytes(std::uint64_t limit) { return std::to_string(limit >> 20) + " MiB"; }
+
+bool readBytes(const std::string& path, std::vector<std::uint8_t>* out, std::uint64_t limit, bool remember) {
+    tReadFailure.clear();
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return false;
+    const char* limitOf = limit <= kTextInputLimit ? "an input text" : "an input file";
+    // A pipe or a socket would hold the read until something writes to it.
+    if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) return tReadFailure = "a pipe or socket, not a file", false;
+    if (S_ISDIR(st.st_mode)) return false;
+    if (S_ISREG(st.st_mode) && std::uint64_t(st.st_size) > limit)
+        return tReadFailure = "larger than the " + megabytes(limit) + " " + limitOf + " may hold", false;
+    bool ok = true;
+    if (S_ISREG(st.st_mode)) {
+        plat::fs::Handle h = plat::fs::open(path.c_str(), plat::fs::kOpenRead);
+        if (h == plat::fs::kInvalidHandle) return false;
+        const std::int64_t size = plat::fs::size(h);
+        ok = size >= 0 && std::uint64_t(size) <= limit;
+        if (!ok && size >= 0) tReadFailure = "larger than the " + megabytes(limit) + " " + limitOf + " may hold";
+        if (ok) {
+            out->resize(std::size_t(size));
+            ok = size == 0 || plat::fs::read(h, out->data(), size) == size;
+        }
+        plat::fs::close(h);
+    } else {
+        // A device (/dev/null as an empty manifest) says no size: it is read in pieces up to
+        // the limit, and a byte past it refuses it (an endless one such as /dev/zero too).
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        if (!f) return false;
+        out->clear();
+        constexpr std::size_t kPiece = 1 << 20;
+        for (;;) {
+            const std::size_t at = out->size();
+            out->resize(at + kPiece);
+            const std::size_t got = std::fread(out->data() + at, 1, kPiece, f);
+            out->resize(at + got);
+            if (got == 0) {
+                ok = std::ferror(f) == 0;
+                break;
+            }
+            if (out->size() > limit) {
+                tReadFailure = "it gives more than the " + megabytes(limit) + " " + limitOf + " may hold";
+                ok = false;
+                break;
+            }
+        }
+        std::fclose(f);
+        if (!ok) std::vector<std::uint8_t>().swap(*out);
     }
-    plat::fs::close(h);
+    if (ok && remember) {
+        std::lock_guard<std::mutex> guard(gInputsLock);
+        gInputs.insert(FileIdentity{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)});
+    }
     return ok;
+}
+
+// Removes the part files of a failed or unwound write.
+struct PartFiles {
+    std::vector<std::string> paths;
+    bool kept = false;
+    ~PartFiles() {
+        if (kept) return;
+        for (const std::string& p : paths)
+            if (!p.empty()) plat::fs::remove(p.c_str());
+    }
+};
+
+}  // namespace
+
+bool writeFilesWhole(const std::vector<OutputFile>& files, std::string* error) {
+    constexpr const char* kPartSuffix = ".part~";
+    for (const OutputFile& f : files)
+        if (isInputFile(f.path))
+            return fail(error, f.path + " is an input of this command: it is not written over");
+    PartFiles parts;
+    for (const OutputFile& f : files) {
+        const std::string& path = f.path;
+        const std::vector<std::uint8_t>& bytes = *f.bytes;
+        // A folder is never replaced, and its name would only fail the rename after the writes.
+        if (plat::fs::isFolder(path.c_str())) return fail(error, "cannot write " + path);
+        const std::string part = path + kPartSuffix;
+        // A part file left by an earlier run, or a link standing in its place, goes first: the
+        // bytes go to a file of our own.
+        plat::fs::remove(part.c_str());
+        plat::fs::Handle h =
+            plat::fs::open(part.c_str(), plat::fs::kOpenWrite | plat::fs::kOpenCreate | plat::fs::kOpenTruncate);
+        if (h == plat::fs::kInvalidHandle) return fail(error, "cannot write " + path);
+        parts.paths.push_back(part);
+        const std::int64_t written = bytes.empty() ? 0 : plat::fs::write(h, bytes.data(), std::int64_t(bytes.size()));
+        const bool closed = plat::fs::close(h);
+        if (!closed || written != std::int64_t(bytes.size())) return fail(error, "cannot write " + path);
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!plat::fs::replaceFile(parts.paths[i].c_str(), files[i].path.c_str()))
+            return fail(error, "cannot write " + files[i].path);
+        parts.paths[i].clear();  // moved into place: nothing of it to remove
+    }
+    parts.kept = true;
+    return true;
+}
+
+bool readFileBytes(const std::string& path, std::vector<std::uint8_t>* out, std::uint64_t limit) {
+    return readBytes(path, out, limit, true);
+}
+
+bool peekFileBytes(const std::string& path, std::vector<std::uint8_t>* out, std::uint64_t limit) {
+    return readBytes(path, out, limit, false);
+}
+
+std::string readFailure(const std::string& path) {
+    return tReadFailure.empty() ? "cannot read " + path : "cannot read " + path + ": " + tReadFailure;
+}
+
+void noteInputFile(const std::string& path) {
+    FileIdentity id;
+    if (!identityOf(path, &id)) return;
+    std::lock_guard<std::mutex> guard(gInputsLock);
+    gInputs.insert(id);
+}
+
+bool isInputFile(const std::string& path) {
+    FileIdentity id;
+    if (!identityOf(path, &id)) return false;
+    std::lock_guard<std::mutex> guard(gInputsLock);
+    return gInputs.count(id) != 0;
 }
 
 std::vector<std::uint8_t> compressEntry(const std::uint8_t* bytes, std::size_t size) {
@@ -202,8 +312,10 @@ bool composeManifestId(const std::string& text, std::uint64_t* id, std::string* 
 
 bool readManifest(const std::string& manifestPath, std::vector<PackEntry>* entries, std::string* error) {
     if (plat::fs::isFolder(manifestPath.c_str())) return fail(error, manifestPath + " is a folder, not a manifest");
-    std::ifstream in(manifestPath);
-    if (!in) return fail(error, "cannot read " + manifestPath);
+    std::vector<std::uint8_t> text;
+    if (!readFileBytes(manifestPath, &text, kTextInputLimit)) return fail(error, readFailure(manifestPath));
+    std::istringstream in(std::string(text.begin(), text.end()));
+    std::vector<std::uint8_t>().swap(text);
     std::string folder = ".";
     if (std::size_t slash = manifestPath.find_last_of('/'); slash != std::string::npos) folder = manifestPath.substr(0, slash);
     std::string line;
@@ -241,7 +353,7 @@ bool readManifest(const std::string& manifestPath, std::vector<PackEntry>* entri
         }
         std::string sourcePath = source[0] == '/' ? source : folder + "/" + source;
         if (plat::fs::isFolder(sourcePath.c_str())) return fail(error, where + sourcePath + " is a folder, not a file");
-        if (!readFileBytes(sourcePath, &e.data)) return fail(error, where + "cannot read " + sourcePath);
+        if (!readFileBytes(sourcePath, &e.data)) return fail(error, where + readFailure(sourcePath));
         if (stored.empty()) {
             stored = plat::fs::isSafeDataName(source.c_str()) ? source : source.substr(source.find_last_of('/') + 1);
         }

@@ -46,13 +46,32 @@ struct OutputFile {
     std::string path;
     const std::vector<std::uint8_t>* bytes;
 };
-// Writes each file beside its path and moves them all into place only once every one is
-// whole: a failed write leaves neither a partial output nor a changed old file. false with
-// "cannot write PATH" in error.
+// Writes each file beside its path ("PATH.part~") and moves them all into place only once
+// every one is whole: a failed write or close leaves neither a partial output nor a changed
+// old file. An output that is a file this process read as an input (the same device and
+// inode, whatever its name) is never written. false with the reason ("cannot write PATH",
+// "PATH is an input ...") in error.
 bool writeFilesWhole(const std::vector<OutputFile>& files, std::string* error);
 
-// The whole file; false for a folder, a missing file or one that cannot be read.
-bool readFileBytes(const std::string& path, std::vector<std::uint8_t>* out);
+// The most one input may hold: a text (manifest, description, list of names) and any other
+// file (entry sources, pictures, fonts, audio, frames). Inputs stay in memory whole.
+constexpr std::uint64_t kTextInputLimit = std::uint64_t(64) << 20;
+constexpr std::uint64_t kDataInputLimit = std::uint64_t(1) << 30;
+
+// The whole file, at most limit bytes; false for a folder, a missing file, a pipe or socket
+// (a read would wait for a writer), a file larger than the limit (a device is read up to it)
+// or one that cannot be read. A file read is remembered as an input of this process, which
+// no output may replace. readFailure names why the last read on this thread failed.
+bool readFileBytes(const std::string& path, std::vector<std::uint8_t>* out, std::uint64_t limit = kDataInputLimit);
+// The same without remembering the file: a look at a file that may be the command's output.
+bool peekFileBytes(const std::string& path, std::vector<std::uint8_t>* out, std::uint64_t limit = kDataInputLimit);
+// "cannot read PATH", with the limit when the file passed it ("PATH: larger than the 64 MiB
+// an input text may hold"), or the kind of file it is.
+std::string readFailure(const std::string& path);
+// Remembers a file that is read by other means (a font opened by its path) as an input.
+void noteInputFile(const std::string& path);
+// Whether the path names a file this process read as an input.
+bool isInputFile(const std::string& path);
 
 // The list and image of a pair: "sys/filelist<area>.<platform>.bin" and
 // "sys/vireo_img<area>.<platform>.bin" for pair "", "sys/filelist2..." and

@@ -65,7 +65,8 @@ std::string checkMeshNodeFile(const std::uint8_t* data, std::uint32_t size) {
 
 int pathCommand(const char* textPath, const char* resourcePath, const char* meshNodePath) {
     std::string text;
-    if (!readTextFile(textPath, &text)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
+    if (!readTextFile(textPath, &text)) return std::fprintf(stderr, "vireo-pack: %s\n", vireo::pack::readFailure(textPath).c_str()), 1;
+    if (holdsNoItems(text)) return refuseEmptyText(textPath, "path graph");
     fixtures::PathGraphDesc graph;
     std::string error;
     if (!fixtures::parsePathText(text, &graph, &error)) return refuseText(textPath, error);

@@ -12,7 +12,7 @@ namespace vireo::pack {
 
 int probesCommand(const char* textPath, const char* outPath) {
     std::vector<TextLine> lines;
-    if (!readTextLines(textPath, &lines)) return refuseText(textPath, "cannot be read");
+    if (!readTextLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: %s\n", readFailure(textPath).c_str()), 1;
     fixtures::ProbeData data;
     data.kind = 0;
     for (const TextLine& line : lines) {

@@ -21,7 +21,7 @@ std::string checkRailCameraFile(const std::uint8_t* data, std::size_t size) {
 
 int railCameraCommand(const char* textPath, const char* outPath) {
     std::vector<TextLine> lines;
-    if (!readTextLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
+    if (!readTextLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: %s\n", vireo::pack::readFailure(textPath).c_str()), 1;
     static const char* const kCurves[5] = {"eye", "aim", "direction", "guide", "fov"};
     std::vector<railcam::Point> points[5];
     long long order = 3;

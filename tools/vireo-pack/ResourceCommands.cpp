@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -18,21 +17,19 @@ namespace vireo::pack {
 namespace {
 
 // A folder or an unreadable file is refused, never read as empty.
-bool readFile(const std::string& path, std::string* out) {
+bool readFile(const std::string& path, std::string* out, std::uint64_t limit = kDataInputLimit) {
     std::vector<std::uint8_t> bytes;
-    if (!readFileBytes(path, &bytes)) return false;
+    if (!readFileBytes(path, &bytes, limit)) return false;
     out->assign(bytes.begin(), bytes.end());
     return true;
 }
 
+// Through a part file beside it, moved into place once whole: a full disk leaves nothing.
 int writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    if (!out) {
-        std::fprintf(stderr, "vireo-pack: cannot write %s\n", path.c_str());
-        return 1;
-    }
-    return 0;
+    std::string error;
+    if (writeFilesWhole({{path, &bytes}}, &error)) return 0;
+    std::fprintf(stderr, "vireo-pack: %s\n", error.c_str());
+    return 1;
 }
 
 std::string folderOf(const std::string& path) {
@@ -55,8 +52,8 @@ void noteEmptyOutput(const std::string& input, const std::string& output) {
 
 int resourcesCommand(const char* manifest, const char* out) {
     std::string text, error;
-    if (!readFile(manifest, &text)) {
-        std::fprintf(stderr, "vireo-pack: cannot read %s\n", manifest);
+    if (!readFile(manifest, &text, kTextInputLimit)) {
+        std::fprintf(stderr, "vireo-pack: %s\n", vireo::pack::readFailure(manifest).c_str());
         return 1;
     }
     std::vector<ResourceEntry> entries;
@@ -71,8 +68,8 @@ int resourcesCommand(const char* manifest, const char* out) {
 
 int depbCommand(const char* manifest, const char* out) {
     std::string text, error;
-    if (!readFile(manifest, &text)) {
-        std::fprintf(stderr, "vireo-pack: cannot read %s\n", manifest);
+    if (!readFile(manifest, &text, kTextInputLimit)) {
+        std::fprintf(stderr, "vireo-pack: %s\n", vireo::pack::readFailure(manifest).c_str());
         return 1;
     }
     std::vector<Dependency> dependencies;
@@ -88,7 +85,7 @@ int depbCommand(const char* manifest, const char* out) {
 int txbCommand(const char* image, const char* out) {
     std::string text;
     if (!readFile(image, &text) || text.size() > 0xFFFFFFFFu - 48) {
-        std::fprintf(stderr, "vireo-pack: cannot read %s\n", image);
+        std::fprintf(stderr, "vireo-pack: %s\n", vireo::pack::readFailure(image).c_str());
         return 1;
     }
     // A DDS file holds at least its 128-byte header; a PNG file can be smaller than that.
@@ -100,18 +97,18 @@ int txbCommand(const char* image, const char* out) {
         return 1;
     }
     // One image, little-endian count, no extra header: the payload follows at 48.
-    std::vector<std::uint8_t> bytes(48, 0);
+    std::vector<std::uint8_t> bytes(48 + text.size(), 0);
     const char kMagic[8] = {'V', 'R', 'K', 'T', 't', 'x', 'b', 0};
     std::copy(kMagic, kMagic + 8, bytes.begin());
     bytes[8] = 1;
-    bytes.insert(bytes.end(), text.begin(), text.end());
+    std::copy(text.begin(), text.end(), bytes.begin() + 48);
     return writeFile(out, bytes);
 }
 
 int reslistCommand(const char* package) {
     std::string text;
     if (!readFile(package, &text) || text.size() > 0xFFFFFFFFu) {
-        std::fprintf(stderr, "vireo-pack: cannot read %s\n", package);
+        std::fprintf(stderr, "vireo-pack: %s\n", vireo::pack::readFailure(package).c_str());
         return 1;
     }
     ::Varn::Kiva::Engine::Dw::ResourceLoader::ResourceData data(text.data(), std::uint32_t(text.size()));

@@ -1,5 +1,7 @@
 #include "ResourcePackageWriter.h"
 
+#include "PackWriter.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -215,9 +217,7 @@ bool readResourceManifest(const std::string& text, const std::string& baseDir, s
         if (w.size() == 5) {
             const std::string path = w[4][0] == '/' || baseDir.empty() ? w[4] : baseDir + "/" + w[4];
             if (plat::fs::isFolder(path.c_str())) return fail(error, number, path + " is a folder, not a file");
-            std::ifstream file(path, std::ios::binary);
-            if (!file) return fail(error, number, "cannot read " + path);
-            e.data.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+            if (!readFileBytes(path, &e.data)) return fail(error, number, readFailure(path));
         }
         entries->push_back(std::move(e));
     }

@@ -1,6 +1,8 @@
 // Writes a whole save slot file from its text form (SaveSlotWriter.h).
 #include "SaveSlotWriter.h"
 
+#include "PackWriter.h"
+
 #include <util/lib_gf/Md5.h>
 #include <util/lib_gf/SaveCipher.h>
 
@@ -78,13 +80,6 @@ private:
     std::vector<std::string> words_;
     int number_;
 };
-
-bool readFile(const std::string& path, std::vector<std::uint8_t>* out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
-}
 
 // The partyman fields, written into the section's bytes.
 bool partyField(const Line& line, Section* party, std::string* error) {
@@ -244,7 +239,7 @@ bool buildSaveSlot(const std::string& text, const std::vector<std::uint8_t>& res
             if (source == "file") {
                 if (line.columns() != 7) return line.fail(error, "\"file\" takes a path");
                 std::vector<std::uint8_t> bytes;
-                if (!readFile(line.word(6), &bytes)) return line.fail(error, "cannot read " + line.word(6));
+                if (!readFileBytes(line.word(6), &bytes)) return line.fail(error, readFailure(line.word(6)));
                 if (bytes.size() > s.size) return line.fail(error, line.word(6) + " is longer than the section");
                 std::memcpy(s.bytes.data(), bytes.data(), bytes.size());
             } else if (source != "zero" || line.columns() != 6) {

@@ -214,7 +214,7 @@ std::string checkActionSchedule(const std::uint8_t* data, std::uint32_t size) {
 
 int scheduleCommand(const char* textPath, const char* outPath) {
     std::vector<TextLine> lines;
-    if (!readTextLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
+    if (!readTextLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: %s\n", vireo::pack::readFailure(textPath).c_str()), 1;
     if (!lines.empty() && lines[0].words[0] == "motion-schedule") return motionScheduleCommand(textPath, lines, outPath);
     cuttest::ScheduleSpec spec;
     spec.strings = kStrings;

@@ -75,7 +75,7 @@ bool parseSkeletonText(const std::string& text, skltest::Skeleton* out, std::str
 int skeletonCommand(const char* textPath, const char* outPath) {
     // A folder opens as a stream but reading it throws: the whole-file reader refuses it.
     std::vector<std::uint8_t> source;
-    if (!readFileBytes(textPath, &source)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
+    if (!readFileBytes(textPath, &source, kTextInputLimit)) return std::fprintf(stderr, "vireo-pack: %s\n", vireo::pack::readFailure(textPath).c_str()), 1;
     const std::string text(source.begin(), source.end());
     skltest::Skeleton skeleton;
     std::string error;
@@ -87,16 +87,7 @@ int skeletonCommand(const char* textPath, const char* outPath) {
     const char* failure = "";
     if (!RL::CheckSkeletonBinary(bytes.data(), bytes.size(), &layout, &failure))
         return std::fprintf(stderr, "vireo-pack: %s: the skeleton check refuses the result: %s\n", textPath, failure), 1;
-    std::ofstream out(outPath, std::ios::binary);
-    // A path that cannot be opened (a folder, say) is left alone: only a file this call made goes.
-    if (!out.is_open()) return std::fprintf(stderr, "vireo-pack: cannot write %s\n", outPath), 1;
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    if (!out.flush()) {
-        out.close();
-        std::remove(outPath);
-        return std::fprintf(stderr, "vireo-pack: cannot write %s\n", outPath), 1;
-    }
-    return 0;
+    return writeOutputFile(outPath, bytes);
 }
 
 }  // namespace vireo::pack

@@ -33,7 +33,7 @@ constexpr long long kLongestMs = 600000;
 // The audio entry of an Ogg Vorbis or WAVE file; why not otherwise.
 bool readAudio(const std::string& path, qzbtest::AudioSpec* spec, std::string* why) {
     std::vector<std::uint8_t> head;
-    if (!readFileBytes(path, &head)) return *why = "cannot read " + path, false;
+    if (!readFileBytes(path, &head)) return *why = readFailure(path), false;
     if (head.size() >= 4 && std::memcmp(head.data(), "OggS", 4) == 0)
         *spec = qzbtest::OggAudio(path);
     else if (head.size() >= 12 && std::memcmp(head.data(), "RIFF", 4) == 0 && std::memcmp(head.data() + 8, "WAVE", 4) == 0)
@@ -46,14 +46,7 @@ bool readAudio(const std::string& path, qzbtest::AudioSpec* spec, std::string* w
 }
 
 int writeBytes(const char* outPath, const qzbtest::Bytes& bytes) {
-    FILE* out = std::fopen(outPath, "wb");
-    if (!out) return std::fprintf(stderr, "vireo-pack: cannot write %s\n", outPath), 1;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    if (std::fclose(out) != 0 || !written) {
-        std::remove(outPath);  // only the file this call made
-        return std::fprintf(stderr, "vireo-pack: cannot write %s\n", outPath), 1;
-    }
-    return 0;
+    return writeOutputFile(outPath, bytes);
 }
 
 // The whole file in memory as the stream bank's reader.
@@ -95,7 +88,7 @@ const char* checkSoundStream(const unsigned char* data, unsigned long size) {
 
 int streamCommand(const char* textPath, const char* audioDir, const char* outPath) {
     std::vector<std::uint8_t> text;
-    if (!readFileBytes(textPath, &text)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
+    if (!readFileBytes(textPath, &text, kTextInputLimit)) return std::fprintf(stderr, "vireo-pack: %s\n", vireo::pack::readFailure(textPath).c_str()), 1;
     std::istringstream in(std::string(text.begin(), text.end()));
     long long bankNumber = -1;
     qzbtest::AudioSpec audio;
@@ -144,7 +137,7 @@ const char* checkSoundBank(const unsigned char* data, unsigned long size) {
 
 int soundBankCommand(const char* textPath, const char* audioDir, const char* outPath) {
     std::vector<std::uint8_t> text;
-    if (!readFileBytes(textPath, &text)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
+    if (!readFileBytes(textPath, &text, kTextInputLimit)) return std::fprintf(stderr, "vireo-pack: %s\n", vireo::pack::readFailure(textPath).c_str()), 1;
     std::istringstream in(std::string(text.begin(), text.end()));
     qzbtest::BankSpec bank;
     bank.version = 3;
@@ -227,7 +220,8 @@ std::string checkCaption(const unsigned char* data, unsigned long size) {
 
 int captionCommand(const char* textPath, const char* outPath) {
     std::vector<TextLine> lines;
-    if (!readTextLines(textPath, &lines)) return refuseText(textPath, 0, "cannot be read");
+    if (!readTextLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: %s\n", readFailure(textPath).c_str()), 1;
+    if (lines.empty()) return refuseEmptyText(textPath, "caption file");
     std::vector<captionfile::Entry> entries;
     for (const TextLine& line : lines) {
         long long value = 0;

@@ -13,7 +13,7 @@ namespace vireo::pack {
 
 bool readTextLines(const char* path, std::vector<TextLine>* out) {
     std::vector<std::uint8_t> bytes;
-    if (!readFileBytes(path, &bytes)) return false;
+    if (!readFileBytes(path, &bytes, kTextInputLimit)) return false;
     std::istringstream in(std::string(bytes.begin(), bytes.end()));
     std::string text;
     for (int number = 1; std::getline(in, text); ++number) {
@@ -78,14 +78,28 @@ int writeOutputFiles(const std::vector<OutputFile>& files) {
 
 bool readTextFile(const char* path, std::string* out) {
     std::vector<std::uint8_t> bytes;
-    if (!readFileBytes(path, &bytes)) return false;
+    if (!readFileBytes(path, &bytes, kTextInputLimit)) return false;
     out->assign(bytes.begin(), bytes.end());
     return true;
 }
 
+bool holdsNoItems(const std::string& text) {
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (const std::size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+        if (line.find_first_not_of(" \t\r") != std::string::npos) return false;
+    }
+    return true;
+}
+
+int refuseEmptyText(const char* textPath, const char* what) {
+    return refuseText(textPath, std::string("holds no item: an empty description would write a default ") + what);
+}
+
 int buildFromText(const char* textPath, const char* outPath, TextBuilder build) {
     std::string text;
-    if (!readTextFile(textPath, &text)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
+    if (!readTextFile(textPath, &text)) return std::fprintf(stderr, "vireo-pack: %s\n", readFailure(textPath).c_str()), 1;
+    if (holdsNoItems(text)) return refuseEmptyText(textPath, "section");
     std::vector<std::uint8_t> bytes;
     std::string error;
     if (!build(text, &bytes, &error)) return refuseText(textPath, error);

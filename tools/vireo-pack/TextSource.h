@@ -35,6 +35,16 @@ int writeOutputFile(const char* outPath, const std::vector<std::uint8_t>& bytes)
 int writeOutputFiles(const std::vector<OutputFile>& files);
 // The whole file as text; false for a folder, a missing file or one that cannot be read.
 bool readTextFile(const char* path, std::string* out);
+// Whether a text holds no item: nothing but blanks and '#' comments.
+bool holdsNoItems(const std::string& text);
+// The refusal of a description that holds no item where the writer would make a default
+// file of it without a word: one line naming what would have been written; 1.
+int refuseEmptyText(const char* textPath, const char* what);
+// Whether a text holds no item: nothing but blanks and '#' comments.
+bool holdsNoItems(const std::string& text);
+// The refusal of a description that holds no item where the writer would make a default
+// file of it without a word: one line naming what would have been written; 1.
+int refuseEmptyText(const char* textPath, const char* what);
 // A command of the writers that build a whole file from a whole text: reads the text, builds
 // and writes the bytes. 0, or 1 with one line on standard error.
 using TextBuilder = bool (*)(const std::string& text, std::vector<std::uint8_t>* out, std::string* error);

@@ -20,7 +20,7 @@ std::string checkTrainPathFile(const std::uint8_t* data, std::size_t size) {
 int trainPathCommand(const char* textPath, const char* outPath) {
     // The whole-text reader takes a folder for an empty text; the line reader refuses it.
     std::vector<TextLine> lines;
-    if (!readTextLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
+    if (!readTextLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: %s\n", vireo::pack::readFailure(textPath).c_str()), 1;
     return buildFromText(textPath, outPath, [](const std::string& text, std::vector<std::uint8_t>* out, std::string* error) {
         fixtures::TrainPathDesc desc;
         if (!fixtures::parseTrainPathText(text, &desc, error)) return false;

@@ -7,8 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <exception>
 #include <iterator>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -141,7 +142,10 @@ bool readOptions(int argc, char** argv, int first, Names* names) {
     return true;
 }
 
-bool readWhole(const std::string& path, std::vector<std::uint8_t>* out) { return vireo::pack::readFileBytes(path, out); }
+bool readWhole(const std::string& path, std::vector<std::uint8_t>* out,
+               std::uint64_t limit = vireo::pack::kDataInputLimit) {
+    return vireo::pack::readFileBytes(path, out, limit);
+}
 
 int build(const std::string& manifest, const std::string& outDir, const Names& names) {
     std::vector<vireo::pack::PackEntry> entries;
@@ -190,7 +194,7 @@ int list(const std::string& dataDir, const Names& names) {
     std::string path = dataDir + "/" + vireo::pack::listFileName(names.area, names.platform, names.pair);
     std::vector<std::uint8_t> bytes;
     if (!readWhole(path, &bytes)) {
-        std::fprintf(stderr, "vireo-pack: cannot read %s\n", path.c_str());
+        std::fprintf(stderr, "vireo-pack: %s\n", vireo::pack::readFailure(path.c_str()).c_str());
         return 1;
     }
     vireo::io::FileListView view;
@@ -223,25 +227,38 @@ int list(const std::string& dataDir, const Names& names) {
     return 0;
 }
 
+// A file id as a whole word: "0x" and one to ten hexadecimal digits (the 40 bits a list
+// holds); the ten digits list prints after its "0x" when they begin with 0 or hold a letter
+// ("0200000002", "4000f00002"); a decimal number of 1 to 4294967295 (any other word of
+// digits: never read as hexadecimal without a word); or kind:NAME[:number[:suffix]] as a
+// manifest composes it. A sign, a blank, an exponent or any other character refuses it, as
+// does 0.
+bool parseFileId(const std::string& text, std::uint64_t* id) {
+    if (text.find(':') != std::string::npos) {
+        std::string why;
+        return vireo::pack::composeManifestId(text, id, &why);
+    }
+    static const char* const kHex = "0123456789abcdefABCDEF";
+    const bool prefixed = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const bool listed = !prefixed && text.size() == 10 && text.find_first_not_of(kHex) == std::string::npos &&
+                        (text[0] == '0' || text.find_first_not_of("0123456789") != std::string::npos);
+    const bool hex = prefixed || listed;
+    const std::string digits = prefixed ? text.substr(2) : text;
+    if (digits.empty() || digits.size() > 10 || digits.find_first_not_of(hex ? kHex : "0123456789") != std::string::npos)
+        return false;
+    const std::uint64_t value = std::strtoull(digits.c_str(), nullptr, hex ? 16 : 10);
+    if (value == 0 || (!hex && value > 0xFFFFFFFFull)) return false;
+    *id = value;
+    return true;
+}
+
 int cat(const std::string& dataDir, const std::string& idText, const Names& names) {
-    // The id in hexadecimal as list prints it (0x and up to ten digits: the 40 bits an archive
-    // holds), or its ten digits with their leading zeros, or as a manifest composes it,
-    // kind:NAME[:number[:suffix]]. strtoull alone would take "-1" as the largest id, and a
-    // bare decimal number ("4294967296") as hexadecimal without a word.
     std::uint64_t id = 0;
-    std::string why;
-    const bool prefixed = idText.compare(0, 2, "0x") == 0 || idText.compare(0, 2, "0X") == 0;
-    const std::string digits = prefixed ? idText.substr(2) : idText;
-    const bool hex = !digits.empty() && digits.size() <= 10 &&
-                     digits.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
-    const bool readsAsDecimal = !prefixed && digits.find_first_not_of("0123456789") == std::string::npos &&
-                                digits[0] != '0';
-    if (hex) id = std::strtoull(digits.c_str(), nullptr, 16);
-    const bool composed = idText.find(':') != std::string::npos;
-    if (composed ? !vireo::pack::composeManifestId(idText, &id, &why) : (!hex || readsAsDecimal || id == 0)) {
+    if (!parseFileId(idText, &id)) {
         std::fprintf(stderr,
-                     "vireo-pack: \"%s\" is not a file id (0x and up to ten hexadecimal digits, the ten digits "
-                     "with their leading zeros, or KIND:NAME[:NUMBER[:SUFFIX]])\n",
+                     "vireo-pack: \"%s\" is not a file id (0x and one to ten hexadecimal digits, as list prints "
+                     "it; those ten digits alone when they begin with 0 or hold a letter; a decimal number of 1 to "
+                     "4294967295; or KIND:NAME[:NUMBER[:SUFFIX]])\n",
                      idText.c_str());
         return 1;
     }
@@ -302,19 +319,23 @@ int cat(const std::string& dataDir, const std::string& idText, const Names& name
 
 bool readText(const std::string& path, std::string* out) {
     std::vector<std::uint8_t> bytes;
-    if (!readWhole(path, &bytes)) return false;
+    if (!readWhole(path, &bytes, vireo::pack::kTextInputLimit)) return false;
     out->assign(bytes.begin(), bytes.end());
     return true;
 }
 
+// Prints why it failed ("cannot write PATH", or that PATH is an input) in one line.
 bool writeWhole(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    return vireo::pack::writeFilesWhole({{path, &bytes}}, nullptr);
+    std::string error;
+    if (vireo::pack::writeFilesWhole({{path, &bytes}}, &error)) return true;
+    std::fprintf(stderr, "vireo-pack: %s\n", error.c_str());
+    return false;
 }
 
 bool sheetFromFile(const std::string& path, bool older, std::string* name, std::vector<std::uint8_t>* out) {
     std::string text, error;
     if (!readText(path, &text)) {
-        std::fprintf(stderr, "vireo-pack: cannot read %s\n", path.c_str());
+        std::fprintf(stderr, "vireo-pack: %s\n", vireo::pack::readFailure(path.c_str()).c_str());
         return false;
     }
     if (!vireo::pack::buildKvqFromText(text, older, out, &error, name)) {
@@ -330,7 +351,7 @@ bool sheetFromFile(const std::string& path, bool older, std::string* name, std::
 // closing empty string, little-endian.
 int textTable(const std::string& descriptionPath, const std::string& outPath) {
     std::vector<std::uint8_t> bytes;
-    if (!readWhole(descriptionPath, &bytes)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", descriptionPath.c_str()), 1;
+    if (!readWhole(descriptionPath, &bytes, vireo::pack::kTextInputLimit)) return std::fprintf(stderr, "vireo-pack: %s\n", vireo::pack::readFailure(descriptionPath.c_str()).c_str()), 1;
     std::istringstream in(std::string(bytes.begin(), bytes.end()));
     std::vector<std::pair<std::string, std::string>> entries;
     std::string line;
@@ -356,7 +377,7 @@ int textTable(const std::string& descriptionPath, const std::string& outPath) {
         out.push_back(0);
     }
     out.push_back(0);
-    if (!writeWhole(outPath, out)) return std::fprintf(stderr, "vireo-pack: cannot write %s\n", outPath.c_str()), 1;
+    if (!writeWhole(outPath, out)) return 1;
     return 0;
 }
 
@@ -366,7 +387,7 @@ int kvq(int argc, char** argv) {
     std::string name;
     std::vector<std::uint8_t> bytes;
     if (!sheetFromFile(argv[2], older, &name, &bytes)) return 1;
-    if (!writeWhole(argv[3], bytes)) return std::fprintf(stderr, "vireo-pack: cannot write %s\n", argv[3]), 1;
+    if (!writeWhole(argv[3], bytes)) return 1;
     return 0;
 }
 
@@ -375,7 +396,11 @@ int kvq(int argc, char** argv) {
 // the sheet form the first argument is the output: missing, or a written package.
 bool isXkqDescription(const char* path) {
     std::vector<std::uint8_t> bytes;
-    if (!readWhole(path, &bytes) || (bytes.size() >= 3 && std::memcmp(bytes.data(), "XKQ", 3) == 0)) return false;
+    // A look only: in the sheet form this file is the output. A file past the limit of a
+    // text is taken for a description, whose read then names the limit.
+    if (!vireo::pack::peekFileBytes(path, &bytes, vireo::pack::kTextInputLimit))
+        return vireo::pack::readFailure(path) != "cannot read " + std::string(path);
+    if (bytes.size() >= 3 && std::memcmp(bytes.data(), "XKQ", 3) == 0) return false;
     std::istringstream in(std::string(bytes.begin(), bytes.end()));
     std::string line;
     while (std::getline(in, line)) {
@@ -390,7 +415,8 @@ bool isXkqDescription(const char* path) {
 // Any package from an entry description (names, type letters, data).
 int xkqFromDescription(const char* descriptionPath, const char* outPath) {
     std::vector<std::uint8_t> text;
-    readWhole(descriptionPath, &text);
+    if (!readWhole(descriptionPath, &text, vireo::pack::kTextInputLimit))
+        return std::fprintf(stderr, "vireo-pack: %s\n", vireo::pack::readFailure(descriptionPath).c_str()), 1;
     std::string folder = ".";
     const std::string path = descriptionPath;
     if (std::size_t slash = path.find_last_of('/'); slash != std::string::npos) folder = path.substr(0, slash);
@@ -400,7 +426,7 @@ int xkqFromDescription(const char* descriptionPath, const char* outPath) {
     if (!vireo::pack::parseXkqDescription(std::string(text.begin(), text.end()), folder, &entries, &error) ||
         !vireo::pack::buildTypedXkq(entries, &bytes, &error))
         return std::fprintf(stderr, "vireo-pack: %s: %s\n", descriptionPath, error.c_str()), 1;
-    if (!writeWhole(outPath, bytes)) return std::fprintf(stderr, "vireo-pack: cannot write %s\n", outPath), 1;
+    if (!writeWhole(outPath, bytes)) return 1;
     if (entries.empty()) vireo::pack::noteEmptyOutput(descriptionPath, outPath);
     return 0;
 }
@@ -414,7 +440,7 @@ int codepage(const char* name, const char* outPath) {
     std::string error;
     if (!vireo::writers::buildCodePageTable(index, &bytes, &error))
         return std::fprintf(stderr, "vireo-pack: %s: %s\n", name, error.c_str()), 1;
-    if (!writeWhole(outPath, bytes)) return std::fprintf(stderr, "vireo-pack: cannot write %s\n", outPath), 1;
+    if (!writeWhole(outPath, bytes)) return 1;
     return 0;
 }
 
@@ -425,6 +451,17 @@ int xkq(int argc, char** argv) {
     if (plat::fs::isFolder(argv[2]))
         return std::fprintf(stderr, "vireo-pack: %s is a folder, not a description or a package\n", argv[2]), 1;
     if (argc == 4 && isXkqDescription(argv[2])) return xkqFromDescription(argv[2], argv[3]);
+    // With the output alone the package is empty: an existing file there that is no package
+    // (a description typed without its output, say) is an input by slip, never replaced.
+    if (argc == 3 && plat::fs::isFile(argv[2])) {
+        std::vector<std::uint8_t> head;
+        if (!vireo::pack::peekFileBytes(argv[2], &head) || head.size() < 3 || std::memcmp(head.data(), "XKQ", 3) != 0)
+            return std::fprintf(stderr,
+                                "vireo-pack: xkq: %s is a file and no package; the one-argument form would replace it "
+                                "with an empty package (xkq OUT SHEET... or xkq DESCRIPTION OUT)\n",
+                                argv[2]),
+                   1;
+    }
     std::vector<std::pair<std::string, std::vector<std::uint8_t>>> entries;
     for (int i = 3; i < argc; ++i) {
         std::string name;
@@ -433,8 +470,7 @@ int xkq(int argc, char** argv) {
         entries.emplace_back(name, std::move(bytes));
     }
     const bool empty = entries.empty();
-    if (!writeWhole(argv[2], vireo::pack::buildXkq(std::move(entries))))
-        return std::fprintf(stderr, "vireo-pack: cannot write %s\n", argv[2]), 1;
+    if (!writeWhole(argv[2], vireo::pack::buildXkq(std::move(entries)))) return 1;
     if (empty) vireo::pack::noteEmptyOutput("the command line", argv[2]);
     return 0;
 }
@@ -474,7 +510,7 @@ int classpack(int argc, char** argv) {
         for (const std::string& path : paths) {
             vireo::pack::ClassFileBytes c;
             c.source = path;
-            if (!readWhole(path, &c.bytes)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", path.c_str()), 1;
+            if (!readWhole(path, &c.bytes)) return std::fprintf(stderr, "vireo-pack: %s\n", vireo::pack::readFailure(path.c_str()).c_str()), 1;
             for (const auto& [from, to] : renames) {
                 std::string error;
                 if (!vireo::pack::renameClass(&c, from, to, &error))
@@ -487,7 +523,7 @@ int classpack(int argc, char** argv) {
     std::string error;
     if (!vireo::pack::buildClassPack(std::move(classes), &bytes, &error))
         return std::fprintf(stderr, "vireo-pack: %s\n", error.c_str()), 1;
-    if (!writeWhole(argv[2], bytes)) return std::fprintf(stderr, "vireo-pack: cannot write %s\n", argv[2]), 1;
+    if (!writeWhole(argv[2], bytes)) return 1;
     return 0;
 }
 
@@ -542,7 +578,7 @@ int movie(int argc, char** argv) {
             }
             tracks[trackCount] = plat::video::TrackInfo{sampleRate, std::uint16_t(channels), 16};
             if (!readWhole(argv[i + 3], &pcm[trackCount])) {
-                std::fprintf(stderr, "vireo-pack: cannot read %s\n", argv[i + 3]);
+                std::fprintf(stderr, "vireo-pack: %s\n", vireo::pack::readFailure(argv[i + 3]).c_str());
                 return 1;
             }
             ++trackCount;
@@ -561,7 +597,7 @@ int movie(int argc, char** argv) {
     }
     std::vector<std::uint8_t> frames;
     if (!readWhole(argv[2], &frames)) {
-        std::fprintf(stderr, "vireo-pack: cannot read %s\n", argv[2]);
+        std::fprintf(stderr, "vireo-pack: %s\n", vireo::pack::readFailure(argv[2]).c_str());
         return 1;
     }
     if (width == 0 || height == 0 || width > plat::video::kMaxDimension || height > plat::video::kMaxDimension) {
@@ -613,25 +649,26 @@ int movie(int argc, char** argv) {
 // A whole save slot: the text's "file" paths are read from the text's own folder; the resident
 // file is the data sheet package whose bytes end the save digest.
 int saveSlot(const char* textPath, const char* residentPath, const char* outPath) {
-    std::ifstream in(textPath, std::ios::binary);
-    if (!in) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
-    std::stringstream text;
-    text << in.rdbuf();
-    std::ifstream residentIn(residentPath, std::ios::binary);
-    if (!residentIn) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", residentPath), 1;
-    const std::vector<std::uint8_t> resident((std::istreambuf_iterator<char>(residentIn)), std::istreambuf_iterator<char>());
+    std::string text;
+    if (!vireo::pack::readTextFile(textPath, &text))
+        return std::fprintf(stderr, "vireo-pack: %s\n", vireo::pack::readFailure(textPath).c_str()), 1;
+    std::vector<std::uint8_t> resident;
+    if (!vireo::pack::readFileBytes(residentPath, &resident))
+        return std::fprintf(stderr, "vireo-pack: %s\n", vireo::pack::readFailure(residentPath).c_str()), 1;
     const std::filesystem::path before = std::filesystem::current_path();
     std::error_code moved;
     std::filesystem::current_path(std::filesystem::absolute(textPath).parent_path(), moved);
     std::vector<std::uint8_t> bytes;
     std::string error;
-    const bool built = vireo::pack::buildSaveSlot(text.str(), resident, &bytes, &error);
+    const bool built = vireo::pack::buildSaveSlot(text, resident, &bytes, &error);
     std::filesystem::current_path(before, moved);
     if (!built) return vireo::pack::refuseText(textPath, error);
     return vireo::pack::writeOutputFile(outPath, bytes);
 }
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
     if (argc < 3) return usage();
     std::string command = argv[1];
     Names names;
@@ -701,4 +738,23 @@ int main(int argc, char** argv) {
     if (command == "reslist" && argc == 3) return vireo::pack::reslistCommand(argv[2]);
     if (command == "list" && readOptions(argc, argv, 3, &names)) return list(argv[2], names);
     return usage();
+}
+
+}  // namespace
+
+// Whatever a command throws (memory that runs out on a huge input, a library's failure) ends
+// it here in one line and status 1; its outputs are written through part files, so none is
+// left half-written.
+int main(int argc, char** argv) {
+    const char* command = argc > 1 ? argv[1] : "";
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "vireo-pack: %s: out of memory\n", command);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vireo-pack: %s: %s\n", command, e.what());
+    } catch (...) {
+        std::fprintf(stderr, "vireo-pack: %s: failed\n", command);
+    }
+    return 1;
 }
