@@ -55,7 +55,10 @@ bool Decoder::nextPage() {
     for (;;) {
         const int r = ogg_sync_pageout(&state_->sync, &page);
         if (r == 1) break;
-        if (r < 0) continue;  // skipped bytes before a page
+        if (r < 0) {  // skipped bytes before a page
+            ++damage_;
+            continue;
+        }
         if (!readMore()) return false;
     }
     if (!state_->streamReady) {
@@ -85,6 +88,7 @@ bool Decoder::open(ReadFunction read, void* user) {
     read_ = read;
     user_ = user;
     ended_ = false;
+    damage_ = 0;
     ogg_sync_init(&state_->sync);
     vorbis_info_init(&state_->info);
     vorbis_comment_init(&state_->comment);
@@ -191,7 +195,10 @@ std::int32_t Decoder::decode(std::int16_t* out, std::int32_t maxFrames) {
             if (vorbis_synthesis(&state_->block, &packet) == 0) vorbis_synthesis_blockin(&state_->dsp, &state_->block);
             continue;  // a damaged packet is skipped
         }
-        if (r < 0) continue;  // a gap in the stream
+        if (r < 0) {  // a gap in the stream
+            ++damage_;
+            continue;
+        }
         if (!nextPage()) return ended_ ? 0 : -1;
     }
 }

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Dw/RenderInterface/Util/DebugText.h>
 #include <Kiva/Engine/Dw/ResourceLoader/ResourceData.h>
 #include <Kiva/Engine/Dw/ResourceLoader/SkeletonBinary.h>
@@ -27,6 +28,7 @@
 #include <app/common/ds/DatasheetSchemas.h>
 #include <app/common/field/FieldStreamSchedule.h>
 #include <app/common/ds/Xkq.h>
+#include <app/common/ds/devutil/ResidentDatasheets.h>
 #include <app/common/gui/text/GuiFont.h>
 #include <app/common/gui/text/GuiTextTables.h>
 #include <app/common/gui/manager/GuiManager.h>
@@ -60,6 +62,7 @@
 #include "PackWriter.h"
 #include "ScheduleCommand.h"
 #include "SoundBankCommand.h"
+#include "SaveSlotWriter.h"
 #include "SceneSectionWriter.h"
 #include "TotalScoreWriter.h"
 
@@ -82,8 +85,17 @@ struct Checker {
     std::vector<std::string> failed;
     // Resources inside a package, reported after it.
     std::vector<std::pair<std::string, Result>> inner;
-    // Zone lists found in archives: their stored path and bytes, checked with their images.
-    std::vector<std::pair<std::string, Bytes>> nestedLists;
+    // Lists found in archives (the zones' package lists, name lists): their stored path, id and
+    // bytes, checked with their images.
+    struct NestedList {
+        std::string path;
+        std::uint64_t id;
+        Bytes bytes;
+    };
+    std::vector<NestedList> nestedLists;
+    std::uint64_t currentId = 0;  // of the entry checkEntry reads
+    // The resident data sheet package as the main archive holds it: the end of the save digest.
+    Bytes residentPackage;
     // The ground materials the layouts' faces name, by layout, and the attribute-effect sheet.
     std::vector<std::pair<std::string, std::vector<std::uint32_t>>> groundMaterials;
     Bytes attrEffect;
@@ -977,6 +989,18 @@ Result checkSoundPackage(Bytes bytes) {
     return r;
 }
 
+// A picture made into a texture as the GUI makes its textures, through the render interface
+// (on the tools' stand-in device): the DDS and GTEX readers take their headers and levels, and
+// libpng a PNG's chunks with their checksums. Why not, or empty.
+std::string checkTextureFile(const std::string& what, const std::uint8_t* file, std::uint32_t size) {
+    namespace RI = ::Varn::Kiva::Engine::Dw::RenderInterface;
+    startToolRenderDevice();
+    RI::Texture* texture = RI::CreateTextureFromMemory(file, size, 0);
+    if (!texture) return what + ": the render interface makes no texture of it (damaged)";
+    RI::DestroyTexture(texture);
+    return std::string();
+}
+
 // A GUI package: every "txbh" entry's texture file lies inside the entry and is one the
 // render interface reads ("DDS ", "GTEX" or PNG); code-page tables are read by their reader,
 // font metrics and extension items by the font's, resident GUI resources by the resource
@@ -1133,7 +1157,7 @@ Result checkGuiPackage(Bytes bytes, std::int32_t language, std::int32_t shopSet)
         const bool known = fileSize >= 8 && (std::memcmp(file, "DDS ", 4) == 0 || std::memcmp(file, "GTEX", 4) == 0 ||
                                              std::memcmp(file, kPng, 8) == 0);
         if (!known) return std::string("texture ") + name.c_str() + ": not a DDS, GTEX or PNG file";
-        return std::string();
+        return checkTextureFile(std::string("texture ") + name.c_str(), file, fileSize);
     });
     return r;
 }
@@ -1246,7 +1270,7 @@ std::string checkFacePicture(const Bytes& bytes) {
     const std::uint32_t width = be32(16), height = be32(20);
     if (width != 256 || height != 64)
         return "a face picture is 256 x 64, not " + std::to_string(width) + " x " + std::to_string(height);
-    return "";
+    return checkTextureFile("the picture", bytes.data(), std::uint32_t(bytes.size()));
 }
 
 Result checkFileListBytes(const Bytes& bytes) {
@@ -1367,7 +1391,7 @@ Result checkEntry(Checker& checker, const std::string& path, Bytes bytes) {
     if (ext == "eff") return checkEffectPack(std::move(bytes));
     if (ext == "lst") {
         Result r = checkFileListBytes(bytes);
-        if (r.error.empty()) checker.nestedLists.emplace_back(path, std::move(bytes));
+        if (r.error.empty()) checker.nestedLists.push_back({path, checker.currentId, std::move(bytes)});
         return r;
     }
     if (ext == "res" || ext == "trb") {
@@ -1412,22 +1436,10 @@ Result checkEntry(Checker& checker, const std::string& path, Bytes bytes) {
         const char* why = checkTotalScoreSection(bytes.data(), bytes.size());
         return Result{"total-battle-score", why ? std::string("the section check refuses it: ") + why : std::string()};
     }
-    if (ext == "dat" && path.find("qorvex-") != std::string::npos) {
-        // The slot's header and the shape of its image; the image's key is the digest of the
-        // game's own sections, which only the game that reads it knows.
-        const std::size_t kHeader = 528;
-        std::string why;
-        if (bytes.size() < kHeader + 64) {
-            why = "it is cut short (" + std::to_string(bytes.size()) + " bytes)";
-        } else if (bytes[0] > 13) {
-            why = "its header's format " + std::to_string(bytes[0]) + " is newer than 13";
-        } else if (std::memchr(bytes.data() + 16, 0, 256) == nullptr) {
-            why = "its description is not terminated";
-        } else if ((bytes.size() - kHeader) % 8 != 0) {
-            why = "its save image of " + std::to_string(bytes.size() - kHeader) + " bytes is not whole 8-byte blocks";
-        }
-        return Result{"save-slot", why};
-    }
+    if (ext == "dat" && path.find("qorvex-") != std::string::npos)
+        // As the game reads a slot: its length and its cipher under the save digest of this
+        // build's sections and the resident package the main archive holds.
+        return Result{"save-slot", checkSaveSlot(bytes.data(), bytes.size(), checker.residentPackage)};
     if (ext == "sds") {
         const char* why = scene::SceneDataSheet::checkSaveSection(bytes.data(), bytes.size());
         return Result{"scene-save", why ? std::string("the section check refuses it: ") + why : std::string()};
@@ -1481,17 +1493,34 @@ Result checkEntry(Checker& checker, const std::string& path, Bytes bytes) {
     return Result{ext == "txt" || ext == "csv" ? "text" : "data", ""};
 }
 
-// An archive as its format lays it out: whole 2,048-byte sectors, every entry the list places
-// inside the file, the bytes after each entry up to the next sector zero. Why not, or empty.
-std::string checkArchiveExtent(const io::FileListView& view, const std::string& imageFile) {
+// An archive against its list. As the format lays it out: whole 2,048-byte sectors, every
+// entry the list places inside the file, the bytes after each entry up to the next sector zero.
+// As the archive writer lays it out: the entries in the list's key order, each right after the
+// one before, and no sector past the last one. A record that took another entry's text (two
+// records swapped, or one of another list's) names a place out of that order: the entries
+// outside the longest run of places that rises with the keys are the misplaced ones.
+struct ArchiveLayout {
+    std::string why;               // of the archive as a whole; empty: sound
+    std::vector<bool> misplaced;  // by entry index
+};
+
+ArchiveLayout checkArchiveLayout(const io::FileListView& view, const std::string& imageFile) {
+    ArchiveLayout layout;
+    layout.misplaced.assign(view.entryCount, false);
     const std::int64_t size = plat::fs::fileSize(imageFile.c_str());
-    if (size < 0) return "cannot be read";
+    if (size < 0) return layout.why = "cannot be read", layout;
     io::DecompressionStream stream;
     stream.acquire();
     std::vector<char> text(io::kFileListMaxChunkSize);
     std::uint32_t inflated = ~0u;
     std::uint64_t end = 0;
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> padding;  // [from, to) of each entry's tail
+    struct Tail {
+        std::uint64_t from, to;
+        std::string path;
+    };
+    std::vector<Tail> padding;                  // [from, to) of each entry's tail
+    std::vector<std::uint64_t> places;          // sector of each image entry, in key order
+    std::vector<std::uint32_t> placed;          // their entry indexes
     for (std::uint32_t i = 0; i < view.entryCount; ++i) {
         const io::FileListEntry e = io::fileListEntry(view, i);
         const io::FileListChunk chunk = io::fileListChunk(view, e.chunk);
@@ -1509,38 +1538,151 @@ std::string checkArchiveExtent(const io::FileListView& view, const std::string& 
         const std::uint64_t to = from + info.storedSize;
         const std::uint64_t sectorEnd = (to + io::kImageSectorSize - 1) / io::kImageSectorSize * io::kImageSectorSize;
         end = std::max(end, sectorEnd);
-        if (to < sectorEnd) padding.emplace_back(to, sectorEnd);
+        char idText[24];
+        std::snprintf(idText, sizeof idText, "0x%02x%08x", unsigned(e.idHigh), unsigned(e.idLow));
+        if (to < sectorEnd) padding.push_back({to, sectorEnd, std::string(entryPath, pathLength) + " (id " + idText + ")"});
+        places.push_back(info.sector);
+        placed.push_back(i);
     }
+    // The longest run of places that does not fall (an empty entry shares its place with the
+    // next), found by patience sorting; every entry outside it is out of the key order.
+    std::vector<std::size_t> tops, link(places.size(), ~std::size_t(0));
+    for (std::size_t k = 0; k < places.size(); ++k) {
+        std::size_t lo = 0, hi = tops.size();
+        while (lo < hi) {
+            const std::size_t mid = (lo + hi) / 2;
+            if (places[tops[mid]] <= places[k]) lo = mid + 1;
+            else hi = mid;
+        }
+        if (lo > 0) link[k] = tops[lo - 1];
+        if (lo == tops.size()) tops.push_back(k);
+        else tops[lo] = k;
+    }
+    std::vector<bool> inRun(places.size(), false);
+    for (std::size_t k = tops.empty() ? ~std::size_t(0) : tops.back(); k != ~std::size_t(0); k = link[k]) inRun[k] = true;
+    for (std::size_t k = 0; k < places.size(); ++k)
+        if (!inRun[k]) layout.misplaced[placed[k]] = true;
     if (std::uint64_t(size) < end)
-        return "its entries run past its end (" + std::to_string(size) + " bytes; its list places entries up to byte " +
-               std::to_string(end) + ")";
+        return layout.why = "its entries run past its end (" + std::to_string(size) +
+                            " bytes; its list places entries up to byte " + std::to_string(end) + ")",
+               layout;
     if (size % io::kImageSectorSize != 0)
-        return std::to_string(size) + " bytes: not a whole number of 2,048-byte sectors";
+        return layout.why = std::to_string(size) + " bytes: not a whole number of 2,048-byte sectors", layout;
+    if (std::uint64_t(size) > end)
+        return layout.why = std::to_string((std::uint64_t(size) - end) / io::kImageSectorSize) +
+                            " sectors after its last entry that its list does not describe: another list's archive, "
+                            "or one this list does not belong to",
+               layout;
     plat::fs::Handle h = plat::fs::open(imageFile.c_str(), plat::fs::kOpenRead);
-    if (h == plat::fs::kInvalidHandle) return "cannot be read";
-    std::string why;
+    if (h == plat::fs::kInvalidHandle) return layout.why = "cannot be read", layout;
     std::vector<std::uint8_t> tail(io::kImageSectorSize);
-    for (const auto& [from, to] : padding) {
-        const std::int64_t length = std::int64_t(to - from);
-        if (plat::fs::seek(h, std::int64_t(from), plat::fs::Whence::Begin) != std::int64_t(from) ||
+    for (const Tail& t : padding) {
+        const std::int64_t length = std::int64_t(t.to - t.from);
+        if (plat::fs::seek(h, std::int64_t(t.from), plat::fs::Whence::Begin) != std::int64_t(t.from) ||
             plat::fs::read(h, tail.data(), length) != length) {
-            why = "cannot be read";
+            layout.why = "cannot be read";
             break;
         }
         if (std::any_of(tail.begin(), tail.begin() + length, [](std::uint8_t b) { return b != 0; })) {
-            why = "the bytes after the entry ending at byte " + std::to_string(from) +
-                  " are not zero up to the next sector: not an archive this list describes";
+            layout.why = "the bytes after the entry " + t.path + ", which ends at byte " + std::to_string(t.from) +
+                         ", are not zero up to the next sector: not an archive this list describes";
             break;
         }
     }
     plat::fs::close(h);
-    return why;
+    return layout;
+}
+
+// The category of a file id (bits 4-7 of its high word): what kind of file the game composes
+// it for, and so which reader takes it.
+std::uint32_t categoryOf(std::uint64_t id) { return std::uint32_t(id >> 36) & 0xFu; }
+
+// Why an entry of this kind cannot be the file its id names, or empty. Some categories of
+// the game's ids hold one family of files: 4 sheets, sheet packages, script class packs and
+// name lists, 5 zone package lists, 8 GUI packages, resources and pictures, 10 sound banks and
+// captions, 14 text packs; and some kinds are files of those categories alone. The other
+// categories (characters, motions, map blocks, scenes, schedules...) hold binary files of many
+// kinds, never a plain text. Categories 0 and 15 are none the game composes: such ids (the
+// demo's own) take any kind.
+std::string kindAgainstCategory(std::uint64_t id, const std::string& kind) {
+    static const struct {
+        std::uint32_t category;
+        const char* what;
+        std::vector<std::string> kinds;
+    } kFamilies[] = {
+        {4, "a sheet, sheet package, script class pack or name list", {"sheet", "sheet-package", "class-pack", "file-list"}},
+        {5, "a zone package's file list", {"file-list"}},
+        {8, "a GUI file", {"gui-package", "gui-resource", "effect-pack", "face-picture", "data"}},
+        {10, "a sound file", {"sound-bank", "sound-package", "sound-stream", "caption"}},
+        {14, "a text pack", {"text-table"}},
+    };
+    static const struct {
+        const char* kind;
+        std::vector<std::uint32_t> categories;
+    } kOwnKinds[] = {
+        {"text-table", {14}},     {"sound-bank", {10}},  {"sound-package", {10}}, {"sound-stream", {10}},
+        {"caption", {10}},        {"gui-package", {8}},  {"file-list", {4, 5}},   {"class-pack", {4, 6, 11}},
+        {"text", {}},
+    };
+    const std::uint32_t category = categoryOf(id);
+    if (category == 0 || category == 15) return std::string();
+    char idText[24];
+    std::snprintf(idText, sizeof idText, "0x%02x%08x", unsigned(id >> 32), unsigned(id));
+    const std::string named = std::string("its id ") + idText + " (category " + std::to_string(category) + ") names ";
+    for (const auto& row : kFamilies)
+        if (row.category == category && std::find(row.kinds.begin(), row.kinds.end(), kind) == row.kinds.end())
+            return named + row.what + ", which is no " + kind + ": the record is another entry's";
+    for (const auto& row : kOwnKinds)
+        if (kind == row.kind &&
+            std::find(row.categories.begin(), row.categories.end(), category) == row.categories.end())
+            return named + "no " + kind + " (a file of " +
+                   (row.categories.empty() ? std::string("no category the game composes")
+                                           : "category " + std::to_string(row.categories.front())) +
+                   "): the record is another entry's";
+    return std::string();
+}
+
+// The package area a path lies in ("zone/z0100/", "dlc/0000002/"), or empty: the files of a
+// zone's package and of a downloadable content live in their folders.
+std::string packageAreaOf(const std::string& path) {
+    auto digits = [&](std::size_t from, std::size_t count) {
+        if (path.size() < from + count + 1 || path[from + count] != '/') return false;
+        for (std::size_t i = from; i < from + count; ++i)
+            if (!std::isdigit(static_cast<unsigned char>(path[i]))) return false;
+        return true;
+    };
+    if (path.rfind("zone/z", 0) == 0 && digits(6, 4)) return path.substr(0, 11);
+    if (path.rfind("dlc/", 0) == 0 && digits(4, 7)) return path.substr(0, 12);
+    return std::string();
+}
+
+// The zone of a zone package list's id (category 5: the zone in bits 8-23 of its low word),
+// or -1.
+std::int32_t zoneOfListId(std::uint64_t id) {
+    return categoryOf(id) == 5 ? std::int32_t(std::uint32_t(id) >> 8 & 0xFFFFu) : -1;
+}
+
+// The archive the zone loader opens a zone package's list with, named from the list's id (the
+// zone, the area letter of bits 0-2, the part in bits 3-7), never from the list's stored path:
+// "zone/vireo_z%04d%s_img%s.win32.bin". Empty for an area index past 4.
+std::string zoneImageOfListId(std::uint64_t id) {
+    static const char* const kLetters[5] = {"", "u", "c", "i", "e"};
+    const std::uint32_t low = std::uint32_t(id);
+    const std::uint32_t area = low & 7u, part = low >> 3 & 0x1Fu;
+    if (area > 4) return std::string();
+    const std::string partText = part == 0 ? std::string() : std::to_string(part + 1);
+    char name[96];
+    std::snprintf(name, sizeof name, "zone/vireo_z%04d%s_img%s.win32.bin", int(zoneOfListId(id)), kLetters[area],
+                  partText.c_str());
+    return name;
 }
 
 // Registers one list with its image in a controller of its own and reads every entry back.
-// nested: the list itself was already reported as an entry of another archive.
+// nested: the list itself was already reported as an entry of another archive. area: the
+// package area the list owns ("zone/z0100/", "dlc/0000001/"), empty for the base pairs: an
+// entry of another package's area is misfiled here.
 void checkList(Checker& checker, const std::string& listPath, const Bytes& list, const std::string& imagePath,
-               bool nested) {
+               bool nested, const std::string& area = std::string()) {
     io::FileListView view;
     if (!io::checkFileList(list.data(), list.size(), true, &view)) {
         checker.print(listPath, Result{"file-list", "the file-list reader refuses it"});
@@ -1561,7 +1703,8 @@ void checkList(Checker& checker, const std::string& listPath, const Bytes& list,
             checker.print(listPath, Result{"file-list", "its archive " + imagePath + " cannot be opened"});
         } else {
             if (!nested) checker.print(listPath, Result{"file-list", ""});
-            checker.print(imagePath, Result{"archive", checkArchiveExtent(view, checker.dataDir + "/" + imagePath)});
+            const ArchiveLayout layout = checkArchiveLayout(view, checker.dataDir + "/" + imagePath);
+            checker.print(imagePath, Result{"archive", layout.why});
             io::DecompressionStream stream;
             stream.acquire();
             std::vector<char> text(io::kFileListMaxChunkSize);
@@ -1595,7 +1738,34 @@ void checkList(Checker& checker, const std::string& listPath, const Bytes& list,
                                                             idText + ")"});
                 } else {
                     const auto* begin = static_cast<const std::uint8_t*>(data);
-                    checker.print(path, checkEntry(checker, path, Bytes(begin, begin + (data ? size : 0))));
+                    if (id == ds::devutil::kResidentPackageId && checker.residentPackage.empty())
+                        checker.residentPackage.assign(begin, begin + (data ? size : 0));
+                    checker.currentId = id;
+                    Result r = checkEntry(checker, path, Bytes(begin, begin + (data ? size : 0)));
+                    // Where the entry lies and what its id names, once its own reader took it.
+                    const std::string where = " in " + listPath + " (archive " + imagePath + ")";
+                    if (r.error.empty() && layout.misplaced[i])
+                        r.error = std::string("listed under id ") + idText + where + " at sector " +
+                                  std::to_string(info.sector) +
+                                  ", out of the key order the archive's entries follow: the record is another "
+                                  "entry's, or one of another list's";
+                    const std::string entryArea = packageAreaOf(path);
+                    if (r.error.empty() && !area.empty() && !entryArea.empty() && entryArea != area)
+                        r.error = "lies in " + entryArea + ", another package's area, yet is listed" + where +
+                                  ", the list of " + area + ": the list or the entry belongs to another package";
+                    if (r.error.empty()) r.error = kindAgainstCategory(id, r.kind);
+                    if (r.error.empty() && zoneOfListId(id) >= 0) {
+                        char zoneName[16];
+                        std::snprintf(zoneName, sizeof zoneName, "z%04d", int(zoneOfListId(id)));
+                        const std::string stem = stemOf(path);
+                        if (stem.size() == 5 && stem[0] == 'z' && stem != zoneName)
+                            r.error = std::string("is the list of ") + stem + ", yet its id " + idText +
+                                      " names the package of " + zoneName + where;
+                    }
+                    checker.print(path, r);
+                    // A failing entry's place, when its line does not say it.
+                    if (!r.error.empty() && r.error.find(imagePath) == std::string::npos)
+                        std::printf("  %s: id %s%s\n", path.c_str(), idText, where.c_str());
                     for (const auto& [name, result] : checker.inner) checker.print(name, result);
                     checker.inner.clear();
                 }
@@ -1681,17 +1851,22 @@ int checkCommand(const char* dataDir) {
     }
     // Lists found inside archives (the zones' resident packages) with their images.
     for (std::size_t i = 0; i < checker.nestedLists.size(); ++i) {
-        const auto nested = checker.nestedLists[i];
-        const std::string imagePath = "zone/vireo_" + stemOf(nested.first) + "_img.win32.bin";
+        const Checker::NestedList nested = checker.nestedLists[i];
+        // A zone package's list goes with the archive its id names, as the zone loader opens
+        // it; another list by id (a voice name list) has no archive of its own.
+        const std::int32_t zone = zoneOfListId(nested.id);
+        if (zone < 0) continue;
+        const std::string imagePath = zoneImageOfListId(nested.id);
+        char area[16];
+        std::snprintf(area, sizeof area, "zone/z%04d/", int(zone));
         // The zone's entries are read from its archive: a list without one is a zone that
         // cannot be entered.
-        const bool zoneList = nested.first.rfind("zone/", 0) == 0;
-        if (!plat::fs::isFile((checker.dataDir + "/" + imagePath).c_str())) {
-            if (!zoneList) continue;  // the voice name lists have no archive of their own
-            checker.print(imagePath, Result{"archive", "missing: the entries of " + nested.first + " are read from it"});
+        if (imagePath.empty() || !plat::fs::isFile((checker.dataDir + "/" + imagePath).c_str())) {
+            checker.print(imagePath.empty() ? nested.path : imagePath,
+                          Result{"archive", "missing: the entries of " + nested.path + " are read from it"});
             continue;
         }
-        checkList(checker, nested.first, nested.second, imagePath, true);
+        checkList(checker, nested.path, nested.bytes, imagePath, true, area);
     }
     // The downloadable-content packages: "dlc/<folder>/filelist_p<number>..." with its archive
     // "vireo_p<number>..." beside it, as the package mount opens them.
@@ -1705,7 +1880,7 @@ int checkCommand(const char* dataDir) {
             checker.print(file, Result{"file-list", "empty or unreadable"});
             continue;
         }
-        checkList(checker, file, list, imagePath, false);
+        checkList(checker, file, list, imagePath, false, file.substr(0, at + 1));
     }
     // Files beside the archives that the game reads by name, and the saved sections, which go
     // together: a folder with one of them holds all.

@@ -272,23 +272,26 @@ bool ParseLine(Parser& p, D& d, bool* big) {
 
 }  // namespace
 
+void startToolRenderDevice() {
+    namespace RI = ::Varn::Kiva::Engine::Dw::RenderInterface;
+    if (RI::IsCreated()) return;
+    plat::gpu::setBackend(plat::gpu::Backend::StandIn);
+    RI::Initialize();
+    RI::CreateDevice(0, 0);
+    std::atexit(&RI::Finalize);
+    RI::ResetDeviceState();
+}
+
 namespace {
 
 // The model builder makes its buffers on the render device and gathers shader parameters in
 // the effects' temporal buffer: both once, as the game has them. A tool draws nothing, so the
 // device is the stand-in: no graphics driver is started at build time.
 void StartModelBuilding() {
-    namespace RI = ::Varn::Kiva::Engine::Dw::RenderInterface;
     static bool started = false;
     if (started) return;
     started = true;
-    if (!RI::IsCreated()) {
-        plat::gpu::setBackend(plat::gpu::Backend::StandIn);
-        RI::Initialize();
-        RI::CreateDevice(0, 0);
-        std::atexit(&RI::Finalize);
-        RI::ResetDeviceState();
-    }
+    startToolRenderDevice();
     ::Varn::Kiva::Engine::KivaVfx::RenderInterface::CreateSingletons();
     static std::vector<std::uint8_t> temporal(64 * 1024);
     ::Varn::Kiva::Engine::Vfx::Common::Memory::SetTemporalBuffer(temporal.data(), temporal.size());

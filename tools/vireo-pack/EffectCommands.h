@@ -35,6 +35,9 @@
 namespace vireo::pack {
 
 int vfxModelCommand(const char* textPath, const char* outPath);
+// The render device of the tools' builders and readers: the stand-in (no graphics driver is
+// started at build time), created once for the process and finalised at its exit.
+void startToolRenderDevice();
 std::string checkVfxModel(const std::uint8_t* data, std::uint32_t size, bool build = false);
 // "vireo-pack effectleaf": a leaf ("leaf") or leaf-instance ("vins") binary from its text (type,
 // version, rid, control ID NAME, actor NAME, item ID REFERENCE LEAFITEM [MEMO], group ID MEMO

@@ -242,45 +242,71 @@ bool buildPack(std::vector<PackEntry> entries, PackImage* out, std::string* erro
         texts.push_back(numbers + e.path);
     }
 
-    // Texts packed into chunks of at most 10,368 bytes, in entry order.
-    struct Chunk {
-        std::string plain;
-    };
-    std::vector<Chunk> chunks;
-    std::vector<std::uint32_t> infos;
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        std::size_t need = texts[i].size() + 1;
-        if (chunks.empty() || chunks.back().plain.size() + need > io::kFileListMaxChunkSize) chunks.push_back({});
-        if (chunks.size() - 1 > io::kFileListMaxChunkIndex) return fail(error, "too many entries for one list (512 chunks)");
-        std::uint32_t offset = std::uint32_t(chunks.back().plain.size());
-        chunks.back().plain += texts[i];
-        chunks.back().plain.push_back('\0');
-        infos.push_back(offset | std::uint32_t(chunks.size() - 1) << 15 | std::uint32_t(entries[i].id >> 32) << 24);
-    }
+    std::vector<ListRecord> records;
+    for (std::size_t i = 0; i < entries.size(); ++i) records.push_back({entries[i].id, texts[i]});
+    if (!buildFileList(records, &out->list, error)) return false;
+    if (io::isEncipheredFileList(out->list.data(), out->list.size()))
+        return fail(error, "the second id (" + hexId(entries[1].id) + ") reads as the enciphered-list marker; renumber it");
+    return true;
+}
 
-    std::vector<std::uint8_t>& list = out->list;
-    std::size_t chunkTable = io::kFileListHeaderSize + entries.size() * io::kFileListEntrySize;
-    std::size_t textData = chunkTable + chunks.size() * io::kFileListChunkRecordSize;
+bool buildFileList(const std::vector<ListRecord>& records, std::vector<std::uint8_t>* out, std::string* error) {
+    // Texts packed into chunks of at most 10,368 bytes, in record order.
+    std::vector<std::string> chunks;
+    std::vector<std::uint32_t> infos;
+    for (const ListRecord& r : records) {
+        if (r.id >= io::kFileIdKeyLimit) return fail(error, "file id " + hexId(r.id) + " needs more than 40 bits");
+        const std::size_t need = r.text.size() + 1;
+        if (need > io::kFileListMaxChunkSize) return fail(error, "the text of " + hexId(r.id) + " passes a chunk");
+        if (chunks.empty() || chunks.back().size() + need > io::kFileListMaxChunkSize) chunks.emplace_back();
+        if (chunks.size() - 1 > io::kFileListMaxChunkIndex) return fail(error, "too many entries for one list (512 chunks)");
+        const std::uint32_t offset = std::uint32_t(chunks.back().size());
+        chunks.back() += r.text;
+        chunks.back().push_back('\0');
+        infos.push_back(offset | std::uint32_t(chunks.size() - 1) << 15 | std::uint32_t(r.id >> 32) << 24);
+    }
+    std::vector<std::uint8_t>& list = *out;
+    const std::size_t chunkTable = io::kFileListHeaderSize + records.size() * io::kFileListEntrySize;
+    const std::size_t textData = chunkTable + chunks.size() * io::kFileListChunkRecordSize;
     list.assign(textData, 0);
     put32(list, 0, std::uint32_t(chunkTable));
     put32(list, 4, std::uint32_t(textData));
-    put32(list, 8, std::uint32_t(entries.size()));
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        put32(list, io::kFileListHeaderSize + i * 8, std::uint32_t(entries[i].id));
+    put32(list, 8, std::uint32_t(records.size()));
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        put32(list, io::kFileListHeaderSize + i * 8, std::uint32_t(records[i].id));
         put32(list, io::kFileListHeaderSize + i * 8 + 4, infos[i]);
     }
     for (std::size_t c = 0; c < chunks.size(); ++c) {
-        const std::string& plain = chunks[c].plain;
+        const std::string& plain = chunks[c];
         std::vector<std::uint8_t> z = compressEntry(reinterpret_cast<const std::uint8_t*>(plain.data()), plain.size());
-        std::size_t record = chunkTable + c * io::kFileListChunkRecordSize;
+        const std::size_t record = chunkTable + c * io::kFileListChunkRecordSize;
         put32(list, record, std::uint32_t(plain.size()));
         put32(list, record + 4, std::uint32_t(z.size()));
         put32(list, record + 8, std::uint32_t(list.size() - textData));
         list.insert(list.end(), z.begin(), z.end());
     }
     if (list.size() > 0xFFFFFFFFu) return fail(error, "the list passes 4 GiB");
-    if (io::isEncipheredFileList(list.data(), list.size()))
-        return fail(error, "the second id (" + hexId(entries[1].id) + ") reads as the enciphered-list marker; renumber it");
+    return true;
+}
+
+bool readFileListRecords(const std::vector<std::uint8_t>& list, std::vector<ListRecord>* records) {
+    io::FileListView view;
+    if (!io::checkFileList(list.data(), list.size(), true, &view)) return false;
+    std::vector<char> text(io::kFileListMaxChunkSize);
+    std::uint32_t inflated = ~0u;
+    for (std::uint32_t i = 0; i < view.entryCount; ++i) {
+        const io::FileListEntry e = io::fileListEntry(view, i);
+        const io::FileListChunk chunk = io::fileListChunk(view, e.chunk);
+        if (e.chunk != inflated) {
+            uLongf size = chunk.size;
+            if (uncompress(reinterpret_cast<Bytef*>(text.data()), &size, io::fileListChunkBytes(view, chunk),
+                           chunk.storedSize) != Z_OK || size != chunk.size)
+                return false;
+            inflated = e.chunk;
+        }
+        const char* at = text.data() + e.textOffset;
+        records->push_back({std::uint64_t(e.idHigh) << 32 | e.idLow, std::string(at, strnlen(at, chunk.size - e.textOffset))});
+    }
     return true;
 }
 

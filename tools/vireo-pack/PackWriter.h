@@ -31,6 +31,21 @@ std::vector<std::uint8_t> compressEntry(const std::uint8_t* bytes, std::size_t s
 // its data is stored plainly (the readers tell the two apart by the sizes).
 bool buildPack(std::vector<PackEntry> entries, PackImage* out, std::string* error);
 
+// One record of a file list: an id and its entry text ("<sector>:<size>:<stored>:<path>" of an
+// image list, or a path alone).
+struct ListRecord {
+    std::uint64_t id = 0;
+    std::string text;
+};
+// A file list of the records in the order given, their texts packed into chunks of at most
+// 10,368 bytes in that order. The readers search a list by key, so records meant to be found
+// come in key order; the check's tests also write lists whose records point at places no
+// writer would give them. false with a message for too many records or an id past 40 bits.
+bool buildFileList(const std::vector<ListRecord>& records, std::vector<std::uint8_t>* list, std::string* error);
+// The records of a list as the file-list reader takes it, in its order; false for a list
+// the reader refuses.
+bool readFileListRecords(const std::vector<std::uint8_t>& list, std::vector<ListRecord>* records);
+
 // The game's file id of "kind:NAME[:number[:suffix]]" (the file-id composer's own rule);
 // false with a message when the text has another shape or names no id.
 bool composeManifestId(const std::string& text, std::uint64_t* id, std::string* error);

@@ -192,7 +192,124 @@ bool battleScore(const Line& line, Section* results, std::string* error) {
     return true;
 }
 
+struct DigestSection {
+    std::string name;
+    std::uint32_t version, size;
+};
+
+// The save digest's key, as the game builds it: the MD5 of each section's name, version and
+// size (big-endian) in order, then the bytes of the resident data file.
+Gf::SaveCipherKey digestKey(const std::vector<DigestSection>& sections, const std::vector<std::uint8_t>& residentFile) {
+    Gf::Md5 md5;
+    for (const DigestSection& s : sections) {
+        md5.update(s.name.data(), s.name.size());
+        std::uint8_t word[4];
+        put32(word, s.version);
+        md5.update(word, 4);
+        put32(word, s.size);
+        md5.update(word, 4);
+    }
+    if (!residentFile.empty()) md5.update(residentFile.data(), residentFile.size());
+    std::uint8_t digest[16];
+    md5.final(digest);
+    std::uint64_t seed = 0;
+    for (int i = 0; i < 8; ++i) seed = seed << 8 | digest[i];
+    return Gf::SaveCipherKey{{std::uint32_t(seed >> 32), std::uint32_t(seed)}};
+}
+
+// Headers, areas, zeros up to 16, the spare and trailer bytes.
+std::size_t imageSize(std::size_t sectionCount, std::size_t areas) {
+    return ((kSectionHeader * sectionCount + areas + 15) & ~std::size_t(15)) + kImageTail;
+}
+
+// Whether the text names its own sections.
+bool listsSections(const std::string& text) {
+    std::istringstream in(text);
+    for (std::string raw; std::getline(in, raw);) {
+        if (const std::size_t hash = raw.find('#'); hash != std::string::npos) raw.erase(hash);
+        std::istringstream words(raw);
+        std::string first;
+        if (words >> first && first == "section") return true;
+    }
+    return false;
+}
+
+std::uint32_t get32(const std::uint8_t* at) {
+    return std::uint32_t(at[0]) << 24 | std::uint32_t(at[1]) << 16 | std::uint32_t(at[2]) << 8 | at[3];
+}
+
 }  // namespace
+
+const std::vector<SaveSectionLayout>& gameSaveSections() {
+    static const std::vector<SaveSectionLayout> kSections = {
+        {"loader", 1824, 1, 256},
+        {"scene", 2, 1, 256},
+        {"Sound::Snapshot", 0, 1, 10240},
+        {"scenedatasheet", 1, 1, 253002},
+        {"zone", 1, 1, 0},
+        {"Bookshelf", 0, 0, 0},
+        {"java", 1502354900, 1, 0},
+        {"db_partyman", 979184124, 2, 102400},
+        {"db_party0000", 15, 0, 1896},
+        {"db_ptmem0000", 8, 0, 3536},
+        {"db_ptmem0001", 8, 0, 3536},
+        {"db_ptmem0002", 8, 0, 3536},
+        {"ItemBag", 12, 6, 220},
+        {"ItemBagWp", 150, 150, 2704},
+        {"ItemBagAcc", 200, 200, 3604},
+        {"ItemBagMat", 150, 150, 2704},
+        {"ItemBagKey", 300, 300, 5404},
+        {"ItemBagAbi", 400, 400, 7204},
+        {"ItemBagDeco", 400, 400, 7204},
+        {"ItemBagEtc", 100, 100, 1804},
+        {"ItemBagCos", 100, 100, 1804},
+        {"ItemBagShi", 150, 150, 2704},
+        {"db_bt_result", 6, 0, 2920},
+        {"gameconfig", 1, 1, 144},
+        {"Menu", 11, 13, 49152},
+        {"DbEquipMan", 4, 0, 18480},
+        {"DbAbiMan", 5, 1, 20896},
+        {"db_fldbtl", 1, 1, 368},
+        {"db_totalbtscore", 1, 1, 168},
+    };
+    return kSections;
+}
+
+std::size_t gameSaveImageSize() {
+    std::size_t areas = 0;
+    for (const SaveSectionLayout& s : gameSaveSections()) areas += s.size;
+    return imageSize(gameSaveSections().size(), areas);
+}
+
+Gf::SaveCipherKey gameSaveKey(const std::vector<std::uint8_t>& residentFile) {
+    std::vector<DigestSection> digest;
+    for (const SaveSectionLayout& s : gameSaveSections()) digest.push_back({s.name, s.version, s.size});
+    return digestKey(digest, residentFile);
+}
+
+std::string checkSaveSlot(const std::uint8_t* file, std::size_t size, const std::vector<std::uint8_t>& residentFile) {
+    const std::vector<SaveSectionLayout>& layout = gameSaveSections();
+    const std::size_t image = gameSaveImageSize();
+    const std::size_t whole = kHeaderSize + image;
+    if (size < kHeaderSize) return "it is cut short (" + std::to_string(size) + " bytes, less than its header)";
+    if (file[0] > 13) return "its header's format " + std::to_string(file[0]) + " is newer than 13";
+    if (std::memchr(file + kDescriptionAt, 0, kDescriptionSize) == nullptr) return "its description is not terminated";
+    if (size != whole)
+        return std::string(size < whole ? "it is cut short" : "it is longer than a save") + " (" + std::to_string(size) +
+               " bytes; a save of this build is " + std::to_string(whole) + ")";
+    std::vector<std::uint8_t> plain(file + kHeaderSize, file + size);
+    if (Gf::decipherSaveData(gameSaveKey(residentFile), plain.data(), plain.data(), std::int32_t(image)) < 0)
+        return "its contents fail their check (damaged, or saved with other save data than this build's)";
+    std::size_t at = kSectionHeader * layout.size();
+    for (std::size_t i = 0; i < layout.size(); ++i) {
+        const std::uint8_t* h = plain.data() + kSectionHeader * i;
+        const std::string name(reinterpret_cast<const char*>(h), strnlen(reinterpret_cast<const char*>(h), 16));
+        if (name != layout[i].name || get32(h + 16) != layout[i].version || get32(h + 28) != layout[i].size)
+            return "section " + std::to_string(i) + " (" + name + ") is not the game's " + layout[i].name;
+        at += layout[i].size;
+    }
+    return at <= image ? std::string() : "its sections run past its image";
+}
 
 bool buildSaveSlot(const std::string& text, const std::vector<std::uint8_t>& residentFile,
                    std::vector<std::uint8_t>* out, std::string* error) {
@@ -200,6 +317,11 @@ bool buildSaveSlot(const std::string& text, const std::vector<std::uint8_t>& res
     header[0] = 13;
     std::vector<Section> sections;
     std::set<std::string> names;
+    if (!listsSections(text))
+        for (const SaveSectionLayout& l : gameSaveSections()) {
+            sections.push_back(Section{l.name, l.version, l.revision, l.size, std::vector<std::uint8_t>(l.size, 0)});
+            names.insert(l.name);
+        }
     std::istringstream in(text);
     std::string raw;
     for (int number = 1; std::getline(in, raw); ++number) {
@@ -275,26 +397,14 @@ bool buildSaveSlot(const std::string& text, const std::vector<std::uint8_t>& res
     }
 
     // The digest and its key, as the game builds them.
-    Gf::Md5 md5;
-    for (const Section& s : sections) {
-        md5.update(s.name.data(), s.name.size());
-        std::uint8_t word[4];
-        put32(word, s.version);
-        md5.update(word, 4);
-        put32(word, s.size);
-        md5.update(word, 4);
-    }
-    if (!residentFile.empty()) md5.update(residentFile.data(), residentFile.size());
-    std::uint8_t digest[16];
-    md5.final(digest);
-    std::uint64_t seed = 0;
-    for (int i = 0; i < 8; ++i) seed = seed << 8 | digest[i];
-    const Gf::SaveCipherKey key{{std::uint32_t(seed >> 32), std::uint32_t(seed)}};
-
-    // The image: headers, areas, zeros up to 16, the spare and trailer bytes.
+    std::vector<DigestSection> digest;
     std::size_t areas = 0;
-    for (const Section& s : sections) areas += s.size;
-    const std::size_t total = ((kSectionHeader * sections.size() + areas + 15) & ~std::size_t(15)) + kImageTail;
+    for (const Section& s : sections) {
+        digest.push_back({s.name, s.version, s.size});
+        areas += s.size;
+    }
+    const Gf::SaveCipherKey key = digestKey(digest, residentFile);
+    const std::size_t total = imageSize(sections.size(), areas);
     std::vector<std::uint8_t> image(total, 0);
     std::size_t at = kSectionHeader * sections.size();
     for (std::size_t i = 0; i < sections.size(); ++i) {

@@ -11,7 +11,9 @@
 //   section <name> <version> <revision> <size> zero|file <path>
 //                                      one section, in the game's registration order: its
 //                                      area of size bytes, zeros or the file's bytes (a file
-//                                      longer than size is refused; a shorter one is padded)
+//                                      longer than size is refused; a shorter one is padded).
+//                                      A text without section lines has this build's own
+//                                      sections (gameSaveSections), each at zeros.
 //   partyman <field> <value...>        a field of the "db_partyman" section (listed before):
 //                                      zone <id>, money <n>, playtime <seconds>,
 //                                      worldtime <ticks>, position <x y z w>, direction <x y z w>
@@ -31,10 +33,33 @@
 #include <string>
 #include <vector>
 
+#include <util/lib_gf/SaveCipher.h>
+
 namespace vireo::pack {
 
 // residentFile: the bytes the digest ends with (the resident data sheet package as stored).
 bool buildSaveSlot(const std::string& text, const std::vector<std::uint8_t>& residentFile,
                    std::vector<std::uint8_t>* out, std::string* error);
+
+// One section of the save image as the game registers it.
+struct SaveSectionLayout {
+    const char* name;
+    std::uint32_t version, revision, size;
+};
+// The sections this build's game registers, in its order (its log lists them as "[SaveData]
+// digest section ..." at start-up): the layout of every slot it writes and reads. The demo's
+// saved game is made of it, and the game's Continue of that slot holds it to the game's own.
+const std::vector<SaveSectionLayout>& gameSaveSections();
+// The bytes of a save image of that layout (its trailer included), and its key with the
+// resident file ending the digest.
+std::size_t gameSaveImageSize();
+Gf::SaveCipherKey gameSaveKey(const std::vector<std::uint8_t>& residentFile);
+
+// Why a slot file cannot be a save of this build, as the game reads one, or empty: the header
+// (format 13 at most, the description terminated), the length of the header and the image of
+// gameSaveSections, the image deciphered with the key of that layout and residentFile (the
+// digest's last bytes; empty as the game has it when the file is missing), its trailer's
+// length and checksum, and its section headers those of the layout in order.
+std::string checkSaveSlot(const std::uint8_t* file, std::size_t size, const std::vector<std::uint8_t>& residentFile);
 
 }  // namespace vireo::pack

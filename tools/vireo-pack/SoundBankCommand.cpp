@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <Kiva/Engine/Sd/Driver/BankContainer.h>
+#include "AudioCheck.h"
 #include <Kiva/Engine/Sd/Driver/QzbFormat.h>
 #include <Kiva/Engine/Sd/Driver/StreamBankEx.h>
 #include <Kiva/Engine/Sd/Driver/IStreamReaderEx.h>
@@ -132,7 +133,11 @@ const char* checkSoundBank(const unsigned char* data, unsigned long size) {
     if (size < 48 || std::memcmp(data, "VRKTHXQF", 8) != 0) return "not a sound bank";
     const std::uint32_t version = Qzb::U32(data + 8);
     if (version < 1 || version > 3) return "its version is not 1, 2 or 3";
-    return Qzb::Check(data, size);
+    if (const char* why = Qzb::Check(data, size)) return why;
+    // The reason lives until the next check of this thread.
+    thread_local std::string audio;
+    audio = checkOggAudio(data, size);
+    return audio.empty() ? nullptr : audio.c_str();
 }
 
 int soundBankCommand(const char* textPath, const char* audioDir, const char* outPath) {

@@ -37,6 +37,9 @@ public:
     std::int32_t decode(std::int16_t* out, std::int32_t maxFrames);
     void restart();
     const char* errorText() const { return error_; }
+    // Damage skipped since open: runs of bytes that were no whole page (a page whose checksum
+    // fails is skipped so), and gaps in a stream's packets. 0 for a stream read whole and sound.
+    std::uint32_t damageCount() const { return damage_; }
 
 private:
     bool readMore();
@@ -50,6 +53,7 @@ private:
     bool ended_ = false;
     bool waiting_ = false;
     int headers_ = 0;
+    std::uint32_t damage_ = 0;
     const char* error_ = "";
 };
 
