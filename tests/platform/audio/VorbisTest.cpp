@@ -106,6 +106,29 @@ TEST_F(VorbisTest, DecodesAsOggdecWithinOneStep) {
     for (std::size_t i = 0; i < reference_->size(); ++i) worst = std::max(worst, std::abs(ours[i] - (*reference_)[i]));
     EXPECT_LE(worst, 1);
     EXPECT_EQ(0, d.decode(nullptr, 10));
+    EXPECT_EQ(0u, d.damageCount());
+}
+
+// A page whose bytes were flipped fails its checksum: the decode skips it and goes on, and
+// counts it as damage (what the data-folder check refuses a sound for).
+TEST_F(VorbisTest, ADamagedPageIsSkippedAndCounted) {
+    Bytes damaged = *ogg_;
+    std::size_t page = damaged.size() / 2;
+    while (page + 4 < damaged.size() && std::memcmp(damaged.data() + page, "OggS", 4) != 0) ++page;
+    ASSERT_LT(page + 80, damaged.size());
+    for (std::size_t i = page + 60; i < page + 76; ++i) damaged[i] ^= 0xFF;
+    Source s{&damaged};
+    vorbis::Decoder d;
+    ASSERT_TRUE(d.open(&Source::Read, &s)) << d.errorText();
+    const std::vector<std::int16_t> ours = DecodeAll(d);
+    EXPECT_FALSE(ours.empty());
+    EXPECT_LT(ours.size(), reference_->size());
+    EXPECT_GE(d.damageCount(), 1u);
+    // A new open starts the count again.
+    Source clean{ogg_};
+    ASSERT_TRUE(d.open(&Source::Read, &clean)) << d.errorText();
+    DecodeAll(d);
+    EXPECT_EQ(0u, d.damageCount());
 }
 
 TEST_F(VorbisTest, ARestartAtALaterPageResumesTheSameDecode) {
