@@ -132,7 +132,9 @@ full_rows=(
   "resources|out.res|$PACK resources in/noise.res.txt out.res"
   "texttable|out.txb|$PACK texttable in/long-texts.txt out.txb"
   "package|out.img|$PACK package in/big-noise.txt out.lst out.img"
+  "txb|out.txb|$PACK txb in/noise.dds out.txb"
 )
+{ printf 'DDS '; head -c 4092 /dev/urandom; } > in/noise.dds
 printf '0x0100000001 noise.bin plain noise.bin\n' > in/big-noise.txt
 for row in "${full_rows[@]}"; do
   IFS='|' read -r name output command <<< "$row"
