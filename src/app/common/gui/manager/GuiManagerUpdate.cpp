@@ -66,6 +66,8 @@ void GuiManager::processRequests() {
                 }
             }
             products_.pushBack(product);
+            // The name's line, as its destruction has one: which screens opened, in order.
+            debugPrintf("addProduct: %s id: %d\n", product->getName().c_str(), entry->id);
             break;
         }
         case kRequestDestroy: _destroyProduct(entry->id); break;
