@@ -99,6 +99,10 @@ extern std::int32_t DebugScoreRankValue;
 // configuration option writes this word (in word 3 they were the configuration's movement and
 // battle options). The demo's scripts read them by bit number (160 + the bit).
 constexpr int kDebugHarnessWord = 5;
+// The demo's scripted GUI tour runs in its field (bit 178 to the script); without it the demo
+// shows only what the player opens. The field's tour starts (board, party, story, scores) set it.
+constexpr int kDebugTourWord = kDebugHarnessWord;
+constexpr std::uint32_t kDebugTourSwitch = 1u << 18;
 // The debug hub takes its direct jump into the demo's zone instead of the road through the
 // logo and the title (bit 180 to the script).
 constexpr int kDebugHubJumpWord = kDebugHarnessWord;

@@ -19,13 +19,15 @@ int main(int argc, char** argv) {
     // debugger output (standard error).
     if (const char* log = std::getenv("VIREO_DEBUG_LOG"); log && log[0] == '1')
         vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, true);
-    // Its run options, each a variable's value that sets one switch: VIREO_HUB=zone is the
-    // debug hub's direct jump into the demo's zone; VIREO_TITLE opens, at the title before its
-    // menu, the chapter viewer, the credit roll, the downloaded-content list, the main menu's
-    // install page or the demo's received post; VIREO_FIELD=photo opens the photo camera in the
-    // demo's field in place of the tour, VIREO_FIELD=board starts the tour at the quest board,
-    // VIREO_FIELD=party at the party change, VIREO_FIELD=story at its story texts,
-    // VIREO_FIELD=scores at the main menu's score page;
+    // Its run options, each a variable's value that sets one switch: VIREO_TOUR=1 runs the
+    // demo's scripted GUI tour in the field (without it the demo shows only what the player
+    // opens); VIREO_HUB=zone is the debug hub's direct jump into the demo's zone; VIREO_TITLE
+    // opens, at the title before its menu, the chapter viewer, the credit roll, the
+    // downloaded-content list, the main menu's install page or the demo's received post;
+    // VIREO_FIELD=photo opens the photo camera in the demo's field (never with the tour);
+    // VIREO_FIELD=board starts the tour at the quest board, VIREO_FIELD=party at the party
+    // change, VIREO_FIELD=story at its story texts, VIREO_FIELD=scores at the main menu's score
+    // page (each of these four sets the tour's switch too);
     // VIREO_MENUS=prototype runs the prototype debug menus, VIREO_MENUS=windows the debug tool
     // windows.
     struct RunOption {
@@ -35,6 +37,7 @@ int main(int argc, char** argv) {
         std::uint32_t bits;
     };
     static constexpr RunOption kRunOptions[] = {
+        {"VIREO_TOUR", "1", vireo::kDebugTourWord, vireo::kDebugTourSwitch},
         {"VIREO_HUB", "zone", vireo::kDebugHubJumpWord, vireo::kDebugHubJumpSwitch},
         {"VIREO_TITLE", "viewer", vireo::kDebugTitleViewerWord, vireo::kDebugTitleViewerSwitch},
         {"VIREO_TITLE", "credits", vireo::kDebugTitleViewerWord, vireo::kDebugTitleCreditsSwitch},
@@ -42,10 +45,10 @@ int main(int argc, char** argv) {
         {"VIREO_TITLE", "install", vireo::kDebugTitleViewerWord, vireo::kDebugTitleInstallSwitch},
         {"VIREO_TITLE", "snspost", vireo::kDebugTitleViewerWord, vireo::kDebugTitleSnsPostSwitch},
         {"VIREO_FIELD", "photo", vireo::kDebugFieldPhotoWord, vireo::kDebugFieldPhotoSwitch},
-        {"VIREO_FIELD", "board", vireo::kDebugFieldBoardWord, vireo::kDebugFieldBoardSwitch},
-        {"VIREO_FIELD", "party", vireo::kDebugFieldPartyWord, vireo::kDebugFieldPartySwitch},
-        {"VIREO_FIELD", "story", vireo::kDebugFieldStoryWord, vireo::kDebugFieldStorySwitch},
-        {"VIREO_FIELD", "scores", vireo::kDebugFieldScoresWord, vireo::kDebugFieldScoresSwitch},
+        {"VIREO_FIELD", "board", vireo::kDebugFieldBoardWord, vireo::kDebugFieldBoardSwitch | vireo::kDebugTourSwitch},
+        {"VIREO_FIELD", "party", vireo::kDebugFieldPartyWord, vireo::kDebugFieldPartySwitch | vireo::kDebugTourSwitch},
+        {"VIREO_FIELD", "story", vireo::kDebugFieldStoryWord, vireo::kDebugFieldStorySwitch | vireo::kDebugTourSwitch},
+        {"VIREO_FIELD", "scores", vireo::kDebugFieldScoresWord, vireo::kDebugFieldScoresSwitch | vireo::kDebugTourSwitch},
         {"VIREO_MENUS", "prototype", vireo::kDebugPrototypeMenusWord, vireo::kDebugPrototypeMenusSwitch},
         {"VIREO_MENUS", "windows", vireo::kDebugToolWindowsWord, vireo::kDebugToolWindowsSwitch},
     };

@@ -1,4 +1,5 @@
-// The demo's tour of the system screens, stepped once a frame by the resident entry. It waits
+// The demo's tour of the system screens, a developer's look at each screen over the field: the
+// resident entry steps it once a frame only with debug option bit 178 (VIREO_TOUR=1). It waits
 // for the demo's field (zone 100), gives a new party a potion (its received notice shows), then
 // shows one screen after another: the question of ChoiceDemo
 // ("#choice" framed and sized to its text, the finger cursor beside the choice) until it is
@@ -21,7 +22,7 @@
 // again, where she can report it. Later screens add their steps after these. With debug option
 // bit 189 (VIREO_FIELD=board) the tour starts at the quest board, with bit 190 (VIREO_FIELD=party)
 // at the party change, with bit 191 (VIREO_FIELD=story) at the cutscene subtitle, with bit 179
-// (VIREO_FIELD=scores) at the main menu's score page.
+// (VIREO_FIELD=scores) at the main menu's score page (the program sets bit 178 with each).
 public class GuiTour {
     private static int frames = 0;
     private static int step = 0;

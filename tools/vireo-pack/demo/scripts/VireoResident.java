@@ -7,8 +7,10 @@
 // creates zone 100 with the heroine on its start marker; Continue loads a save (TRIGGER_LOAD_GAME), after which the loaded game's
 // zone is created and entered. A game quit from the pause ends back at the hub, which the main
 // state machine itself starts again, so the road runs once more from the logo. With the debug option bit 180 set (VIREO_HUB=zone) the hub
-// jumps into zone 100 at once instead, as it did before the road existed. With bit 187 set
-// (VIREO_FIELD=photo) the field runs no GUI tour: the game opens its photo camera there.
+// jumps into zone 100 at once instead, as it did before the road existed. The road's field
+// runs the GUI tour only with bit 178 set (VIREO_TOUR=1): without it the field is the game, and
+// only the player opens its screens. With bit 187 set (VIREO_FIELD=photo) the field runs no
+// GUI tour either way: the game opens its photo camera there.
 //
 // A new game (either way into zone 100) forms the party first: the database's new game makes
 // the members of the party sheet but puts none of them in the party, so the heroine "pc_lena"
@@ -44,6 +46,7 @@ public class VireoResident {
     static final int TRIGGER_NEW_GAME = 7;
     static final int TRIGGER_LOAD_GAME = 8;
     static final int TRIGGER_ENTER_ZONE = 19;
+    static final int TOUR_BIT = 178;
     static final int HUB_JUMP_BIT = 180;
     static final int TITLE_VIEWER_BIT = 182;
     static final int TITLE_CREDITS_BIT = 183;
@@ -81,10 +84,11 @@ public class VireoResident {
             fieldSignalRegistered = true;
         }
         int state = Game.getMainState();
-        // The GUI tour belongs to the road's field, not to the hub's debug jump; the field's
-        // photo option (bit 187, VIREO_FIELD=photo) has the game open the photo camera instead.
+        // The GUI tour belongs to the road's field when asked for (bit 178, VIREO_TOUR=1), not to
+        // the hub's debug jump; the field's photo option (bit 187, VIREO_FIELD=photo) has the game
+        // open the photo camera instead.
         if (state == STATE_ZONE) {
-            if (!Game.isDebugOptionFlagSet(FIELD_PHOTO_BIT)) GuiTour.step();
+            if (Game.isDebugOptionFlagSet(TOUR_BIT) && !Game.isDebugOptionFlagSet(FIELD_PHOTO_BIT)) GuiTour.step();
             runPrototypeMenus();
         }
         if (state == STATE_DEBUG_MENU) {

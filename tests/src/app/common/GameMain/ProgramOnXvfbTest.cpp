@@ -3,9 +3,9 @@
 // close request from the window system, as a
 // window manager sends it, ends the program in order with exit code 0, quietly; and so does
 // the window system going away, with one line saying so. Holding W in the field walks the
-// heroine up to the wall ahead of her, where she stays; the tour's question shows on its dark
-// blue body. Escape in the field saves into a new slot from the pause, and the next start's
-// Continue loads it: she stands where she was saved, and saving over that slot asks first; a
+// heroine up to the wall ahead of her, where she stays; a minute of the default demo's field
+// opens no window of the tour, whose question (with its switch) shows on its dark blue body.
+// Escape in the field saves into a new slot from the pause, and the next start's Continue loads it: she stands where she was saved, and saving over that slot asks first; a
 // slot the pack tool made loads with its placement, money, clocks and items (the slots are
 // read back with the game's own save key). At the title, the downloaded-content list opens on
 // the demo's packages and cancel goes on to the menu; the install page copies the data sets
@@ -677,6 +677,35 @@ TEST_F(ProgramWalkingOnXvfb, TheDestinationsBeaconEffectStandsInTheFieldAndStays
     EXPECT_GE(before.beacon, 300) << seen;
     ASSERT_NO_FATAL_FAILURE(walkToTheWall(window, before));
     EXPECT_EQ(looks.back().beacon, 0) << seen;
+}
+
+// With no switch the demo is the game: a new game's first minute in the field, spent as a new
+// player spends it (a walk, the main menu opened and closed), opens no window of the demo's tour
+// (which, with VIREO_TOUR=1, asks its question a second into the field).
+TEST_F(ProgramWalkingOnXvfb, AMinuteOfTheDefaultDemosFieldOpensNoWindowOfTheTour) {
+    Geometry shown;
+    const unsigned long window = settledWindow(&shown);
+    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
+    ASSERT_TRUE(startNewGame(window)) << output();
+    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
+        << output();
+    const auto fieldStood = std::chrono::steady_clock::now();
+    const std::size_t field = output().size();
+    hold(window, "w", 2000);
+    ASSERT_TRUE(pressUntil(window, "period", "-> [STATE_MAIN_MENU_IDLE]\n", field)) << output().substr(field);
+    const std::size_t open = output().size();
+    ASSERT_TRUE(pressOnceOpen(window, "BackSpace", "[STATE_MAIN_MENU_UNINIT] -> [STATE_FIELD_IDLE]\n", open))
+        << output().substr(open);
+    hold(window, "a", 1000);
+    while (std::chrono::steady_clock::now() < fieldStood + std::chrono::seconds(60) && !ended())
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_FALSE(ended()) << "the program ended: " << output().substr(field);
+    const std::string text = output();
+    for (const char* tour : {"#choice", "#ChoiceMenu", "#tourlist"})
+        EXPECT_EQ(text.find(std::string("addProduct: ") + tour + " "), std::string::npos) << tour << "\n" << text;
+    // The screens the player opened did show, named as the tour's would be.
+    EXPECT_NE(text.find("addProduct: #MainMenu ", field), std::string::npos) << text.substr(field);
+    EXPECT_EQ(text.find("fatal", field), std::string::npos) << text.substr(field);
 }
 
 // The same road straight from the hub into the field, with what it plays written to a WAV file.
@@ -1453,7 +1482,7 @@ TEST_F(ProgramBattleAbilityOnXvfb, TheAbilitiesTabUsesHerSlowTimeAndEndsThePause
 // from the title into the field.
 class ProgramLosingOnXvfb : public ProgramWalkingOnXvfb {
 protected:
-    std::vector<std::string> environment() const override { return {"VIREO_DEBUG_LOG=1"}; }
+    std::vector<std::string> environment() const override { return {"VIREO_DEBUG_LOG=1", "VIREO_TOUR=1"}; }
     const char* program() const override { return DEFEAT_HOLLINFALL_PATH; }
 };
 
@@ -1552,11 +1581,16 @@ TEST_F(ProgramLosingOnXvfb, TheWispsBiteLosesTheBattleAndTheGameOverTitlesNotice
     EXPECT_TRUE(looks.back().world()) << seen;
 }
 
-// A second into the field the demo's tour asks "Which way?" in a system window centred on the
-// screen. Its body is a dark blue panel blended over the field: bluish and dim where it lies
-// over the green ground, never the bright green that mixed-up colour channels make of it; the
-// border stretched round it draws its cream edge.
-TEST_F(ProgramWalkingOnXvfb, TheToursQuestionStandsOnADarkBlueBodyOverTheField) {
+// A second into the field the demo's tour (VIREO_TOUR=1) asks "Which way?" in a system window
+// centred on the screen. Its body is a dark blue panel blended over the field: bluish and dim
+// where it lies over the green ground, never the bright green that mixed-up colour channels make
+// of it; the border stretched round it draws its cream edge.
+class ProgramTouringOnXvfb : public ProgramWalkingOnXvfb {
+protected:
+    std::vector<std::string> environment() const override { return {"VIREO_DEBUG_LOG=1", "VIREO_TOUR=1"}; }
+};
+
+TEST_F(ProgramTouringOnXvfb, TheToursQuestionStandsOnADarkBlueBodyOverTheField) {
     Geometry shown;
     const unsigned long window = settledWindow(&shown);
     ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
@@ -1907,7 +1941,12 @@ TEST_F(ProgramSavingOnXvfb, TheMainMenuOpensOverTheFieldAndClosingItGivesTheFiel
 // walks into the wisp: the battle's confirms put the notice away, and the tour's next screen (a
 // battle result of no stored battle) waits for the field, so the result on the way back is the
 // battle just fought, not the placeholder that the battle's own result would find open.
-TEST_F(ProgramSavingOnXvfb, TheResultAfterABattleFoughtDuringTheTourIsTheBattlesOwn) {
+class ProgramSavingTouringOnXvfb : public ProgramSavingOnXvfb {
+protected:
+    std::vector<std::string> environment() const override { return {"VIREO_DEBUG_LOG=1", "VIREO_TOUR=1"}; }
+};
+
+TEST_F(ProgramSavingTouringOnXvfb, TheResultAfterABattleFoughtDuringTheTourIsTheBattlesOwn) {
     unsigned long window = 0;
     ASSERT_NO_FATAL_FAILURE(enterTheFieldFromTheTitle(&window));
     const std::size_t field = output().size();

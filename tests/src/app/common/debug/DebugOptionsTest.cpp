@@ -173,15 +173,15 @@ TEST_F(DebugOptionsTest, EveryOptionWritesItsBitInTableOrder) {
     }
 }
 
-// The run harness's switches (the hub's jump, the title's and field's starts, the prototype
-// menus) sit in a word no option writes: every option on or off leaves them as main set them,
-// and none of them reads as a configuration option.
+// The run harness's switches (the tour, the hub's jump, the title's and field's starts, the
+// prototype menus) sit in a word no option writes: every option on or off leaves them as main
+// set them, and none of them reads as a configuration option.
 TEST_F(DebugOptionsTest, NoOptionWritesTheRunHarnessWord) {
     const std::uint32_t harness = vireo::kDebugHubJumpSwitch | vireo::kDebugTitleViewerSwitch |
                                   vireo::kDebugTitleCreditsSwitch | vireo::kDebugTitleContentSwitch |
                                   vireo::kDebugTitleInstallSwitch | vireo::kDebugPrototypeMenusSwitch |
                                   vireo::kDebugFieldPhotoSwitch | vireo::kDebugTitleSnsPostSwitch |
-                                  vireo::kDebugFieldBoardSwitch;
+                                  vireo::kDebugFieldBoardSwitch | vireo::kDebugTourSwitch;
     for (const std::uint32_t set : {0u, harness}) {
         for (const char* text : {"on", "off"}) {
             SCOPED_TRACE(std::string(text) + (set ? " with the harness switches" : " without them"));

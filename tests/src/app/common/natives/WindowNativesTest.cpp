@@ -1407,6 +1407,8 @@ void answerZoneState(VmContext* c) { pushInt(c, gZoneState); }
 // lead to on the road (the hub 2, the logo 3, the title 4, the zone 5).
 std::int32_t gMainState = 2;
 bool gHubJump = false;
+// The demo's GUI tour switch (VIREO_TOUR=1).
+bool gTour = false;
 std::vector<std::int32_t> gMainTriggers;
 void mainState(VmContext* c) { pushInt(c, gMainState); }
 void sendMainTrigger(VmContext* c) {
@@ -1428,7 +1430,9 @@ void takeInts(VmContext* c) {
 void slotCheckIdle(VmContext* c) { pushInt(c, 1); }
 void debugOptionFlag(VmContext* c) {
     const std::int32_t hubBit = 32 * vireo::kDebugHubJumpWord + 20;
-    pushInt(c, std::int32_t(popSlot(c).value) == hubBit && gHubJump ? 1 : 0);
+    const std::int32_t tourBit = 32 * vireo::kDebugTourWord + __builtin_ctz(vireo::kDebugTourSwitch);
+    const std::int32_t bit = std::int32_t(popSlot(c).value);
+    pushInt(c, (bit == hubBit && gHubJump) || (bit == tourBit && gTour) ? 1 : 0);
 }
 // The field-start handshake: signals registered and raised, sounds played, in order.
 std::vector<std::string> gSignalsAndSounds;
@@ -1503,6 +1507,7 @@ protected:
         gMainTriggers.clear();
         gMainState = 2;
         gHubJump = false;
+        gTour = false;
         gZoneId = 1;
         gZoneState = 3;
         context_ = JavaVm::acquireContext(kPoolNorm);
@@ -1724,11 +1729,22 @@ TEST_F(DemoResidentScriptTest, TheChoiceDemoAsksWaitsForThePadAndShowsTheChosenI
 }
 
 
-// The tour in the demo's field, one frame at a time as the game runs its resident entry, the
-// pad read before each: the question first, then its answer's notice, and once the player has
-// put that away the choice menu of seven drinks, answered with its notice, and then the list
-// of seven places in pages of three, paged with right and answered with decide.
+// Without the tour's switch the demo's field is the game's: five seconds of the road's field
+// open none of the tour's screens.
+TEST_F(DemoResidentScriptTest, WithoutTheTourSwitchTheFieldOpensNoScreenOfTheTour) {
+    gMainState = 5;
+    gZoneId = 100;
+    for (int i = 0; i < 300; ++i) frame();
+    for (const char* name : {"#choice", "j_notice", "#ChoiceMenu", "#tourlist", "#BattleResult", "#MainMenu"})
+        EXPECT_EQ(manager->findProductByName(name, true), nullptr) << name;
+}
+
+// The tour in the demo's field (VIREO_TOUR=1), one frame at a time as the game runs its
+// resident entry, the pad read before each: the question first, then its answer's notice, and
+// once the player has put that away the choice menu of seven drinks, answered with its notice,
+// and then the list of seven places in pages of three, paged with right and answered with decide.
 TEST_F(DemoResidentScriptTest, TheTourAsksTheQuestionThenShowsTheListInPagesThatTakeThePad) {
+    gTour = true;
     io::Hid hub;
     hub.pads[0] = new io::PadState();  // the hub deletes the pads it holds
     io::PadState& pad = *hub.pads[0];
