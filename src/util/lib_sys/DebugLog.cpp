@@ -295,7 +295,11 @@ void reportDebugError(const void* quiet, const char* file, int line, std::uint32
         TextBuilder text{buffer};
         text.append("(");
         text.append(getReportRoleName(code));
-        text.append(")[");
+        text.append(")");
+        // The print leaves the role out unless the verbose level asks for it; the list and
+        // "warning.txt" keep it.
+        const std::size_t place = text.used;
+        text.append("[");
         text.append(baseName(file));
         char number[16];
         std::snprintf(number, sizeof number, "/%d]", line);
@@ -304,7 +308,8 @@ void reportDebugError(const void* quiet, const char* file, int line, std::uint32
         va_start(args, format);
         text.appendFormatted(format ? format : "", args);
         va_end(args);
-        addScreenMessage(buffer, getReportColor(code), kReportDisplayMs, quiet);
+        addScreenMessage(buffer, getReportColor(code), kReportDisplayMs, quiet,
+                         debugLogVerbose() ? nullptr : buffer + place);
     }
     returnBuffer(buffer);
 }
@@ -344,6 +349,14 @@ int debugPrintf(const char* format, ...) {
     sendDebugLog(buffer);
     returnBuffer(buffer);
     return 0;
+}
+
+DebugAddress::DebugAddress(const void* object, const char* before, const char* after) {
+    text_[0] = 0;
+    if (debugLogVerbose())
+        std::snprintf(text_, sizeof text_, "%.3s0x%016llx%.3s", before ? before : "",
+                      static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(object)),
+                      after ? after : "");
 }
 
 void sendDebugLog(const char* text) {

@@ -1,5 +1,6 @@
 // The program's error report and numbered debug print. reportDebugError puts
-// "(role)[file/line]message" into the on-screen message list (and, unless quiet, prints it);
+// "(role)[file/line]message" into the on-screen message list (and, unless quiet, prints it,
+// without the role unless the verbose level is on);
 // debugPrintf numbers each line "%X:%X> " (sequence, application frame) and hands it to
 // sendDebugLog, which writes the debugger output and sends one UDP datagram each to
 // 127.0.0.1 ports 57777 and 57778. Nothing here stops the program or reports a failure:
@@ -30,6 +31,18 @@ void reportDebugError(const void* quiet, const char* file, int line, std::uint32
                       ...) __attribute__((format(printf, 5, 6)));
 // Silent (and no sequence number is used) while the log switch is clear. Always 0.
 int debugPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// An object's address for a debug line: before + "0x" and 16 hex digits + after (each of the
+// two cut to 3 characters) at the verbose level (debugLogVerbose), "" otherwise, so that the
+// plain level prints no heap address. Used as debugPrintf("made%s\n", DebugAddress(this).c_str());
+// the text lives as long as the object.
+class DebugAddress {
+public:
+    explicit DebugAddress(const void* object, const char* before = " ", const char* after = "");
+    const char* c_str() const { return text_; }
+
+private:
+    char text_[32];
+};
 // Writes text to the debugger output and the two UDP ports; a socket that cannot be made
 // now is tried again on the next call.
 void sendDebugLog(const char* text);

@@ -99,6 +99,11 @@ extern std::int32_t DebugScoreRankValue;
 // configuration option writes this word (in word 3 they were the configuration's movement and
 // battle options). The demo's scripts read them by bit number (160 + the bit).
 constexpr int kDebugHarnessWord = 5;
+// The debug print's verbose level (VIREO_DEBUG_LOG=2): the developer reports keep the role
+// they name, the scripts' window calls print their call stacks and objects' lines their
+// addresses. At the plain level (VIREO_DEBUG_LOG=1) none of these is printed.
+constexpr int kDebugVerboseLogWord = kDebugHarnessWord;
+constexpr std::uint32_t kDebugVerboseLogSwitch = 1u << 17;
 // The demo's scripted GUI tour runs in its field (bit 178 to the script); without it the demo
 // shows only what the player opens. The field's tour starts (board, party, story, scores) set it.
 constexpr int kDebugTourWord = kDebugHarnessWord;
@@ -148,6 +153,9 @@ constexpr std::uint32_t kDebugFieldStorySwitch = 1u << 31;
 // Reads one word; safe against a concurrent change by the debug tools.
 inline std::uint32_t debugOptionWord(int word) {
     return __atomic_load_n(&DebugOptionFlags[word], __ATOMIC_RELAXED);
+}
+inline bool debugLogVerbose() {
+    return (debugOptionWord(kDebugVerboseLogWord) & kDebugVerboseLogSwitch) != 0;
 }
 inline void setDebugOptionBits(int word, std::uint32_t bits, bool on) {
     if (on) {

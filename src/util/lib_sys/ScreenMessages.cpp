@@ -77,7 +77,8 @@ bool listNoLock(const char* text, std::uint32_t colour, std::uint32_t displayMs)
 
 }  // namespace
 
-void addScreenMessage(const char* text, std::uint32_t colour, std::uint32_t displayMs, const void* quiet) {
+void addScreenMessage(const char* text, std::uint32_t colour, std::uint32_t displayMs, const void* quiet,
+                      const char* printed) {
     if (!text) return;
     bool listed;
     {
@@ -87,7 +88,11 @@ void addScreenMessage(const char* text, std::uint32_t colour, std::uint32_t disp
     // The queue and the print take their own locks; the list's is already released.
     if (quiet) return;
     if (listed && (debugOptionWord(kDebugLogWord) & kWarningFileSwitch)) queueWarningLine(text);
-    debugPrintf("<%s>\n", text);
+    // A text's own line ends are left out: the closing bracket would stand on a line of its own.
+    const char* shown = printed ? printed : text;
+    std::size_t length = std::strlen(shown);
+    while (length > 0 && (shown[length - 1] == '\n' || shown[length - 1] == '\r')) --length;
+    debugPrintf("<%.*s>\n", int(length), shown);
 }
 
 void* allocateDebugHeap(std::int32_t size) {

@@ -19,9 +19,11 @@ struct ScreenMessage {
     std::int32_t y;
 };
 
-// quiet null: the text is also printed ("<%s>\n", always) and, when the warning-file
-// switch is set and the text was listed, queued for "warning.txt".
-void addScreenMessage(const char* text, std::uint32_t colour, std::uint32_t displayMs, const void* quiet);
+// quiet null: the text is also printed ("<%s>\n", always, without the text's own trailing line
+// ends; printed, when given, in place of text) and, when the warning-file switch is set and the
+// text was listed, queued for "warning.txt".
+void addScreenMessage(const char* text, std::uint32_t colour, std::uint32_t displayMs, const void* quiet,
+                      const char* printed = nullptr);
 
 // The display height that sizes the rows; a height giving 256 rows or more stops the program
 // at the next add.

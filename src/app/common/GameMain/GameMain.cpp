@@ -16,9 +16,14 @@ int main(int argc, char** argv) {
     Varn::Kiva::Engine::engineLogCallback = &vireo::vireoEngineLog;
     Varn::Kiva::Engine::Fw::Framework::Framework::SetGameLogFunction(&vireo::vireoEngineLog);
     // The run harness's log option: the debug print, silent in this build, goes to the
-    // debugger output (standard error).
-    if (const char* log = std::getenv("VIREO_DEBUG_LOG"); log && log[0] == '1')
+    // debugger output (standard error); level 2 adds what only a close look needs (the roles
+    // of developer reports, script call stacks, addresses).
+    if (const char* log = std::getenv("VIREO_DEBUG_LOG");
+        log && (std::string(log) == "1" || std::string(log) == "2")) {
         vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, true);
+        if (log[0] == '2')
+            vireo::setDebugOptionBits(vireo::kDebugVerboseLogWord, vireo::kDebugVerboseLogSwitch, true);
+    }
     // Its run options, each a variable's value that sets one switch: VIREO_TOUR=1 runs the
     // demo's scripted GUI tour in the field (without it the demo shows only what the player
     // opens); VIREO_HUB=zone is the debug hub's direct jump into the demo's zone; VIREO_TITLE
@@ -45,10 +50,14 @@ int main(int argc, char** argv) {
         {"VIREO_TITLE", "install", vireo::kDebugTitleViewerWord, vireo::kDebugTitleInstallSwitch},
         {"VIREO_TITLE", "snspost", vireo::kDebugTitleViewerWord, vireo::kDebugTitleSnsPostSwitch},
         {"VIREO_FIELD", "photo", vireo::kDebugFieldPhotoWord, vireo::kDebugFieldPhotoSwitch},
-        {"VIREO_FIELD", "board", vireo::kDebugFieldBoardWord, vireo::kDebugFieldBoardSwitch | vireo::kDebugTourSwitch},
-        {"VIREO_FIELD", "party", vireo::kDebugFieldPartyWord, vireo::kDebugFieldPartySwitch | vireo::kDebugTourSwitch},
-        {"VIREO_FIELD", "story", vireo::kDebugFieldStoryWord, vireo::kDebugFieldStorySwitch | vireo::kDebugTourSwitch},
-        {"VIREO_FIELD", "scores", vireo::kDebugFieldScoresWord, vireo::kDebugFieldScoresSwitch | vireo::kDebugTourSwitch},
+        {"VIREO_FIELD", "board", vireo::kDebugFieldBoardWord,
+         vireo::kDebugFieldBoardSwitch | vireo::kDebugTourSwitch},
+        {"VIREO_FIELD", "party", vireo::kDebugFieldPartyWord,
+         vireo::kDebugFieldPartySwitch | vireo::kDebugTourSwitch},
+        {"VIREO_FIELD", "story", vireo::kDebugFieldStoryWord,
+         vireo::kDebugFieldStorySwitch | vireo::kDebugTourSwitch},
+        {"VIREO_FIELD", "scores", vireo::kDebugFieldScoresWord,
+         vireo::kDebugFieldScoresSwitch | vireo::kDebugTourSwitch},
         {"VIREO_MENUS", "prototype", vireo::kDebugPrototypeMenusWord, vireo::kDebugPrototypeMenusSwitch},
         {"VIREO_MENUS", "windows", vireo::kDebugToolWindowsWord, vireo::kDebugToolWindowsSwitch},
     };

@@ -56,6 +56,7 @@ void resetLogState() {
     vireo::testing::clearScreenMessages();
     setLogSwitch(false);
     setWarningSwitch(false);
+    setDebugOptionBits(kDebugVerboseLogWord, kDebugVerboseLogSwitch, false);
 }
 
 class DebugLog : public ::testing::Test {
@@ -223,17 +224,52 @@ TEST_F(DebugLog, TooManyRowsStopTheProgram) {
     EXPECT_DEATH(showDebugMessage("x"), "rows");
 }
 
+// Printed without the role it names unless the verbose level asks for it; the list keeps it.
 TEST_F(DebugLog, ReportThatIsNotQuietIsAlsoPrintedInAngleBrackets) {
+    for (const bool verbose : {false, true}) {
+        SCOPED_TRACE(verbose ? "verbose" : "plain");
+        resetLogState();
+        capture_.Clear();
+        setLogSwitch(true);
+        setDebugOptionBits(kDebugVerboseLogWord, kDebugVerboseLogSwitch, verbose);
+        setAppFrameCounter(0x2A);
+        reportDebugError(nullptr, "dir/Unit.cpp", 9, 0, "count %d", 4);
+        reportDebugError(nullptr, "dir/Unit.cpp", 9, 0, "count %d", 4);  // not listed, still printed
+        const std::string role = verbose ? std::string("(") + getReportRoleName(0) + ")" : "";
+        const std::string line = "<" + role + "[Unit.cpp/9]count 4>\n";
+        EXPECT_EQ("0:2A> " + line + "1:2A> " + line, capture_.Text());
+        ASSERT_EQ(1u, listed().size());
+        EXPECT_EQ(std::string("(") + getReportRoleName(0) + ")[Unit.cpp/9]count 4", listed()[0].text);
+        showDebugMessage("shown");
+        EXPECT_EQ(kReportColorRed, listed()[1].colour);
+        EXPECT_EQ(listed()[1].startMs + 6000, listed()[1].endMs);
+    }
+    setDebugOptionBits(kDebugVerboseLogWord, kDebugVerboseLogSwitch, false);
+}
+
+// A text's own line ends stay inside the brackets' one line: no line holds a lone ">".
+TEST_F(DebugLog, ATextEndingInALineEndIsPrintedOnOneLine) {
     setLogSwitch(true);
-    setAppFrameCounter(0x2A);
-    reportDebugError(nullptr, "dir/Unit.cpp", 9, 0, "count %d", 4);
-    reportDebugError(nullptr, "dir/Unit.cpp", 9, 0, "count %d", 4);  // not listed, still printed
-    std::string line = std::string("<(") + getReportRoleName(0) + ")[Unit.cpp/9]count 4>\n";
-    EXPECT_EQ("0:2A> " + line + "1:2A> " + line, capture_.Text());
-    EXPECT_EQ(1u, listed().size());
-    showDebugMessage("shown");
-    EXPECT_EQ(kReportColorRed, listed()[1].colour);
-    EXPECT_EQ(listed()[1].startMs + 6000, listed()[1].endMs);
+    showDebugMessage("<loader> restsize <228>\n");
+    reportDebugError(nullptr, "Unit.cpp", 3, 0, "cancel(3)\r\n\n");
+    EXPECT_EQ("0:0> <<loader> restsize <228>>\n1:0> <[Unit.cpp/3]cancel(3)>\n", capture_.Text());
+}
+
+// An object's address in a debug line: nothing at the plain level, the whole address with the
+// given brackets at the verbose one.
+TEST_F(DebugLog, AnAddressIsPrintedOnlyAtTheVerboseLevel) {
+    int object = 0;
+    char whole[32];
+    std::snprintf(whole, sizeof whole, "0x%016llx",
+                  static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(&object)));
+    EXPECT_STREQ("", DebugAddress(&object).c_str());
+    EXPECT_STREQ("", DebugAddress(&object, "[", "]").c_str());
+    setDebugOptionBits(kDebugVerboseLogWord, kDebugVerboseLogSwitch, true);
+    EXPECT_EQ(std::string(" ") + whole, DebugAddress(&object).c_str());
+    EXPECT_EQ(std::string("[") + whole + "]", DebugAddress(&object, "[", "]").c_str());
+    EXPECT_EQ(whole, std::string(DebugAddress(&object, "").c_str()));
+    EXPECT_EQ(std::string(" <") + whole + ">", DebugAddress(&object, " <", ">").c_str());
+    setDebugOptionBits(kDebugVerboseLogWord, kDebugVerboseLogSwitch, false);
 }
 
 TEST_F(DebugLog, PrintWithTheSwitchClearSendsNothingAndKeepsTheSequence) {

@@ -285,7 +285,7 @@ TEST(GameMain, ResidentStartUpLogsItsCheckpointsInOrderAndReachesTheHub) {
     // The demo package holds every resident sheet and the rows start-up reads: no sheet is
     // recovered from its own file and nothing is reported.
     EXPECT_EQ(start.find("kvq<"), std::string::npos) << run.output;
-    EXPECT_EQ(start.find("<("), std::string::npos) << run.output;
+    EXPECT_EQ(start.find("> <["), std::string::npos) << run.output;
     // The scene's resident set-up runs over the loaded sheets and makes its player-size probe
     // from the demo's "dummy_spec"; the database's content check answers from the content scan.
     EXPECT_EQ(start.find("no player-size probe"), std::string::npos) << run.output;

@@ -145,9 +145,11 @@ class DbSheetTest : public ::testing::Test {
 protected:
     void SetUp() override {
         initDebugLog();
-        // Reports reach standard output through the debug print, which the log switch gates.
+        // Reports reach standard output through the debug print, which the log switch gates;
+        // at its verbose level they keep the role they name, which tests check.
         logWasOn_ = (debugOptionWord(kDebugLogWord) & kDebugLogSwitch) != 0;
         setDebugOptionBits(kDebugLogWord, kDebugLogSwitch, true);
+        setDebugOptionBits(kDebugVerboseLogWord, kDebugVerboseLogSwitch, true);
         testing::resetResidentDatasheets();
         ds::DatasheetManager::createInstance();
     }
@@ -155,6 +157,7 @@ protected:
         ds::DatasheetManager::destroyInstance();
         testing::resetResidentDatasheets();
         setDebugOptionBits(kDebugLogWord, kDebugLogSwitch, logWasOn_);
+        setDebugOptionBits(kDebugVerboseLogWord, kDebugVerboseLogSwitch, false);
     }
     // Reports from now on; reports() gives them and forgets them.
     void captureReports() { capture_.Clear(); }

@@ -306,14 +306,19 @@ TEST_F(WindowNativesTest, LifecycleRowsLogAndLeaveTheStackAsTheirTableSays) {
     EXPECT_EQ(popResult(), 0);
     EXPECT_TRUE(gui::api::isProductOpening(id) || gui::api::isProductOpen(id));
 
-    reports();
-    pushInt(context.get(), 4000);  // no such screen: still 0 and the dump
-    call("hideProduct");
-    EXPECT_EQ(depth(), 1);
-    EXPECT_EQ(popResult(), 0);
-    std::string log = reports();
-    EXPECT_EQ(count(log, "****** callstack ******"), 1);
-    EXPECT_EQ(count(log, "[java window] hideProduct() productId: 4000\n"), 1);
+    // No such screen: still 0 and the line; the call stack's block only at the verbose level.
+    for (const bool verbose : {false, true}) {
+        setDebugOptionBits(kDebugVerboseLogWord, kDebugVerboseLogSwitch, verbose);
+        reports();
+        pushInt(context.get(), 4000);
+        call("hideProduct");
+        EXPECT_EQ(depth(), 1);
+        EXPECT_EQ(popResult(), 0);
+        std::string log = reports();
+        EXPECT_EQ(count(log, "****** callstack ******"), verbose ? 1 : 0) << log;
+        EXPECT_EQ(count(log, "[java window] hideProduct() productId: 4000\n"), 1);
+    }
+    setDebugOptionBits(kDebugVerboseLogWord, kDebugVerboseLogSwitch, false);
 
     pushInt(context.get(), id);
     call("destroyProduct");
@@ -1727,7 +1732,6 @@ TEST_F(DemoResidentScriptTest, TheChoiceDemoAsksWaitsForThePadAndShowsTheChosenI
     io::confirmButtonMask = savedConfirm;
     io::setHid(nullptr);
 }
-
 
 // Without the tour's switch the demo's field is the game's: five seconds of the road's field
 // open none of the tour's screens.

@@ -11,8 +11,10 @@ class SoundHeapsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         vireo::initDebugLog();
-        // Reports reach the debugger output (where the tests read them) with the log on.
+        // Reports reach the debugger output (where the tests read them) with the log on, and
+        // keep the role they name (which the tests check) at its verbose level.
         vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, true);
+        vireo::setDebugOptionBits(vireo::kDebugVerboseLogWord, vireo::kDebugVerboseLogSwitch, true);
         vireo::setDebugHeap(vireo::LockedHeap::create(debugBuffer_, sizeof debugBuffer_, 1, false));
         vireo::setSoundHeap(vireo::LockedHeap::create(soundBuffer_, sizeof soundBuffer_, 2, false));
     }
@@ -21,6 +23,7 @@ protected:
         vireo::setDebugHeap(nullptr);
         vireo::setSoundHeap(nullptr);
         vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, false);
+        vireo::setDebugOptionBits(vireo::kDebugVerboseLogWord, vireo::kDebugVerboseLogSwitch, false);
     }
 
 private:

@@ -2,6 +2,7 @@
 
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/DebugOptions.h>
 
 #include <cstdio>
 #include <cstring>
@@ -83,6 +84,8 @@ void setSuspend(VmContext* context, std::uint32_t code) {
 }
 
 void printCallStack(VmContext* context) {
+    // A block of lines at every window call: the verbose level's alone.
+    if (!debugLogVerbose()) return;
     debugPrintf("****** callstack ******\n");
     for (int d = context->depth; d >= 0 && d < kMaxFrames; --d) {
         const auto& n = context->frameNames[d];

@@ -34,6 +34,7 @@ void invokeMethod(VmContext* context, ClassRecord* c, MethodRecord* m, bool isSt
 VmCallRecord* currentCallRecord(VmContext* context);
 // Allowed only while flags bit 7 is set (else the program stops).
 void setSuspend(VmContext* context, std::uint32_t code);
+// The context's script frames, innermost first, in the debug print; only at its verbose level.
 void printCallStack(VmContext* context);
 
 // A fresh instance of cls (field slots empty: zero as numbers, null as references;

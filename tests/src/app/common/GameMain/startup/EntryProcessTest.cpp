@@ -194,7 +194,7 @@ TEST_F(EntryProcessTest, FromTheHubOnEveryFrameRunsTheEffectUpdateWithNoReport) 
     // engine's per-frame build alike, so a character is built in a few frames, not a hundred.
     EXPECT_EQ(LinesStartingWith("node build slice"), std::vector<std::string>{"node build slice 20000 20000"});
     EXPECT_NE(log.find("main state change [STATE_INIT] -> [STATE_DEBUG_MENU]"), std::string::npos) << log;
-    // Reports reach the log as "<(role)[file/line]...>", the hub's and those of the zone the
+    // Reports reach the log as "<[file/line]...>", the hub's and those of the zone the
     // demo leaves for on its first frame. The reports left come from what the demo data lacks:
     // it installs no script id sheet, so the zone's start-up script and the field start's
     // callback are not found, and its map gives the player's ground no battle area; its new
@@ -211,7 +211,7 @@ TEST_F(EntryProcessTest, FromTheHubOnEveryFrameRunsTheEffectUpdateWithNoReport) 
                                    "バトルエリアの設定がない <0>", "パーティリーダーが設定されていません。",
                                    "リそースが見つかりません <種別 mpm>[mat_pack_mgr]",
                                    "ADD_SIMPLE_EFFECT失敗、Resource Nodeが破棄されてるっぽいんですけど。 resName=<m_rep_load>"};
-    for (std::size_t at = log.find("<("); at != std::string::npos; at = log.find("<(", at + 2)) {
+    for (std::size_t at = log.find("> <["); at != std::string::npos; at = log.find("> <[", at + 2)) {
         const std::string line = log.substr(at, log.find('\n', at) - at);
         bool known = false;
         for (const std::string& report : allowed) known |= line.find(report) != std::string::npos;
