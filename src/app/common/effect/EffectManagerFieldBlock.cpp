@@ -241,7 +241,7 @@ constexpr std::int32_t kLayoutInstanceLimit = 256;
 }  // namespace
 
 void EffectManager::exitLoopFieldEffectsOfLayout(void* container, const FixedName& group) {
-    if (traceOn()) debugPrintf("[VIREO EFFECT] onLoopExitFieldEffect %p\n", container);
+    if (traceOn()) debugPrintf("[VIREO EFFECT] onLoopExitFieldEffect%s\n", DebugAddress(container).c_str());
     LayoutEffectInstance found[kLayoutInstanceLimit];
     const std::int32_t n = effectServices().collectLayoutEffectInstances(container, group, found, kLayoutInstanceLimit);
     for (std::int32_t i = 0; i < n && i < kLayoutInstanceLimit; ++i) {
@@ -263,7 +263,7 @@ bool EffectManager::areFieldEffectsOfLayoutDone(void* container, const FixedName
 }
 
 void EffectManager::exitFieldEffectsOfLayout(void* container, const FixedName& group) {
-    if (traceOn()) debugPrintf("[VIREO EFFECT] onExitFieldEffect %p\n", container);
+    if (traceOn()) debugPrintf("[VIREO EFFECT] onExitFieldEffect%s\n", DebugAddress(container).c_str());
     LayoutEffectInstance found[kLayoutInstanceLimit];
     const std::int32_t n = effectServices().collectLayoutEffectInstances(container, group, found, kLayoutInstanceLimit);
     const bool anyGroup = group.c_str()[0] != '\0';

@@ -181,9 +181,8 @@ std::int32_t DatasheetLoader::loadScriptClassGroup(std::uint32_t group) {
                                  "[Loader] script class %07x_%07x is empty or could not be read", group, index);
             continue;
         }
-        // The log names the block by the low 32 bits of its address.
-        debugPrintf("javacode [0x%08x]  size %d\n",
-                    static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(data) & 0xffffffffu), size);
+        // The verbose log names the block by its address.
+        debugPrintf("javacode%s  size %d\n", DebugAddress(data, " [", "]").c_str(), size);
         void* image = size > 0 ? classSink_->prepareClassImage(static_cast<const std::uint8_t*>(data),
                                                                 static_cast<std::uint32_t>(size))
                                : nullptr;

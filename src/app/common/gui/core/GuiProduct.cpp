@@ -30,8 +30,7 @@ DrawControllerItemHolder* holderOf(Gf::GfListNode* node) { return static_cast<Dr
 GuiProduct::GuiProduct() {
     name_ = FixedName::fromText("#noname");
     id_ = allocateProductId();
-    debugPrintf("GuiProduct(): %08llx m_Id: %d\n", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(this)),
-                id_);
+    debugPrintf("GuiProduct():%s m_Id: %d\n", DebugAddress(this).c_str(), id_);
     GuiManager* manager = getGuiManager();
     drawObject_ = new GuiDrawControllerObject(Dwnode::kLayerMenu);
     if (drawObject_) {
@@ -51,8 +50,7 @@ GuiProduct::GuiProduct() {
 GuiProduct::GuiProduct(const char* name) : GuiProduct() { setName(name); }
 
 GuiProduct::~GuiProduct() {
-    debugPrintf("~GuiProduct(): %08llx m_Id: %d\n", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(this)),
-                id_);
+    debugPrintf("~GuiProduct():%s m_Id: %d\n", DebugAddress(this).c_str(), id_);
     GuiManager* manager = getGuiManager();
     if (drawObject_) {
         while (holders_.head) delete holderOf(holders_.remove(holders_.head));  // takes its item out too

@@ -267,7 +267,8 @@ void GuiManager::destroyProduct(std::int32_t id, bool immediate) {
         return;
     }
     if (GuiProduct* product = findProduct(id, false)) {
-        debugPrintf("destroyProduct: %s id: %d 0x%08llx\n", product->getName().c_str(), id, addressOf(product));
+        debugPrintf("destroyProduct: %s id: %d%s\n", product->getName().c_str(), id,
+                    DebugAddress(product).c_str());
         if (product == debugOverlay_) plat::os::fatal("[GUI] the GUI debug overlay cannot be destroyed");
     }
     if (immediate) {

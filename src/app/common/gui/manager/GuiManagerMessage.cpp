@@ -443,8 +443,8 @@ void GuiManager::clearAutoTalkLog(bool immediate) {
 }
 
 void GuiManager::releaseAutoTalkLog(GuiAutoTalkLog* log) {
-    debugPrintf("[GUI] releaseAutoTalkLog(%p)\n", static_cast<void*>(log));
-    debugPrintf("[GUI] m_pAutoTalkLog=%p\n", static_cast<void*>(autoTalkLog_));
+    debugPrintf("[GUI] releaseAutoTalkLog(%s)\n", DebugAddress(log, "").c_str());
+    debugPrintf("[GUI] m_pAutoTalkLog=%s\n", autoTalkLog_ ? DebugAddress(autoTalkLog_, "").c_str() : "(nil)");
     if (autoTalkLog_ == log) autoTalkLog_ = nullptr;
 }
 

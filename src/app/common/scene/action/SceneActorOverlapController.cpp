@@ -217,8 +217,8 @@ void SceneActorOverlapController::bindAdditionalData() {
                 if (shape->GetType() == RD::kSphere) record->radius = shape->GetShapeData()->params.x;
             }
             records_[count_++] = record;
-            debugPrintf("Rigid<%08x>(%d/%d)(%d/%d):SetUserData<%08x>\n", unsigned(std::uintptr_t(body)), int(j),
-                        int(objects), int(g), int(bodies.Size()), unsigned(std::uintptr_t(data)));
+            debugPrintf("Rigid%s(%d/%d)(%d/%d):SetUserData%s\n", DebugAddress(body, "<", ">").c_str(), int(j),
+                        int(objects), int(g), int(bodies.Size()), DebugAddress(data, "<", ">").c_str());
         }
     }
 }

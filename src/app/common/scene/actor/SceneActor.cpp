@@ -42,10 +42,8 @@ SceneActor::SceneActor() {
 }
 
 SceneActor::~SceneActor() {
-    // The address is printed in its low 32 bits, as the line's format has room for.
-    debugPrintf("delete SceneActor[%08x] h=0x%08x <%s - %s>\n",
-                static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(this)), static_cast<unsigned>(handle()),
-                resourceName.c_str(), name().c_str());
+    debugPrintf("delete SceneActor%s h=0x%08x <%s - %s>\n", DebugAddress(this, "[", "]").c_str(),
+                static_cast<unsigned>(handle()), resourceName.c_str(), name().c_str());
     // The main part has no physics-state body record yet whose back pointer would need
     // clearing.
     resetGui();

@@ -912,8 +912,7 @@ bool Scene::isKnownTaskId(std::uint32_t id) const {
 void Scene::enableApi() {
     lock(kPostLock);
     apiEnabled_ = 1;
-    debugPrintf("[Scene] address %08llx\n",
-                static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(this)));
+    debugPrintf("[Scene] address%s\n", DebugAddress(this).c_str());
     unlock(kPostLock);
 }
 

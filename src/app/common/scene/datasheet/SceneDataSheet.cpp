@@ -18,6 +18,7 @@
 #include <app/common/scene/layout/VireoLayoutManager.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/DebugOptions.h>
 
 #include <atomic>
 #include <cassert>
@@ -268,7 +269,9 @@ void SceneDataSheet::resolveTables() {
         if (tables[i] == nullptr) plat::os::fatal("[SceneDataSheet] data sheet %s is not loaded", kTableNames[i]);
         if (i == kAttreffLightAfter) {
             const std::uint8_t* light = tables[3]->findRecord(FixedName::fromText("attreff_light"), true);
-            debugPrintf("ef <%08x>\n", std::uint32_t(reinterpret_cast<std::uintptr_t>(light)));
+            // A missing record shows as zeros; a found one by its address only when verbose.
+            const DebugAddress address(light, "");
+            debugPrintf("ef <%s>\n", !light ? "00000000" : debugLogVerbose() ? address.c_str() : "found");
         }
     }
 }

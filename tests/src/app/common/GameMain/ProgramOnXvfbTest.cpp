@@ -5,11 +5,12 @@
 // the window system going away, with one line saying so. Holding W in the field walks the
 // heroine up to the wall ahead of her, where she stays; a minute of the default demo's field
 // opens no window of the tour, whose question (with its switch) shows on its dark blue body.
-// Escape in the field saves into a new slot from the pause, and the next start's Continue loads it: she stands where she was saved, and saving over that slot asks first; a
-// slot the pack tool made loads with its placement, money, clocks and items (the slots are
-// read back with the game's own save key). At the title, the downloaded-content list opens on
-// the demo's packages and cancel goes on to the menu; the install page copies the data sets
-// into the user's folder and its last message leads back to the title; the received post
+// Escape in the field saves into a new slot from the pause, and the next start's Continue loads
+// it: she stands where she was saved, and saving over that slot asks first; a slot the pack tool
+// made loads with its placement, money, clocks and items (the slots are read back with the game's
+// own save key). At the title, the downloaded-content list opens on the demo's packages and
+// cancel goes on to the menu; the install page copies the data sets into the user's folder and
+// its last message leads back to the title; the received post
 // shows in the post window, decide turns to the profile and cancel goes on to the menu. In a
 // developer's run with the prototype menus the demo dialog's OK hands the pad to the kit's
 // grid, whose selection list answers in a pop-up. The main menu and its styles page show the
@@ -702,7 +703,8 @@ TEST_F(ProgramWalkingOnXvfb, AMinuteOfTheDefaultDemosFieldOpensNoWindowOfTheTour
     ASSERT_FALSE(ended()) << "the program ended: " << output().substr(field);
     const std::string text = output();
     for (const char* tour : {"#choice", "#ChoiceMenu", "#tourlist"})
-        EXPECT_EQ(text.find(std::string("addProduct: ") + tour + " "), std::string::npos) << tour << "\n" << text;
+        EXPECT_EQ(text.find(std::string("addProduct: ") + tour + " "), std::string::npos) << tour << "\n"
+                                                                                          << text;
     // The screens the player opened did show, named as the tour's would be.
     EXPECT_NE(text.find("addProduct: #MainMenu ", field), std::string::npos) << text.substr(field);
     EXPECT_EQ(text.find("fatal", field), std::string::npos) << text.substr(field);
@@ -2123,8 +2125,8 @@ TEST_F(ProgramContentListOnXvfb, TheListOpensAtTheTitleOnTheDemosPackagesAndCanc
     Geometry shown;
     const unsigned long window = settledWindow(&shown);
     ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
-    ASSERT_TRUE(waitForOutput("GuiDownloadContentList() 0x")) << output();
-    const std::size_t made = output().find("GuiDownloadContentList() 0x");
+    ASSERT_TRUE(waitForOutput("> GuiDownloadContentList()\n")) << output();
+    const std::size_t made = output().find("> GuiDownloadContentList()\n");
     // The opening scan finds the three packages, each named by its row.
     ASSERT_TRUE(waitForOutput("[GUI] downloaded-content list: 3 rows", made)) << output();
     EXPECT_TRUE(pressUntil(window, "BackSpace", "destroyProduct: #DownContList", made)) << output();
@@ -2164,8 +2166,8 @@ TEST_F(ProgramInstallingOnXvfb, TheInstallPageCopiesBothDataSetsAndItsLastMessag
     Geometry shown;
     const unsigned long window = settledWindow(&shown);
     ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
-    ASSERT_TRUE(waitForOutput("InstallMenu() 0x")) << output();
-    const std::size_t made = output().find("InstallMenu() 0x");
+    ASSERT_TRUE(waitForOutput("> InstallMenu()\n")) << output();
+    const std::size_t made = output().find("> InstallMenu()\n");
     // Everything (the first row): decide asks, yes installs.
     ASSERT_TRUE(pressOnceOpen(window, "Return", "[GUI] install page: asking about choice 0", made)) << output();
     const std::size_t asked = output().find("[GUI] install page: asking about choice 0", made);

@@ -181,8 +181,8 @@ TEST_F(DatasheetLoading, ScriptClassGroupWithAGapRegistersConsecutively) {
     EXPECT_EQ((std::vector<std::string>{"c0", "c1", "c3!", "cz"}), classes.registered);
     EXPECT_TRUE(classes.released.empty());
     std::string log = capture.Text();
-    EXPECT_EQ(5u, occurrences(log, "javacode [0x")) << log;
-    EXPECT_EQ(2u, occurrences(log, "]  size 3\n"));  // "c3!" and "bad"
+    EXPECT_EQ(5u, occurrences(log, "javacode ")) << log;
+    EXPECT_EQ(2u, occurrences(log, "  size 3\n"));  // "c3!" and "bad"
     EXPECT_EQ(1u, occurrences(log, "script class 0000012_0000004 (3 bytes) was refused"));
     EXPECT_EQ(1u, occurrences(log, "was refused"));
     EXPECT_EQ(1u, occurrences(log, "script class 0000012_0000005 is empty or could not be read"));

@@ -8,27 +8,22 @@
 #include <app/common/gui/util/GuiGeometryUtil.h>
 #include <util/lib_sys/DebugLog.h>
 
-#include <cinttypes>
 #include <cstdint>
 
 namespace vireo::gui {
 namespace {
 constexpr std::uint32_t kActionLoop = 2;
-constexpr int kPointerDigits = int(2 * sizeof(void*));
 }  // namespace
 
 GuiAutoSaveIcon::GuiAutoSaveIcon() : GuiProduct("#AutoSaveIcon") {
     setFlags(kFlagFocusable, false);
     setDrawLayer(2);
     setFlags(kFlagKeepsRunning, true);
-    // "0x" and the address's digits: "%p" brings its own "0x" here.
-    debugPrintf("[GUI] GuiAutoSaveIcon() id: %d 0x%0*" PRIXPTR "\n", getId(), kPointerDigits,
-                reinterpret_cast<std::uintptr_t>(this));
+    debugPrintf("[GUI] GuiAutoSaveIcon() id: %d%s\n", getId(), DebugAddress(this).c_str());
 }
 
 GuiAutoSaveIcon::~GuiAutoSaveIcon() {
-    debugPrintf("[GUI] ~GuiAutoSaveIcon() id:%d 0x%0*" PRIXPTR "\n", getId(), kPointerDigits,
-                reinterpret_cast<std::uintptr_t>(this));
+    debugPrintf("[GUI] ~GuiAutoSaveIcon() id:%d%s\n", getId(), DebugAddress(this).c_str());
     util::removeEffect(handle_);
 }
 

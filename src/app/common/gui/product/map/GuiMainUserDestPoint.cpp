@@ -149,7 +149,7 @@ void GuiMainUserDestPointListImpl::displayName(const char* stored, std::int32_t 
 
 GuiMainDestPointMove::GuiMainDestPointMove(std::int32_t point, std::int32_t worldMap)
     : GuiProduct("#DestPtMove"), point_(point), worldMapId_(worldMap) {
-    debugPrintf("GuiMainDestPointMove() 0x%08x\n", unsigned(reinterpret_cast<std::uintptr_t>(this)));
+    debugPrintf("GuiMainDestPointMove()%s\n", DebugAddress(this).c_str());
     setDrawLayer(2);
     setFlags(kFlagKeepsRunning, true);
     if (const GuiDestPoint* p = pointOf(point)) {
@@ -165,7 +165,7 @@ GuiMainDestPointMove::GuiMainDestPointMove(std::int32_t point, std::int32_t worl
 }
 
 GuiMainDestPointMove::~GuiMainDestPointMove() {
-    debugPrintf("~GuiMainDestPointMove() 0x%08x\n", unsigned(reinterpret_cast<std::uintptr_t>(this)));
+    debugPrintf("~GuiMainDestPointMove()%s\n", DebugAddress(this).c_str());
     if (GuiManager* manager = getGuiManager()) manager->destPointMoveDelay() = 0.0f;
 }
 

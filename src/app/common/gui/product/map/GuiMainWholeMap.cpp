@@ -218,7 +218,7 @@ bool formatOpeningHours(char* out, std::size_t size, const OpeningSlot* slots, s
 // ---- the screen ----
 
 GuiMainWholeMap::GuiMainWholeMap(GuiResourceProvider* resource) : GuiProduct("#MainWholeMap") {
-    debugPrintf("GuiMainWholeMap() 0x%08x\n", unsigned(reinterpret_cast<std::uintptr_t>(this)));
+    debugPrintf("GuiMainWholeMap()%s\n", DebugAddress(this).c_str());
     setDrawLayer(2);
     // A main-menu page: it runs while the main menu pauses the rest.
     setFlags(kFlagFocusable, false);
@@ -233,7 +233,7 @@ GuiMainWholeMap::GuiMainWholeMap(GuiResourceProvider* resource) : GuiProduct("#M
 }
 
 GuiMainWholeMap::~GuiMainWholeMap() {
-    debugPrintf("~GuiMainWholeMap() 0x%08x\n", unsigned(reinterpret_cast<std::uintptr_t>(this)));
+    debugPrintf("~GuiMainWholeMap()%s\n", DebugAddress(this).c_str());
     removeRowMarker();
     if (rented_) {
         destroyLinkIcons();

@@ -101,7 +101,7 @@ GuiProduct* createWholeMapMenuScreen(GuiProduct* owner) {
 }
 
 GuiMainWholeMapMenu::GuiMainWholeMapMenu(GuiProduct* owner) : GuiProduct("#MainWholeMapMen"), owner_(owner) {
-    debugPrintf("GuiMainWholeMapMenu() 0x%08x\n", unsigned(reinterpret_cast<std::uintptr_t>(this)));
+    debugPrintf("GuiMainWholeMapMenu()%s\n", DebugAddress(this).c_str());
     setDrawLayer(2);
     setFlags(kFlagKeepsRunning, true);
     for (std::int32_t& t : tabs_) t = -1;
@@ -116,7 +116,7 @@ GuiMainWholeMapMenu::GuiMainWholeMapMenu(GuiProduct* owner) : GuiProduct("#MainW
 }
 
 GuiMainWholeMapMenu::~GuiMainWholeMapMenu() {
-    debugPrintf("~GuiMainWholeMapMenu() 0x%08x\n", unsigned(reinterpret_cast<std::uintptr_t>(this)));
+    debugPrintf("~GuiMainWholeMapMenu()%s\n", DebugAddress(this).c_str());
     GuiManager* manager = getGuiManager();
     if (manager) {
         for (std::int32_t id : {choiceId_, placingId_})

@@ -138,13 +138,13 @@ GuiNaviMap::GuiNaviMap() : GuiProduct("#NaviMap") {
     setRoot(new GuiFrame());
     readNorthUpSwitch("gui_navi_n_up", kNorthUpFlag);
     readNorthUpSwitch("gui_areamap_n_up", kAreaMapNorthUpFlag);
-    debugPrintf("GuiNaviMap() 0x%016llx\n", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(this)));
+    debugPrintf("GuiNaviMap()%s\n", DebugAddress(this).c_str());
 }
 
 GuiNaviMap::~GuiNaviMap() {
     // The icons' parts hang in the tree the base frees.
     util::removeEffect(territoryEffect_);
-    debugPrintf("~GuiNaviMap() 0x%016llx\n", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(this)));
+    debugPrintf("~GuiNaviMap()%s\n", DebugAddress(this).c_str());
 }
 
 float GuiNaviMap::northHeading() const {

@@ -123,7 +123,7 @@ char* makeCarriedStateText(const char* start, const char* end, std::uint8_t colo
 }
 
 GuiAutoTalkLog::GuiAutoTalkLog() : GuiProduct("#AutoTalkLog") {
-    debugPrintf("[GUI] GuiAutoTalkLog(%p)\n", static_cast<void*>(this));
+    debugPrintf("[GUI] GuiAutoTalkLog(%s)\n", DebugAddress(this, "").c_str());
     setFlags(kFlagFocusable, false);
     setRoot(new GuiComponent());
     GuiManager* manager = getGuiManager();
@@ -133,7 +133,7 @@ GuiAutoTalkLog::GuiAutoTalkLog() : GuiProduct("#AutoTalkLog") {
 }
 
 GuiAutoTalkLog::~GuiAutoTalkLog() {
-    debugPrintf("[GUI] ~GuiAutoTalkLog(%p)\n", static_cast<void*>(this));
+    debugPrintf("[GUI] ~GuiAutoTalkLog(%s)\n", DebugAddress(this, "").c_str());
     if (GuiLoadManager* loads = GuiLoadManager::instance())
         for (FaceSlot& slot : slots_)
             if (slot.face != -1) loads->releaseFace(slot.face);

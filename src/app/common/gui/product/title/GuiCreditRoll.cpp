@@ -309,7 +309,7 @@ void GuiCreditRoll::placeText(std::int32_t layout, float width, float scale, flo
 }
 
 GuiCreditRoll::GuiCreditRoll(const char* text) : GuiProduct(kName), text_(text) {
-    debugPrintf("GuiCreditRoll() %p\n", static_cast<void*>(this));
+    debugPrintf("GuiCreditRoll()%s\n", DebugAddress(this).c_str());
     char record[16] = "mn_end_scr_";
     record[11] = intervalLetter(regionArea(), regionLanguage());
     const float value = db::getVireoFloat(FixedName::fromText(record), 0.0f);
@@ -330,7 +330,7 @@ GuiCreditRoll::GuiCreditRoll(const char* text) : GuiProduct(kName), text_(text) 
 }
 
 GuiCreditRoll::~GuiCreditRoll() {
-    debugPrintf("~GuiCreditRoll() %p\n", static_cast<void*>(this));
+    debugPrintf("~GuiCreditRoll()%s\n", DebugAddress(this).c_str());
     if (packRequest_)
         if (GuiLoadManager* loads = GuiLoadManager::instance()) loads->releasePackOrIcon(packRequest_);
     if (ownedText_) std::free(ownedText_);

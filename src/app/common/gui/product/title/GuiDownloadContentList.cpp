@@ -169,7 +169,7 @@ void GuiDownloadContentList::Listener::onInput(std::uint32_t hidId, GuiProduct* 
 }
 
 GuiDownloadContentList::GuiDownloadContentList() : GuiProduct("#DownContList") {
-    debugPrintf("GuiDownloadContentList() 0x%016llx\n", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(this)));
+    debugPrintf("GuiDownloadContentList()%s\n", DebugAddress(this).c_str());
     GuiManager* manager = getGuiManager();
     setFlags(kFlagFocusable, true);
     setDrawLayer(6);

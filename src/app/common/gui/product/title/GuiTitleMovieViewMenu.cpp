@@ -173,7 +173,7 @@ void TitleMovieViewMenuHidListener::onInput(std::uint32_t, GuiProduct* product) 
 }
 
 GuiTitleMovieViewMenu::GuiTitleMovieViewMenu() : GuiProduct(kName) {
-    debugPrintf("GuiTitleMovieViewMenu() %p\n", static_cast<void*>(this));
+    debugPrintf("GuiTitleMovieViewMenu()%s\n", DebugAddress(this).c_str());
     for (std::int32_t& handle : effects_) handle = -1;
     if (IGuiFieldInterface* field = fieldInterface()) field->setTitleViewer(true);
 }

@@ -79,7 +79,7 @@ TEST_F(ZoneScriptClassesTest, TheZonesClassesStayLoadedUntilItsTeardown) {
         zone::ZoneManager manager(110, 0, nullptr, &services);
         EXPECT_EQ(2, loader_.loadScriptClassGroup(kGroup));
         const std::string log = capture.Text();
-        EXPECT_EQ(3u, occurrences(log, "javacode [0x"));
+        EXPECT_EQ(3u, occurrences(log, "javacode "));
         EXPECT_EQ(1u, occurrences(log, "script class 000006e_0000001 (40 bytes) was refused"));
         ASSERT_EQ(2, manager.resourceCount());
         EXPECT_NE(nullptr, lang::java::findClass("ZoneCallbacks"));

@@ -403,14 +403,10 @@ TEST_F(GuiAutoSaveIconTest, ASecondShowMovesTheOneIconAndItsEffectStartsOnce) {
     capture.Clear();
     const std::int32_t id = manager->showAutoSaveIcon(1);
     ASSERT_GE(id, 0);
-    // The made icon's line names its id and its address once, with one "0x".
+    // The made icon's line names its id (its address only at the log's verbose level).
     const std::string made = capture.Text();
-    const std::string head = "[GUI] GuiAutoSaveIcon() id: " + std::to_string(id) + " 0x";
-    const std::size_t line = made.find(head);
-    ASSERT_NE(line, std::string::npos) << made;
-    ASSERT_LT(line + head.size(), made.size());
-    EXPECT_TRUE(std::isxdigit(static_cast<unsigned char>(made[line + head.size()]))) << made;
-    EXPECT_EQ(made.find("0x0x"), std::string::npos) << made;
+    EXPECT_NE(made.find("> [GUI] GuiAutoSaveIcon() id: " + std::to_string(id) + "\n"), std::string::npos)
+        << made;
     for (const Case& c : cases) {
         EXPECT_EQ(manager->showAutoSaveIcon(c.corner), id);
         frame();

@@ -58,7 +58,7 @@ TEST_F(SceneActorTest, ThePoolHolds144ActorsAndAFreedBlockServesTheNext) {
     EXPECT_EQ(again, gone);
     EXPECT_EQ(again->liveMark, SceneActor::kLiveMark);
     const std::string text = printed();
-    EXPECT_EQ(count(text, "delete SceneActor["), 1u);
+    EXPECT_EQ(count(text, "delete SceneActor "), 1u);
     EXPECT_NE(text.find(" < - >\n"), std::string::npos) << text;  // never set up: empty names
 }
 
@@ -69,7 +69,7 @@ TEST_F(SceneActorTest, TearingTheSceneDownDestroysEveryActorAndItsPool) {
     EXPECT_EQ(Scene::actorPoolLiveCount(), 3);
     delete scene_;
     scene_ = nullptr;
-    EXPECT_EQ(count(printed(), "delete SceneActor["), 3u);
+    EXPECT_EQ(count(printed(), "delete SceneActor "), 3u);
     EXPECT_EQ(screenText().find("actor blocks still live"), std::string::npos);
     EXPECT_EQ(Scene::actorPoolLiveCount(), 0);
     EXPECT_EQ(sound::SoundModule::freeStateSounds(), freeSounds + 3);

@@ -241,16 +241,23 @@ TEST_F(SceneCommandTest, CheckedPostWhileTheApiIsOffIsReportedFreedAndZero) {
     postTo(2, 40);
     EXPECT_EQ(scene_->commandListCount(2), 1);
     scene_->enableApi();
-    EXPECT_EQ(count(printed(), "[Scene] address "), 1u);
+    EXPECT_EQ(count(printed(), "[Scene] address"), 1u);
     EXPECT_TRUE(scene_->isApiEnabled());
 }
 
-TEST_F(SceneCommandTest, ApiAddressLineShowsTheWholeAddress) {
-    scene_->enableApi();
-    char expected[64];
-    std::snprintf(expected, sizeof expected, "[Scene] address %08llx\n",
-                  static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(scene_)));
-    EXPECT_EQ(count(printed(), expected), 1u);
+// The whole address at the log's verbose level; none at the plain one.
+TEST_F(SceneCommandTest, ApiAddressLineShowsTheWholeAddressOnlyWhenVerbose) {
+    for (const bool verbose : {false, true}) {
+        setDebugOptionBits(kDebugVerboseLogWord, kDebugVerboseLogSwitch, verbose);
+        printed();
+        scene_->enableApi();
+        char expected[64];
+        std::snprintf(expected, sizeof expected,
+                      verbose ? "[Scene] address 0x%016llx\n" : "[Scene] address\n",
+                      static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(scene_)));
+        EXPECT_EQ(count(printed(), expected), 1u) << expected;
+    }
+    setDebugOptionBits(kDebugVerboseLogWord, kDebugVerboseLogSwitch, false);
 }
 
 TEST_F(SceneCommandTest, DeletingTwicePostsOnceAndRaisesWorldEventOne) {

@@ -255,7 +255,7 @@ void InstallMenu::Listener::onInput(std::uint32_t hidId, GuiProduct* product) {
 }
 
 InstallMenu::InstallMenu(GuiMainMenu* owner) : GuiProduct("#InstallMenu"), owner_(owner) {
-    debugPrintf("InstallMenu() 0x%016llx\n", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(this)));
+    debugPrintf("InstallMenu()%s\n", DebugAddress(this).c_str());
     setDrawLayer(6);
     setFlags(0x180, true);
     auto* root = new GuiFrame();
@@ -281,7 +281,7 @@ InstallMenu::InstallMenu(GuiMainMenu* owner) : GuiProduct("#InstallMenu"), owner
 }
 
 InstallMenu::~InstallMenu() {
-    debugPrintf("~InstallMenu() 0x%016llx\n", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(this)));
+    debugPrintf("~InstallMenu()%s\n", DebugAddress(this).c_str());
     if (GuiManager* manager = getGuiManager()) manager->setFingerCursorVisible(true);
 }
 

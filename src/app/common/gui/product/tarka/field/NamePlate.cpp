@@ -139,7 +139,8 @@ std::int32_t NamePlate::requestUpdateSnsGoodLevel() {
     const std::int32_t shown = std::int32_t((flags_ & kGoodMask) >> kGoodShift);
     if (!(flags_ & kSocial) || !goodGroup_) return shown;
     const std::int32_t level = std::clamp(scene::api::GetObjectGoodLevel(actor_), 0, 7);
-    debugPrintf("~NamePlate::requestUpdateSnsGoodLevel() 0x%016llx Level: %d\n", addressOf(this), int(level));
+    debugPrintf("~NamePlate::requestUpdateSnsGoodLevel()%s Level: %d\n", DebugAddress(this).c_str(),
+                int(level));
     if (level == shown) return shown;
     for (std::int32_t i = 0; i < kGoodMarks; ++i)
         if (GuiActionObject* mark = goodMark(i)) mark->setHidden(i >= level);
@@ -149,7 +150,8 @@ std::int32_t NamePlate::requestUpdateSnsGoodLevel() {
 
 void NamePlate::requestUpdateMissionLevel() {
     const std::int32_t count = scene::api::GetObjectStarLevel(actor_);
-    debugPrintf("~NamePlate::requestUpdateMissionLevel() 0x%016llx Star: %d\n", addressOf(this), int(count));
+    debugPrintf("~NamePlate::requestUpdateMissionLevel()%s Star: %d\n", DebugAddress(this).c_str(),
+                int(count));
     for (std::int32_t i = 0; i < kStars; ++i) {
         // Taken away once, the stars stay away: their places are cleared with them.
         if (count == -1)
