@@ -251,6 +251,17 @@ const char* FileController::dataFolder(std::int32_t index) const {
     return (index >= 0 && index < 4) ? dataFolders_[index] : dataFolders_[0];
 }
 
+const char* FileController::pathInDataFolder(const char* path) const {
+    if (!path) return "";
+    for (const auto& folder : dataFolders_) {
+        const std::size_t length = std::strlen(folder);
+        // "/" alone is no data folder: every absolute path would lose its first slash.
+        if (length > 1 && std::strncmp(path, folder, length) == 0 && path[length] == '/')
+            return path + length + 1;
+    }
+    return path;
+}
+
 const char* FileController::methodDataFolder(std::int32_t methodIndex) {
     FileControllerMethod* method = getMethod(methodIndex);
     if (method->isUsb()) return dataFolders_[3];

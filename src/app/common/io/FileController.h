@@ -117,6 +117,10 @@ public:
     const char* dataFolder(std::int32_t index) const;
     // The folder a method reads from: USB 3, else debug 1, else base 0.
     const char* methodDataFolder(std::int32_t methodIndex);
+    // The part of path after the data folder it lies in ("sys/filelist.win32.bin"), for the
+    // log, which names no folder of the machine; a path in no data folder as it is. Points
+    // into path; "" for null.
+    const char* pathInDataFolder(const char* path) const;
 
     // --- File lists ---
     // Registers a list of listSize bytes (checked first, in full) in group 0-14 (other

@@ -83,7 +83,7 @@ std::int32_t FileControllerMethodFileSystem::open(const char* path, std::int32_t
     ContentFileTable* table = ContentFileTable::get();
     const std::int32_t handle = table ? table->open(path, mode) : plainOpen(path, mode);
     if (handle < 0) return -1;
-    debugPrintf("opened [%s]\n", path);
+    debugPrintf("opened [%s]\n", controller() ? controller()->pathInDataFolder(path) : path);
     return handle;
 }
 

@@ -123,7 +123,8 @@ std::int32_t FileControllerMethodImage::open(const char* path, std::int32_t, con
         record.storedSize = info->storedSize;
         record.position = 0;
         record.restart.store(0);
-        debugPrintf("opened by img [%s]\n", path ? path : "");
+        const char* named = path ? path : "";
+        debugPrintf("opened by img [%s]\n", controller() ? controller()->pathInDataFolder(named) : named);
         return h;
     }
     VIREO_IO_REPORT("[Image] all %d image handles are open; <%s> not opened\n", kHandleCount, path ? path : "");

@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <array>
 #include <cmath>
@@ -682,7 +683,8 @@ TEST_F(ProgramWalkingOnXvfb, TheDestinationsBeaconEffectStandsInTheFieldAndStays
 
 // With no switch the demo is the game: a new game's first minute in the field, spent as a new
 // player spends it (a walk, the main menu opened and closed), opens no window of the demo's tour
-// (which, with VIREO_TOUR=1, asks its question a second into the field).
+// (which, with VIREO_TOUR=1, asks its question a second into the field), and its log says what
+// happened without the machine's folders, the scripts' call stacks or objects' addresses.
 TEST_F(ProgramWalkingOnXvfb, AMinuteOfTheDefaultDemosFieldOpensNoWindowOfTheTour) {
     Geometry shown;
     const unsigned long window = settledWindow(&shown);
@@ -708,6 +710,25 @@ TEST_F(ProgramWalkingOnXvfb, AMinuteOfTheDefaultDemosFieldOpensNoWindowOfTheTour
     // The screens the player opened did show, named as the tour's would be.
     EXPECT_NE(text.find("addProduct: #MainMenu ", field), std::string::npos) << text.substr(field);
     EXPECT_EQ(text.find("fatal", field), std::string::npos) << text.substr(field);
+    // The plain log (VIREO_DEBUG_LOG=1) names files by their place in the data folder, never by a
+    // folder of the machine, and holds no script call stack, no role of a developer report, no
+    // line of a lone ">", and no address in the screens' lines.
+    const std::string build =
+        std::filesystem::path(HOLLINFALL_PATH).parent_path().parent_path().string() + "/";
+    EXPECT_EQ(text.find(build), std::string::npos) << build << "\n" << text;
+    EXPECT_EQ(text.find(folder + "/"), std::string::npos) << text;
+    EXPECT_NE(text.find("> opened [sys/filelist.win32.bin]\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("callstack"), std::string::npos) << text;
+    EXPECT_EQ(text.find("> <("), std::string::npos) << text;
+    EXPECT_EQ(text.find("\n>\n"), std::string::npos) << text;
+    for (std::size_t at = 0; (at = text.find("Product", at)) != std::string::npos; ++at) {
+        const std::string line =
+            text.substr(text.rfind('\n', at) + 1, text.find('\n', at) - text.rfind('\n', at) - 1);
+        std::size_t run = 0, longest = 0;
+        for (const char c : line)
+            longest = std::max(longest, run = std::isxdigit(static_cast<unsigned char>(c)) ? run + 1 : 0);
+        EXPECT_LT(longest, 8u) << line;
+    }
 }
 
 // The same road straight from the hub into the field, with what it plays written to a WAV file.

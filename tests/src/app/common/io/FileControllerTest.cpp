@@ -12,6 +12,8 @@
 #include <app/common/io/FileControllerMethodImage.h>
 #include <app/common/io/FileObject.h>
 #include <plat/os/Clock.h>
+#include <plat/os/Process.h>
+#include <util/lib_sys/DebugOptions.h>
 
 #include "IoFixture.h"
 
@@ -567,6 +569,41 @@ TEST_F(FileControllerTest, WriteFileAppendsOrReplacesAndReportsRealResults) {
         EXPECT_EQ(0, FileController::writeFileRetrying("w4.txt", "abc", 3, 0, -1));
         EXPECT_EQ(std::uint64_t(kWriteRetryLimit) * kWriteRetrySleepMs * 1000u, clock.Microseconds() - before);
     }
+}
+
+// The log names a file by its place in the data folder, never by the machine's folders: loose
+// files and archive entries alike; a path in no data folder stays as it is.
+TEST_F(FileControllerTest, TheLogNamesFilesByTheirPlaceInTheDataFolder) {
+    const std::string root = folder_.Path();
+    struct Case {
+        std::string path;
+        std::string shown;
+    };
+    const Case cases[] = {{root + "/sys/a.bin", "sys/a.bin"},
+                          {root + "/a.bin", "a.bin"},
+                          {root + "x/a.bin", root + "x/a.bin"},  // a sibling folder of the same start
+                          {"/elsewhere/a.bin", "/elsewhere/a.bin"},
+                          {"sys/a.bin", "sys/a.bin"}};
+    for (const Case& c : cases) EXPECT_EQ(c.shown, controller_->pathInDataFolder(c.path.c_str())) << c.path;
+    EXPECT_STREQ("", controller_->pathInDataFolder(nullptr));
+
+    writeData("loose.bin", patternBytes(10, 1, false));
+    const std::vector<EntryCase> one = {entryCases()[0]};
+    ASSERT_EQ(kAddListOk, registerPack(packOf(one), 8, "sys/vireo_img.win32.bin"));
+    plat::os::testing::DebugOutputCapture capture;
+    vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, true);
+    std::int32_t size = 0;
+    void* loose = FileController::loadByName("loose.bin", &size, nullptr, 0, kMethodFileSystem);
+    bool loaded = false;
+    load(one[0].id, &loaded);
+    vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, false);
+    ASSERT_NE(nullptr, loose);
+    FileMemoryAllocatorDefault::instance()->release(loose);
+    EXPECT_TRUE(loaded);
+    const std::string log = capture.Text();
+    EXPECT_NE(log.find("> opened [loose.bin]\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("> opened by img [e/small plain]\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find(root), std::string::npos) << log;
 }
 
 TEST_F(FileControllerTest, LoadByNameReadsLooseFilesAndFreesOnAFailedRead) {
