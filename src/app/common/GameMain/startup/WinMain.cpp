@@ -24,6 +24,7 @@
 #include <plat/window/Window.h>
 
 #include <app/common/GameMain/startup/GameInitialConfiguration.h>
+#include <app/common/GameMain/startup/RunOptions.h>
 #include <app/common/io/ExeConfig.h>
 #include <util/lib_gf/Config.h>
 
@@ -165,31 +166,6 @@ bool StartHeartBeat() {
     return heartBeat.StartTick(33, &PumpStoreCallbacks, nullptr, parameters);
 }
 
-namespace {
-
-// The program's own options that take a value, as "--name value" or "--name=value".
-constexpr const char* kValuedOptions[] = {"--gpu", "--frames", "--every", "--sound", "--setting"};
-
-// The valued option at arguments[*i], or null; *i moves past a separate value, and *value is
-// null when that value is missing.
-const char* MatchValuedOption(int argumentCount, char** arguments, int* i, const char** value) {
-    const std::string a = arguments[*i] ? arguments[*i] : "";
-    for (const char* name : kValuedOptions) {
-        const std::string n = name;
-        if (a == n) {
-            *value = *i + 1 < argumentCount ? arguments[++*i] : nullptr;
-            return name;
-        }
-        if (a.compare(0, n.size() + 1, n + "=") == 0) {
-            *value = arguments[*i] + n.size() + 1;
-            return name;
-        }
-    }
-    return nullptr;
-}
-
-}  // namespace
-
 bool ApplyGraphicsOptions(int argumentCount, char** arguments, const char* setting, std::string* error) {
     plat::gpu::Backend backend = plat::gpu::Backend::Automatic;
     if (setting && *setting && !plat::gpu::parseBackend(setting, &backend))
@@ -266,6 +242,11 @@ bool ApplySettingOptions(int argumentCount, char** arguments, std::string* error
 }
 
 int WinMain(int argumentCount, char** arguments, ApplicationFactory createApplication) {
+    // An argument nobody reads is a mistake of the caller's: said before anything starts.
+    if (const std::string unknown = UnknownArguments(argumentCount, arguments); !unknown.empty()) {
+        Report(("unknown command-line arguments:" + unknown + " (hollinfall --help lists the options)").c_str());
+        return 2;
+    }
     // Before any thread or library starts: the window system's and sound server's libraries
     // find the private runtime folder the guards use (without it they complain on their own).
     // Without one no guard can be held: the line saying why is the only one.
@@ -306,16 +287,6 @@ int WinMain(int argumentCount, char** arguments, ApplicationFactory createApplic
         return 1;
     }
     configuration.buildTag = kBuildTag;
-    // Arguments this build does not read are named in one line and otherwise ignored.
-    std::string ignored;
-    for (int i = 1; i < argumentCount && arguments; ++i) {
-        if (!arguments[i] || std::strcmp(arguments[i], "--headless") == 0) continue;
-        const char* value = nullptr;
-        if (MatchValuedOption(argumentCount, arguments, &i, &value)) continue;
-        if (!InitialConfiguration::ReadsArgument(arguments[i]))
-            ignored += std::string(" \"") + arguments[i] + "\"";
-    }
-    if (!ignored.empty()) Report(("ignored command-line arguments:" + ignored).c_str());
 
     if (!ReserveMemoryRegions(configuration)) {
         Report("cannot reserve the memory regions");

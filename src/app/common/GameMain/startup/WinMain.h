@@ -98,7 +98,8 @@ using ApplicationFactory = Varn::Kiva::Engine::Fw::Framework::Framework* (*)(std
 
 // The whole program. Returns only on the paths that end before the message loop ran: 0 for a
 // second instance or a quit asked for while the application was constructed, 1 after a
-// failure (a line on standard error says which). Otherwise the process ends inside with 0.
+// failure, 2 for an argument the program does not read (RunOptions; a line on standard error
+// says which). Otherwise the process ends inside with 0.
 int WinMain(int argumentCount, char** arguments, ApplicationFactory createApplication);
 
 }  // namespace vireo

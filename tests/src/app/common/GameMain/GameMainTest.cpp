@@ -1018,20 +1018,49 @@ TEST(GameMain, TheDemoTitleIsDrawnFromTheTextPackOfTheGamesLanguage) {
     }
 }
 
-// Arguments the program does not read: one line names them, and the game runs on. Its own
-// options, values included, are not named.
-TEST(GameMain, UnknownArgumentsAreNamedOnceAndIgnored) {
+// Arguments the program does not read: one line names them (its own options, values included,
+// are not named), and the program ends with 2 before anything starts.
+TEST(GameMain, UnknownArgumentsAreNamedOnceAndEndTheProgramWithTwo) {
     const std::string folder = ScratchFolder();
     ASSERT_FALSE(folder.empty());
-    const std::string line = "hollinfall: ignored command-line arguments: \"--windowed\" \"-x=1\"\n"
-                             "[window] headless windows: asked for with --headless\n";
-    const RunResult run = RunLogged(HOLLINFALL_PATH, folder, line, std::chrono::milliseconds(500), false,
-                                    {"--gpu", "stand-in", "--windowed", "--headless", "-x=1"});
+    const std::string line = "hollinfall: unknown command-line arguments: \"--windowed\" \"-x=1\" (hollinfall --help "
+                             "lists the options)\n";
+    const RunResult run = RunLogged(HOLLINFALL_PATH, folder, "", std::chrono::milliseconds(0), false,
+                                    {"--gpu", "stand-in", "--windowed", "--headless", "-x=1", "--setting", "a=b"});
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(run.ended);
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
+    EXPECT_EQ(WEXITSTATUS(run.status), 2) << run.output;
+    EXPECT_EQ(run.output, line);
+}
+
+// --help lists every option of the command line and every switch of the environment, each on
+// a line of its own, and ends with 0 without starting the game.
+TEST(GameMain, HelpListsEveryOptionAndSwitchOnALineOfItsOwn) {
+    const std::string folder = ScratchFolder();
+    ASSERT_FALSE(folder.empty());
+    const RunResult run = RunLogged(HOLLINFALL_PATH, folder, "", std::chrono::milliseconds(0), true, {"--help"});
     std::filesystem::remove_all(folder);
     ASSERT_TRUE(run.ended);
     ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
     EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
-    EXPECT_EQ(run.output, line);
+    EXPECT_EQ(run.output.rfind("usage: hollinfall", 0), 0u) << run.output;
+    const char* const forms[] = {"--help", "--headless", "--gpu stand-in|vulkan|automatic", "--frames DIR",
+                                 "--every N", "--sound FILE", "--setting NAME=VALUE", "VIREO_DEBUG_LOG=1",
+                                 "VIREO_DEBUG_LOG=2", "VIREO_TOUR=1", "VIREO_HUB=zone", "VIREO_TITLE=viewer",
+                                 "VIREO_TITLE=credits", "VIREO_TITLE=dlc", "VIREO_TITLE=install",
+                                 "VIREO_TITLE=snspost", "VIREO_FIELD=photo", "VIREO_FIELD=board",
+                                 "VIREO_FIELD=party", "VIREO_FIELD=story", "VIREO_FIELD=scores",
+                                 "VIREO_MENUS=prototype", "VIREO_MENUS=windows",
+                                 "VIREO_GPU=stand-in|vulkan|automatic"};
+    for (const char* form : forms) {
+        const std::string start = std::string("\n  ") + form + " ";
+        const std::size_t at = run.output.find(start);
+        EXPECT_NE(at, std::string::npos) << form << "\n" << run.output;
+        EXPECT_EQ(run.output.find(start, at + 1), std::string::npos) << form << " twice";
+    }
+    // Nothing of the game ran: not even its debug print, which the environment asked for.
+    EXPECT_EQ(run.output.find("> "), std::string::npos) << run.output;
 }
 
 }  // namespace
