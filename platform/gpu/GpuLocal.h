@@ -122,6 +122,13 @@ bool vulkanClear(Surface* const* targets, std::uint32_t targetCount, Surface* de
 // The picture of the surface is copied out on the device with the frame's commands and written
 // once they are done, without waiting for them; false when the host's pixels are the ones to take.
 bool vulkanCapture(const Surface* surface, const std::string& path);
+// Where a picture of width x height stands in an area of areaWidth x areaHeight when it keeps
+// its aspect: centred, as large as the area lets it (the rest of the area is bars).
+struct PictureFit {
+    std::uint32_t x, y, width, height;
+};
+PictureFit fitPicture(std::uint32_t width, std::uint32_t height, std::uint32_t areaWidth,
+                      std::uint32_t areaHeight);
 // The frame is presented: its commands go to the device without waiting, and the back buffer
 // to the window's swap chain where the window has one. False when the window is to be shown
 // through the present hook instead.

@@ -1027,6 +1027,23 @@ std::atomic<std::uint32_t> gSwapChainPresents{0};
 
 }  // namespace
 
+PictureFit fitPicture(std::uint32_t width, std::uint32_t height, std::uint32_t areaWidth,
+                      std::uint32_t areaHeight) {
+    if (!width || !height || !areaWidth || !areaHeight) return {0, 0, areaWidth, areaHeight};
+    // The side that limits the picture fills the area; the other keeps the picture's aspect,
+    // rounded to the nearest pixel.
+    PictureFit fit{0, 0, areaWidth, areaHeight};
+    if (std::uint64_t(areaWidth) * height > std::uint64_t(areaHeight) * width)
+        fit.width = std::uint32_t((std::uint64_t(areaHeight) * width * 2 + height) / (2 * height));
+    else
+        fit.height = std::uint32_t((std::uint64_t(areaWidth) * height * 2 + width) / (2 * width));
+    fit.width = std::max<std::uint32_t>(fit.width, 1);
+    fit.height = std::max<std::uint32_t>(fit.height, 1);
+    fit.x = (areaWidth - fit.width) / 2;
+    fit.y = (areaHeight - fit.height) / 2;
+    return fit;
+}
+
 bool vulkanPresent(Surface* backBuffer, std::int64_t window) {
     if (!gState) return false;
     SwapChain& s = gState->swap;
@@ -1076,13 +1093,23 @@ bool vulkanPresent(Surface* backBuffer, std::int64_t window) {
     const VkImage image = s.images[index];
     vk::imageBarrier(cb, image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
                      VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+    // Scaled to the window's client area with the picture's own aspect, centred, the bars
+    // beside or above and below it black, as the copy path shows it.
+    const PictureFit fit = fitPicture(m->width, m->height, s.extent.width, s.extent.height);
+    if (fit.x != 0 || fit.y != 0 || fit.width != s.extent.width || fit.height != s.extent.height) {
+        const VkClearColorValue black{{0.0f, 0.0f, 0.0f, 1.0f}};
+        const VkImageSubresourceRange all{VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+        vkCmdClearColorImage(cb, image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &black, 1, &all);
+        vk::imageBarrier(cb, image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                         VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+    }
     VkImageBlit blit{};
     blit.srcSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
     blit.srcOffsets[1] = {std::int32_t(m->width), std::int32_t(m->height), 1};
     blit.dstSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-    blit.dstOffsets[1] = {std::int32_t(s.extent.width), std::int32_t(s.extent.height), 1};
-    // Scaled to the window's client area, as the copy path shows it.
-    const bool sameSize = m->width == s.extent.width && m->height == s.extent.height;
+    blit.dstOffsets[0] = {std::int32_t(fit.x), std::int32_t(fit.y), 0};
+    blit.dstOffsets[1] = {std::int32_t(fit.x + fit.width), std::int32_t(fit.y + fit.height), 1};
+    const bool sameSize = m->width == fit.width && m->height == fit.height;
     vkCmdBlitImage(cb, m->image, VK_IMAGE_LAYOUT_GENERAL, image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &blit,
                    sameSize ? VK_FILTER_NEAREST : VK_FILTER_LINEAR);
     vk::imageBarrier(cb, image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,

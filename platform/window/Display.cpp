@@ -1,6 +1,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <SDL_vulkan.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <plat/input/SdlKeys.h>
 #include <plat/input/SdlPads.h>
@@ -61,6 +62,16 @@ struct Shown {
     std::string title;
     std::uint32_t style = 0;
     bool fullScreen = false;
+    // Full screen through the window manager (SDL's desktop full screen); without a manager
+    // the window covers the monitor by its geometry alone.
+    bool managedFullScreen = false;
+    Rect windowed{};  // the geometry full screen began from, which the manager puts back
+    // Back from the manager's full screen, until the window system reports the window again or
+    // the engine asks for another geometry: the engine's steps back to the geometry it had
+    // (its style, its place, its menu) are the manager's to carry out.
+    bool returning = false;
+    // Hidden by the engine since the last pump: the pump hides it unless it has shown again.
+    bool hidePending = false;
     // Made at the first frame: a window that is never drawn into needs no renderer.
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
@@ -158,6 +169,26 @@ void hookConnection(SDL_Window* sdl) {
     d.ioHooked = true;
 }
 
+// Whether a window manager runs on the window's display (one that can take a window to full
+// screen and back). Only X11 can be without one; other window systems always manage.
+bool windowManaged(SDL_Window* sdl) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(sdl, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+    ::Display* x = info.info.x11.display;
+    const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    const bool found = XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False, XA_WINDOW, &type,
+                                          &format, &count, &left, &data) == Success &&
+                       type == XA_WINDOW && count == 1;
+    if (data) XFree(data);
+    return found;
+}
+
 // The display went away: its windows get WM_CLOSE, the road of a close from the window
 // system, and stay as headless ones; SDL's video is not touched again (every call would
 // fail). True when it has gone.
@@ -214,6 +245,9 @@ void showPending(Window window, Shown& shown) {
             logLine(std::string("a frame is not shown: ") + SDL_GetError());
             return;
         }
+        // The frame keeps its aspect in a window of another: SDL centres it, the bars black.
+        SDL_RenderSetLogicalSize(shown.renderer, int(width), int(height));
+        SDL_SetRenderDrawColor(shown.renderer, 0, 0, 0, 255);
     }
     SDL_UpdateTexture(shown.texture, nullptr, shown.upload.words, int(width * 4));
     SDL_RenderClear(shown.renderer);
@@ -355,6 +389,7 @@ void windowEvent(Window window, const SDL_WindowEvent& e) {
                 w->rect.bottom = w->rect.top + e.data2 + (frame.bottom - frame.top);
                 Shown& shown = display().windows[window];
                 shown.rect = w->rect;
+                shown.returning = false;
             }
             postMessage(window, msg::kSize, 0, makePoint(e.data1, e.data2));
             break;
@@ -367,6 +402,7 @@ void windowEvent(Window window, const SDL_WindowEvent& e) {
             const std::int32_t x = e.data1 + frame.left, y = e.data2 + frame.top;
             w->rect = Rect{x, y, x + (w->rect.right - w->rect.left), y + (w->rect.bottom - w->rect.top)};
             display().windows[window].rect = w->rect;
+            display().windows[window].returning = false;
             break;
         }
         case SDL_WINDOWEVENT_MINIMIZED:
@@ -574,6 +610,7 @@ void detail::displaySync(Window window) {
     std::uint32_t windowStyle = 0;
     Rect frame{};
     Rect monitor{};
+    bool held = false;
     {
         std::lock_guard<std::mutex> g(state().lock);
         WindowRecord* w = findWindowLocked(window);
@@ -583,31 +620,63 @@ void detail::displaySync(Window window) {
         windowStyle = w->style;
         frame = frameOf(w->style, w->menu != 0);
         monitor = state().monitor;
+        held = w->hiddenForChange;
     }
+    // A window hidden to change its mode (full screen, border, geometry) gets it when it shows
+    // again: the engine changes the mode step by step between the hide and the show, and only
+    // what it shows is the window's (a step on the way would reach the window manager, which
+    // keeps it for the way back). The hide itself waits for the next pump, so that a window
+    // shown again within the frame never leaves the screen, where a manager would place it anew.
+    if (held) {
+        if (title != shown.title) SDL_SetWindowTitle(shown.sdl, title.c_str());
+        shown.title = title;
+        shown.hidePending = (shown.style & style::kVisible) != 0;
+        return;
+    }
+    shown.hidePending = false;
     // A frameless window that covers the monitor is the game's full screen: it becomes the
     // window system's full screen on the window's monitor, without a change of mode.
     const bool popup = (windowStyle & style::kPopup) != 0;
-    const bool fullScreen = popup && rect == monitor;
-    if (popup != ((shown.style & style::kPopup) != 0))
-        SDL_SetWindowBordered(shown.sdl, popup ? SDL_FALSE : SDL_TRUE);
-    // Leaving full screen comes before the new geometry, entering it after: SDL keeps a full
-    // screen window's geometry for later, and a desktop without a window manager has no full
-    // screen of its own, so there the window covers the monitor by its geometry alone.
-    if (!fullScreen && shown.fullScreen) {
-        SDL_SetWindowFullscreen(shown.sdl, 0);
+    // The road back from full screen changes the style before the geometry: until the window
+    // leaves the monitor's geometry it stays full screen.
+    const bool fullScreen = rect == monitor && (popup || shown.fullScreen);
+    // With a window manager full screen is the manager's, and goes first and comes back first:
+    // the manager (and SDL) keep the window's windowed frame, place and size from the moment
+    // full screen begins and put them back when it ends, so nothing of the monitor's geometry
+    // may reach the window before, and the place it comes back to is not set again (the frame's
+    // size, unknown just then, would move it down by its title bar each time). Without a
+    // manager there is no full screen of that kind: a borderless window covers the monitor.
+    bool geometry = !(rect == shown.rect) || !(frame == shown.frame);
+    if (fullScreen && !shown.fullScreen) {
+        shown.fullScreen = true;
+        shown.returning = false;
+        shown.managedFullScreen = windowManaged(shown.sdl);
+        shown.windowed = shown.rect;
+        if (shown.managedFullScreen) SDL_SetWindowFullscreen(shown.sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else if (!fullScreen && shown.fullScreen) {
         shown.fullScreen = false;
+        if (shown.managedFullScreen) {
+            SDL_SetWindowFullscreen(shown.sdl, 0);
+            shown.returning = true;
+        }
     }
+    if (shown.returning && geometry) {
+        if (rect == shown.windowed)
+            geometry = false;
+        else
+            shown.returning = false;
+    }
+    const bool managedNow = shown.fullScreen && shown.managedFullScreen;
+    // A full screen window's border and geometry are the manager's until it comes back.
+    if (popup != ((shown.style & style::kPopup) != 0) && !managedNow)
+        SDL_SetWindowBordered(shown.sdl, popup ? SDL_FALSE : SDL_TRUE);
     // Only what changed goes to the window system, so our own changes echo no events back.
     if (title != shown.title) SDL_SetWindowTitle(shown.sdl, title.c_str());
-    if (!(rect == shown.rect) || !(frame == shown.frame)) {
+    if (geometry && !managedNow) {
         const int width = std::max(1, (rect.right - rect.left) - (frame.right - frame.left));
         const int height = std::max(1, (rect.bottom - rect.top) - (frame.bottom - frame.top));
         SDL_SetWindowSize(shown.sdl, width, height);
         SDL_SetWindowPosition(shown.sdl, rect.left - frame.left, rect.top - frame.top);
-    }
-    if (fullScreen && !shown.fullScreen) {
-        SDL_SetWindowFullscreen(shown.sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
-        shown.fullScreen = true;
     }
     const std::uint32_t changed = windowStyle ^ shown.style;
     if (changed & style::kVisible) {
@@ -689,6 +758,19 @@ void detail::displayPump() {
         }
     }
     if (displayLost()) return;
+    for (auto& [id, shown] : display().windows) {
+        if (!shown.hidePending) continue;
+        shown.hidePending = false;
+        bool hidden = false;
+        {
+            std::lock_guard<std::mutex> g(state().lock);
+            const WindowRecord* w = findWindowLocked(id);
+            hidden = w && !(w->style & style::kVisible);
+        }
+        if (!hidden) continue;
+        SDL_HideWindow(shown.sdl);
+        shown.style &= ~style::kVisible;
+    }
     displayCursor();
     displayTextInputPoint();
     // After the events, so that the frame goes to the window's current size.

@@ -315,11 +315,13 @@ bool showWindow(Window window, Show show) {
         before = w->style;
         switch (show) {
             case Show::Hide:
+                if (w->style & style::kVisible) w->hiddenForChange = true;
                 w->style &= ~style::kVisible;
                 break;
             case Show::Normal:
             case Show::Restore:
                 w->style = (w->style | style::kVisible) & ~style::kMinimized;
+                w->hiddenForChange = false;
                 break;
             case Show::Minimize:
                 w->style |= style::kMinimized;

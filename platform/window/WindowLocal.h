@@ -62,6 +62,9 @@ struct WindowRecord {
     testing::WindowState counters;  // only the counter fields are used
     std::map<std::string, void*> properties;
     ImeContext ime;
+    // Hidden by showWindow while it was shown: its owner changes its mode (style, place, menu)
+    // before it shows it again, and the display carries out only what it then shows.
+    bool hiddenForChange = false;
 };
 
 struct MenuItemRecord {

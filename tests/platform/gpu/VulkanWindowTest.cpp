@@ -1,7 +1,8 @@
 // Presenting into a real window on a real window system (an Xvfb server of the test's own,
 // SDL's X11 driver, lavapipe): the Vulkan device shows its frames through a swap chain of the
-// window's surface, scaled to the client area; without a surface it goes on through copies,
-// and says so once; the stand-in's copies show in the same windows.
+// window's surface, scaled to the client area with their aspect kept (black bars where the
+// area's differs); without a surface it goes on through copies, and says so once; the
+// stand-in's copies show in the same windows, bars alike.
 #include <gtest/gtest.h>
 #include <plat/gpu/Gpu.h>
 #include <plat/gpu/PresentHook.h>
@@ -151,16 +152,19 @@ TEST_F(VulkanWindow, TheVulkanDevicePresentsThroughTheWindowsSwapChainScaledToTh
     EXPECT_EQ(awaitPixel(399, 299, 0xFF0000), 0xFF0000u);  // the 64 x 48 frame fills 400 x 300
     present({0, 1, 0, 1});
     EXPECT_EQ(awaitPixel(200, 150, 0x00FF00), 0x00FF00u);
-    // The window grows: the next frames fill the new area (a frame may be lost to the change).
+    // The window grows to 640 x 460, wider than 4:3: the next frames keep their aspect, 613 x
+    // 460 in the middle, black bars left and right (a frame may be lost to the change).
     ASSERT_TRUE(pw::setWindowPos(window, pw::ZOrder::Keep, 10, 20, 646, 486, 0));
     pump();
     XSync(x, False);
     unsigned long corner = ~0ul;
     for (int i = 0; i < 50 && corner != 0x0000FF; ++i) {
         present({0, 0, 1, 1});
-        corner = awaitPixel(639, 459, 0x0000FF, 100);
+        corner = awaitPixel(625, 459, 0x0000FF, 100);
     }
     EXPECT_EQ(corner, 0x0000FFu);
+    EXPECT_EQ(pixel(13, 0), 0x0000FFu);
+    for (const int bar : {0, 12, 626, 639}) EXPECT_EQ(pixel(bar, 230), 0x000000u) << bar;
     EXPECT_EQ(gCopies, 0) << "no copies go to the window while it has a swap chain";
     EXPECT_EQ(log.Text().find("through a copy"), std::string::npos) << log.Text();
 }
@@ -205,6 +209,19 @@ TEST_F(VulkanWindow, TheStandInsFramesShowInTheSameWindows) {
     present({0, 1, 1, 1});
     EXPECT_EQ(gCopies, 1);
     EXPECT_EQ(awaitPixel(200, 150, 0x00FFFF), 0x00FFFFu);
+    // Its copies keep their aspect too: in a window taller than 4:3 (400 x 460) the 64 x 48
+    // frame stands 400 x 300 in the middle, black bars above and below.
+    ASSERT_TRUE(pw::setWindowPos(window, pw::ZOrder::Keep, 10, 20, 406, 486, 0));
+    pump();
+    XSync(x, False);
+    unsigned long edge = ~0ul;
+    for (int i = 0; i < 50 && edge != 0x0000FF; ++i) {
+        present({0, 0, 1, 1});
+        edge = awaitPixel(200, 80, 0x0000FF, 100);
+    }
+    EXPECT_EQ(edge, 0x0000FFu);
+    EXPECT_EQ(pixel(399, 379), 0x0000FFu);
+    for (const int bar : {0, 79, 380, 459}) EXPECT_EQ(pixel(200, bar), 0x000000u) << bar;
 }
 
 }  // namespace

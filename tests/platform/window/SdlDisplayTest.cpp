@@ -464,16 +464,20 @@ std::uint32_t shownColour(SDL_Window* sdl, int x, int y) {
     return std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | b;
 }
 
-TEST_F(SdlDisplayTest, AFrameShowsInTheWindowScaledToItsClientArea) {
+// Scaled to the client area with its own aspect, centred; the bars where the area's aspect
+// differs are black.
+TEST_F(SdlDisplayTest, AFrameShowsInTheWindowScaledToItsClientAreaWithItsAspect) {
     ASSERT_TRUE(pw::showWindow(window, pw::Show::Normal));
+    // 8 x 4 (2:1) in 400 x 300: 400 x 200 from y 50, bars above and below.
     std::vector<std::uint32_t> frame(8 * 4);
     for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = (i % 8) < 4 ? 0xFFFF0000u : 0xFF0000FFu;
     ASSERT_TRUE(pw::showFrame(window, frame.data(), 8, 4));
     drain();
-    EXPECT_EQ(shownColour(sdl, 10, 10), 0xFF0000u);
-    EXPECT_EQ(shownColour(sdl, 199, 299), 0xFF0000u);
-    EXPECT_EQ(shownColour(sdl, 200, 0), 0x0000FFu);
+    EXPECT_EQ(shownColour(sdl, 10, 50), 0xFF0000u);
+    EXPECT_EQ(shownColour(sdl, 199, 249), 0xFF0000u);
+    EXPECT_EQ(shownColour(sdl, 200, 50), 0x0000FFu);
     EXPECT_EQ(shownColour(sdl, 399, 150), 0x0000FFu);
+    for (const int y : {0, 49, 250, 299}) EXPECT_EQ(shownColour(sdl, 200, y), 0x000000u) << y;
 
     // From another thread, twice before a pump: the later frame is the one shown.
     std::thread presenter([&] {
@@ -483,8 +487,10 @@ TEST_F(SdlDisplayTest, AFrameShowsInTheWindowScaledToItsClientArea) {
     });
     presenter.join();
     drain();
-    EXPECT_EQ(shownColour(sdl, 10, 10), 0x00FF00u);
-    EXPECT_EQ(shownColour(sdl, 399, 299), 0x00FF00u);
+    // 2 x 2 in 400 x 300: 300 x 300 from x 50, bars left and right.
+    EXPECT_EQ(shownColour(sdl, 50, 0), 0x00FF00u);
+    EXPECT_EQ(shownColour(sdl, 349, 299), 0x00FF00u);
+    for (const int x : {0, 49, 350, 399}) EXPECT_EQ(shownColour(sdl, x, 150), 0x000000u) << x;
 
     EXPECT_FALSE(pw::showFrame(window, nullptr, 8, 4));
     EXPECT_FALSE(pw::showFrame(window, frame.data(), 0, 4));

@@ -1,6 +1,7 @@
 #include "Xvfb.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -166,6 +167,33 @@ bool requestClose(const std::string& display, unsigned long window) {
     XCloseDisplay(x);
     XSetErrorHandler(previous);
     return sent;
+}
+
+bool grabWindow(const std::string& display, unsigned long window, std::vector<unsigned>* pixels, int* width,
+                int* height) {
+    Display* x = XOpenDisplay(display.c_str());
+    if (!x) return false;
+    XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    XWindowAttributes attributes{};
+    XImage* image = nullptr;
+    if (XGetWindowAttributes(x, window, &attributes) && attributes.width > 0 && attributes.height > 0)
+        image = XGetImage(x, window, 0, 0, unsigned(attributes.width), unsigned(attributes.height), AllPlanes,
+                          ZPixmap);
+    if (image) {
+        *width = image->width;
+        *height = image->height;
+        pixels->resize(std::size_t(image->width) * std::size_t(image->height));
+        for (int row = 0; row < image->height; ++row)
+            for (int column = 0; column < image->width; ++column)
+                (*pixels)[std::size_t(row) * std::size_t(image->width) + std::size_t(column)] =
+                    unsigned(XGetPixel(image, column, row) & 0xFFFFFF);
+    }
+    const bool grabbed = image != nullptr;
+    if (image) XDestroyImage(image);
+    XSync(x, False);
+    XSetErrorHandler(previous);
+    XCloseDisplay(x);
+    return grabbed;
 }
 
 namespace {

@@ -38,6 +38,11 @@ RunResult run(const std::string& display, const std::vector<std::string>& argume
 // (WM_PROTOCOLS with WM_DELETE_WINDOW). False when the display does not open.
 bool requestClose(const std::string& display, unsigned long window);
 
+// What the window shows now, as 0xRRGGBB words, width a row, rows top to bottom (its size in
+// *width and *height). False when the display does not open or the window cannot be read.
+bool grabWindow(const std::string& display, unsigned long window, std::vector<unsigned>* pixels, int* width,
+                int* height);
+
 // Polls the window tree until a mapped window with the exact title shows (at most
 // timeoutMs); 0 when none did.
 unsigned long findWindow(const std::string& display, const std::string& title, int timeoutMs = 10000);

@@ -731,6 +731,74 @@ TEST_F(ProgramWalkingOnXvfb, AMinuteOfTheDefaultDemosFieldOpensNoWindowOfTheTour
     }
 }
 
+// The window made another shape by the window system (xdotool windowsize, as a player drags
+// its edge) shows the field's picture with its own aspect, 16:9, as large as the window lets
+// it and centred: in a tall window black bars above and below, in a wide one left and right.
+class ProgramResizingOnXvfb : public ProgramWalkingOnXvfb {
+protected:
+    std::vector<std::string> environment() const override { return {"VIREO_DEBUG_LOG=1", "VIREO_HUB=zone"}; }
+};
+
+TEST_F(ProgramResizingOnXvfb, AResizedWindowKeepsThePicturesAspectBetweenBlackBars) {
+    Geometry shown;
+    const unsigned long window = settledWindow(&shown);
+    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
+    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
+        << output();
+    ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
+        << "the field did not come to rest:\n"
+        << seen << output();
+    // The box of what is not black in the window (the field has no black of its own at its edges).
+    struct Box {
+        int left = -1, top = -1, right = -1, bottom = -1, width = 0, height = 0;
+    };
+    auto picture = [&] {
+        Box box;
+        std::vector<unsigned> pixels;
+        if (!xvfb::grabWindow(server.display(), window, &pixels, &box.width, &box.height)) return box;
+        for (int y = 0; y < box.height; ++y)
+            for (int x = 0; x < box.width; ++x) {
+                const unsigned p = pixels[std::size_t(y) * std::size_t(box.width) + std::size_t(x)];
+                if (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 30) continue;
+                if (box.left < 0 || x < box.left) box.left = x;
+                if (x > box.right) box.right = x;
+                if (box.top < 0) box.top = y;
+                box.bottom = y;
+            }
+        return box;
+    };
+    struct Case {
+        int width, height;             // the window's
+        int left, top, right, bottom;  // where the picture stands in it
+    };
+    // Sizes that leave the window on the screen (the server gives only what it shows).
+    const Case cases[] = {{800, 800, 0, 175, 799, 624}, {1200, 400, 244, 0, 954, 399}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        xvfb::run(server.display(), {"xdotool", "windowsize", std::to_string(window), std::to_string(c.width),
+                                     std::to_string(c.height)});
+        // The swap chain follows the new size within a few frames.
+        Box box;
+        auto near = [](int a, int b) { return std::abs(a - b) <= 2; };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30 * kSlowdown);
+        do {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            box = picture();
+        } while (!(box.width == c.width && near(box.left, c.left) && near(box.top, c.top) &&
+                   near(box.right, c.right) && near(box.bottom, c.bottom)) &&
+                 std::chrono::steady_clock::now() < deadline && !ended());
+        EXPECT_EQ(box.width, c.width);
+        EXPECT_EQ(box.height, c.height);
+        EXPECT_TRUE(near(box.left, c.left) && near(box.top, c.top) && near(box.right, c.right) &&
+                    near(box.bottom, c.bottom))
+            << "the picture stands at " << box.left << ", " << box.top << " to " << box.right << ", "
+            << box.bottom;
+        const double aspect = double(box.right - box.left + 1) / double(box.bottom - box.top + 1);
+        EXPECT_NEAR(aspect, 16.0 / 9.0, 0.02);
+    }
+    EXPECT_FALSE(ended()) << output();
+}
+
 // The same road straight from the hub into the field, with what it plays written to a WAV file.
 class ProgramHearingOnXvfb : public ProgramWalkingOnXvfb {
 protected:
