@@ -113,6 +113,8 @@ void installTerminationHandler(TerminationHook hook) {
         sigemptyset(&sa.sa_mask);
         sigaction(SIGINT, &sa, nullptr);
         sigaction(SIGTERM, &sa, nullptr);
+        // A closed terminal or a lost login session: the same orderly end.
+        sigaction(SIGHUP, &sa, nullptr);
         // The hook runs on an ordinary thread, never inside the signal handler.
         if (gWakePipe[0] >= 0) {
             std::thread([] {

@@ -370,6 +370,21 @@ TEST_F(WindowContract, TerminationSignalsBecomeACloseRequest) {
     EXPECT_TRUE(closed);
 }
 
+TEST_F(WindowContract, AHangUpBecomesACloseRequestAsTerminationDoes) {
+    pw::closeOnTermination(window);
+    raise(SIGHUP);
+    pw::Message m;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    bool closed = false;
+    while (!closed && std::chrono::steady_clock::now() < deadline) {
+        if (pw::peekMessage(&m, true))
+            closed = m.message == pw::msg::kClose && m.window == window;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(closed);
+}
+
 // Run in a new process of this program by the test below (a fork of a threaded test process
 // is not safe to go on in): opens a window and exits with the number of foreground requests
 // from other processes once it is activated.

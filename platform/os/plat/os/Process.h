@@ -17,7 +17,8 @@ void debugOutput(const char* text);
 // destructors (other threads may still be running).
 [[noreturn]] void dataError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// SIGINT and SIGTERM set a flag (and call the hook, from a helper thread) instead of killing.
+// SIGINT, SIGTERM and SIGHUP set a flag (and call the hook, from a helper thread) instead of
+// killing.
 using TerminationHook = void (*)();
 void installTerminationHandler(TerminationHook hook);
 bool terminationRequested();

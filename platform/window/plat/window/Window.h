@@ -241,7 +241,7 @@ Window getCapture();
 bool isMouseButtonHeld(int button);
 bool areMouseButtonsSwapped();
 
-// SIGINT and SIGTERM post WM_CLOSE (wParam 0) to this window instead of killing the process;
+// SIGINT, SIGTERM and SIGHUP post WM_CLOSE (wParam 0) to this window instead of killing the process;
 // 0 stops forwarding (the signals then only set the os termination flag).
 void closeOnTermination(Window window);
 

@@ -251,7 +251,7 @@ int WinMain(int argumentCount, char** arguments, ApplicationFactory createApplic
     // find the private runtime folder the guards use (without it they complain on their own).
     // Without one no guard can be held: the line saying why is the only one.
     if (!plat::os::shareRuntimeFolder()) return 1;
-    // SIGINT and SIGTERM only set a flag until the window exists; then they close it.
+    // SIGINT, SIGTERM and SIGHUP only set a flag until the window exists; then they close it.
     plat::os::installTerminationHandler(nullptr);
 
     // Lives until the process ends, holding the entrance guard.
