@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 extern char** environ;
 
@@ -32,6 +33,17 @@ bool IsPrivateFolder(const std::string& path) {
     struct stat st;
     if (lstat(path.c_str(), &st) != 0) return false;
     return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
+}
+
+// The first folder on path (path itself included) that is there but no folder, or "": what
+// stands in the way when a folder cannot be made.
+std::string blockerOnPath(const std::string& path) {
+    for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+        const std::string prefix = path.substr(0, end);
+        struct stat st;
+        if (stat(prefix.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) return prefix;
+        if (end == std::string::npos) return std::string();
+    }
 }
 
 }  // namespace
@@ -55,7 +67,11 @@ std::string chooseRuntimeFolder(std::string* why) {
     const std::string given = xdg && xdg[0] ? "XDG_RUNTIME_DIR \"" + std::string(xdg) + "\" is not a private folder of this user"
                                             : std::string("XDG_RUNTIME_DIR is not set");
     if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        *why = given + ", and the runtime folder " + folder + " cannot be made: " + std::strerror(errno);
+        const int error = errno;
+        // A file in the folder's way is what to name, not only the folder it keeps out.
+        const std::string blocker = error == ENOTDIR ? blockerOnPath(folder) : std::string();
+        *why = given + ", and the runtime folder " + folder + " cannot be made: " + std::strerror(error) +
+               (blocker.empty() ? "" : " (" + blocker + " is a file, not a folder)");
         return std::string();
     }
     if (!IsPrivateFolder(folder)) {

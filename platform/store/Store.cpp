@@ -228,8 +228,18 @@ bool start(const StartOptions& options) {
         folder = std::string(base) + "/VireoStore/" + std::to_string(options.appId);
     }
     while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
-    if (!fs::createFolders(folder.c_str()))
-        return s.startFailure = "cannot create the folder " + folder + " (" + fs::errorName(fs::lastError()) + ")", false;
+    if (!fs::createFolders(folder.c_str())) {
+        const fs::Error error = fs::lastError();
+        s.startFailure = "cannot create the folder " + folder + " (" + fs::errorName(error) + ")";
+        // A file in the folder's way is what to name, not only the folder it keeps out.
+        if (error == fs::Error::NotAFolder)
+            for (std::size_t end = folder.find('/', 1); end != std::string::npos; end = folder.find('/', end + 1))
+                if (fs::isFile(folder.substr(0, end).c_str())) {
+                    s.startFailure += ": " + folder.substr(0, end) + " is a file";
+                    break;
+                }
+        return false;
+    }
     s.folder = folder;
     s.appId = options.appId;
     s.language = "english";

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -159,6 +161,25 @@ TEST(InstanceFolder, TheLibrariesAreGivenThePrivateFolderAndNoneIsSaidOnce) {
     EXPECT_EQ(capture.Text(), "[os] no private runtime folder: XDG_RUNTIME_DIR is not set, and the runtime folder " +
                                   fallback + " is not a private folder of this user\n");
     std::system(("rm -rf " + base).c_str());
+}
+
+// A file where the fallback's folder should go (TMPDIR naming a file): the line names that
+// file, not only the folder it keeps out.
+TEST(InstanceFolder, AFileInTheFallbacksWayIsNamed) {
+    SavedVariable xdg("XDG_RUNTIME_DIR"), tmp("TMPDIR");
+    char pattern[] = "/tmp/sharefolderXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string file = std::string(pattern) + "/tmp-file";
+    std::ofstream(file) << "x";
+    setenv("TMPDIR", file.c_str(), 1);
+    unsetenv("XDG_RUNTIME_DIR");
+    plat::os::testing::setRuntimeFolder("");  // forgets that it was said
+    plat::os::testing::DebugOutputCapture capture;
+    EXPECT_FALSE(plat::os::shareRuntimeFolder());
+    EXPECT_EQ(capture.Text(), "[os] no private runtime folder: XDG_RUNTIME_DIR is not set, and the runtime folder " +
+                                  file + "/plat-" + std::to_string(geteuid()) + " cannot be made: " +
+                                  std::strerror(ENOTDIR) + " (" + file + " is a file, not a folder)\n");
+    std::system(("rm -rf " + std::string(pattern)).c_str());
 }
 
 // Helper run by the restart tests in a new process of this program: writes its arguments to

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <plat/fs/File.h>
+#include <plat/fs/Folder.h>
 #include <plat/fs/Testing.h>
 #include <plat/os/Process.h>
 
@@ -250,6 +251,22 @@ TEST_F(StoreContract, HomeThatIsAFileIsNamedAsNotAFolder) {
     EXPECT_NE(failure.find(file), std::string::npos) << failure;
     EXPECT_NE(failure.find("(not a folder)"), std::string::npos) << failure;
     EXPECT_EQ(failure.find("already exists"), std::string::npos) << failure;
+}
+
+// A file further up the store's folder: the failure names the file in the way.
+TEST_F(StoreContract, AFileInTheWayOfTheStoresFolderIsNamed) {
+    store::shutdown();
+    const std::string file = std::string(temp.Path()) + "/data/VireoStore";
+    ASSERT_TRUE(plat::fs::createFolders((std::string(temp.Path()) + "/data").c_str()));
+    std::FILE* f = std::fopen(file.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    store::StartOptions o;
+    const std::string folder = file + "/480";
+    o.folder = folder.c_str();
+    EXPECT_FALSE(store::start(o));
+    EXPECT_EQ(std::string(store::startFailure()),
+              "cannot create the folder " + folder + " (not a folder): " + file + " is a file");
 }
 
 }  // namespace

@@ -150,6 +150,16 @@ public:
     void setDamageNotices(bool on) { damageNotices_ = on; }
     // The line for object (a file-id object of an archive), when notices are on.
     void noteUnreadableEntry(const FileObject& object, const char* how) const;
+    // Where the entry of id lies, for a line that names it: "sys/voice.lst (file
+    // 0x4000000801) in <data>/sys/vireo_img.win32.bin", "<path> (file 0x...)" for a list
+    // without archive, "(file 0x...)" when no list has it; without withPath (for a line
+    // that named the path already) "file 0x4000000801 in <archive>". Terminated within capacity.
+    void describeEntry(std::uint64_t id, char* out, std::size_t capacity, bool withPath = true);
+    // The same words for an entry that a load needs and did not get, saying why after the
+    // entry's name: "<path> in <archive> is damaged", "<path> lies past the end of
+    // <archive>, which is short (4096 of 9000 bytes)", or "(file 0x...) is missing from the
+    // archives". Reads nothing but the lists and the archive's size.
+    void describeUnusableEntry(std::uint64_t id, char* out, std::size_t capacity);
     void setIdPathBuilder(FileIdPathBuilder builder) { pathBuilder_ = builder; }
     void setVoiceLanguageCheck(VoiceLanguageCheck check) { voiceCheck_ = check; }
 

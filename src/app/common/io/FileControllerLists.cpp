@@ -6,6 +6,7 @@
 #include <app/common/io/FileControllerMethod.h>
 #include <app/common/io/FileObject.h>
 #include <app/common/io/IoLocal.h>
+#include <plat/fs/File.h>
 #include <plat/fs/Path.h>
 #include <plat/os/Process.h>
 
@@ -79,6 +80,52 @@ void FileController::noteUnreadableEntry(const FileObject& object, const char* h
     std::fprintf(stderr, "archive entry %s (file 0x%02x%08x) in %s %s\n", object.path, unsigned(object.idHigh & 0xFF),
                  unsigned(object.idLow), imagePathOfSlot(object.info.slot), how);
     std::fflush(stderr);
+}
+
+void FileController::describeEntry(std::uint64_t id, char* out, std::size_t capacity, bool withPath) {
+    if (!out || capacity == 0) return;
+    char path[256];
+    FileImageInfo info;
+    const unsigned high = unsigned(id >> 32) & 0xFF;
+    const unsigned low = unsigned(id);
+    // A list without archive answers only a lookup that asks for no archive place.
+    bool found = resolveId(low, high, path, sizeof path, &info) == kResolveFound;
+    if (!found && resolveId(low, high, path, sizeof path, nullptr) == kResolveFound) {
+        found = true;
+        info.slot = -1;
+    }
+    if (!withPath) {
+        if (found && info.slot >= 0)
+            std::snprintf(out, capacity, "file 0x%02x%08x in %s", high, low, imagePathOfSlot(info.slot));
+        else
+            std::snprintf(out, capacity, "file 0x%02x%08x", high, low);
+    } else if (!found) {
+        std::snprintf(out, capacity, "(file 0x%02x%08x)", high, low);
+    } else if (info.slot < 0) {
+        std::snprintf(out, capacity, "%s (file 0x%02x%08x)", path, high, low);
+    } else {
+        std::snprintf(out, capacity, "%s (file 0x%02x%08x) in %s", path, high, low, imagePathOfSlot(info.slot));
+    }
+}
+
+void FileController::describeUnusableEntry(std::uint64_t id, char* out, std::size_t capacity) {
+    if (!out || capacity == 0) return;
+    char path[256];
+    FileImageInfo info;
+    const unsigned high = unsigned(id >> 32) & 0xFF;
+    const unsigned low = unsigned(id);
+    if (resolveId(low, high, path, sizeof path, &info) != kResolveFound || info.slot < 0) {
+        std::snprintf(out, capacity, "(file 0x%02x%08x) is missing from the archives", high, low);
+        return;
+    }
+    const char* image = imagePathOfSlot(info.slot);
+    const std::int64_t imageSize = plat::fs::fileSize(image);
+    const std::uint64_t end = std::uint64_t(info.sector) * kImageSectorSize + info.storedSize;
+    if (imageSize >= 0 && end > std::uint64_t(imageSize))
+        std::snprintf(out, capacity, "%s lies past the end of %s, which is short (%lld of %llu bytes)", path, image,
+                      static_cast<long long>(imageSize), static_cast<unsigned long long>(end));
+    else
+        std::snprintf(out, capacity, "%s in %s is damaged", path, image);
 }
 
 void FileController::removeFileList(const void* list) {

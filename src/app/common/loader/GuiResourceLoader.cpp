@@ -385,7 +385,7 @@ const char* GuiResourceLoader::loadResidentPacks(std::int32_t languageIndex) {
     return nullptr;
 }
 
-const char* GuiResourceLoader::residentPackProblem(std::int32_t languageIndex) {
+const char* GuiResourceLoader::residentPackProblem(std::int32_t languageIndex, std::uint64_t* dataFileId) {
     struct Pack {
         const char* name;
         GuiFileIds ids;
@@ -406,6 +406,7 @@ const char* GuiResourceLoader::residentPackProblem(std::int32_t languageIndex) {
         if (readable) continue;
         char file[256];
         fileName(pack.ids.data, file, sizeof file);
+        if (dataFileId) *dataFileId = pack.ids.data;
         const std::int64_t stored = io::FileController::sizeById(pack.ids.data);
         std::snprintf(stopReason_, sizeof stopReason_, "the GUI's %s package %s %s", pack.name, file,
                       data               ? "is damaged (not a readable XKQ package)"

@@ -114,8 +114,9 @@ public:
     // After loadResidentPacks: why "system" or "font" (of the language) cannot be used, naming
     // its data file: it did not load, or it is no readable package; null when both can. The
     // GUI draws nothing without them, so start-up stops on this (the loader itself keeps
-    // an entry without data). The reason is held until the next call.
-    const char* residentPackProblem(std::int32_t languageIndex);
+    // an entry without data). The reason is held until the next call; *dataFileId (when
+    // given) gets the file it names.
+    const char* residentPackProblem(std::int32_t languageIndex, std::uint64_t* dataFileId = nullptr);
 
     void createHeap();
     void destroyHeap();

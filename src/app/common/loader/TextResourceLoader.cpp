@@ -17,14 +17,18 @@ TextRegistry gRegistry;
 void setTextRegistry(const TextRegistry& registry) { gRegistry = registry; }
 const TextRegistry& textRegistry() { return gRegistry; }
 
+std::uint64_t TextResourceLoader::fileIdOf(const FixedName& name) {
+    return FileIdProbe::makeFileId(kFileKindText, name, 0, nullptr);
+}
+
 std::int32_t TextResourceLoader::load(const FixedName& name) {
     if (!gRegistry.add) {
         debugPrintf("[Loader] text pack <%s>: there is no text system\n", name.c_str());
         return -1;
     }
     std::int32_t size = 0;
-    auto* data = static_cast<std::uint8_t*>(io::FileController::loadById(
-        FileIdProbe::makeFileId(kFileKindText, name, 0, nullptr), &size, &allocator_, 0, -1));
+    auto* data =
+        static_cast<std::uint8_t*>(io::FileController::loadById(fileIdOf(name), &size, &allocator_, 0, -1));
     if (!data) return -1;
     if (std::size_t(size) < kMinTextPackSize || gRegistry.add(name, data, std::size_t(size)) < 0) {
         ::operator delete(data);

@@ -31,6 +31,8 @@ public:
     // text system, or 16 packs already loaded). The "mission" pack is kept by the text
     // system as its own copy, so the loader keeps no entry for it.
     std::int32_t load(const FixedName& name) override;
+    // The file id load reads for the pack's name (in the current language).
+    static std::uint64_t fileIdOf(const FixedName& name);
     // Unregisters the texts of a loaded pack and frees it.
     void unload(const FixedName& name);
     using LoaderBase::unload;

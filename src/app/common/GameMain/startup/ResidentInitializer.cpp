@@ -314,27 +314,9 @@ void addRequiredList(std::int32_t group, void*& list, std::int32_t size, const c
 // Why a required entry of the archives did not load, naming its file: absent from the
 // lists, past the end of a short archive, or damaged.
 [[noreturn]] void stopOnEntry(const char* what, std::uint64_t id) {
-    io::FileController* controller = io::FileController::instance();
-    char path[256];
-    io::FileImageInfo info;
-    if (controller->resolveId(std::uint32_t(id), std::uint32_t(id >> 32), path, sizeof path, &info) !=
-            io::kResolveFound ||
-        info.slot < 0) {
-        char name[64];
-        std::snprintf(name, sizeof name, "(file 0x%02x%08x)", unsigned(id >> 32) & 0xFF, unsigned(id));
-        stopOnFile(what, name, "is missing from the archives");
-    }
-    const char* image = controller->imagePathOfSlot(info.slot);
-    const std::int64_t imageSize = plat::fs::fileSize(image);
-    const std::uint64_t end = std::uint64_t(info.sector) * io::kImageSectorSize + info.storedSize;
-    char how[400];
-    if (imageSize >= 0 && end > std::uint64_t(imageSize)) {
-        std::snprintf(how, sizeof how, "lies past the end of %s, which is short (%lld of %llu bytes)", image,
-                      static_cast<long long>(imageSize), static_cast<unsigned long long>(end));
-    } else {
-        std::snprintf(how, sizeof how, "in %s is damaged", image);
-    }
-    stopOnFile(what, path, how);
+    char why[600];
+    io::FileController::instance()->describeUnusableEntry(id, why, sizeof why);
+    plat::os::dataError("resident initialiser: %s %s", what, why);
 }
 
 constexpr std::int32_t kFileListLoader = 4;
@@ -599,9 +581,10 @@ void AppGame::openArchives() {
     voiceLists_[0] = io::FileController::loadById(voiceId, &size, &gListAllocator, 0, -1);
     if (required && !voiceLists_[0]) stopOnEntry("the voice name list", voiceId);
     if (addListWithOutcome(kGroupVoice, voiceLists_[0], size, nullptr) == ListOutcome::Damaged && required) {
-        char path[256];
-        entryName(voiceId, path, sizeof path);
-        stopOnFile("the voice name list", path, "is damaged");
+        // The list is an entry of an archive: the line names both.
+        char place[600];
+        controller->describeEntry(voiceId, place, sizeof place);
+        stopOnFile("the voice name list", place, "is damaged (not a readable file list)");
     }
     const std::uint64_t voiceId2 = std::uint64_t(64) << 32 | (englishVoice ? 0x804u : 0x803u);
     voiceLists_[1] = io::FileController::loadById(voiceId2, &size, &gListAllocator, 0, -1);
@@ -935,8 +918,12 @@ void AppGame::ResidentInitialize() {
         stopOnEntry("the resident data-sheet package", ds::devutil::kResidentPackageId);
     if (sheets < 0) {
         char path[256];
+        char place[600];
         entryName(ds::devutil::kResidentPackageId, path, sizeof path);
-        stopOnFile("the resident data-sheet package", path, "is damaged (its header or entry table does not fit it)");
+        io::FileController::instance()->describeEntry(ds::devutil::kResidentPackageId, place, sizeof place, false);
+        char how[800];
+        std::snprintf(how, sizeof how, "is damaged: its header or entry table does not fit it (%s)", place);
+        stopOnFile("the resident data-sheet package", path, how);
     }
     checkpoints.mark(2799);
     // The sound root, with the dictionary in place: its loader frame loads "resident" here.
@@ -948,7 +935,15 @@ void AppGame::ResidentInitialize() {
     // 16: the resident GUI packs; "system" and "font" must be in the loader afterwards
     // (missing files still take an entry, so only a full table stops here).
     if (const char* reason = guiLoader_->loadResidentPacks(main::getLanguageIndex())) stop(reason);
-    if (const char* reason = guiLoader_->residentPackProblem(main::getLanguageIndex())) stop(reason);
+    std::uint64_t guiFile = 0;
+    if (const char* reason = guiLoader_->residentPackProblem(main::getLanguageIndex(), &guiFile)) {
+        // The reason names the package's path, an entry's: the line names its archive too.
+        char place[400];
+        char line[1400];
+        io::FileController::instance()->describeEntry(guiFile, place, sizeof place, false);
+        std::snprintf(line, sizeof line, "%s (%s)", reason, place);
+        stop(line);
+    }
     // The GUI's start-up finds its packs ("system", "font", "fontx") through the loader; they
     // stay the loader's until it goes.
     {
@@ -1003,8 +998,16 @@ void AppGame::ResidentInitialize() {
         withText.textLoader = textLoader_;
         asyncLoaders_->setServices(withText);
     }
-    for (const char* pack : {"system", "mission"})
-        if (textLoader_->load(FixedName::fromText(pack)) < 0) stopOnFile("the resident text pack", pack, "did not load");
+    for (const char* pack : {"system", "mission"}) {
+        if (textLoader_->load(FixedName::fromText(pack)) >= 0) continue;
+        // The pack's name is no file: the line names its entry too.
+        char why[600];
+        char how[700];
+        io::FileController::instance()->describeUnusableEntry(loader::TextResourceLoader::fileIdOf(FixedName::fromText(pack)),
+                                                              why, sizeof why);
+        std::snprintf(how, sizeof how, "did not load: %s", why);
+        stopOnFile("the resident text pack", pack, how);
+    }
 
     // The one movie player; its frame memory comes with the game's start (the movie memory).
     if (!services_.moviePlayer) {

@@ -446,6 +446,47 @@ TEST_F(FileControllerTest, EntriesThatDoNotFitTheirArchiveAreNotOpened) {
     EXPECT_EQ(0, static_cast<FileControllerMethodImage*>(controller_->getMethod(kMethodImage))->openHandleCount());
 }
 
+// The words a stop or a notice names an entry with: its path, its id and its archive, and
+// why a load did not get it (missing, past the end of a short archive, damaged).
+TEST_F(FileControllerTest, EntriesAreNamedWithTheirIdAndArchive) {
+    const std::vector<std::uint8_t> big = patternBytes(9000, 21, false);
+    ASSERT_EQ(kAddListOk, registerPack(buildOrFail({entry(0x81, patternBytes(100, 1, true), false, "sys/voice.lst"),
+                                                    entry(0x82, patternBytes(5000, 2, true), true, "db/zone/z0100.kvq")}),
+                                       8, "sys/img.bin"));
+    pack::PackImage cut = buildOrFail({entry(0x4000000083ull, big, false, "gui/system.dat")});
+    cut.image.resize(4096);
+    ASSERT_EQ(kAddListOk, registerPack(cut, 9, "sys/cut.bin"));
+    ASSERT_EQ(kAddListOk, registerList(rawList({{0x90, "text/loose.txt"}}), 10, nullptr));
+    const std::string img = dataPath("sys/img.bin");
+    const struct {
+        std::uint64_t id;
+        bool withPath;
+        std::string place;
+        std::string unusable;
+    } cases[] = {
+        {0x81, true, "sys/voice.lst (file 0x0000000081) in " + img, "sys/voice.lst in " + img + " is damaged"},
+        {0x81, false, "file 0x0000000081 in " + img, ""},
+        {0x82, true, "db/zone/z0100.kvq (file 0x0000000082) in " + img, "db/zone/z0100.kvq in " + img + " is damaged"},
+        {0x4000000083ull, true, "gui/system.dat (file 0x4000000083) in " + dataPath("sys/cut.bin"),
+         "gui/system.dat lies past the end of " + dataPath("sys/cut.bin") + ", which is short (4096 of 9000 bytes)"},
+        {0x90, true, "text/loose.txt (file 0x0000000090)", "(file 0x0000000090) is missing from the archives"},
+        {0x99, true, "(file 0x0000000099)", "(file 0x0000000099) is missing from the archives"},
+        {0x99, false, "file 0x0000000099", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.place);
+        char out[600] = "x";
+        controller_->describeEntry(c.id, out, sizeof out, c.withPath);
+        EXPECT_EQ(std::string(out), c.place);
+        if (c.unusable.empty()) continue;
+        controller_->describeUnusableEntry(c.id, out, sizeof out);
+        EXPECT_EQ(std::string(out), c.unusable);
+    }
+    char small[12] = {};
+    controller_->describeUnusableEntry(0x82, small, sizeof small);
+    EXPECT_EQ(std::string(small), "db/zone/z01") << "cut at the capacity, terminated";
+}
+
 TEST_F(FileControllerTest, RetriedReadsGiveUpAfterTheirBudget) {
     // A list registered with the retry argument repeats failing reads 100 ms apart; with the
     // manual clock the sleeps cost nothing.
