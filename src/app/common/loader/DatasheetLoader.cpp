@@ -139,9 +139,13 @@ std::int32_t DatasheetLoader::load(const FixedName& name) {
     return loadSheet(name, FixedName{}, ds::DatasheetSchema{});
 }
 
+std::uint64_t DatasheetLoader::fileIdOf(const FixedName& name) {
+    return FileIdProbe::makeFileId(kFileKindSheet, name, 0, nullptr);
+}
+
 std::int32_t DatasheetLoader::loadSheet(const FixedName& name, const FixedName& parentName,
                                         const ds::DatasheetSchema& schema) {
-    return loadSheetById(name, parentName, FileIdProbe::makeFileId(kFileKindSheet, name, 0, nullptr), schema);
+    return loadSheetById(name, parentName, fileIdOf(name), schema);
 }
 
 std::int32_t DatasheetLoader::loadSheetById(const FixedName& name, const FixedName& parentName, std::uint64_t fileId,

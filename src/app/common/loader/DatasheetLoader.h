@@ -86,6 +86,8 @@ class DatasheetLoader : public AppGameFrameInterface<DatasheetLoader>, public Da
 public:
     // A sheet without parent and schema.
     std::int32_t load(const FixedName& name);
+    // The file id a sheet of that name is read from (file-id kind 3).
+    static std::uint64_t fileIdOf(const FixedName& name);
     // loadSheetById with the sheet's file id.
     std::int32_t loadSheet(const FixedName& name, const FixedName& parentName, const ds::DatasheetSchema& schema);
     // 0 when registered (a loaded name is updated); -3 for a missing file; otherwise the

@@ -128,11 +128,20 @@ void FieldDataLoader::loadFieldData() {
     loadSheetFile(kCharaMotSizeFileId, "charamotsize", ds::schema::kCharaMotSize, &charaMotSize_);
     loadSheetFile(kCharaVfxSizeFileId, "charavfxsize", ds::schema::kCharaVfxSize, &charaVfxSize_);
     ds::DatasheetManager* manager = ds::DatasheetManager::instance();
-    for (const char* name : {"charasize", "charamotsize", "charavfxsize"}) {
-        if (manager && manager->find(FixedName::fromText(name))) continue;
+    const struct {
+        const char* name;
+        std::uint64_t id;
+    } sizeSheets[] = {{"charasize", kCharaSizeFileId},
+                      {"charamotsize", kCharaMotSizeFileId},
+                      {"charavfxsize", kCharaVfxSizeFileId}};
+    for (const auto& sheet : sizeSheets) {
+        if (manager && manager->find(FixedName::fromText(sheet.name))) continue;
         reportDebugError(nullptr, __FILE__, __LINE__, kRoleProgrammer, "[Loader] size sheet %s is not registered",
-                         name);
-        plat::os::fatal("field size sheet %s missing", name);
+                         sheet.name);
+        // Missing or damaged data, no fault of the program: the line names the file.
+        char why[600];
+        io::FileController::instance()->describeUnusableEntry(sheet.id, why, sizeof why);
+        plat::os::dataError("field data loader: the size sheet %s %s", sheet.name, why);
     }
 }
 

@@ -193,10 +193,15 @@ std::int32_t ZoneInterface::createZone(std::int32_t zone, std::int32_t /*reserve
             createStep_ = 3;
             break;
         case 3:
-            // A missing attribute sheet after its load would otherwise wait for ever.
-            if (!readZoneAttributes())
-                plat::os::fatal("ZoneInterface: the attribute sheet %s of zone %d is missing after its load",
-                                zoneName, createZoneNumber_);
+            // A missing attribute sheet after its load would otherwise wait for ever. It is
+            // damaged or misfiled data, no fault of the program: the line names its file.
+            if (!readZoneAttributes()) {
+                char why[600] = {};
+                if (!sheetLoader_ || !sheetLoader_->describeUnusable(N(zoneName), why, sizeof why))
+                    std::snprintf(why, sizeof why, "no file list names its file");
+                plat::os::dataError("zone interface: the attribute sheet %s of zone %d is missing after its load: %s",
+                                    zoneName, createZoneNumber_, why);
+            }
             services_->requestDatasheetUnload(N(zoneName));
             createStep_ = 2;
             break;

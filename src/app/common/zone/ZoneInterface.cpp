@@ -6,6 +6,7 @@
 #include <new>
 
 #include <app/common/ds/DatasheetRegistry.h>
+#include <app/common/io/FileController.h>
 #include <app/common/loader/DatasheetLoader.h>
 #include <app/common/zone/ZoneInterfaceLocal.h>
 #include <app/common/zone/ZoneManager.h>
@@ -140,6 +141,20 @@ std::int32_t DatasheetZoneSheetLoader::load(const FixedName& name, const ds::Dat
 
 void DatasheetZoneSheetLoader::unload(const FixedName& name) {
     if (loader_) loader_->unload(name);
+}
+
+bool ZoneSheetLoader::describeUnusable(const FixedName&, char* out, std::size_t capacity) {
+    if (out && capacity > 0) out[0] = 0;
+    return false;
+}
+
+bool DatasheetZoneSheetLoader::describeUnusable(const FixedName& name, char* out, std::size_t capacity) {
+    io::FileController* controller = io::FileController::instance();
+    const std::uint64_t id = loader::DatasheetLoader::fileIdOf(name);
+    if (!controller || io::FileController::existsById(id, -1) <= 0)
+        return ZoneSheetLoader::describeUnusable(name, out, capacity);
+    controller->describeUnusableEntry(id, out, capacity);
+    return true;
 }
 
 ZoneInterface::ZoneInterface(ZoneSheetLoader* sheetLoader, ZoneStateServices* stateServices, ZoneServices* services)
@@ -378,8 +393,13 @@ void ZoneInterface::buildZoneDescriptions() {
         const FixedName sheetName = N(name);
         const std::int32_t loaded = sheetLoader_ ? sheetLoader_->load(sheetName, kAttributeSchema)
                                                  : loader::kSheetFileMissing;
-        if (loaded == kAttributeLoadFatal)
-            plat::os::fatal("ZoneInterface: the attribute sheet %s of zone %d did not load (%d)", name, zone, loaded);
+        // A sheet whose file is there but does not load is damaged or misfiled data the zone
+        // needs: the start stops naming it, instead of the zone's creation stopping later.
+        char why[600] = {};
+        const bool present = loaded < 0 && sheetLoader_ && sheetLoader_->describeUnusable(sheetName, why, sizeof why);
+        if (loaded == kAttributeLoadFatal || present)
+            plat::os::dataError("zone interface: the attribute sheet %s of zone %d did not load (%d)%s%s", name, zone,
+                                loaded, present ? ": " : "", why);
         if (loaded < 0) {
             debugPrintf("[Zone] attribute sheet %s not loaded (%d): zone %d skipped\n", name, loaded, zone);
             continue;

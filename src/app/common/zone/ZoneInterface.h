@@ -5,6 +5,7 @@
 // ("zone") is empty. Neighbours that do not exist yet answer as absent.
 #pragma once
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -124,6 +125,10 @@ public:
     // 0 when the sheet is loaded, else negative (-2 stops the description build).
     virtual std::int32_t load(const FixedName& name, const ds::DatasheetSchema& schema) = 0;
     virtual void unload(const FixedName& name) = 0;
+    // Where the sheet's file lies and what is wrong with it, for the line that stops over a
+    // sheet that did not load ("db/zone/z0100.kvq in <archive> is damaged"); false when no
+    // list names its file, which is then simply absent. A loader of no files has none.
+    virtual bool describeUnusable(const FixedName& name, char* out, std::size_t capacity);
     virtual ~ZoneSheetLoader() = default;
 };
 
@@ -133,6 +138,7 @@ public:
     explicit DatasheetZoneSheetLoader(loader::DatasheetLoader* loader) : loader_(loader) {}
     std::int32_t load(const FixedName& name, const ds::DatasheetSchema& schema) override;
     void unload(const FixedName& name) override;
+    bool describeUnusable(const FixedName& name, char* out, std::size_t capacity) override;
 
 private:
     loader::DatasheetLoader* loader_;

@@ -925,6 +925,15 @@ void AppGame::ResidentInitialize() {
         std::snprintf(how, sizeof how, "is damaged: its header or entry table does not fit it (%s)", place);
         stopOnFile("the resident data-sheet package", path, how);
     }
+    // A package that reads but lacks a sheet the scene needs is another file under the
+    // package's id (a misfiled entry): named here, not where the scene data sheet is made.
+    if (const char* missing = scene::SceneDataSheet::firstMissingTable()) {
+        char place[600];
+        char how[700];
+        io::FileController::instance()->describeEntry(ds::devutil::kResidentPackageId, place, sizeof place);
+        std::snprintf(how, sizeof how, "lacks the data sheet %s, and no file of its own holds it", missing);
+        stopOnFile("the resident data-sheet package", place, how);
+    }
     checkpoints.mark(2799);
     // The sound root, with the dictionary in place: its loader frame loads "resident" here.
     if (!services_.sound) {

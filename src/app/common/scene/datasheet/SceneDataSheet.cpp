@@ -169,6 +169,12 @@ const char* SceneDataSheet::tableName(std::int32_t index) {
     return index >= 0 && index < kTableCount ? kTableNames[index] : nullptr;
 }
 
+const char* SceneDataSheet::firstMissingTable() {
+    for (const char* name : kTableNames)
+        if (findSheetLocked(name) == nullptr) return name;
+    return nullptr;
+}
+
 SceneDataSheet::SceneDataSheet()
     : npcTables(std::make_unique<SceneNpcTables>()),
       screenEnvController(std::make_unique<ScreenEnvCollisionController>()),

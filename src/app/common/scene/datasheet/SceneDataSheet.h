@@ -126,6 +126,9 @@ public:
 
     // The sheet names in resolution order; null outside 0..62.
     static const char* tableName(std::int32_t index);
+    // The first of those sheets the data-sheet manager does not hold, or null when it holds
+    // them all: construction stops the program without one, so a start checks this first.
+    static const char* firstMissingTable();
     // Fires the event on the scene object of that name (cut to 15 characters) with the two
     // values; an unknown name, an object being deleted or one that is no trigger source drops
     // the event. Any thread (the trigger boxes call it from the physics contact reports).

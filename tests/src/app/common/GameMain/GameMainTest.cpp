@@ -496,8 +496,8 @@ void RebuildMainArchive(const std::filesystem::path& data, std::uint64_t id,
     ASSERT_TRUE(vireo::pack::writePack(data.string(), "", "win32", pack, &error)) << error;
 }
 
-// Flips bytes in the middle of the entry's zlib stream inside the main archive.
-void DamageCompressedEntry(const std::filesystem::path& data, std::uint64_t id) {
+// Flips count bytes in the middle of the entry's zlib stream inside the main archive.
+void DamageCompressedEntry(const std::filesystem::path& data, std::uint64_t id, std::size_t count = 8) {
     namespace fs = std::filesystem;
     std::vector<vireo::pack::PackEntry> entries;
     ASSERT_NO_FATAL_FAILURE(ReadDemoManifest(&entries));
@@ -509,7 +509,7 @@ void DamageCompressedEntry(const std::filesystem::path& data, std::uint64_t id) 
     std::string image = ReadFile(imagePath.c_str());
     const std::size_t at = image.find(std::string(stream.begin(), stream.end()));
     ASSERT_NE(at, std::string::npos) << "the entry's stream is not in the archive";
-    for (std::size_t i = stream.size() / 2; i < stream.size() / 2 + 8; ++i) image[at + i] = char(~image[at + i]);
+    for (std::size_t i = stream.size() / 2; i < stream.size() / 2 + count; ++i) image[at + i] = char(~image[at + i]);
     FILE* f = std::fopen(imagePath.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fwrite(image.data(), 1, image.size(), f);
@@ -692,6 +692,82 @@ TEST(GameMain, DamagedDataOfOnePartIsNamedInOneLineAndTheGameGoesOn) {
         ASSERT_NE(at, std::string::npos) << run.output;
         EXPECT_EQ(run.output.find(c.line, at + 1), std::string::npos) << "said twice:\n" << run.output;
         EXPECT_EQ(run.output.find("error:"), std::string::npos) << run.output;
+    }
+}
+
+// The demo's main archive rebuilt by the pack writer with the records of two entries swapped:
+// each id lists the other's bytes and path, as a misfiled list would.
+void SwapMainArchiveRecords(const std::filesystem::path& data, std::uint64_t a, std::uint64_t b) {
+    std::vector<vireo::pack::PackEntry> entries;
+    vireo::pack::PackImage pack;
+    std::string error;
+    ASSERT_NO_FATAL_FAILURE(ReadDemoManifest(&entries));
+    vireo::pack::PackEntry* first = nullptr;
+    vireo::pack::PackEntry* second = nullptr;
+    for (vireo::pack::PackEntry& e : entries) {
+        if (e.id == a) first = &e;
+        if (e.id == b) second = &e;
+    }
+    ASSERT_TRUE(first && second);
+    std::swap(first->id, second->id);
+    ASSERT_TRUE(vireo::pack::buildPack(entries, &pack, &error)) << error;
+    ASSERT_TRUE(vireo::pack::writePack(data.string(), "", "win32", pack, &error)) << error;
+}
+
+// The lines of text that hold what.
+int CountLines(const std::string& text, const std::string& what) {
+    int count = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++count;
+    return count;
+}
+
+// Damaged or misfiled data that a load of the start needs ends it with status 1 and one stop
+// line naming the entry and its archive, never an abort: the zone's attribute sheet damaged
+// inside its compressed stream (found when the zone interface describes the zones), the
+// resident sheets' package and the battle sheets' package swapped in the main list (the
+// resident id reads a package without the sheets the scene needs), a field size sheet whose
+// header is damaged. The reader's own line about a damaged stream comes once at most.
+TEST(GameMain, DamagedOrMisfiledDataAStartNeedsEndsItWithOneLineNamingEntryAndArchive) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& data)> damage;
+        std::vector<const char*> stop;  // in the "error: " line
+    };
+    const Case cases[] = {
+        {"32 bytes flipped in the zone's attribute sheet",
+         [](const fs::path& data) { DamageCompressedEntry(data, 0x4000020064ull, 32); },
+         {"error: zone interface: the attribute sheet z0100 of zone 100 did not load (-3): db/zone/z0100.kvq in ",
+          "/sys/vireo_img.win32.bin is damaged"}},
+        {"the resident and the battle packages' records swapped",
+         [](const fs::path& data) { SwapMainArchiveRecords(data, 0x4000F00002ull, 0x4000080000ull); },
+         {"error: resident initialiser: the resident data-sheet package db/battle/battle.xkq (file 0x4000f00002) in ",
+          "/sys/vireo_img.win32.bin lacks the data sheet r_script, and no file of its own holds it"}},
+        {"the field's size sheet with its header flipped",
+         [](const fs::path& data) {
+             RebuildMainArchive(data, 0x4800000002ull, [](std::vector<std::uint8_t>& b) {
+                 for (std::size_t i = 0; i < 16; ++i) b[i] ^= 0xFF;
+             });
+         },
+         {"error: field data loader: the size sheet charasize db/field/charasize.kvq in ",
+          "/sys/vireo_img.win32.bin is damaged"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = ScratchFolder();
+        ASSERT_FALSE(folder.empty());
+        const fs::path program = CopyDemoGame(folder);
+        c.damage(fs::path(folder) / "game" / "tarka_data");
+        const RunResult run = RunLogged(program.string(), folder, "", std::chrono::milliseconds(0), false);
+        fs::remove_all(folder);
+        ASSERT_TRUE(run.ended) << "start-up did not stop";
+        EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << run.status << "\n" << run.output;
+        EXPECT_EQ(run.output.find("fatal"), std::string::npos) << run.output;
+        EXPECT_EQ(CountLines(run.output, "error: "), 1) << run.output;
+        const std::size_t stop = run.output.find("error: ");
+        const std::string line = run.output.substr(stop, run.output.find('\n', stop) - stop);
+        for (const char* words : c.stop) EXPECT_NE(line.find(words), std::string::npos) << line;
+        EXPECT_LE(CountLines(run.output, "archive entry "), 1) << run.output;
     }
 }
 

@@ -399,6 +399,29 @@ TEST_F(ZoneCreation, AMissingAttributeSheetStopsInsteadOfWaitingForEver) {
     EXPECT_DEATH(zones.createZone(100, 0, 0), "attribute sheet z0100 of zone 100 is missing");
 }
 
+// The sheet is data: a load that left it missing ends the program with status 1 and one
+// line naming its file, as a damaged file at the start does, never with an abort.
+TEST_F(ZoneCreation, AMissingAttributeSheetEndsWithStatusOneNamingItsFile) {
+    class DescribedSheets : public z::ZoneSheetLoader {
+    public:
+        std::int32_t load(const FixedName&, const vireo::ds::DatasheetSchema&) override { return -3; }
+        void unload(const FixedName&) override {}
+        bool describeUnusable(const FixedName& name, char* out, std::size_t capacity) override {
+            std::snprintf(out, capacity, "db/zone/%s.kvq in /data/sys/vireo_img.win32.bin is damaged", name.c_str());
+            return true;
+        }
+    } sheets;
+    Neighbours n;
+    n.writesAttributeSheet = false;
+    z::ZoneInterface zones(&sheets, &state_, &n);
+    EXPECT_EXIT(zones.createZone(100, 0, 0), ::testing::ExitedWithCode(1),
+                "error: zone interface: the attribute sheet z0100 of zone 100 is missing after its load: "
+                "db/zone/z0100.kvq in /data/sys/vireo_img.win32.bin is damaged\n$");
+    z::ZoneInterface unnamed(nullptr, &state_, &n);
+    EXPECT_EXIT(unnamed.createZone(100, 0, 0), ::testing::ExitedWithCode(1),
+                "the attribute sheet z0100 of zone 100 is missing after its load: no file list names its file");
+}
+
 // The quick-save routing of step 5, seen by where creation rests: 11 (the zone script, by
 // way of step 9), 16 (the application save load, by way of 15) or 21 (the save manager's load).
 TEST_F(ZoneCreation, QuickSaveRouting) {

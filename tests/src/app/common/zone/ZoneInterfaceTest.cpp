@@ -369,6 +369,31 @@ TEST_F(ZoneWorld, AttributeLoadFailuresSkipTheRowOrStop) {
     EXPECT_DEATH(zones.buildZoneDescriptions(), "attribute sheet z0100");
 }
 
+// A sheet whose file the lists name but which does not load is damaged or misfiled data: the
+// start ends with status 1 and one line naming the file, instead of the zone being skipped
+// and its creation stopping later. A sheet with no file at all is still skipped.
+TEST_F(ZoneWorld, AnAttributeSheetThatIsThereButDoesNotLoadEndsTheStartNamingItsFile) {
+    addStandardSheets();
+    mount();
+    class DescribedSheets : public ScriptedSheets {
+    public:
+        bool describeUnusable(const FixedName& name, char* out, std::size_t capacity) override {
+            if (!present) return z::ZoneSheetLoader::describeUnusable(name, out, capacity);
+            std::snprintf(out, capacity, "db/zone/%s.kvq in /data/sys/vireo_img.win32.bin is damaged", name.c_str());
+            return true;
+        }
+        bool present = true;
+    } sheets;
+    sheets.result = -3;
+    z::ZoneInterface zones(&sheets);
+    EXPECT_EXIT(zones.buildZoneDescriptions(), ::testing::ExitedWithCode(1),
+                "error: zone interface: the attribute sheet z0100 of zone 100 did not load \\(-3\\): "
+                "db/zone/z0100.kvq in /data/sys/vireo_img.win32.bin is damaged\n$");
+    sheets.present = false;
+    zones.buildZoneDescriptions();
+    EXPECT_EQ(0, zones.descriptionCount());
+}
+
 TEST_F(ZoneWorld, TheThirtyThirdZoneStops) {
     std::string rows;
     for (int zone = 1; zone <= 33; ++zone) {
