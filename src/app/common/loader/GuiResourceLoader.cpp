@@ -268,6 +268,8 @@ std::int32_t GuiResourceLoader::load(const GuiResourceRequest& params) {
         notice = {params.name,         listener.handle(), data,           params.blockSize,
                   params.textureSize, params.originX,    params.originZ, params.mapTextures};
         notice.dataSize = std::uint32_t(dataSize);
+        notice.dataFileId = params.dataFileId == kNoneFileId ? 0 : params.dataFileId;
+        notice.imageFileId = params.imageFileId;
     }
     ThreadUtil::MutexEx::unlock(lock());
     if (!entry) {

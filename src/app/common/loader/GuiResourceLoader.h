@@ -50,6 +50,9 @@ struct GuiLoadNotice {
     std::uint32_t originZ;
     std::uint8_t mapTextures;
     std::uint32_t dataSize = 0;  // bytes at data (0: not known)
+    // The files read, for a line naming one that is damaged (0: not known).
+    std::uint64_t dataFileId = 0;
+    std::uint64_t imageFileId = 0;
 };
 
 // The GUI's side; all run on the main thread. Null hooks: the GUI is absent.

@@ -22,10 +22,12 @@
 #include <app/common/GameMain/script/ScriptIdSheet.h>
 #include <app/common/GameMain/script/ScriptNativeClasses.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include <Kiva/Engine/Memory/EngineLog.h>
@@ -317,6 +319,37 @@ void addRequiredList(std::int32_t group, void*& list, std::int32_t size, const c
     char why[600];
     io::FileController::instance()->describeUnusableEntry(id, why, sizeof why);
     plat::os::dataError("resident initialiser: %s %s", what, why);
+}
+
+// Damage found only once the GUI's files are in use is named on standard error, once a file
+// (the title's packages come again at every visit): the file, its archive, what goes missing.
+// Main thread (the GUI loader's notices).
+void sayDamagedGuiFile(std::uint64_t id, const char* what, const char* loss, const char* detail = "") {
+    static std::uint64_t said[64];
+    static std::size_t saidCount = 0;
+    if (id == 0 || std::find(said, said + saidCount, id) != said + saidCount) return;
+    if (saidCount < std::size(said)) said[saidCount++] = id;
+    char place[600];
+    io::FileController::instance()->describeEntry(id, place, sizeof place);
+    reportDataProblem("[GUI] %s %s is damaged%s: %s", what, place, detail, loss);
+}
+
+void sayGuiTextureOutcome(const loader::GuiLoadNotice& n, std::int32_t failed, const char* firstFailed) {
+    // A package's textures are in its data file; a picture without one is its image file.
+    const std::uint64_t file = n.dataFileId ? n.dataFileId : n.imageFileId;
+    char loss[160];
+    if (failed == gui::api::kNotAGuiPackage) {
+        std::snprintf(loss, sizeof loss, "the screens of \"%s\" have no parts", n.name.c_str());
+        sayDamagedGuiFile(file, "the GUI package", loss, " (not a readable XKQ package)");
+    } else if (failed > 0) {
+        char what[64];
+        std::snprintf(what, sizeof what, "the texture <%s> of", firstFailed ? firstFailed : "");
+        if (failed > 1)
+            std::snprintf(loss, sizeof loss, "it is not drawn, nor are %d more of its textures", int(failed - 1));
+        else
+            std::snprintf(loss, sizeof loss, "it is not drawn");
+        sayDamagedGuiFile(file, what, loss);
+    }
 }
 
 constexpr std::int32_t kFileListLoader = 4;
@@ -763,16 +796,20 @@ void AppGame::ResidentInitialize() {
                 float x = 0.0f, z = 0.0f;
                 std::memcpy(&x, &n.originX, 4);
                 std::memcpy(&z, &n.originZ, 4);
-                gui::api::createGuiMapTextures(n.name.c_str(), n.stream, n.blockSize, n.textureSize, x, z,
-                                               std::int32_t(first), file,
-                                               n.stream ? std::uint32_t(n.stream->GetSize()) : 0);
+                const bool made = gui::api::createGuiMapTextures(
+                    n.name.c_str(), n.stream, n.blockSize, n.textureSize, x, z, std::int32_t(first), file,
+                    n.stream ? std::uint32_t(n.stream->GetSize()) : 0);
                 if (n.stream) n.stream->Unlock();
+                if (!made) sayDamagedGuiFile(n.imageFileId, "the map picture", "the navigation map shows no picture");
             } else {
                 // The image bank holds the levels a texture keeps apart; pinned while it is read.
                 const void* bank = n.stream ? n.stream->Lock() : nullptr;
-                gui::api::createGuiTextures(n.name.c_str(), static_cast<std::uint8_t*>(n.data), n.dataSize, n.stream,
-                                            bank, n.stream ? std::uint32_t(n.stream->GetSize()) : 0);
+                const char* firstFailed = nullptr;
+                const std::int32_t failed = gui::api::createGuiTextures(
+                    n.name.c_str(), static_cast<std::uint8_t*>(n.data), n.dataSize, n.stream, bank,
+                    n.stream ? std::uint32_t(n.stream->GetSize()) : 0, &firstFailed);
                 if (n.stream) n.stream->Unlock();
+                sayGuiTextureOutcome(n, failed, firstFailed);
             }
         };
         notifier.unloaded = [](const FixedName& name) { gui::api::destroyGuiTextures(name.c_str()); };

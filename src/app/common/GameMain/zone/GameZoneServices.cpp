@@ -40,6 +40,7 @@
 #include <app/common/lang/java/JavaInterface.h>
 #include <app/common/lang/java/vm/JavaVm.h>
 #include <app/common/loader/AsyncLoader.h>
+#include <app/common/loader/BgLoader.h>
 #include <app/common/loader/LoaderResourceNameListSaveManager.h>
 #include <app/common/main/MainStateMachine.h>
 #include <app/common/main/SaveDataCreators.h>
@@ -437,6 +438,24 @@ void GameZoneServices::fieldSetNaviNorth(const char* name16) {
 
 namespace {
 constexpr char kPlacedSoundGroup[] = "general";
+// A map set whose blocks were read but make no layout has no ground, markers or boxes: its
+// base block's body is damaged or another file stands under its id. Named once a run; a
+// location without blocks in the archives is only not built yet, and says nothing here.
+void sayMapWithoutLayout(std::int32_t zone) {
+    static Varn::Kiva::Engine::SaidOnce said;
+    zone::ZoneInterface* zones = gamePlayerFieldZones();
+    const zone::ZoneDescription* slot = zones ? zones->findSlotById(zone) : nullptr;
+    io::FileController* files = io::FileController::instance();
+    if (!slot || slot->resourceSet2[0] == '\0' || !files) return;
+    const std::uint64_t base = loader::bgFileId(FixedName::formatHexIdPair(slot->location, 0), 1);
+    if (io::FileController::existsById(base, -1) <= 0 || !said.First()) return;
+    char place[600];
+    files->describeEntry(base, place, sizeof place);
+    reportDataProblem("[Field] the map set <%.15s> of zone %d makes no layout: the body of its base block, %s, holds "
+                      "none: the map has no ground, markers or boxes",
+                      slot->resourceSet2, int(zone), place);
+}
+
 }  // namespace
 
 // The zone entering its field asks for its map set (its description's second resource-set
@@ -474,6 +493,8 @@ bool GameZoneServices::fieldZoneReady() {
         if (!had && sheet->buildMapLayout()) {
             debugPrintf("[Field] the map's layout is made over the built blocks\n");
             rebuildBgBlocksFromLayout();
+        } else if (!had) {
+            sayMapWithoutLayout(root->zoneComponentZone());
         }
     }
     createGameFieldPlayer();

@@ -206,12 +206,20 @@ bool GuiTextureManager::createFromHeader(TextureInfo* info, const void* bank, st
     return info->textureB != nullptr;
 }
 
-void GuiTextureManager::createTextures(const char* packageName, std::uint8_t* package, std::uint32_t size,
-                                       const void* source, const void* file, std::uint32_t fileSize) {
-    if (!packageName) return;
+std::int32_t GuiTextureManager::createTextures(const char* packageName, std::uint8_t* package, std::uint32_t size,
+                                               const void* source, const void* file, std::uint32_t fileSize,
+                                               const char** firstFailed) {
+    if (firstFailed) *firstFailed = nullptr;
+    if (!packageName) return 0;
+    std::int32_t failed = 0;
+    auto fail = [&](TextureInfo* info, const char* format) {
+        info->state = kStateFailed;
+        reportDebugError(nullptr, __FILE__, __LINE__, kReportCode, format, info->name_);
+        if (failed++ == 0 && firstFailed) *firstFailed = info->name_;
+    };
     const FixedName packageKey = FixedName::fromText(packageName);
     if (package) {
-        if (!ds::XkqPackage::relocate(package, size)) return;
+        if (!ds::XkqPackage::relocate(package, size)) return 0;
         const char* skip = buttonSetSwitch_ ? "button_set01" : "button_set01_";
         const std::uint32_t count = ds::XkqPackage::entryCount(package, size);
         for (std::uint32_t i = 0; i < count; ++i) {
@@ -233,17 +241,14 @@ void GuiTextureManager::createTextures(const char* packageName, std::uint8_t* pa
             if (!info) continue;
             info->header = data;
             info->headerSize = dataSize;
-            if (!createFromHeader(info, file, fileSize)) {
-                info->state = kStateFailed;
-                reportDebugError(nullptr, __FILE__, __LINE__, kReportCode, kMenuTextureFailed, info->name_);
-            }
+            if (!createFromHeader(info, file, fileSize)) fail(info, kMenuTextureFailed);
         }
-        return;
+        return failed;
     }
     const bool face = std::strncmp(packageName, "face", 4) == 0;
-    if (!face && leadingHex(packageName) != kSaveIconNumber) return;
+    if (!face && leadingHex(packageName) != kSaveIconNumber) return 0;
     TextureInfo* info = append(packageName, packageKey, kStateCreated, source);
-    if (!info) return;
+    if (!info) return 0;
     if (face && file && fileSize > 0) {
         // A face picture that came as an image file is that picture.
         info->textureB = RI::CreateTextureFromMemory(file, fileSize, 0);
@@ -254,18 +259,16 @@ void GuiTextureManager::createTextures(const char* packageName, std::uint8_t* pa
     } else if (file && fileSize > 0) {
         info->textureB = RI::CreateTextureFromMemory(file, fileSize, 0);
     }
-    if (!info->textureB) {
-        info->state = kStateFailed;
-        reportDebugError(nullptr, __FILE__, __LINE__, kReportCode, kMenuTextureFailed, info->name_);
-    }
+    if (!info->textureB) fail(info, kMenuTextureFailed);
+    return failed;
 }
 
-void GuiTextureManager::createMapTexture(const char* name, const void* source, std::int32_t size, const void* file,
+bool GuiTextureManager::createMapTexture(const char* name, const void* source, std::int32_t size, const void* file,
                                          std::uint32_t fileSize) {
     debugPrintf("[vireo-gui] createMapTexture [%s].\n", name ? name : "");
-    if (!source || !name) return;
+    if (!source || !name) return true;
     TextureInfo* info = append(name, FixedName::fromText(name), kStateCreated, source);
-    if (!info) return;
+    if (!info) return true;
     if (file && fileSize > 0)
         info->textureB = RI::CreateTextureFromMemory(file, fileSize, 0);
     else if (size > 0)
@@ -273,7 +276,9 @@ void GuiTextureManager::createMapTexture(const char* name, const void* source, s
     if (!info->textureB) {
         info->state = kStateFailed;
         reportDebugError(nullptr, __FILE__, __LINE__, kReportCode, kMapTextureFailed, info->name_);
+        return false;
     }
+    return true;
 }
 
 GuiTextureManager::Texture* GuiTextureManager::createTextureFromSource(const void*, std::uint32_t width,
@@ -335,10 +340,11 @@ GuiTextureManager* managerFor(const char* name) {
 }
 }  // namespace
 
-void createGuiTextures(const char* name, std::uint8_t* data, std::uint32_t size, const void* source,
-                       const void* bank, std::uint32_t bankSize) {
+std::int32_t createGuiTextures(const char* name, std::uint8_t* data, std::uint32_t size, const void* source,
+                               const void* bank, std::uint32_t bankSize, const char** firstFailed) {
+    if (firstFailed) *firstFailed = nullptr;
     GuiTextureManager* textures = managerFor(name);
-    if (!textures || !name) return;
+    if (!textures || !name) return 0;
     const bool picture = std::strncmp(name, "face", 4) == 0 || leadingHex(name) == kSaveIconNumber;
     if (picture) {
         // A face picture has no data file: its image is the bank. Without a bank or a source
@@ -346,26 +352,29 @@ void createGuiTextures(const char* name, std::uint8_t* data, std::uint32_t size,
         const bool face = std::strncmp(name, "face", 4) == 0;
         if (face && !data && !source && (!bank || bankSize == 0)) {
             debugPrintf("[GUI] face picture <%s> did not load: no texture\n", name);
-        } else if (face && !data) {
-            textures->createTextures(name, nullptr, 0, source, bank, bankSize);
-        } else {
-            textures->createTextures(name, nullptr, 0, source, data, size);
+            return 0;
         }
-    } else if (data && ds::XkqPackage::hasMagic(data, size)) {
-        textures->createTextures(name, data, size, source, bank, bankSize);
+        if (face && !data) return textures->createTextures(name, nullptr, 0, source, bank, bankSize, firstFailed);
+        return textures->createTextures(name, nullptr, 0, source, data, size, firstFailed);
     }
+    if (!data) return 0;
+    // Relocating twice is harmless: createTextures does it again.
+    if (!ds::XkqPackage::hasMagic(data, size) || !ds::XkqPackage::relocate(data, size)) return kNotAGuiPackage;
+    return textures->createTextures(name, data, size, source, bank, bankSize, firstFailed);
 }
 
-void createGuiMapTextures(const char* name, const void* source, std::int32_t size, const void* file,
+bool createGuiMapTextures(const char* name, const void* source, std::int32_t size, const void* file,
                           std::uint32_t fileSize) {
-    if (GuiTextureManager* textures = managerFor(name)) textures->createMapTexture(name, source, size, file, fileSize);
+    GuiTextureManager* textures = managerFor(name);
+    return !textures || textures->createMapTexture(name, source, size, file, fileSize);
 }
 
-void createGuiMapTextures(const char* name, const void* info, std::int32_t a, std::int32_t b, float x, float y,
+bool createGuiMapTextures(const char* name, const void* info, std::int32_t a, std::int32_t b, float x, float y,
                           std::int32_t c, const void* file, std::uint32_t fileSize) {
     debugPrintf("createGuiMapTextures %s\n", name ? name : "");
-    createGuiMapTextures(name, info, b, file, fileSize);
+    const bool made = createGuiMapTextures(name, info, b, file, fileSize);
     if (GuiManager* manager = getGuiManager()) manager->createGuiMapTextures(name, x, y, a, b, c);
+    return made;
 }
 
 void destroyGuiTextures(const char* name) {

@@ -73,12 +73,16 @@ public:
     // fileSize bytes; none: no texture). Without a package the package name decides:
     // "face..." makes a face texture (from file when given, else a blank render texture), a
     // name whose first seven characters read as hexadecimal 1234 a texture from file (fileSize
-    // bytes); any other name nothing.
-    void createTextures(const char* packageName, std::uint8_t* package, std::uint32_t size,
-                        const void* source, const void* file = nullptr, std::uint32_t fileSize = 0);
+    // bytes); any other name nothing. The count of textures that could not be made (their
+    // records stay failed); *firstFailed (when given) the first one's name, valid while its
+    // record is, else null.
+    std::int32_t createTextures(const char* packageName, std::uint8_t* package, std::uint32_t size,
+                                const void* source, const void* file = nullptr, std::uint32_t fileSize = 0,
+                                const char** firstFailed = nullptr);
     // A map picture's texture: from the picture file's bytes (DDS, GTEX or PNG) when given,
-    // else a blank size x size render texture; without a source only the log line.
-    void createMapTexture(const char* name, const void* source, std::int32_t size, const void* file = nullptr,
+    // else a blank size x size render texture; without a source only the log line. False
+    // when a texture was asked for and could not be made.
+    bool createMapTexture(const char* name, const void* source, std::int32_t size, const void* file = nullptr,
                           std::uint32_t fileSize = 0);
     // Creates the textures of records waiting for creation.
     void update();
@@ -123,15 +127,20 @@ namespace api {
 // The GUI resource loader's callbacks (main thread). A package of size bytes registers its
 // "txbh" textures (levels kept apart from the image bank of bankSize bytes); face and
 // save-icon names take data as the source's picture, a face without data its bank (the
-// picture file). Without the instance each says so in one line.
-void createGuiTextures(const char* name, std::uint8_t* data, std::uint32_t size, const void* source,
-                       const void* bank = nullptr, std::uint32_t bankSize = 0);
-void createGuiMapTextures(const char* name, const void* source, std::int32_t size, const void* file = nullptr,
+// picture file). Without the instance each says so in one line. The count of textures that
+// could not be made (*firstFailed: the first one's name, or null), or kNotAGuiPackage when
+// data was given for a package and is none (nothing made).
+constexpr std::int32_t kNotAGuiPackage = -1;
+std::int32_t createGuiTextures(const char* name, std::uint8_t* data, std::uint32_t size, const void* source,
+                               const void* bank = nullptr, std::uint32_t bankSize = 0,
+                               const char** firstFailed = nullptr);
+// False when the picture's texture could not be made.
+bool createGuiMapTextures(const char* name, const void* source, std::int32_t size, const void* file = nullptr,
                           std::uint32_t fileSize = 0);
 // The map picture of the name from the info (b its size; the picture file's bytes when given),
 // then the navigation map keeps the name with x, y, a, b and c and adds the picture's tiles
-// (nothing there without the map).
-void createGuiMapTextures(const char* name, const void* info, std::int32_t a, std::int32_t b, float x, float y,
+// (nothing there without the map). False when the picture's texture could not be made.
+bool createGuiMapTextures(const char* name, const void* info, std::int32_t a, std::int32_t b, float x, float y,
                           std::int32_t c, const void* file = nullptr, std::uint32_t fileSize = 0);
 // The navigation map lets the name's textures go, then they are destroyed.
 void destroyGuiTextures(const char* name);

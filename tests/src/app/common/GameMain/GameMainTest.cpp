@@ -771,6 +771,99 @@ TEST(GameMain, DamagedOrMisfiledDataAStartNeedsEndsItWithOneLineNamingEntryAndAr
     }
 }
 
+// Damage found only once the game runs is named in one line on standard error (the file, its
+// archive, what is wrong and what goes missing) and the game goes on, ending with 0 at SIGTERM:
+// the title's package with its magic flipped (at the title), a texture of the GUI's system
+// package whose picture is damaged (when the package comes in), the navigation map picture of
+// random bytes and block 0's record pointed at the sky block's body (both in the field).
+TEST(GameMain, DamageFoundOnceTheGameRunsIsNamedOnceAndTheGameGoesOn) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& data)> damage;
+        std::vector<std::string> environment;
+        std::vector<const char*> line;  // the words of the one line, in order
+    };
+    const Case cases[] = {
+        {"the title package's magic flipped",
+         [](const fs::path& data) {
+             RebuildMainArchive(data, 0x8000000100ull, [](std::vector<std::uint8_t>& b) {
+                 for (std::size_t i = 0; i < 4; ++i) b[i] ^= 0xFF;
+             });
+         },
+         {},
+         {"[GUI] the GUI package gui/title.dat (file 0x8000000100) in ", "/sys/vireo_img.win32.bin is damaged (not a readable XKQ package): the screens of \"title0\" have no parts\n"}},
+        {"a picture of the GUI's system package damaged",
+         [](const fs::path& data) {
+             RebuildMainArchive(data, 0x8000000200ull, [](std::vector<std::uint8_t>& b) {
+                 const std::string dds = "DDS ";
+                 const auto at = std::search(b.begin(), b.end(), dds.begin(), dds.end());
+                 ASSERT_NE(at, b.end());
+                 for (int i = 0; i < 4; ++i) at[i] ^= 0xFF;
+             });
+         },
+         {},
+         {"[GUI] the texture <", "> of gui/system.dat (file 0x8000000200) in ", "/sys/vireo_img.win32.bin is damaged: it is not drawn\n"}},
+        {"the navigation map picture of random bytes",
+         [](const fs::path& data) {
+             RebuildMainArchive(data, 0x9000408064ull, [](std::vector<std::uint8_t>& b) {
+                 std::uint32_t seed = 297;
+                 for (std::uint8_t& x : b) x = std::uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
+             });
+         },
+         {"VIREO_HUB=zone"},
+         {"[GUI] the map picture map/loc001/navimap_0100_01.png (file 0x9000408064) in ", "/sys/vireo_img.win32.bin is damaged: the navigation map shows no picture\n"}},
+        {"block 0's record pointed at the sky block's body",
+         [](const fs::path& data) {
+             std::vector<vireo::pack::PackEntry> entries;
+             vireo::pack::PackImage pack;
+             std::string error;
+             ASSERT_NO_FATAL_FAILURE(ReadDemoManifest(&entries));
+             const vireo::pack::PackEntry* sky = nullptr;
+             for (const vireo::pack::PackEntry& e : entries)
+                 if (e.id == 0x300011cc01ull) sky = &e;
+             ASSERT_NE(sky, nullptr);
+             const vireo::pack::PackEntry skyCopy = *sky;
+             for (vireo::pack::PackEntry& e : entries)
+                 if (e.id == 0x3000100001ull) {
+                     e.data = skyCopy.data;
+                     e.storage = skyCopy.storage;
+                     e.path = skyCopy.path;
+                 }
+             ASSERT_TRUE(vireo::pack::buildPack(entries, &pack, &error)) << error;
+             ASSERT_TRUE(vireo::pack::writePack(data.string(), "", "win32", pack, &error)) << error;
+         },
+         {"VIREO_HUB=zone"},
+         {"[Field] the map set <mapset_wg> of zone 100 makes no layout: the body of its base block, "
+          "map/loc001/b460.trb (file 0x3000100001) in ",
+          "/sys/vireo_img.win32.bin, holds none: the map has no ground, markers or boxes\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = ScratchFolder();
+        ASSERT_FALSE(folder.empty());
+        const fs::path program = CopyDemoGame(folder);
+        c.damage(fs::path(folder) / "game" / "tarka_data");
+        const RunResult run = RunLogged(program.string(), folder, c.line.back(), std::chrono::milliseconds(500), false,
+                                        {}, {}, c.environment);
+        fs::remove_all(folder);
+        ASSERT_TRUE(run.ended);
+        ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
+        EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
+        const std::size_t start = run.output.find(c.line.front());
+        ASSERT_NE(start, std::string::npos) << run.output;
+        const std::string line = run.output.substr(start, run.output.find('\n', start) + 1 - start);
+        std::size_t at = 0;
+        for (const char* words : c.line) {
+            at = line.find(words, at);
+            EXPECT_NE(at, std::string::npos) << words << " not in " << line;
+        }
+        EXPECT_EQ(CountLines(run.output, c.line.front()), 1) << "said twice:\n" << run.output;
+        EXPECT_EQ(run.output.find("error:"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("fatal"), std::string::npos) << run.output;
+    }
+}
+
 // A hang-up (a closed terminal, a lost session) ends the game in order as SIGTERM and SIGINT
 // do: exit status 0 and nothing said, headless and on a display.
 TEST(GameMain, AHangUpEndsTheGameInOrder) {

@@ -380,3 +380,55 @@ TEST_F(GuiTextureManagerTest, FuzzEntryReadsCutAndDamagedPackages) {
 
 }  // namespace
 }  // namespace vireo::gui::test
+
+namespace vireo::gui::test {
+namespace {
+
+// What the loader's notice needs to name damage found once a package is in use: how many of
+// its textures could not be made and the first one's name, a package that is none, a map
+// picture whose file is no picture.
+TEST_F(GuiTextureManagerTest, CallbacksTellWhichTexturesCouldNotBeMade) {
+    const Bytes good = txbh(smallDds());
+    Bytes broken = good;
+    for (std::size_t i = broken.size() - smallDds().size(); i < broken.size() - smallDds().size() + 4; ++i)
+        broken[i] ^= 0xFF;  // the DDS magic
+    GuiTextureManager* instance = GuiTextureManager::createInstance();
+    ASSERT_NE(instance, nullptr);
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        std::int32_t failed;
+        const char* first;
+    } cases[] = {
+        {"all good", package({{"gr_a", "txbh", good, ""}, {"gr_b", "txbh", good, ""}}), 0, nullptr},
+        {"two of three damaged",
+         package({{"gr_a", "txbh", good, ""}, {"gr_b", "txbh", broken, ""}, {"gr_c", "txbh", broken, ""}}), 2, "gr_b"},
+        {"no package magic", Bytes(64, 7), api::kNotAGuiPackage, nullptr},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const char* first = "unset";
+        EXPECT_EQ(api::createGuiTextures("pk", c.bytes.data(), std::uint32_t(c.bytes.size()), &source, nullptr, 0,
+                                         &first),
+                  c.failed);
+        if (c.first)
+            EXPECT_STREQ(first, c.first);
+        else
+            EXPECT_EQ(first, nullptr);
+        api::destroyGuiTextures("pk");
+    }
+    // A package whose entry table does not fit it is none either, though its magic is there.
+    Bytes cut = package({{"gr_a", "txbh", good, ""}});
+    cut.resize(20);
+    EXPECT_EQ(api::createGuiTextures("pk", cut.data(), std::uint32_t(cut.size()), &source), api::kNotAGuiPackage);
+
+    const Bytes picture = smallDds();
+    const Bytes noPicture(200, 0x5A);
+    EXPECT_TRUE(api::createGuiMapTextures("map01", &source, 64, picture.data(), std::uint32_t(picture.size())));
+    EXPECT_FALSE(api::createGuiMapTextures("map02", &source, 64, noPicture.data(), std::uint32_t(noPicture.size())));
+    EXPECT_TRUE(api::createGuiMapTextures("map03", nullptr, 64)) << "no texture asked for";
+    GuiTextureManager::destroyInstance();
+}
+
+}  // namespace
+}  // namespace vireo::gui::test
