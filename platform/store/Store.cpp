@@ -428,9 +428,11 @@ std::int32_t fileSize(const char* name) {
     State& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
     std::string path;
-    if (!s.started || !cloudPath(s, name, &path) || !fs::isFile(path.c_str())) return -1;
-    std::int64_t size = fs::fileSize(path.c_str());
-    return size < 0 || size > 0x7FFFFFFF ? -1 : std::int32_t(size);
+    if (!s.started || !cloudPath(s, name, &path)) return -1;
+    const std::int64_t size = fs::fileSize(path.c_str());
+    // Whatever stands there that is no file one can read is not "missing": its reader says so.
+    if (size < 0) return fs::lastError() == fs::Error::NotFound ? -1 : kNotAFile;
+    return size > 0x7FFFFFFF ? kTooLarge : std::int32_t(size);
 }
 
 std::int64_t fileTimestamp(const char* name) {

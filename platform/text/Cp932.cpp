@@ -40,6 +40,21 @@ std::size_t utf8SequenceLength(const std::uint8_t* in, std::size_t length) {
 
 }  // namespace
 
+std::size_t utf8Prefix(const char* bytes, std::size_t length) {
+    const auto* in = reinterpret_cast<const std::uint8_t*>(bytes);
+    std::size_t at = 0;
+    while (at < length) {
+        if (in[at] < 0x80) {
+            ++at;
+            continue;
+        }
+        const std::size_t n = utf8SequenceLength(in + at, length - at);
+        if (n == 0) return at;
+        at += n;
+    }
+    return length;
+}
+
 std::size_t putUtf8(char16_t unit, char* out) {
     if (unit < 0x80) {
         out[0] = char(unit);

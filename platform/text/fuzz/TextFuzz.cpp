@@ -1,6 +1,7 @@
 // Random bytes through the text decoders: UTF-8 (clipboard texts) and code page 932 (data),
 // into an output exactly as large as each says it needs and one unit short of it; and log
-// text (the two mixed) into code page 932 the same ways.
+// text (the two mixed) into code page 932 the same ways; and the UTF-8 prefix a settings
+// file's bytes are checked with.
 #include <plat/text/Cp932.h>
 
 #include <cstddef>
@@ -22,6 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::vector<char> back(plat::text::encodeCp932(out.data(), out.size(), nullptr, 0, '?'));
         plat::text::encodeCp932(out.data(), out.size(), back.data(), back.size(), '?');
     }
+    // The UTF-8 prefix is whole UTF-8 itself, and no sequence starts where it ends.
+    const std::size_t prefix = plat::text::utf8Prefix(bytes, size);
+    if (prefix > size || plat::text::utf8Prefix(bytes, prefix) != prefix) std::abort();
+    if (prefix < size && plat::text::utf8Prefix(bytes + prefix, size - prefix) != 0) std::abort();
     const std::size_t need = plat::text::logTextToCp932(bytes, size, nullptr, 0, '?');
     std::vector<char> out(need);
     if (plat::text::logTextToCp932(bytes, size, out.data(), out.size(), '?') != need) std::abort();

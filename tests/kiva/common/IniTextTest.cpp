@@ -166,6 +166,37 @@ TEST(IniText, SectionAtTheVeryEndHasNoKeys) {
     EXPECT_STREQ("1", out);
 }
 
+// A settings file's bytes are a text to look things up in only when they hold no NUL (which
+// would end the text early) and are UTF-8; the reason names the first fault and its offset.
+TEST(IniText, SettingsTextsWithANulOrBytesThatAreNotUtf8AreUnreadable) {
+    struct Case {
+        std::string bytes;
+        const char* why;  // null: readable
+    } cases[] = {
+        {"[Keyboard]\r\nLeftStickUp = DIK_W\r\n", nullptr},
+        {"[Environment]\r\nVoiceLanguage = Japanese ; \xE6\x97\xA5\xE6\x9C\xAC\r\n", nullptr},
+        {std::string("[Keyboard]\r\nUp = W\0\0\r\n", 22), "holds a NUL byte at offset 18"},
+        {std::string("\0[Keyboard]", 11), "holds a NUL byte at offset 0"},
+        {"[Environment]\r\nVoiceLanguage = \xFF\xFE" "English", "is not UTF-8 text (byte 0xff at offset 31)"},
+        {"Up = \x82\xA0", "is not UTF-8 text (byte 0x82 at offset 5)"},  // code page 932
+        {std::string("\xC0\xAF\0", 3), "is not UTF-8 text (byte 0xc0 at offset 0)"},  // the first fault wins
+        {std::string("a\0\xFF", 3), "holds a NUL byte at offset 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        char why[96] = "x";
+        EXPECT_EQ(IniText::FindUnreadableText(c.bytes.data(), std::uint32_t(c.bytes.size()), why, sizeof why),
+                  c.why != nullptr);
+        EXPECT_STREQ(why, c.why ? c.why : "");
+    }
+    // A reason that does not fit is cut, never overrun.
+    char small[8];
+    EXPECT_TRUE(IniText::FindUnreadableText("\xFF", 1, small, sizeof small));
+    EXPECT_EQ(std::strlen(small), 7u);
+    EXPECT_FALSE(IniText::FindUnreadableText(nullptr, 4, small, sizeof small));
+    EXPECT_TRUE(IniText::FindUnreadableText("\xFF", 1, nullptr, 0));
+}
+
 namespace {
 
 const char16_t kWide[] =

@@ -1,5 +1,6 @@
 #include <Kiva/Engine/Fw/Storage/StorageManager.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +11,8 @@
 #include <plat/fs/Folder.h>
 #include <plat/fs/Testing.h>
 #include <plat/store/Store.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace St = Varn::Kiva::Engine::Fw::Framework::Storage;
 namespace Sol = Varn::Kiva::Engine::Solution;
@@ -134,6 +137,29 @@ TEST_F(StorageManagerTest, RelativeNamesGoToTheStoresCloudFolder) {
     EXPECT_EQ(std::string(buffer, 3), "abc");
     EXPECT_EQ(readAll(std::string(storeFolder.Path()) + "/cloud/" + name), "abc");
     EXPECT_FALSE(plat::fs::isFile((base + "/" + name).c_str()));
+}
+
+// Local and cloud names alike: a folder or a FIFO in a file's place is no file (never a missing
+// one), a file of 2 GiB or more is too large, so that the settings readers can name both.
+TEST_F(StorageManagerTest, SizesTellNoFileAndTooLargeFromMissing) {
+    ASSERT_TRUE(holder.getClient()->start(480, storeFolder.Path()));
+    const std::string cloud = std::string(storeFolder.Path()) + "/cloud/Brisklane/Hollinfall";
+    ASSERT_TRUE(plat::fs::createFolders(cloud.c_str()));
+    for (const std::string& folder : {base, cloud}) {
+        ASSERT_EQ(mkdir((folder + "/Folder.ini").c_str(), 0700), 0);
+        ASSERT_EQ(mkfifo((folder + "/Fifo.ini").c_str(), 0600), 0);
+        FILE* big = std::fopen((folder + "/Big.ini").c_str(), "wb");
+        ASSERT_NE(big, nullptr);
+        std::fclose(big);
+        ASSERT_EQ(truncate((folder + "/Big.ini").c_str(), 3ll << 30), 0);  // sparse
+    }
+    for (const std::string& prefix : {base + "/", std::string("Brisklane/Hollinfall/")}) {
+        SCOPED_TRACE(prefix);
+        EXPECT_EQ(manager.getSize((prefix + "Folder.ini").c_str()), St::IStorage::kNotAFile);
+        EXPECT_EQ(manager.getSize((prefix + "Fifo.ini").c_str()), St::IStorage::kNotAFile);
+        EXPECT_EQ(manager.getSize((prefix + "Big.ini").c_str()), St::IStorage::kTooLarge);
+        EXPECT_EQ(manager.getSize((prefix + "Missing.ini").c_str()), -1);
+    }
 }
 
 TEST_F(StorageManagerTest, WaitsAreBoundedWhenTheThreadIsGone) {

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <plat/fs/File.h>
 #include <plat/fs/Folder.h>
 #include <plat/fs/Testing.h>
@@ -172,6 +174,35 @@ TEST_F(StoreContract, CloudFilesRoundTripAndList) {
     EXPECT_TRUE(store::fileDelete("a.bin"));
     EXPECT_EQ(store::fileCount(), 1);
     EXPECT_EQ(store::fileRead("missing", buffer, 8), 0);
+}
+
+// Something that stands in a cloud file's place and is no file one can read is told apart from
+// a missing file, and so is a file too large for the answer's 32 bits: their readers name them.
+TEST_F(StoreContract, CloudFileSizeTellsMissingFromNoFileAndFromTooLarge) {
+    const std::string folder = std::string(temp.Path()) + "/cloud/Brisklane/Hollinfall";
+    ASSERT_TRUE(plat::fs::createFolders(folder.c_str()));
+    ASSERT_EQ(mkdir((folder + "/Keyboard.ini").c_str(), 0700), 0);
+    ASSERT_EQ(mkfifo((folder + "/Environment.ini").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("Loop.ini", (folder + "/Loop.ini").c_str()), 0);
+    ASSERT_EQ(symlink("Nowhere.ini", (folder + "/Dangling.ini").c_str()), 0);
+    FILE* big = std::fopen((folder + "/Big.ini").c_str(), "wb");
+    ASSERT_NE(big, nullptr);
+    std::fclose(big);
+    ASSERT_EQ(truncate((folder + "/Big.ini").c_str(), 3ll << 30), 0);  // sparse: no disk space taken
+    const struct {
+        const char* name;
+        std::int32_t size;
+    } cases[] = {
+        {"Brisklane/Hollinfall/Keyboard.ini", store::kNotAFile},
+        {"Brisklane/Hollinfall/Environment.ini", store::kNotAFile},
+        {"Brisklane/Hollinfall/Loop.ini", store::kNotAFile},
+        {"Brisklane/Hollinfall/Dangling.ini", -1},
+        {"Brisklane/Hollinfall/Missing.ini", -1},
+        {"Brisklane/Hollinfall/Big.ini", store::kTooLarge},
+    };
+    for (const auto& c : cases) EXPECT_EQ(store::fileSize(c.name), c.size) << c.name;
+    char buffer[8];
+    EXPECT_EQ(store::fileRead("Brisklane/Hollinfall/Environment.ini", buffer, 8), 0) << "a FIFO is never opened";
 }
 
 TEST_F(StoreContract, NamesThatLeaveTheCloudFolderAreRefused) {

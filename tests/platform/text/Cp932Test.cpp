@@ -353,3 +353,33 @@ TEST_F(Cp932Test, Utf8DecodesLikeIconvAndReplacesEachBadByte) {
     EXPECT_EQ(two[0], u'p');
     EXPECT_EQ(two[1], u'#') << "nothing past the capacity";
 }
+
+// The UTF-8 prefix of a settings file's bytes ends at the first byte iconv refuses: what lies
+// before it converts, the whole text does not. A NUL is UTF-8.
+TEST_F(Cp932Test, Utf8PrefixEndsAtTheFirstByteIconvRefuses) {
+    const std::string good = "plain \xC3\xA9t\xC3\xA9 \xE3\x81\x82\xE6\x97\xA5 \xF0\x9F\x98\x80!";
+    struct Case {
+        std::string in;
+        std::size_t prefix;
+        bool iconvRefuses = true;  // glibc's iconv still takes codes past U+10FFFF
+    } cases[] = {
+        {good, good.size()},
+        {std::string("a\0b", 3), 3},
+        {"ab\xC0\xAF", 2},               // overlong
+        {"x\xED\xA0\x80", 1},            // a surrogate
+        {"\xF4\x90\x80\x80", 0, false},  // past U+10FFFF
+        {"key = \xE3\x81", 6},           // cut at the end
+        {"[Keyboard]\r\n\x80z", 12},     // a stray trail byte
+        {"\xC3\xA9\xFF\xFE", 2},         // bytes that never start a sequence
+        {"", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(utf8Prefix(c.in.data(), c.in.size()), c.prefix);
+        const std::string head = c.in.substr(0, c.prefix);
+        EXPECT_EQ(Iconv(head, "-f UTF-8 -t UTF-8"), head);
+        if (c.prefix < c.in.size() && c.iconvRefuses) {
+            EXPECT_NE(Iconv(c.in, "-f UTF-8 -t UTF-8"), c.in);
+        }
+    }
+}

@@ -60,7 +60,11 @@ bool fileWrite(const char* name, const void* data, std::int32_t length);
 // Reads up to length bytes; returns the count, or 0 for a missing file.
 std::int32_t fileRead(const char* name, void* buffer, std::int32_t length);
 bool fileDelete(const char* name);
-std::int32_t fileSize(const char* name);       // -1 for a missing file
+// Bytes; -1 for a missing file, kNotAFile when something else stands in its place (a folder,
+// a FIFO, a link loop), kTooLarge for a file of 2 GiB or more.
+constexpr std::int32_t kNotAFile = -2;
+constexpr std::int32_t kTooLarge = 0x7FFFFFFF;
+std::int32_t fileSize(const char* name);
 std::int64_t fileTimestamp(const char* name);  // seconds since 1970 UTC, 0 for a missing file
 std::int32_t fileCount();
 // The index-th file (in name order) or null; the text stays valid until this thread's next

@@ -26,6 +26,11 @@ std::size_t putUtf8(char16_t unit, char* out);
 std::size_t decodeUtf8(const char* bytes, std::size_t length, char16_t* out, std::size_t outCapacity,
                        char16_t replacement);
 
+// The count of leading bytes of length that are well-formed UTF-8 (ASCII and NUL included):
+// length for a whole UTF-8 text, else the offset of the first byte no sequence covers (an
+// overlong form, a surrogate, a code past U+10FFFF, a cut or stray byte).
+std::size_t utf8Prefix(const char* bytes, std::size_t length);
+
 // True when the byte starts a double-byte code.
 bool isCp932LeadByte(std::uint8_t byte);
 

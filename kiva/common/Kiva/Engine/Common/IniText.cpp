@@ -1,6 +1,10 @@
 #include <Kiva/Engine/Common/IniText.h>
 
 #include <cstddef>
+#include <cstdio>
+#include <cstring>
+
+#include <plat/text/Cp932.h>
 
 namespace Varn::Kiva::Engine::Common {
 namespace {
@@ -241,6 +245,22 @@ bool IniTextWide::GetKeyName(const char16_t* section, std::int32_t keyIndex, cha
 bool IniTextWide::GetValue(const char16_t* section, const char16_t* key, char16_t* out, std::uint32_t outSize,
                            const char16_t* text) {
     return Find(section, -1, key, -1, out, outSize, text);
+}
+
+bool IniText::FindUnreadableText(const char* bytes, std::uint32_t size, char* out, std::uint32_t outSize) {
+    if (out && outSize) out[0] = 0;
+    if (!bytes || size == 0) return false;
+    const void* nul = std::memchr(bytes, 0, size);
+    const std::size_t utf8 = plat::text::utf8Prefix(bytes, nul ? std::size_t(static_cast<const char*>(nul) - bytes) : size);
+    if (nul && utf8 == std::size_t(static_cast<const char*>(nul) - bytes)) {
+        if (out && outSize) std::snprintf(out, outSize, "holds a NUL byte at offset %zu", utf8);
+        return true;
+    }
+    if (utf8 == size) return false;
+    if (out && outSize)
+        std::snprintf(out, outSize, "is not UTF-8 text (byte 0x%02x at offset %zu)",
+                      unsigned(static_cast<unsigned char>(bytes[utf8])), utf8);
+    return true;
 }
 
 }  // namespace Varn::Kiva::Engine::Common

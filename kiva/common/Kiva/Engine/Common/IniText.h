@@ -28,6 +28,11 @@ public:
     // A value of the one section whose keys start at keys (as NextSection gives them), by the
     // rules of GetValue.
     static bool GetSectionValue(const char* keys, const char* key, char* out, std::uint32_t outSize);
+    // Why size bytes read from a settings file are no text to look things up in, for its
+    // one line ("holds a NUL byte at offset 12", "is not UTF-8 text (byte 0xff at offset
+    // 40)"), into out; false when they are one. Settings are written in ASCII and read as
+    // UTF-8; a NUL would end the text early and hide what follows it.
+    static bool FindUnreadableText(const char* bytes, std::uint32_t size, char* out, std::uint32_t outSize);
 };
 
 class IniTextWide {

@@ -127,7 +127,7 @@ std::int32_t RemoteStorageContext::getFileSize(const char* name) {
     plat::os::ScopedCriticalSection hold(lock_);
     if (!available_) return -1;
     std::int32_t size = plat::store::fileSize(name);
-    return size < 0 ? -1 : size;
+    return size < 0 && size != plat::store::kNotAFile ? -1 : size;
 }
 
 std::int64_t RemoteStorageContext::getFileTimestamp(const char* name) {

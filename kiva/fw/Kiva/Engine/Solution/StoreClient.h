@@ -63,7 +63,9 @@ public:
     // True only when exactly length bytes arrived.
     bool readFile(const char* name, void* buffer, std::int32_t length);
     bool deleteFile(const char* name);
-    std::int32_t getFileSize(const char* name);       // -1 when missing or unavailable
+    // -1 when missing or unavailable, plat::store::kNotAFile when something else stands
+    // there, plat::store::kTooLarge at 2 GiB or more.
+    std::int32_t getFileSize(const char* name);
     std::int64_t getFileTimestamp(const char* name);  // 0 when missing or unavailable
     std::int32_t getFileCount();                      // 0 when unavailable
     // True when the whole name and its terminator fitted; the buffer's first and last bytes

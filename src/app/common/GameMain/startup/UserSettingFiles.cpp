@@ -5,6 +5,7 @@
 #include <Kiva/Engine/Memory/Space.h>
 #include <Kiva/Engine/Memory/Spaces.h>
 #include <app/common/io/PadDevice.h>
+#include <app/osdep/win/config/SettingsFile.h>
 #include <util/lib_gf/FormatString.h>
 #include <util/lib_gf/TextUtil.h>
 #include <util/lib_sys/DebugLog.h>
@@ -21,18 +22,24 @@ namespace {
 constexpr const char* kValidated = "Validated";
 constexpr const char* kInvalidated = "Invalidated";
 
-// One line for a settings file the game cannot use, and what it does instead. buffer: the
-// bytes the file's buffer holds, its terminator included (0: no limit).
-void reportUnusable(const char* name, std::int32_t size, std::uint32_t buffer, const char* instead) {
-    if (size == Storage::IStorage::kNotAFile)
-        reportDataProblem("[Settings] %s is not a file the game can read: %s", name, instead);
-    else if (size == 0)
-        reportDataProblem("[Settings] %s is empty: %s", name, instead);
-    else if (buffer != 0 && size >= std::int32_t(buffer))
-        reportDataProblem("[Settings] %s is %d bytes, more than the %u it may hold: %s", name, int(size),
-                          unsigned(buffer - 1), instead);
+// A DirectInput.ini is a few sections of bindings: one of megabytes is no such file, and
+// would be read whole into the game's memory.
+constexpr std::uint32_t kDirectInputMaxBytes = 256u << 10;
+
+// Waits for a queued write and names the first that fails in one line (*said: already named;
+// a folder that refuses one write refuses the next). The pending flag is cleared only when
+// the write ended: its buffer and request stay the command's until then.
+void waitWrite(Storage::StorageManager* storage, Storage::StorageRequest* request, bool* pending, bool* said,
+               const char* name) {
+    if (!*pending) return;
+    const bool ended = storage->waitRequest(request);
+    if (ended) *pending = false;
+    if ((ended && (request->result & 0xFF) != 0) || *said) return;
+    *said = true;
+    if (!ended)
+        reportDataProblem("[Settings] the write of %s did not end in time: the settings may not be kept", name);
     else
-        reportDataProblem("[Settings] %s cannot be read: %s", name, instead);
+        reportDataProblem("[Settings] %s could not be written: the settings stay as they were on disk", name);
 }
 }  // namespace
 
@@ -56,13 +63,15 @@ void UserSettingFiles::path(char* out, std::uint32_t capacity, const char* name)
 }
 
 void UserSettingFiles::waitMarker() {
-    if (markerPending_) storage_->waitRequest(markerRequest_);
-    markerPending_ = false;
+    char name[512];
+    path(name, sizeof name, kValidationFileName);
+    waitWrite(storage_, markerRequest_, &markerPending_, &markerFailureSaid_, name);
 }
 
 void UserSettingFiles::waitConfiguration() {
-    if (configurationPending_) storage_->waitRequest(configurationRequest_);
-    configurationPending_ = false;
+    char name[512];
+    path(name, sizeof name, kConfigurationFileName);
+    waitWrite(storage_, configurationRequest_, &configurationPending_, &configurationFailureSaid_, name);
 }
 
 bool UserSettingFiles::read() {
@@ -71,28 +80,18 @@ bool UserSettingFiles::read() {
     path(name, sizeof name, kValidationFileName);
     path(configurationName, sizeof configurationName, kConfigurationFileName);
     // A marker the game cannot use is no marker: the options are read all the same.
-    const std::int32_t markerSize = storage_->getSize(name);
-    if (markerSize >= 1 && markerSize < std::int32_t(kValidationBufferSize) &&
-        storage_->read(name, marker_, std::uint32_t(markerSize))) {
-        marker_[markerSize] = 0;
-        if (compareString(marker_, kValidated) != 0) {
-            // "Invalidated" is the game's own word for a write that did not finish.
-            if (compareString(marker_, kInvalidated) != 0)
-                reportDataProblem("[Settings] %s holds neither \"%s\" nor \"%s\": %s is not read, the options stay "
-                                  "the defaults",
-                                  name, kValidated, kInvalidated, configurationName);
-            return false;
-        }
-    } else if (markerSize != -1) {
-        reportUnusable(name, markerSize, kValidationBufferSize, "it is taken as no marker");
-    }
-    const std::int32_t size = storage_->getSize(configurationName);
-    if (size < 1 || size >= std::int32_t(kConfigurationBufferSize) ||
-        !storage_->read(configurationName, configuration_, std::uint32_t(size))) {
-        if (size != -1) reportUnusable(configurationName, size, kConfigurationBufferSize, "the options stay the defaults");
+    if (readSettingsFileInto(storage_, name, marker_, kValidationBufferSize, "it is taken as no marker") &&
+        compareString(marker_, kValidated) != 0) {
+        // "Invalidated" is the game's own word for a write that did not finish.
+        if (compareString(marker_, kInvalidated) != 0)
+            reportDataProblem("[Settings] %s holds neither \"%s\" nor \"%s\": %s is not read, the options stay "
+                              "the defaults",
+                              name, kValidated, kInvalidated, configurationName);
         return false;
     }
-    configuration_[size] = 0;
+    if (!readSettingsFileInto(storage_, configurationName, configuration_, kConfigurationBufferSize,
+                              "the options stay the defaults"))
+        return false;
     Fw::ApplyConfigurationText(configuration_);
     return true;
 }
@@ -127,25 +126,18 @@ bool readKeyboardFile(Storage::StorageManager* storage, const char* startFolder)
     if (!storage || !startFolder) return false;
     char name[512];
     if (std::snprintf(name, sizeof name, "%s/DirectInput.ini", startFolder) >= int(sizeof name)) return false;
-    const std::int32_t size = storage->getSize(name);
-    // Only a positive size is a file to read: -1 is "absent" and any other negative is junk.
     constexpr const char* kInstead = "controllers use the default binding";
-    if (size <= 0 || size == 0x7FFFFFFF) {
-        if (size != -1) reportUnusable(name, size, 0, kInstead);
-        return false;
-    }
+    const std::int32_t size = settingsFileSize(storage, name, kDirectInputMaxBytes + 1, kInstead);
+    if (size <= 0) return false;
     namespace Mem = Varn::Kiva::Engine::Memory;
     Mem::Space* space = Mem::GetDefaultSpace() ? Mem::GetDefaultSpace() : Mem::GetGlobalSpace();
     auto* text = static_cast<char*>(space->Allocate(std::size_t(size) + 1, "Vireo.GameMain"));
     if (!text) return false;
-    const bool read = storage->read(name, text, std::uint32_t(size));
+    const bool read = readSettingsFile(storage, name, text, size, kInstead);
     if (read) {
-        text[size] = 0;
         io::loadDirectInputMappings(text);
         if (io::directInputMappingCount() == 0)
             reportDataProblem("[Settings] %s holds no controller binding the game reads: %s", name, kInstead);
-    } else {
-        reportUnusable(name, size, 0, kInstead);
     }
     space->Free(text);
     return read;

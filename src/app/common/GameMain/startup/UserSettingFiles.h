@@ -2,7 +2,10 @@
 // "Validation.ini" (a marker). Each settings change writes "Invalidated" and then the
 // options; an orderly exit writes "Validated". A start that finds any other marker keeps the
 // engine defaults, so a run that died after a change cannot load half-written options.
-// Writes go through the storage manager's thread, one outstanding write per file. Main thread.
+// Writes go through the storage manager's thread, one outstanding write per file; the first
+// that fails for each file is named in one line on standard error. A file that is there but
+// cannot be read (no regular file, past its size, no text) is named once and not used. Main
+// thread.
 #pragma once
 #include <cstdint>
 
@@ -47,11 +50,14 @@ private:
     Varn::Kiva::Engine::Fw::Framework::Storage::StorageRequest* configurationRequest_;
     bool markerPending_ = false;
     bool configurationPending_ = false;
+    bool markerFailureSaid_ = false;
+    bool configurationFailureSaid_ = false;
 };
 
-// Reads "<startFolder>/DirectInput.ini" (the pad table, in the program's folder) and hands it
-// to the pad layer. False when the file is absent, empty or unreadable, or storage is null;
-// the table then stays as it was. Any thread that may use the storage manager.
+// Reads "<startFolder>/DirectInput.ini" (the pad table, in the program's folder; at most
+// 256 KiB) and hands it to the pad layer. False when the file is absent, empty, larger,
+// unreadable or no text (all but the absent one said in one line), or storage is null; the
+// table then stays as it was. Any thread that may use the storage manager.
 bool readKeyboardFile(Varn::Kiva::Engine::Fw::Framework::Storage::StorageManager* storage, const char* startFolder);
 
 }  // namespace vireo

@@ -10,6 +10,7 @@
 #include <app/common/io/Hid.h>
 #include <app/common/io/keyboard/KeyTables.h>
 #include <app/common/main/GameFlags.h>
+#include <app/osdep/win/config/SettingsFile.h>
 #include <util/lib_sys/DebugLog.h>
 
 namespace vireo {
@@ -108,22 +109,18 @@ std::uint32_t startText(char* text, const char* section) {
     return n > 0 && std::uint32_t(n) < kConfigTextSize ? std::uint32_t(n) : 0;
 }
 
-// Waits for the last write and reports a failed one once; true when it succeeded.
+// Waits for the last write and names a failed one in one line; true when it succeeded.
 bool finishWrite(St::StorageRequest& done, bool& pending, const char* path) {
     if (!pending) return true;
     St::StorageManager* storage = St::GetStorageManager();
     const bool ended = storage ? storage->waitRequest(&done) : done.event.IsSet();
     if (!ended) {
-        char line[160];
-        std::snprintf(line, sizeof line, "[Settings] the write of %s did not end in time\n", path);
-        Varn::Kiva::Engine::EngineLog(line, 2);
+        reportDataProblem("[Settings] the write of %s did not end in time: the setting may not be kept", path);
         return false;  // still pending: the buffer must not be reused yet
     }
     pending = false;
     if ((done.result & 0xFF) == 0) {
-        char line[160];
-        std::snprintf(line, sizeof line, "[Settings] %s could not be written; the previous file stays\n", path);
-        Varn::Kiva::Engine::EngineLog(line, 2);
+        reportDataProblem("[Settings] %s could not be written: the previous file stays", path);
         return false;
     }
     return true;
@@ -140,32 +137,10 @@ bool submitWrite(char* text, St::StorageRequest& done, bool& pending, const char
     return true;
 }
 
-// Reads the whole file into text (NUL-terminated); false for a missing, empty or oversized
-// file or a failed read.
+// Reads the whole file into text (NUL-terminated); false for a missing, empty, oversized or
+// unreadable file (all but the missing one said in one line ending with instead).
 bool readText(const char* path, char* text, const char* instead) {
-    St::StorageManager* storage = St::GetStorageManager();
-    if (!storage) return false;
-    const std::int32_t size = storage->getSize(nullptr, path);
-    // Absent is no fault; anything else the game cannot use is said once, in one line.
-    if (size == -1) return false;
-    if (size == St::IStorage::kNotAFile) {
-        reportDataProblem("[Settings] %s is not a file the game can read: %s", path, instead);
-        return false;
-    }
-    if (size < 1 || size >= std::int32_t(kConfigTextSize)) {
-        if (size == 0)
-            reportDataProblem("[Settings] %s is empty: %s", path, instead);
-        else
-            reportDataProblem("[Settings] %s is %d bytes, more than the %u it may hold: %s", path, int(size),
-                              unsigned(kConfigTextSize - 1), instead);
-        return false;
-    }
-    if (!storage->read(nullptr, path, text, std::uint32_t(size))) {
-        reportDataProblem("[Settings] %s cannot be read: %s", path, instead);
-        return false;
-    }
-    text[size] = 0;
-    return true;
+    return readSettingsFileInto(St::GetStorageManager(), path, text, kConfigTextSize, instead);
 }
 
 }  // namespace

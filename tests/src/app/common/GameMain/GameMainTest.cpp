@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -861,6 +862,95 @@ TEST(GameMain, DamageFoundOnceTheGameRunsIsNamedOnceAndTheGameGoesOn) {
         EXPECT_EQ(CountLines(run.output, c.line.front()), 1) << "said twice:\n" << run.output;
         EXPECT_EQ(run.output.find("error:"), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("fatal"), std::string::npos) << run.output;
+    }
+}
+
+// The user's settings files that cannot be read are named once on standard error, the game
+// keeps its defaults and reaches the title, and ends with 0 at SIGTERM: Keyboard.ini or
+// Environment.ini (cloud files of the store) as a folder, a FIFO (never waited on), a link loop,
+// a file of 3 GB (never read whole), with NUL bytes or bytes that are not UTF-8; a DirectInput.ini
+// of 200 MB beside the program; a settings folder where the marker's write at the orderly exit
+// fails (a folder stands where its temporary file goes). Three runs, a few damaged files each.
+TEST(GameMain, SettingsFilesTheGameCannotReadAreNamedOnceAndTheTitleIsReached) {
+    namespace fs = std::filesystem;
+    struct File {
+        const char* what;
+        const char* file;  // under the scratch folder (the data home, and the game's folder "game/")
+        std::function<void(const fs::path& file)> make;
+        const char* line;  // after "[Settings] <name> "
+    };
+    auto write = [](const fs::path& file, const std::string& bytes) {
+        std::ofstream(file, std::ios::binary) << bytes;
+    };
+    const char* keyboard = "VireoStore/1049/cloud/Brisklane/Hollinfall/Keyboard.ini";
+    const char* environment = "VireoStore/1049/cloud/Brisklane/Hollinfall/Environment.ini";
+    const char* keys = "the keys stay the built-in layout\n";
+    const std::vector<std::vector<File>> runs = {
+        {
+            {"Keyboard.ini as a folder", keyboard, [](const fs::path& f) { fs::create_directories(f); },
+             "is not a file the game can read: "},
+            {"Environment.ini as a FIFO", environment,
+             [](const fs::path& f) { ASSERT_EQ(0, mkfifo(f.c_str(), 0600)); },
+             "is not a file the game can read: the voice language and downloadable content stay the defaults\n"},
+            {"DirectInput.ini of 200 MB", "game/bin/DirectInput.ini",
+             [&](const fs::path& f) {
+                 write(f, "[DirectInput_0000_0000]\r\n");
+                 fs::resize_file(f, 200ull << 20);  // sparse
+             },
+             "is 209715200 bytes, more than the 262144 it may hold: controllers use the default binding\n"},
+            {"a settings folder that refuses the marker", "Brisklane/Hollinfall/Validation.ini",
+             [](const fs::path& f) { fs::create_directories(f.string() + ".tmp"); },
+             "could not be written: the settings stay as they were on disk\n"},
+        },
+        {
+            {"Keyboard.ini as a link loop", keyboard, [](const fs::path& f) { fs::create_symlink(f.filename(), f); },
+             "is not a file the game can read: "},
+            {"Environment.ini of 3 GB", environment,
+             [&](const fs::path& f) {
+                 write(f, "[Environment]\r\n");
+                 fs::resize_file(f, 3ull << 30);  // sparse
+             },
+             "is 2 GB or more, more than the 2047 bytes it may hold: the voice language and downloadable content "
+             "stay the defaults\n"},
+        },
+        {
+            {"Keyboard.ini with NULs", keyboard,
+             [&](const fs::path& f) { write(f, std::string("[Keyboard]\r\nLeftStickUp = DIK_Q\0\0\r\n", 35)); },
+             "holds a NUL byte at offset 31: "},
+            {"Environment.ini not UTF-8", environment,
+             [&](const fs::path& f) { write(f, "[Environment]\r\nVoiceLanguage = \xFF\xFE" "English\r\n"); },
+             "is not UTF-8 text (byte 0xff at offset 31): the voice language and downloadable content stay the "
+             "defaults\n"},
+        },
+    };
+    for (const std::vector<File>& files : runs) {
+        SCOPED_TRACE(files.front().what);
+        const std::string folder = ScratchFolder();
+        ASSERT_FALSE(folder.empty());
+        const fs::path program = CopyDemoGame(folder);
+        for (const File& f : files) {
+            const fs::path file = fs::path(folder) / f.file;
+            fs::create_directories(file.parent_path());
+            f.make(file);
+        }
+        const RunResult run = RunLogged(program.string(), folder, "[GUI] title menu: takes input\n",
+                                        std::chrono::milliseconds(200));
+        fs::remove_all(folder);
+        ASSERT_TRUE(run.ended);
+        ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
+        EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
+        EXPECT_NE(run.output.find("[GUI] title menu: takes input\n"), std::string::npos) << run.output;
+        for (const File& f : files) {
+            SCOPED_TRACE(f.what);
+            // Cloud files are named as the store knows them; the others by their path.
+            const std::string name = std::string(f.file).rfind("VireoStore/", 0) == 0
+                                         ? std::string(f.file).substr(std::strlen("VireoStore/1049/cloud/"))
+                                         : (fs::path(folder) / f.file).string();
+            std::string line = "[Settings] " + name + " " + f.line;
+            if (line.back() == ' ') line += keys;
+            EXPECT_EQ(CountLines(run.output, line), 1) << run.output;
+        }
+        EXPECT_EQ(CountLines(run.output, "[Settings] "), int(files.size())) << run.output;
     }
 }
 

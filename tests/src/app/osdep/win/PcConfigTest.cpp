@@ -1,9 +1,11 @@
 #include <app/osdep/win/config/ConfigPictures.h>
 #include <app/osdep/win/config/PcConfig.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -19,7 +21,11 @@
 #include <app/common/io/keyboard/KeyTables.h>
 #include <app/common/main/GameFlags.h>
 #include <gtest/gtest.h>
+#include <plat/fs/Folder.h>
 #include <plat/fs/Testing.h>
+#include <plat/os/Process.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <plat/input/Testing.h>
 #include <plat/store/Store.h>
 #include <plat/gpu/Gpu.h>
@@ -200,6 +206,66 @@ TEST_F(PcConfigTest, FilesOf2048BytesOrMoreAreIgnoredWhole) {
         vireo::EnvironmentConfig env;
         env.load();
         EXPECT_EQ(env.voiceLanguage, size == 2047 ? 1u : 0u) << size;
+    }
+}
+
+// A settings file that is there but cannot be read is named in one line with what the game
+// does instead, and the defaults stand: never a wait on a FIFO, never a huge file read whole.
+TEST_F(PcConfigTest, UnreadableFilesAreNamedOnceAndTheDefaultsStand) {
+    const std::string cloudFolder = std::string(folder.Path()) + "/cloud/";
+    struct Case {
+        const char* what;
+        void (*make)(const std::string& path);
+        const char* why;
+    } cases[] = {
+        {"a folder", [](const std::string& p) { ASSERT_EQ(mkdir(p.c_str(), 0700), 0); },
+         "is not a file the game can read"},
+        {"a FIFO", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+         "is not a file the game can read"},
+        {"a link loop", [](const std::string& p) { ASSERT_EQ(symlink(p.c_str(), p.c_str()), 0); },
+         "is not a file the game can read"},
+        {"3 GB",
+         [](const std::string& p) {
+             std::ofstream(p, std::ios::binary) << "[Keyboard]\r\n";
+             ASSERT_EQ(truncate(p.c_str(), 3ll << 30), 0);  // sparse
+         },
+         "is 2 GB or more, more than the 2047 bytes it may hold"},
+        {"empty", [](const std::string& p) { std::ofstream(p, std::ios::binary).flush(); }, "is empty"},
+        {"NUL bytes",
+         [](const std::string& p) {
+             std::ofstream(p, std::ios::binary)
+                 << std::string("[Keyboard]\r\n\0LeftStickUp = DIK_Q\r\n[Environment]\r\nVoiceLanguage = English\r\n",
+                                74);
+         },
+         "holds a NUL byte at offset 12"},
+        {"bad UTF-8",
+         [](const std::string& p) {
+             std::ofstream(p, std::ios::binary)
+                 << "[Keyboard]\r\n\xFF\r\nLeftStickUp = DIK_Q\r\n[Environment]\r\nVoiceLanguage = English\r\n";
+         },
+         "is not UTF-8 text (byte 0xff at offset 12)"},
+    };
+    for (const Case& c : cases) {
+        for (const char* name : {vireo::KeyboardConfig::kPath, vireo::EnvironmentConfig::kPath}) {
+            SCOPED_TRACE(std::string(c.what) + " as " + name);
+            const std::string path = cloudFolder + name;
+            ASSERT_TRUE(plat::fs::createFolders(path.substr(0, path.rfind('/')).c_str()));
+            c.make(path);
+            plat::os::testing::DebugOutputCapture capture;
+            vireo::KeyboardConfig keys;
+            keys.loadBuiltInLayout(0);
+            keys.load();
+            vireo::EnvironmentConfig env;
+            env.load();
+            EXPECT_EQ(keys.keyCodes[0], 0x11u);  // LeftStickUp = DIK_W, the built-in layout's
+            EXPECT_EQ(env.voiceLanguage, 0u);
+            const std::string said = capture.Text();
+            const std::string line = std::string("[Settings] ") + name + " " + c.why + ": ";
+            const std::size_t at = said.find(line);
+            EXPECT_NE(at, std::string::npos) << said;
+            EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+            std::filesystem::remove_all(path);
+        }
     }
 }
 

@@ -14,6 +14,7 @@
 #include <plat/fs/Folder.h>
 #include <plat/fs/Path.h>
 #include <plat/os/Process.h>
+#include <plat/store/Store.h>
 
 namespace Varn::Kiva::Engine::Fw::Framework::Storage {
 namespace {
@@ -79,7 +80,8 @@ std::int32_t StorageWindows::getSize(const char* name) {
     if (h == plat::fs::kInvalidHandle) return plat::fs::lastError() == plat::fs::Error::NotFound ? -1 : kNotAFile;
     std::int64_t size = plat::fs::size(h);
     plat::fs::close(h);
-    return size < 0 || size > 0x7FFFFFFF ? -1 : std::int32_t(size);
+    if (size < 0) return kNotAFile;
+    return size > 0x7FFFFFFF ? kTooLarge : std::int32_t(size);
 }
 
 bool StorageWindows::write(const char* name, const void* data, std::uint32_t length) {
@@ -110,6 +112,9 @@ bool StorageWindows::read(const char* name, void* buffer, std::uint32_t length) 
     plat::fs::close(h);
     return got == std::int64_t(length);
 }
+
+static_assert(IStorage::kNotAFile == plat::store::kNotAFile && IStorage::kTooLarge == plat::store::kTooLarge,
+              "the cloud's answers are the storage's own");
 
 std::int32_t StorageSteam::getSize(const char* name) {
     auto* client = Solution::GetStartedStoreClient();

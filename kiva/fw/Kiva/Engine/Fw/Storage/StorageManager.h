@@ -24,9 +24,11 @@ class IStorage {
 public:
     virtual ~IStorage() = default;
     // Bytes; -1 when nothing is there; kNotAFile when something stands there that is no
-    // regular file one can read (a folder, a FIFO, a file without read permission).
+    // regular file one can read (a folder, a FIFO, a link loop, a file without read
+    // permission); kTooLarge for a file of 2 GiB or more.
     virtual std::int32_t getSize(const char* name) = 0;
     static constexpr std::int32_t kNotAFile = -2;
+    static constexpr std::int32_t kTooLarge = 0x7FFFFFFF;
     virtual bool write(const char* name, const void* data, std::uint32_t length) = 0;
     // True only when exactly length bytes were read.
     virtual bool read(const char* name, void* buffer, std::uint32_t length) = 0;

@@ -193,6 +193,69 @@ TEST_F(UserSettingFilesTest, AKeyboardFileTheGameCannotUseIsNamedInOneLine) {
     }
 }
 
+// Bytes that are no settings text, and a controllers' file past its 256 KiB, are named in one
+// line and not read (a file of hundreds of megabytes is never read whole); the defaults stand.
+TEST_F(UserSettingFilesTest, SettingsFilesThatAreNoTextOrTooLargeAreNamedAndNotRead) {
+    vireo::io::loadDirectInputMappings("");
+    const std::string binding = "[DirectInput_0000_0000]\r\nButton0 = 1\r\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::int64_t sparseSize;  // > 0: the file is made that large, sparse
+        const char* line;         // after "[Settings] <path> "
+    };
+    const Case cases[] = {
+        {"DirectInput.ini", binding, 200ll << 20,
+         "is 209715200 bytes, more than the 262144 it may hold: controllers use the default binding\n"},
+        {"DirectInput.ini", binding, 3ll << 30,
+         "is 2 GB or more, more than the 262144 bytes it may hold: controllers use the default binding\n"},
+        {"DirectInput.ini", binding + std::string(1, '\0') + binding, 0,
+         "holds a NUL byte at offset 38: controllers use the default binding\n"},
+        {"DirectInput.ini", binding + "; \x82\xA0\r\n", 0,
+         "is not UTF-8 text (byte 0x82 at offset 40): controllers use the default binding\n"},
+        {vireo::kConfigurationFileName, configurationOfSize(100) + std::string(1, '\0'), 0,
+         "holds a NUL byte at offset 100: the options stay the defaults\n"},
+        {vireo::kValidationFileName, "Valid\xC0\xAF" "ated", 0, "is not UTF-8 text (byte 0xc0 at offset 5): it is taken as no marker\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.line);
+        put(c.name, c.bytes);
+        if (c.sparseSize > 0) {
+            ASSERT_EQ(0, truncate(path(c.name).c_str(), c.sparseSize));
+        }
+        plat::os::testing::DebugOutputCapture said;
+        const bool keyboard = std::string(c.name) == "DirectInput.ini";
+        if (keyboard) {
+            EXPECT_FALSE(vireo::readKeyboardFile(&manager_, temp_.Path()));
+            EXPECT_EQ(0u, vireo::io::directInputMappingCount());
+        } else {
+            vireo::UserSettingFiles files(&manager_, temp_.Path());
+            EXPECT_FALSE(files.read());
+        }
+        EXPECT_EQ("[Settings] " + path(c.name) + " " + c.line, said.Text());
+        plat::fs::remove(path(c.name).c_str());
+    }
+}
+
+// A settings folder that refuses writes (here a folder stands where the marker's temporary file
+// goes): the marker's failed write at the orderly exit is named once, however often it fails;
+// the options file, written well, says nothing.
+TEST_F(UserSettingFilesTest, AMarkerWriteThatFailsAtExitIsNamedOnce) {
+    ASSERT_TRUE(plat::fs::createFolders((path(vireo::kValidationFileName) + ".tmp").c_str()));
+    plat::os::testing::DebugOutputCapture said;
+    {
+        vireo::UserSettingFiles files(&manager_, temp_.Path());
+        files.write();  // "Invalidated": refused
+        files.write();
+        files.finish();  // "Validated": refused again
+    }
+    EXPECT_EQ("[Settings] " + path(vireo::kValidationFileName) +
+                  " could not be written: the settings stay as they were on disk\n",
+              said.Text());
+    EXPECT_EQ(0u, get(vireo::kConfigurationFileName).find("[Configuration]\r\n"));
+    EXPECT_EQ("<missing>", get(vireo::kValidationFileName));
+}
+
 // A kill during a settings write leaves "<file>.tmp" behind. Reading the settings removes
 // both files' stale temporaries; so does the next write of a file. The write also flushes the
 // folder after its rename.
