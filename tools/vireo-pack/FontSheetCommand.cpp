@@ -23,7 +23,9 @@ namespace {
 
 constexpr std::uint32_t kSheetWidth = 512;
 constexpr std::uint32_t kMaxSheetHeight = 4096;
-constexpr std::uint32_t kMargin = 1;
+// Outlined text grows each glyph's quad by two texels and looks two more texels out for its
+// hem (bilinear filtering one more): neighbours closer than that show in each other's outline.
+constexpr std::uint32_t kMargin = 6;
 constexpr std::int32_t kJapanese = 0;  // the two-byte codes are read as Shift-JIS
 constexpr std::int32_t kWestern = 1;   // the map layout shared by languages 0-7
 

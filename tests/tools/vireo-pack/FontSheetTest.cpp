@@ -1,6 +1,7 @@
 // The GUI glyph sheets of `vireo-pack fontsheet` drawn from VL PGothic, read back through the
 // GUI font: every glyph's rectangle lies inside the sheet, holds its ink and no other glyph's,
-// and no ink lies outside the rectangles; two fonts share one sheet in bands of their own.
+// stands far enough from the others for an outline, and no ink lies outside the rectangles;
+// two fonts share one sheet in bands of their own.
 #include <app/common/gui/text/GuiFont.h>
 #include <app/common/gui/util/GuiTextCodes.h>
 #include <app/common/gui/util/GuiTextConvert.h>
@@ -125,12 +126,16 @@ TEST_F(FontSheet, EveryCellHasItsOwnRectangleAndEveryInkedTexelBelongsToOne) {
         EXPECT_EQ(missing.x0, r.x0);
         EXPECT_EQ(missing.y0, r.y0);
     }
+    // Outlined text draws each glyph two texels wider all round and looks two more out for its
+    // hem: glyphs closer than that (and a texel of filtering) show in each other's outline.
+    constexpr std::int32_t kGap = 6;
     for (std::size_t i = 0; i < rects.size(); ++i)
         for (std::size_t j = i + 1; j < rects.size(); ++j) {
             const GuiGlyphRect& a = rects[i];
             const GuiGlyphRect& b = rects[j];
-            const bool apart = a.x1 <= b.x0 || b.x1 <= a.x0 || a.y1 <= b.y0 || b.y1 <= a.y0;
-            ASSERT_TRUE(apart) << "rectangles " << i << " and " << j << " overlap";
+            const bool apart =
+                a.x1 + kGap <= b.x0 || b.x1 + kGap <= a.x0 || a.y1 + kGap <= b.y0 || b.y1 + kGap <= a.y0;
+            ASSERT_TRUE(apart) << "rectangles " << i << " and " << j << " are closer than " << kGap << " texels";
         }
     for (std::uint32_t y = 0; y < height_; ++y)
         for (std::uint32_t x = 0; x < width_; ++x) {
@@ -234,9 +239,10 @@ TEST(FontExtension, ListedCharactersDrawFromTheirCellsInListOrder) {
     GuiFont f;
     ASSERT_TRUE(GuiFont::attachMetrics(f, metrics.data(), std::uint32_t(metrics.size()), false, 0));
     ASSERT_TRUE(GuiFont::attachExtension(f, item.data(), std::uint32_t(item.size())));
-    // 読, 済, あ, 中: the repeat and the ASCII are left out; 26 columns of 19 pixels fit 512.
+    // 読, 済, あ, 中: the repeat and the ASCII are left out; 21 columns of 18 pixels and a
+    // margin of 6 fit 512.
     ASSERT_EQ(f.extensionCount, 4u);
-    EXPECT_EQ(f.extensionColumns, 26u);
+    EXPECT_EQ(f.extensionColumns, 21u);
     ASSERT_GT(sheet.size(), 48u + 128u);
     const std::uint8_t* dds = sheet.data() + 48;
     ASSERT_EQ(std::string(reinterpret_cast<const char*>(dds), 4), "DDS ");
@@ -251,8 +257,8 @@ TEST(FontExtension, ListedCharactersDrawFromTheirCellsInListOrder) {
     const std::int32_t codes[4] = {jp(0x93, 0xC7), jp(0x8D, 0xCF), jp(0x82, 0xA0), jp(0x92, 0x86)};
     for (std::int32_t i = 0; i < 4; ++i) {
         const GuiGlyphRect r = GuiFont::extensionRect(f, codes[i], 0);
-        EXPECT_EQ(r.x0, 1 + 19 * i) << i;
-        EXPECT_EQ(r.y0, 1) << i;
+        EXPECT_EQ(r.x0, 6 + 24 * i) << i;
+        EXPECT_EQ(r.y0, 6) << i;
         EXPECT_EQ(r.x1 - r.x0, 18) << i;
         std::uint32_t most = 0;
         for (std::int32_t y = r.y0; y < r.y1; ++y)
@@ -270,7 +276,7 @@ TEST(FontExtension, ListedCharactersDrawFromTheirCellsInListOrder) {
     for (std::uint32_t y = 0; y < height; ++y)
         for (std::uint32_t x = 0; x < width; ++x) {
             if (!at(sheet, width, std::int32_t(x), std::int32_t(y))) continue;
-            ASSERT_TRUE(y >= 1 && y < 19 && x >= 1 && x < 1 + 19 * 4 && (x - 1) % 19 < 18) << x << ", " << y;
+            ASSERT_TRUE(y >= 6 && y < 24 && x >= 6 && x < 6 + 24 * 4 && (x - 6) % 24 < 18) << x << ", " << y;
         }
 }
 
@@ -468,8 +474,8 @@ TEST(FontSheetLanguages, EachLanguageWritesItsOwnMapLayout) {
             return GuiFont::glyphCode(c.language, std::uint8_t(bytes >> 8), std::uint8_t(bytes));
         };
         const GuiGlyphRect first = GuiFont::glyphRect(font, 256, c.language);
-        EXPECT_EQ(first.x0, 1);
-        EXPECT_EQ(first.y0, 1);
+        EXPECT_EQ(first.x0, 6);  // the first cell, past the sheet's margin
+        EXPECT_EQ(first.y0, 6);
         for (const std::uint16_t present : {c.hollow, c.space, c.inSet})
             EXPECT_FALSE(GuiFont::isMissingInMap(font, codeOf(present))) << std::hex << present;
         EXPECT_TRUE(GuiFont::isMissingInMap(font, codeOf(c.outside)));

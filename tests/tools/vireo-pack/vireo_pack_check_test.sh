@@ -175,12 +175,12 @@ for entry in "${cases[@]}"; do
     count) put_byte "$source" 3 177 ;;                                 # a count of about 2^31
     'table count') put_byte "$source" 131 177 ;;                       # the GUI block's component count
     'trail bytes') put_byte "$source" $(($(first_block "$source") + 2)) 377 ;;  # a code page's L past its item
-    'kerning count')  # the first 18-pixel font metrics item (cell, height 18, margin 1): pairs far past it
-      at=$(LC_ALL=C grep -obUaP '\x00\x00\x00\x00\x12\x00\x00\x00\x12\x00\x00\x00\x01\x00\x00\x00' "$source" | head -n 1 | cut -d: -f1)
+    'kerning count')  # the first 18-pixel font metrics item (cell, height 18, margin 6): pairs far past it
+      at=$(LC_ALL=C grep -obUaP '\x00\x00\x00\x00\x12\x00\x00\x00\x12\x00\x00\x00\x06\x00\x00\x00' "$source" | head -n 1 | cut -d: -f1)
       [ -n "$at" ] || fail "no 18-pixel font metrics item in $path"
       put_byte "$source" $((at + 19)) 177 ;;
-    'no columns')  # the 18-pixel font's extension item (16 characters, 26 columns): 0 columns
-      at=$(LC_ALL=C grep -obUaP '\x00\x10\x00\x1a' "$source" | head -n 1 | cut -d: -f1)
+    'no columns')  # the 18-pixel font's extension item (16 characters, 21 columns): 0 columns
+      at=$(LC_ALL=C grep -obUaP '\x00\x10\x00\x15' "$source" | head -n 1 | cut -d: -f1)
       [ -n "$at" ] || fail "no 18-pixel extension item in $path"
       put_byte "$source" $((at + 3)) 000 ;;
     'texture length') put_byte "$source" $(($(first_block "$source") + 15)) 377 ;;  # a first texture's e past its entry
