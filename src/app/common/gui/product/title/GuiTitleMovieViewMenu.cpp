@@ -252,8 +252,8 @@ void GuiTitleMovieViewMenu::build() {
         auto* label = new GuiTextLabel();
         place(label, 116.0f, 0.0f);
         label->fontSlot = 0;
-        label->boxWidth = 320;
-        label->boxHeight = 32;
+        label->boxWidth = std::int32_t(kRowLabelWidth);
+        label->boxHeight = std::int32_t(kRowLabelHeight);
         label->setText(texts().row[i]);
         for (auto& colour : label->colors) colour[0] = colour[1] = colour[2] = colour[3] = 0xff;
         row->appendChild(label);
@@ -333,8 +333,9 @@ void GuiTitleMovieViewMenu::getCursorRect(Vector* out) {
         *out = Vector(0.0f, 0.0f, 0.0f, 0.0f);
         return;
     }
-    // The row in screen terms: the list sits at the root's origin.
-    *out = Vector(r->position.x + 90.0f, r->position.y + 12.0f, 0.0f, 0.0f);
+    // The row in screen terms (the list sits at the root's origin), as wide and high as its
+    // label: a rectangle of no size hides the finger cursor.
+    *out = Vector(r->position.x + 90.0f, r->position.y + 12.0f, kRowLabelWidth, kRowLabelHeight);
 }
 
 bool GuiTitleMovieViewMenu::cursorUp() {

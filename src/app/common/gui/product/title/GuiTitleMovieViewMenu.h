@@ -39,6 +39,7 @@ public:
     static constexpr const char* kVoiceGroup = "general";
     // The row parts and their pitch.
     static constexpr float kRowTop = 116.0f, kRowPitch = 29.0f;
+    static constexpr float kRowLabelWidth = 320.0f, kRowLabelHeight = 32.0f;
 
     // What the game hands in; null entries are absent.
     struct Services {

@@ -384,6 +384,28 @@ TEST_F(GuiTitleMovieViewMenuTest, DecideNarratesTheChapterAndCancelWaitsForTheMo
     EXPECT_STREQ(v->currentVoice(), "");
 }
 
+// The finger cursor's rectangle: the chosen row's label, offset into the row; none (no size,
+// which hides the cursor) while a chapter is narrated.
+TEST_F(GuiTitleMovieViewMenuTest, TheCursorRectangleStandsOnTheChosenRowUntilTheNarration) {
+    GuiTitleMovieViewMenu* v = ready();
+    ASSERT_NE(v, nullptr);
+    for (const std::int32_t chapter : {0, 1, 2}) {
+        ASSERT_EQ(v->chapter(), chapter);
+        GuiProduct::Vector rect;
+        v->getCursorRect(&rect);
+        EXPECT_FLOAT_EQ(rect.x, 90.0f) << chapter;
+        EXPECT_FLOAT_EQ(rect.y, 116.0f + 29.0f * float(chapter) + 12.0f) << chapter;
+        EXPECT_GT(rect.z, 0.0f) << chapter;
+        EXPECT_GT(rect.w, 0.0f) << "a rectangle of no size shows no cursor";
+        press(io::pad::kLeftButtonDown);
+    }
+    press(0x20);
+    ASSERT_TRUE(v->playing());
+    GuiProduct::Vector rect;
+    v->getCursorRect(&rect);
+    EXPECT_EQ(rect.w, 0.0f) << "no cursor over the narration";
+}
+
 TEST_F(GuiTitleMovieViewMenuTest, ChapterOneLowersTheMusicBusToThreeQuarters) {
     GuiTitleMovieViewMenu* v = ready();
     ASSERT_NE(v, nullptr);
