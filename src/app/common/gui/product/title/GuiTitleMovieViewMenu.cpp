@@ -96,10 +96,13 @@ GuiActionObject* childAt(GuiActionObject* parent, std::int32_t index) {
     return child;
 }
 
-void setLastLabel(GuiActionObject* parts, const char* text) {
+// A plain label shows the text it is given as it stands: the id is resolved first into the
+// string, which the viewer keeps as long as the label.
+void setLastLabel(GuiActionObject* parts, GuiString& string, const char* id) {
+    string.set(id);
     GuiActionObject* last = parts ? parts->getLastChild() : nullptr;
     GuiComponent* component = last ? last->asComponent() : nullptr;
-    if (GuiLabel* label = component ? component->asLabel() : nullptr) label->setTextData(text, true);
+    if (GuiLabel* label = component ? component->asLabel() : nullptr) label->setTextFromString(string);
 }
 
 GuiActionObject* parts(std::int32_t resource, std::int32_t id, float x, float y) {
@@ -212,7 +215,7 @@ void GuiTitleMovieViewMenu::build() {
     auto* root = new GuiFrame();
     setRoot(root);
     if (GuiActionObject* caption = parts(kMainMenuResource, kCaptionPart, 420.0f, 88.0f)) {
-        setLastLabel(caption, "$nov_cap_00");
+        setLastLabel(caption, captionText_, "$nov_cap_00");
         root->appendChild(caption);
     }
     if (GuiActionObject* title = parts(kTitleResource, kTitlePart, 880.0f, 500.0f)) {
@@ -224,7 +227,7 @@ void GuiTitleMovieViewMenu::build() {
         root->appendChild(title);
     }
     if (GuiActionObject* guide = parts(kGuideResource, kGuidePart, 750.0f, 630.0f)) {
-        setLastLabel(guide, "$m_res_fl_wmb06");
+        setLastLabel(guide, guideText_, "$m_res_fl_wmb06");
         root->appendChild(guide);
     }
     bodyWindow_ = new GuiBriefingWindow(460, 272);

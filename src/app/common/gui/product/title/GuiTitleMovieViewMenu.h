@@ -10,6 +10,7 @@
 // under the GUI manager's lock, except the job's run.
 #pragma once
 #include <app/common/gui/core/GuiProduct.h>
+#include <app/common/gui/text/GuiString.h>
 #include <app/common/loader/AsyncLoader.h>
 
 #include <atomic>
@@ -145,6 +146,8 @@ private:
     GuiActionObject* listFrame_ = nullptr;
     GuiActionObject* listHolder_ = nullptr;
     GuiTextLabel* titleLabel_ = nullptr;
+    // The texts of the caption and the button guide, which their labels show.
+    GuiString captionText_, guideText_;
     GuiBriefingWindow* bodyWindow_ = nullptr;
     GuiHelpWindow* helpWindow_ = nullptr;
     char voice_[16] = {};

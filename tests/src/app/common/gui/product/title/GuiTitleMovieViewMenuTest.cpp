@@ -1,5 +1,6 @@
 // The title's chapter viewer on a started GUI with a real loader thread, a recording music
-// service, recorded menu sounds and the pad: its chapters' names, its tree, the input held
+// service, recorded menu sounds and the pad: its chapters' names, its tree, its caption's
+// text and its cursor's rectangle, the input held
 // until the archive job has run, the narration's music, voice and bus, cancel waiting for the
 // movie, the closing fade, and a viewer destroyed while its job is queued or running.
 #include <app/common/gui/GuiApi.h>
@@ -28,6 +29,8 @@
 #include <vector>
 
 #include "../../GuiScreenFixture.h"
+#include "../../GuiWindowResources.h"
+#include "../../TextTableWriter.h"
 
 namespace vireo::gui::test {
 namespace {
@@ -151,10 +154,19 @@ private:
     bool started_ = false, open_ = false;
 };
 
-class GuiTitleMovieViewMenuTest : public GuiScreenTest {
+class GuiTitleMovieViewMenuTest : public GuiSystemWindowTest {
 protected:
     void SetUp() override {
-        GuiScreenTest::SetUp();
+        // The main menu's resource with the caption plate 740: a frame and its label.
+        grw::Resource menu;
+        menu.components.push_back(guiNode(1, 740, -1));
+        grw::Component label = guiNode(5, 7401, 740, 8.0f, 2.0f);
+        label.tail = grw::textStyle(grw::TextStyle{});
+        menu.components.push_back(label);
+        packages()["system"] = package({{"gr103", systemWindowBytes()}, {"gr_mainmenu", grw::writeResource(menu).bytes}});
+        GuiSystemWindowTest::SetUp();
+        texts_ = plainTable({{"$nov_cap_00", "Story so far"}});
+        ASSERT_EQ(api::loadTextResource(FixedName::fromText("viewer"), texts_.data(), texts_.size()), 0);
         main::testing::resetRegionSettings();
         main::setLanguage(1);
         main::markRegionSettingsReady();
@@ -199,7 +211,8 @@ protected:
         io::confirmButtonMask = savedConfirm_;
         io::cancelButtonMask = savedCancel_;
         main::testing::resetRegionSettings();
-        GuiScreenTest::TearDown();  // the viewer goes with the manager, before the loader
+        api::unloadTextResource(FixedName::fromText("viewer"));
+        GuiSystemWindowTest::TearDown();  // the viewer goes with the manager, before the loader
         io::setHid(nullptr);
         hub.pads[0] = nullptr;
         delete loaders_;
@@ -241,6 +254,7 @@ protected:
     sound::BgmManager* bgm_ = nullptr;
     loader::AsyncLoaderManager* loaders_ = nullptr;
     std::uint32_t savedConfirm_ = 0, savedCancel_ = 0;
+    std::vector<std::uint8_t> texts_;
     io::PadState pad;
     io::Hid hub;
     Sounds sounds;
@@ -382,6 +396,19 @@ TEST_F(GuiTitleMovieViewMenuTest, DecideNarratesTheChapterAndCancelWaitsForTheMo
     EXPECT_EQ(count(reports(), "[GuiTitleMovieViewMenu] VOICESTEP_UNLOAD_REQ 01comn00064hca0"), 1);
     EXPECT_EQ(v->voiceStep(), GuiTitleMovieViewMenu::kVoiceIdle);
     EXPECT_STREQ(v->currentVoice(), "");
+}
+
+// The caption over the list shows its text, not its id: a plain label shows what it is given.
+TEST_F(GuiTitleMovieViewMenuTest, TheCaptionShowsItsTextNotItsId) {
+    GuiTitleMovieViewMenu* v = make();
+    ASSERT_NE(v, nullptr);
+    GuiActionObject* caption = v->getRoot() ? v->getRoot()->getFirstChild() : nullptr;
+    ASSERT_NE(caption, nullptr) << "the caption plate of the main menu's resource";
+    GuiComponent* last = caption->getLastChild() ? caption->getLastChild()->asComponent() : nullptr;
+    GuiLabel* label = last ? last->asLabel() : nullptr;
+    ASSERT_NE(label, nullptr);
+    ASSERT_NE(label->textId, nullptr);
+    EXPECT_STREQ(label->textId, "Story so far");
 }
 
 // The finger cursor's rectangle: the chosen row's label, offset into the row; none (no size,
