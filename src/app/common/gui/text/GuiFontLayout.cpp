@@ -111,6 +111,16 @@ LineLayout GuiFont::layoutText(const GuiFont& font, bool stopAtBar, const char* 
     TextRunState fallbackState = current;
     std::int32_t rubyPhase = 0;  // 1 in the base text, 2 in the ruby text
     std::int32_t rubyAside = 0;
+    // A letter of a single-byte word: printable single bytes but the space and the hyphen (a
+    // line may break after it), and the Latin set's letters.
+    const auto isWordCharacter = [&](std::uint32_t c) {
+        return (c > 0x20 && c < 0x7F && c != '-') || (c >> 8 == scheme.latinLead && (c & 0xFF) != kLatinSoftHyphen);
+    };
+    // Character mode: where the single-byte word being laid out may be put on the next line
+    // (behind the space before it, or at its start after a two-byte character).
+    const std::uint8_t* wordBreak = nullptr;
+    std::int32_t wordBreakWidth = 0;
+    TextRunState wordBreakState = current;
 
     const std::uint8_t* q = start;
     for (;;) {
@@ -232,6 +242,10 @@ LineLayout GuiFont::layoutText(const GuiFont& font, bool stopAtBar, const char* 
                 }
                 if (u > maxWidth && candidate && candidate > start)
                     return finish(candidate, candidate, candidateWidth, candidateState);
+            } else if (u > maxWidth && isWordCharacter(code) && isWordCharacter(previous) && wordBreak &&
+                       wordBreak > start) {
+                // A single-byte word (Latin text in a Japanese line) goes to the next line whole.
+                return finish(wordBreak, skipBreak(wordBreak, wordBreakState), wordBreakWidth, wordBreakState);
             } else if (u > maxWidth) {
                 const std::uint32_t next = characterAt(q + length);
                 const std::uint8_t* end = fallback;
@@ -265,6 +279,17 @@ LineLayout GuiFont::layoutText(const GuiFont& font, bool stopAtBar, const char* 
                     endState = after;
                 }
                 return finish(end, skipBreak(end, endState), endWidth, endState);
+            }
+            if (!wordMode) {
+                if (breakKind == kSpace) {
+                    wordBreak = q + length;
+                    wordBreakWidth = width;
+                    wordBreakState = after;
+                } else if (isWordCharacter(code) && !isWordCharacter(previous) && previous != ' ') {
+                    wordBreak = q;
+                    wordBreakWidth = width;
+                    wordBreakState = current;
+                }
             }
             previous = code;
             fallback = q;

@@ -141,7 +141,7 @@ TEST(GuiTextLayout, CentringCodesMakeTheirOwnLines) {
 #define JOPEN "\x81\x75"
 #define JDASH "\x81\x5C"
 
-TEST(GuiTextLayout, CharacterModeKeepsForbiddenStartsAndEndsAndDashPairs) {
+TEST(GuiTextLayout, CharacterModeKeepsForbiddenStartsAndEndsDashPairsAndLatinWords) {
     TestFont f(kJp);
     expectLines(f.font, kJp,
                 {
@@ -156,6 +156,15 @@ TEST(GuiTextLayout, CharacterModeKeepsForbiddenStartsAndEndsAndDashPairs) {
                     {JA JI JU, 200, 0, false, 6, 6, 60},
                     {"\x81\x4A" "a", 200, 2, false, 3, 3, 6 + 2 + 12},  // voiced mark: a third of a cell
                 });
+    // Latin words in a Japanese line go to the next line whole: behind the space before them,
+    // at their start after a two-byte character, or after a hyphen; a word wider than the box
+    // is cut where it overflows.
+    EXPECT_EQ(linesOf(f.font, "The narrator reads", 150, kJp),
+              (std::vector<std::string>{"The narrator ", "reads"}));
+    EXPECT_EQ(linesOf(f.font, JA JI "reads", 60, kJp), (std::vector<std::string>{JA JI, "reads"}));
+    EXPECT_EQ(linesOf(f.font, "ab-cdef", 50, kJp), (std::vector<std::string>{"ab-", "cdef"}));
+    EXPECT_EQ(linesOf(f.font, "abcdefgh", 50, kJp), (std::vector<std::string>{"abcde", "fgh"}));
+    EXPECT_EQ(linesOf(f.font, "ab " JA JI JU JE, 75, kJp), (std::vector<std::string>{"ab " JA JI, JU JE}));
     // A box narrower than any character: one character per line, and the text ends.
     EXPECT_EQ(linesOf(f.font, JA JI JU, 10, kJp), (std::vector<std::string>{JA, JI, JU}));
     EXPECT_EQ(linesOf(f.font, JOPEN JI JU, 10, kJp), (std::vector<std::string>{JOPEN, JI, JU}));
