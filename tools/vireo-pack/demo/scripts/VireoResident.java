@@ -152,11 +152,19 @@ public class VireoResident {
     // Continue (and puts the cursor on it) when there are any. A title entered again (after
     // a load that failed) checks and opens the menu again.
     static void runTitle() {
-        if (!runMovieViewer()) return;
-        if (!runCreditRoll()) return;
-        if (!runContentList()) return;
-        if (!runInstallPage()) return;
-        if (!runSnsPostPreview()) return;
+        if (!runTitleExtras()) {
+            // The extras are screens of their own: the title logo would stand in their way.
+            if (titleLogo >= 0) {
+                Window.destroyProduct(titleLogo);
+                titleLogo = -1;
+                titleLogoPutAway = true;
+            }
+            return;
+        }
+        if (titleLogoPutAway) {
+            titleLogo = Window.openTitleLogo(TITLE_LOGO_TYPE);
+            titleLogoPutAway = false;
+        }
         if (titleMenu < 0) {
             if (!slotCheckAsked) {
                 slotCheckAsked = true;
@@ -188,6 +196,12 @@ public class VireoResident {
             for (int flag = 6; flag <= 8; ++flag) Game.setMenuFlag(flag, 0);
             BattleTestMap.jumpToZone(DEMO_ZONE);
         }
+    }
+
+    // The title's extras the run harness asks for, one after the other; true once all are over.
+    static boolean titleLogoPutAway;
+    static boolean runTitleExtras() {
+        return runMovieViewer() && runCreditRoll() && runContentList() && runInstallPage() && runSnsPostPreview();
     }
 
     // With VIREO_TITLE=viewer (debug option bit 182) the title first opens the chapter viewer,

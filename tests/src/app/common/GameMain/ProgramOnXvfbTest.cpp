@@ -402,12 +402,15 @@ protected:
         // Pixels in the magenta of the mission destination's beacon, an effect the field draws
         // in the world (nothing else of the demo has that colour).
         int beacon = 0;
+        // Pixels in the orange of the title logo's outline, in the box the logo stands in at the
+        // title (x 350 to 930, y 140 to 240 of the 1,280 x 720 screen).
+        int titleLogo = 0;
         bool world() const { return black < 0.01 && sky > 0.2 && ground > 0.2; }
         std::string said() const {
-            char line[128];
+            char line[160];
             std::snprintf(line, sizeof line,
-                          "frame %ld: sky %.3f ground %.3f standing %.3f black %.3f rim %.4f beacon %d\n", number, sky,
-                          ground, standing, black, rim, beacon);
+                          "frame %ld: sky %.3f ground %.3f standing %.3f black %.3f rim %.4f beacon %d logo %d\n", number,
+                          sky, ground, standing, black, rim, beacon, titleLogo);
             return line;
         }
     };
@@ -515,6 +518,11 @@ protected:
             }
             return rows;
         };
+        for (std::size_t y = image.height * 140 / 720; y < image.height * 240 / 720; ++y)
+            for (std::size_t x = image.width * 350 / 1280; x < image.width * 930 / 1280; ++x) {
+                const unsigned char* p = &pixels[3 * (y * image.width + x)];
+                if (std::abs(p[0] - 191) <= 12 && std::abs(p[1] - 96) <= 12 && std::abs(p[2] - 32) <= 12) ++look->titleLogo;
+            }
         look->itemRows = countRows(172);
         look->itemRowsUnderTabs = countRows(200);
         look->sky = double(sky) / double(count);
@@ -2189,7 +2197,8 @@ TEST_F(ProgramResumingOnXvfb, ContinueOnTheToolMadeSlotPutsHerWhereItSaysWithIts
 }
 
 // The title's extras of the demo (VIREO_TITLE): the downloaded-content list with downloadable
-// content on in the user's settings, the main menu's install page and the received post.
+// content on in the user's settings (the title logo put away while it shows), the main menu's
+// install page and the received post.
 class ProgramTitleExtrasOnXvfb : public ProgramWalkingOnXvfb {
 protected:
     std::string settingsFolder() const { return folder + "/VireoStore/1049/cloud/Brisklane/Hollinfall"; }
@@ -2218,8 +2227,21 @@ TEST_F(ProgramContentListOnXvfb, TheListOpensAtTheTitleOnTheDemosPackagesAndCanc
     const std::size_t made = output().find("> GuiDownloadContentList()\n");
     // The opening scan finds the three packages, each named by its row.
     ASSERT_TRUE(waitForOutput("[GUI] downloaded-content list: 3 rows", made)) << output();
+    // The list stands alone: the title logo is put away while it shows (looked at in pictures
+    // from half a second after the line on, as a picture is written a few frames late).
+    readNewFrames();
+    const long listed = looks.empty() ? -1 : looks.back().number;
+    ASSERT_TRUE(pollFrames(std::chrono::seconds(30), [&] { return !looks.empty() && looks.back().number > listed + 40; }))
+        << seen << output();
+    for (const Look& look : looks) {
+        if (look.number <= listed + 20) continue;
+        EXPECT_EQ(look.titleLogo, 0) << "the title logo under the list: " << look.said();
+    }
     EXPECT_TRUE(pressUntil(window, "BackSpace", "destroyProduct: #DownContList", made)) << output();
     EXPECT_TRUE(waitForOutput("[SaveData] slot check", made)) << "the title goes on to its menu: " << output();
+    // And the logo is back over the title's menu.
+    EXPECT_TRUE(pollFrames(std::chrono::seconds(30), [&] { return !looks.empty() && looks.back().titleLogo > 1000; }))
+        << seen;
     const std::string said = output();
     EXPECT_EQ(said.find("[dlc]"), std::string::npos) << said;
     EXPECT_EQ(said.find("fatal"), std::string::npos) << said;
