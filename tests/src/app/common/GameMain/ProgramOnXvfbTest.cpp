@@ -54,6 +54,42 @@ constexpr int kSlowdown = 6;
 constexpr int kSlowdown = 2;
 #endif
 
+// A written picture's pixels, looked at in the coordinates of the 1,280 x 720 screen.
+struct Picture {
+    std::size_t width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+    // False when the file cannot be read as a PNG picture.
+    bool read(const std::string& path) {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+        image.format = PNG_FORMAT_RGB;
+        rgb.resize(PNG_IMAGE_SIZE(image));
+        if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return png_image_free(&image), false;
+        width = image.width;
+        height = image.height;
+        return width > 0 && height > 0;
+    }
+    // The pixel at (x, y) of the screen.
+    std::array<int, 3> at(int x, int y) const {
+        const std::size_t px = std::min(width - 1, width * std::size_t(x) / 1280);
+        const std::size_t py = std::min(height - 1, height * std::size_t(y) / 720);
+        const unsigned char* p = &rgb[3 * (py * width + px)];
+        return {p[0], p[1], p[2]};
+    }
+    // Pixels of the box [x0, x1) x [y0, y1) of the screen for which is(r, g, b) holds.
+    template <typename Is>
+    int count(int x0, int y0, int x1, int y1, Is is) const {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const std::array<int, 3> c = at(x, y);
+                if (is(c[0], c[1], c[2])) ++n;
+            }
+        return n;
+    }
+};
+
 class ProgramOnXvfb : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -2198,7 +2234,7 @@ TEST_F(ProgramResumingOnXvfb, ContinueOnTheToolMadeSlotPutsHerWhereItSaysWithIts
 
 // The title's extras of the demo (VIREO_TITLE): the downloaded-content list with downloadable
 // content on in the user's settings (the title logo put away while it shows), the main menu's
-// install page and the received post.
+// install page (its choices in their bars, its panels whole bands) and the received post.
 class ProgramTitleExtrasOnXvfb : public ProgramWalkingOnXvfb {
 protected:
     std::string settingsFolder() const { return folder + "/VireoStore/1049/cloud/Brisklane/Hollinfall"; }
@@ -2279,6 +2315,22 @@ TEST_F(ProgramInstallingOnXvfb, TheInstallPageCopiesBothDataSetsAndItsLastMessag
     ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
     ASSERT_TRUE(waitForOutput("> InstallMenu()\n")) << output();
     const std::size_t made = output().find("> InstallMenu()\n");
+    // Its choices stand in their bars (nothing of their white text left of the bars, which
+    // start at x 90), and its two panels are bands across the whole screen, whose left ends
+    // show the same colour as their middles.
+    readNewFrames();
+    const long opened = looks.empty() ? -1 : looks.back().number;
+    ASSERT_TRUE(pollFrames(std::chrono::seconds(30), [&] { return !looks.empty() && looks.back().number > opened + 90; }))
+        << seen << output();
+    Picture page;
+    ASSERT_TRUE(page.read(looks.back().path)) << looks.back().path;
+    const auto white = [](int r, int g, int b) { return r > 200 && g > 200 && b > 200; };
+    for (const int row : {0, 1, 2})
+        EXPECT_EQ(page.count(0, 132 + 29 * row, 84, 152 + 29 * row, white), 0) << "row " << row << " outside its bar";
+    for (const int y : {440, 550}) {
+        const std::array<int, 3> left = page.at(100, y), middle = page.at(900, y);
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(left[c], middle[c], 6) << "the panel at y " << y;
+    }
     // Everything (the first row): decide asks, yes installs.
     ASSERT_TRUE(pressOnceOpen(window, "Return", "[GUI] install page: asking about choice 0", made)) << output();
     const std::size_t asked = output().find("[GUI] install page: asking about choice 0", made);
