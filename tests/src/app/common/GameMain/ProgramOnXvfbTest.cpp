@@ -2350,7 +2350,8 @@ TEST_F(ProgramInstallingOnXvfb, TheInstallPageCopiesBothDataSetsAndItsLastMessag
 // The photo camera of the demo's field (VIREO_FIELD=photo, no GUI tour) as a player takes it:
 // the main menu opens over the field by itself, as the menu button opens it; its Network entry
 // opens the social-network menu (the run's nickname makes it ready), the menu's camera row the
-// photo camera over the world, Return the photograph, after which the menu stands again over
+// photo camera over the world with its key guide (one backing, the keys' caps), Return the
+// photograph, after which the menu stands again over
 // its own page, its post window showing the photograph; Backspace leaves it for the top page.
 class ProgramPhotoCameraOnXvfb : public ProgramWalkingOnXvfb {
 protected:
@@ -2555,6 +2556,26 @@ TEST_F(ProgramPhotoCameraOnXvfb, TheNetworkMenusCameraRowTakesAPhotographAndTheM
     EXPECT_TRUE(pollFrames(std::chrono::seconds(30), [&] {
         return !looks.empty() && looks.back().number > atOpen && looks.back().world();
     })) << seen;
+    // Its key guide stands on one backing across the bottom, both columns on it (no green of
+    // the ground shows through at its ends or its middle), and each line leads with its key:
+    // the grey cap of Return before the first line.
+    {
+        readNewFrames();
+        const long atGuide = looks.empty() ? -1 : looks.back().number;
+        EXPECT_TRUE(pollFrames(std::chrono::seconds(30), [&] { return !looks.empty() && looks.back().number > atGuide + 30; }))
+            << seen;
+        Picture guide;
+        ASSERT_TRUE(guide.read(looks.back().path)) << looks.back().path;
+        for (const auto& [x, y] : std::vector<std::pair<int, int>>{{110, 540}, {150, 650}, {600, 540}, {1250, 540}}) {
+            const std::array<int, 3> c = guide.at(x, y);
+            EXPECT_FALSE(c[1] - c[0] >= 12 && c[1] - c[2] >= 12)
+                << "the ground at " << x << ", " << y << ": " << c[0] << " " << c[1] << " " << c[2];
+        }
+        const int cap = guide.count(896, 534, 914, 552, [](int r, int g, int b) {
+            return std::max({r, g, b}) - std::min({r, g, b}) <= 16 && r >= 70 && r <= 170;
+        });
+        EXPECT_GE(cap, 100) << "no key cap before the first line";
+    }
     ASSERT_TRUE(pressUntil(window, "Return", "[GUI] #SnsMenu: photograph taken", opened)) << output().substr(opened);
     const std::size_t taken = output().find("[GUI] #SnsMenu: photograph taken", opened);
     EXPECT_LT(output().find("destroyProduct: #SnsCameraMode", opened), taken) << "told once the mode is gone";
