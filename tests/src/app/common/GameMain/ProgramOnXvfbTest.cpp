@@ -2057,12 +2057,26 @@ TEST_F(ProgramSavingOnXvfb, TheFieldPauseKeepsItsQuitLineDisabledAndBackToTheGam
 }
 
 // The main menu over the field: "." opens it and cancel closes it; the characters the field
-// holds stay through the reload that follows the close, and the field comes back.
+// holds stay through the reload that follows the close, and the field comes back. On its top
+// page the clock's time and the day stand clear of the top rule, which runs whole under the
+// clock.
 TEST_F(ProgramSavingOnXvfb, TheMainMenuOpensOverTheFieldAndClosingItGivesTheFieldBack) {
     unsigned long window = 0;
     ASSERT_NO_FATAL_FAILURE(enterTheFieldFromTheTitle(&window));
     const std::size_t field = output().size();
     ASSERT_TRUE(pressUntil(window, "period", "-> [STATE_MAIN_MENU_IDLE]\n", field)) << output().substr(field);
+    {
+        readNewFrames();
+        const long atMenu = looks.empty() ? -1 : looks.back().number;
+        ASSERT_TRUE(pollFrames(std::chrono::seconds(30), [&] { return !looks.empty() && looks.back().number > atMenu + 60; }))
+            << seen;
+        Picture menu;
+        ASSERT_TRUE(menu.read(looks.back().path)) << looks.back().path;
+        const auto rule = [](int r, int g, int b) {
+            return std::abs(r - 191) <= 10 && std::abs(g - 223) <= 10 && std::abs(b - 255) <= 10;
+        };
+        EXPECT_GE(menu.count(830, 104, 1200, 106, rule), 2 * 370 * 95 / 100) << "the top rule is cut under the clock";
+    }
     const std::size_t open = output().size();
     ASSERT_TRUE(pressOnceOpen(window, "BackSpace", "[STATE_MAIN_MENU_UNINIT] -> [STATE_FIELD_IDLE]\n", open))
         << output().substr(open);
