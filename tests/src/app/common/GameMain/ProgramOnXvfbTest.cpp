@@ -2059,7 +2059,7 @@ TEST_F(ProgramSavingOnXvfb, TheFieldPauseKeepsItsQuitLineDisabledAndBackToTheGam
 // The main menu over the field: "." opens it and cancel closes it; the characters the field
 // holds stay through the reload that follows the close, and the field comes back. On its top
 // page the clock's time and the day stand clear of the top rule, which runs whole under the
-// clock.
+// clock, and the bottom band leaves the HP window's corner open: no rule crosses the window.
 TEST_F(ProgramSavingOnXvfb, TheMainMenuOpensOverTheFieldAndClosingItGivesTheFieldBack) {
     unsigned long window = 0;
     ASSERT_NO_FATAL_FAILURE(enterTheFieldFromTheTitle(&window));
@@ -2076,6 +2076,7 @@ TEST_F(ProgramSavingOnXvfb, TheMainMenuOpensOverTheFieldAndClosingItGivesTheFiel
             return std::abs(r - 191) <= 10 && std::abs(g - 223) <= 10 && std::abs(b - 255) <= 10;
         };
         EXPECT_GE(menu.count(830, 104, 1200, 106, rule), 2 * 370 * 95 / 100) << "the top rule is cut under the clock";
+        EXPECT_EQ(menu.count(188, 575, 524, 650, rule), 0) << "a rule crosses the HP window";
     }
     const std::size_t open = output().size();
     ASSERT_TRUE(pressOnceOpen(window, "BackSpace", "[STATE_MAIN_MENU_UNINIT] -> [STATE_FIELD_IDLE]\n", open))
