@@ -1392,6 +1392,21 @@ TEST_F(ProgramBattleOnXvfb, WalkingIntoTheDemoEnemyStartsTheBattleAndConfirmUses
     const Look named = looks.back();
     EXPECT_LT(field.chain, 0.01) << "field chain " << field.chain;
     EXPECT_GT(named.chain, 0.04) << "battle chain " << named.chain << "\n" << named.said();
+    // The target information window stands under her target, the wisp off the camera's line at
+    // her left, and not over her: its gauge's green shows left of her, none of it on her.
+    {
+        const auto gauge = [](int r, int g, int b) {
+            return std::abs(r - 129) <= 12 && g >= 240 && std::abs(b - 160) <= 12;
+        };
+        Picture target;
+        const bool underTheWisp = pollFrames(std::chrono::seconds(30), [&] {
+            return target.read(looks.back().path) && target.count(250, 508, 560, 520, gauge) >= 100;
+        });
+        EXPECT_TRUE(underTheWisp) << "no target window under the wisp: " << looks.back().path;
+        if (underTheWisp) {
+            EXPECT_EQ(target.count(600, 500, 680, 530, gauge), 0) << "the target window stands on her";
+        }
+    }
 
     const std::size_t battleIdle = output().find("[STATE_BATTLE_INIT] -> [STATE_BATTLE_IDLE]");
     // Escape pauses the battle: the pause menu's items tab lists the battle bag's six slots,
