@@ -408,6 +408,10 @@ protected:
         // The mean colour of a small box right of the first choice of a question centred on
         // the screen (inside its body, clear of its texts and of the heroine).
         double box[3] = {0, 0, 0};
+        // The mean colour of a box in the middle of such a question, between its title and its
+        // first choice (x 632 to 648, y 340 to 346): where the destination's beacon stands behind
+        // it at the start.
+        double middle[3] = {0, 0, 0};
         // The share of a band across the left edge of such a question, at its choices' height,
         // in the cream of the demo window's border.
         double rim = 0;
@@ -481,6 +485,14 @@ protected:
         for (std::size_t y = y0; y < y0 + bh && y < image.height; ++y)
             for (std::size_t x = x0; x < x0 + bw && x < image.width; ++x)
                 for (int c = 0; c < 3; ++c) look->box[c] += pixels[3 * (y * image.width + x) + c] / double(bw * bh);
+        {
+            const std::size_t mx0 = std::size_t(image.width) * 632 / 1280, mx1 = std::size_t(image.width) * 648 / 1280;
+            const std::size_t my0 = std::size_t(image.height) * 340 / 720, my1 = std::size_t(image.height) * 346 / 720;
+            const double n = double(std::max<std::size_t>(1, (mx1 - mx0) * (my1 - my0)));
+            for (std::size_t y = my0; y < my1 && y < image.height; ++y)
+                for (std::size_t x = mx0; x < mx1 && x < image.width; ++x)
+                    for (int c = 0; c < 3; ++c) look->middle[c] += pixels[3 * (y * image.width + x) + c] / n;
+        }
         const std::size_t rx0 = std::size_t(image.width) * 500 / 1280, rx1 = std::size_t(image.width) * 640 / 1280;
         const std::size_t ry0 = std::size_t(image.height) * 350 / 720, ry1 = std::size_t(image.height) * 370 / 720;
         std::size_t rim = 0;
@@ -1732,9 +1744,9 @@ TEST_F(ProgramLosingOnXvfb, TheWispsBiteLosesTheBattleAndTheGameOverTitlesNotice
 }
 
 // A second into the field the demo's tour (VIREO_TOUR=1) asks "Which way?" in a system window
-// centred on the screen. Its body is a dark blue panel blended over the field: bluish and dim
+// centred on the screen. Its body is an opaque dark blue panel over the field: bluish and dim
 // where it lies over the green ground, never the bright green that mixed-up colour channels make
-// of it; the border stretched round it draws its cream edge.
+// of it, and nothing behind it shows through; the border stretched round it draws its cream edge.
 class ProgramTouringOnXvfb : public ProgramWalkingOnXvfb {
 protected:
     std::vector<std::string> environment() const override { return {"VIREO_DEBUG_LOG=1", "VIREO_TOUR=1"}; }
@@ -1771,6 +1783,13 @@ TEST_F(ProgramTouringOnXvfb, TheToursQuestionStandsOnADarkBlueBodyOverTheField) 
         return std::any_of(looks.begin(), looks.end(), [&](const Look& look) { return body(look) && look.rim >= 0.004; });
     });
     EXPECT_TRUE(framed) << seen;
+    // The body is opaque: once it has faded in it is one colour in its middle, in front of the
+    // beacon, and at its side, in front of the ground.
+    const auto opened = std::find_if(looks.rbegin(), looks.rend(), body);
+    ASSERT_NE(opened, looks.rend()) << boxes;
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(opened->middle[c], opened->box[c], 8.0) << "the body lets through what lies behind it, channel " << c
+                                                            << ":\n" << opened->said();
 }
 
 // The field clock: the demo's new game unlocks it and the field start shows the field menu, so

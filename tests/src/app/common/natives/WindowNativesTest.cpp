@@ -1656,9 +1656,9 @@ TEST_F(DemoResidentScriptTest, TheDemoPackHoldsTheHelpCursorAndFingerResources) 
     }
 }
 
-// The system window's body in the demo's "gr103" is a dark panel blended by its alpha over
-// what lies behind it (draw mode 1; mode 0 would paint it opaque), without a texture of its own.
-TEST_F(DemoResidentScriptTest, TheDemoWindowBodyIsADarkPanelBlendedByItsAlpha) {
+// The system window's body in the demo's "gr103" is a dark panel without a texture of its own,
+// drawn in blend mode 1 with a full alpha, so that nothing behind a question shows through it.
+TEST_F(DemoResidentScriptTest, TheDemoWindowBodyIsAnOpaqueDarkPanel) {
     gui::GuiResourceProvider* provider = manager->getProvider(0);
     ASSERT_NE(provider, nullptr);
     std::unique_ptr<gui::GuiActionObject> body(provider->createParts(65));
@@ -1672,8 +1672,7 @@ TEST_F(DemoResidentScriptTest, TheDemoWindowBodyIsADarkPanelBlendedByItsAlpha) {
     for (int corner = 0; corner < 4; ++corner) {
         SCOPED_TRACE(corner);
         const std::uint8_t* rgba = panel->corners[corner];
-        EXPECT_LT(rgba[3], 255) << "translucent";
-        EXPECT_GT(rgba[3], 128) << "yet mostly covering";
+        EXPECT_EQ(rgba[3], 255) << "opaque";
         EXPECT_LT(std::max({rgba[0], rgba[1], rgba[2]}), 0x40) << "dark (0x80 is full intensity)";
     }
 }
