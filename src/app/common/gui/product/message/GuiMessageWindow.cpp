@@ -305,6 +305,9 @@ bool GuiMessageWindow::build(std::int32_t x, std::int32_t y, std::int32_t reserv
     std::int32_t width = widest + 2 * kMarginX;
     const std::int32_t height = textHeight + 2 * kMarginY - 8;
     if (lines >= 2 && height > 0 && float(width) / float(height) < 1.6f) width += 2 * kMarginX;
+    // The finger cursor stands left of a point 30 pixels before the choice: centred choices keep
+    // room for it inside the window.
+    if (hasChoices()) width = std::max(width, widestChoice + 2 * (kMarginX + kCursorRoom));
     bool centred = false;
     if (width < kLeastWidth) {
         width = kLeastWidth;
@@ -640,7 +643,9 @@ void GuiMessageWindow::getCursorRect(Vector* out) {
         return;
     }
     const Vector& r = root->position;
-    const Vector& l = label->position;
+    // The labels stand in the body, placed back by its inset: the point is the root's.
+    const Vector l(label->position.x + float(insetX_), label->position.y + float(insetY_), label->position.z,
+                   label->position.w);
     Vector b(r.x + l.x - 30.0f, r.y + l.y + 12.0f, r.z + l.z, r.w + l.w + 1.0f);
     if (isScaled()) {
         const Vector q(r.x + root->scalePivotX, r.y + root->scalePivotY, r.z, r.w + 1.0f);

@@ -39,6 +39,9 @@ public:
     static constexpr std::int32_t kCancelToDefault = -256;
     static constexpr std::int32_t kCancelToDefaultDecides = -255;
     static constexpr std::int32_t kMarginX = 40, kMarginY = 20, kLeastWidth = 90;
+    // Beyond the margin, each side of centred choices: the cursor's point stands 30 pixels
+    // before a choice, and the cursor (up to the margin's width) left of it.
+    static constexpr std::int32_t kCursorRoom = 30;
     static constexpr float kLargeScale = 1.3333334f;
 
     // Colour scheme 0-4 (others as 0).

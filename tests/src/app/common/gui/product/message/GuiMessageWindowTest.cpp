@@ -627,6 +627,22 @@ TEST_F(GuiMessageWindowTest, TheLargeFontEnlargesUnscaledWindowsNot) {
     manager->setLargeFont(false);
 }
 
+// Choices alone, wide enough to make the window wider than its least width and flatter than
+// 1.6: centred, with room left of them inside the body (here at an inset of 12) for the finger
+// cursor, which stands left of its point 30 pixels before the choice as drawn (the cursor is
+// at most 24 wide).
+TEST_F(GuiMessageWindowTest, ChoicesAloneLeaveRoomForTheCursorInsideTheBody) {
+    start(systemWindowResource(12.0f));
+    GuiMessageWindow* pause = make("|Back to the game now|Save");
+    ASSERT_NE(pause, nullptr);
+    frame();
+    GuiProduct::Vector point;
+    pause->getCursorRect(&point);
+    const float root = pause->getRoot()->position.x;
+    EXPECT_GE(point.x - root, 12.0f + 24.0f) << "the cursor would stand outside the body";
+    EXPECT_FLOAT_EQ(point.x + 30.0f, pause->choiceLabel(0)->worldMatrix[3].x) << "30 pixels before the choice";
+}
+
 // Enlarged, the border is scaled to the body over the window less the insets; insets that
 // leave no window to scale over give the border scale 1 rather than a negative or endless one.
 TEST_F(GuiMessageWindowTest, TheEnlargedBorderFollowsTheBodyUnlessTheInsetsLeaveNoSize) {
