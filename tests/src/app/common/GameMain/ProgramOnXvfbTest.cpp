@@ -442,6 +442,9 @@ protected:
         // Pixels in the magenta of the mission destination's beacon, an effect the field draws
         // in the world (nothing else of the demo has that colour).
         int beacon = 0;
+        // Bright pixels over the right end of the field's HP window (x 455 to 524, y 575 to 650),
+        // which holds only its dark panel: the encounter dial's rim and lines where they reach it.
+        int overHpWindow = 0;
         // Pixels in the orange of the title logo's outline, in the box the logo stands in at the
         // title (x 350 to 930, y 140 to 240 of the 1,280 x 720 screen).
         int titleLogo = 0;
@@ -566,6 +569,11 @@ protected:
             }
             return rows;
         };
+        for (std::size_t y = image.height * 575 / 720; y < image.height * 650 / 720; ++y)
+            for (std::size_t x = image.width * 455 / 1280; x < image.width * 524 / 1280; ++x) {
+                const unsigned char* p = &pixels[3 * (y * image.width + x)];
+                if (std::max({p[0], p[1], p[2]}) > 170) ++look->overHpWindow;
+            }
         for (std::size_t y = image.height * 140 / 720; y < image.height * 240 / 720; ++y)
             for (std::size_t x = image.width * 350 / 1280; x < image.width * 930 / 1280; ++x) {
                 const unsigned char* p = &pixels[3 * (y * image.width + x)];
@@ -690,7 +698,7 @@ protected:
 // start, the wall lies 18 m ahead, small under the horizon. Holding W walks her to it, the
 // camera following: what stands on the ground grows to cover much of the picture, and it stays
 // the same over the last seconds of the hold, as she stands at the wall instead of walking
-// through it.
+// through it. At her start the encounter dial stands clear of the HP window.
 TEST_F(ProgramWalkingOnXvfb, ConfirmAtTheTitleStartsANewGameWhereHoldingWWalksTheHeroineUpToTheWall) {
     Geometry shown;
     const unsigned long window = settledWindow(&shown);
@@ -712,6 +720,9 @@ TEST_F(ProgramWalkingOnXvfb, ConfirmAtTheTitleStartsANewGameWhereHoldingWWalksTh
         << seen << output();
     const Look before = looks.back();
     EXPECT_LT(before.standing, 0.12) << seen;
+    // The wisp stands within six metres: the encounter dial is up at the bottom, and its near
+    // rim stays clear of the HP window at the lower left.
+    EXPECT_EQ(before.overHpWindow, 0) << "the encounter dial over the HP window: " << before.path;
     ASSERT_NO_FATAL_FAILURE(walkToTheWall(window, before));
     const Look& last = looks.back();
     EXPECT_GT(last.standing, 0.22) << seen;
