@@ -194,7 +194,13 @@ void GameBattleServices::writeBackCharaStates() {
         const std::int32_t place = c != nullptr ? c->getStandingPosition() : -1;
         if (c == nullptr || c->databaseChara.isEmpty() || place < 0 || place >= count) continue;
         db::DatabasePartyMember* member = party->getMember(members[place]);
-        if (member != nullptr) member->setHp(c->isDead() ? 1 : std::max(1, c->getHp()));
+        if (member == nullptr) continue;
+        // The battle's hit points over its own maximum: the record keeps the share of its
+        // maximum (the style's), which the next battle reads back the same way.
+        if (c->isDead())
+            member->setHp(1);
+        else
+            member->setHpRatio(std::max(1, c->getHp()), std::max(1, c->getMaxHp()));
     }
 }
 

@@ -199,6 +199,8 @@ bool addMemberParam(std::int32_t member, std::int32_t index, std::int32_t delta)
 std::int32_t getMemberHp(std::int32_t member);
 std::int32_t setMemberHp(std::int32_t member, std::int32_t value);
 void getMemberHpPair(std::int32_t member, std::int32_t* value, std::int32_t* maximum);
+// The member's maximum HP as its style gives it (0 for an unknown member).
+std::int32_t getMemberHpMax(std::int32_t member);
 void setMemberHpRatio(std::int32_t member, std::int32_t a, std::int32_t b);
 std::int32_t getMemberQvt(std::int32_t member);
 std::int32_t setMemberQvt(std::int32_t member, std::int32_t value);

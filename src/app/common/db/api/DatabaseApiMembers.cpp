@@ -110,6 +110,11 @@ void getMemberHpPair(std::int32_t id, std::int32_t* value, std::int32_t* maximum
     if (maximum != nullptr) *maximum = m != nullptr ? m->hpRatio[1] : 0;
 }
 
+std::int32_t getMemberHpMax(std::int32_t id) {
+    const DatabasePartyMember* m = member(id);
+    return m != nullptr ? std::int32_t(std::min<std::int64_t>(m->getHpMax(), INT32_MAX)) : 0;
+}
+
 void setMemberHpRatio(std::int32_t id, std::int32_t a, std::int32_t b) {
     if (DatabasePartyManager* m = manager()) m->setMemberHpRatio(id, a, b);
 }

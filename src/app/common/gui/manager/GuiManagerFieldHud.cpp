@@ -233,11 +233,10 @@ void GuiManager::refreshFieldHpQvtMember() {
         window->setMemberKind(0, 0);
         return;
     }
-    std::int32_t hp = 0, maximum = 0;
-    db::getMemberHpPair(leader, &hp, &maximum);
+    // Her hit points and the maximum her style gives (the recorded pair is only their share).
     window->setMemberKind(0, kFieldMemberKind);
-    window->setMaxHp(0, maximum);
-    window->setHp(0, hp);
+    window->setMaxHp(0, db::getMemberHpMax(leader));
+    window->setHp(0, db::getMemberHp(leader));
     // Outside battle every Qvt operation goes to the field's bar.
     std::int32_t qvt = 0, qvtMax = 0;
     db::getMemberQvtPair(leader, &qvt, &qvtMax);

@@ -331,7 +331,9 @@ protected:
 
 // At a battle's end the party members' battle characters hand their HP back to the records
 // (the field then shows what the battle left): by their place in the party's battle list, at
-// least 1, 1 once fallen; characters at no member's place leave the records alone.
+// least 1, 1 once fallen; characters at no member's place leave the records alone. The record
+// keeps the battle's share of its maximum: a battle that counted the member's maximum lower
+// than the record does (the record's style adds to it) leaves the record's HP the same share.
 TEST_F(GameGuiBattleAbilityTest, TheMembersHpGoesBackToTheirRecords) {
     db::test::addSheet("r_bt_chspec", {{"bs_hero", {{"u24MaxHp", "500"}}}});
     db::test::addSheet("r_party", {{"p_hy", {{"sBattleCharaSpecId", "bs_hero"}}}, {"p_ar", {{"sBattleCharaSpecId", "bs_hero"}}}});
@@ -352,6 +354,7 @@ TEST_F(GameGuiBattleAbilityTest, TheMembersHpGoesBackToTheirRecords) {
         battle::BattleChara* c = get(handle);
         c->databaseChara = db::DatabaseCharaHandle(7 + slot);
         c->setStandingPosition(slot, true);
+        c->setMaxHp(500);
         c->setHp(hp);
         return c;
     };
@@ -369,6 +372,14 @@ TEST_F(GameGuiBattleAbilityTest, TheMembersHpGoesBackToTheirRecords) {
     get(player_)->setHp(0);
     services.writeBackCharaStates();
     EXPECT_EQ(heroRecord->getHp(), 1);
+    // Full in a battle that counted 250 at most: full in the record's 500; half: half.
+    get(player_)->setMaxHp(250);
+    get(player_)->setHp(250);
+    services.writeBackCharaStates();
+    EXPECT_EQ(heroRecord->getHp(), 500);
+    get(player_)->setHp(125);
+    services.writeBackCharaStates();
+    EXPECT_EQ(heroRecord->getHp(), 250);
     db::DatabasePartyManager::destroyInstance();
 }
 

@@ -495,6 +495,34 @@ TEST_F(GuiBattleHpQvtWindowTest, ItemEffectsRestoreTheLeaderAlongTheSourceChain)
     }
 }
 
+// The field's window shows the leader's hit points over the maximum her style gives, not the
+// pair the record last set them by (a share): a record set as 120 of 120 holds her whole 500.
+TEST_F(GuiBattleHpQvtWindowTest, TheFieldWindowShowsTheLeadersHitPointsOverHerMaximum) {
+    using db::test::Row;
+    db::test::addSheet("r_bt_chspec", {Row{"bs_hero", {{"u24MaxHp", "500"}, {"u12MaxQvt", "5"}}}});
+    db::test::addSheet("r_party", {Row{"p_hy", {{"sBattleCharaSpecId", "bs_hero"}}}});
+    const std::int32_t hero = db::DatabasePartyManager::instance()->addMember(FixedName::fromText("p_hy"));
+    db::joinParty(hero, -1, -1);
+    ASSERT_TRUE(db::setPartyLeader(hero));
+    ASSERT_GE(api::createFieldMenu(), 0);
+    GuiBattleHpQvtWindow* field = manager->getHpQvtWindow();
+    ASSERT_NE(field, nullptr);
+    struct Case {
+        std::int32_t share, of, hp;
+    };
+    for (const Case c : {Case{120, 120, 500}, Case{60, 120, 250}, Case{1, 1000, 1}}) {
+        SCOPED_TRACE(c.share);
+        db::setMemberHpRatio(hero, c.share, c.of);
+        manager->refreshFieldHpQvtMember();
+        EXPECT_EQ(field->member(0)->getHp(), c.hp);
+        EXPECT_EQ(field->member(0)->getHp(), db::getMemberHp(hero));
+        EXPECT_EQ(db::getMemberHpMax(hero), 500);
+        if (GuiGauge* gauge = field->member(0)->getHpGauge()) {
+            EXPECT_EQ(gauge->getMax(), 500);
+        }
+    }
+}
+
 TEST_F(GuiBattleHpQvtWindowTest, LayoutsSetTheDrawLayerAndTheRunningFlag) {
     struct Case {
         std::int32_t layout;
