@@ -168,31 +168,39 @@ bool drawFont(FT_Face face, const FontSpec& spec, Sheet& sheet, std::vector<std:
         for (const auto& [first, last] : set.trails)
             for (std::uint32_t trail = first; trail <= last; ++trail)
                 if (lead != set.firstLead || trail != set.firstTrail) codes.emplace_back(lead, std::uint8_t(trail));
-    // The icon glyphs the screens write (lead 0xF2, trail 0x40 + icon) have no character of
-    // their own: each is drawn from a stand-in character of the font. The roles' icons take
-    // shapes of their own; every other icon and mark shares the cell of the last one, a middle
-    // dot, so that none shows the missing glyph's square.
+    // The icon glyphs the screens write (lead 0xF2, trail 0x40 + icon) and their marks (lead
+    // 0xF0, trail 0x40 + mark) have no character of their own: each is drawn from a stand-in
+    // character of the font. The roles' icons and the style values' signs take shapes of their
+    // own; every other icon and mark shares the cell of the last one, a middle dot, so that none
+    // shows the missing glyph's square.
+    struct StandIn {
+        std::uint8_t lead, trail;
+        char16_t unit;
+    };
     const std::size_t firstIcon = codes.size();
-    const std::vector<std::pair<std::uint8_t, char16_t>> icons =
-        set.page < 0 ? std::vector<std::pair<std::uint8_t, char16_t>>{{0x40 + 0, u'\u25C6'},    // the items' menu icon: a diamond
-                                                                      {0x40 + 36, u'\u2605'},   // the complete mark: a star
-                                                                      {0x40 + 51, u'\u25CE'},   // money: a coin's rings
-                                                                      {0x40 + 34, u'\u25B2'},   // the roles: a triangle,
-                                                                      {0x40 + 35, u'\u25CF'},   // a disc,
-                                                                      {0x40 + 37, u'\u25A0'},   // a square,
-                                                                      {0x40 + 38, u'\u25BC'},   // a triangle down
-                                                                      {0x40 + 39, u'\u25C7'},   // and a hollow diamond
-                                                                      {0x40 + 1, u'\u30FB'}}    // the others: a dot
-                     : std::vector<std::pair<std::uint8_t, char16_t>>{};
+    const std::vector<StandIn> icons =
+        set.page < 0 ? std::vector<StandIn>{{0xF2, 0x40 + 0, u'\u25C6'},   // the items' menu icon: a diamond
+                                            {0xF2, 0x40 + 36, u'\u2605'},  // the complete mark: a star
+                                            {0xF2, 0x40 + 51, u'\u25CE'},  // money: a coin's rings
+                                            {0xF2, 0x40 + 34, u'\u25B2'},  // the roles: a triangle,
+                                            {0xF2, 0x40 + 35, u'\u25CF'},  // a disc,
+                                            {0xF2, 0x40 + 37, u'\u25A0'},  // a square,
+                                            {0xF2, 0x40 + 38, u'\u25BC'},  // a triangle down
+                                            {0xF2, 0x40 + 39, u'\u25C7'},  // and a hollow diamond
+                                            {0xF2, 0x40 + 26, u'\u24B6'},  // physical attack: a circled A
+                                            {0xF2, 0x40 + 27, u'\u24C2'},  // magic: a circled M
+                                            {0xF0, 0x40 + 29, u'\u21BB'},  // the gauge's recovery: a turning arrow
+                                            {0xF2, 0x40 + 1, u'\u30FB'}}   // the others: a dot
+                     : std::vector<StandIn>{};
     std::int32_t sharedColumn = -1, sharedRow = -1;
-    for (const auto& [trail, unit] : icons) codes.emplace_back(std::uint8_t(0xF2), trail);
+    for (const StandIn& icon : icons) codes.emplace_back(icon.lead, icon.trail);
     const std::uint32_t pitch = cell + kMargin;
     const std::uint32_t columns = (kSheetWidth - kMargin) / pitch;
     std::uint32_t gridRow = sheet.height <= kMargin ? 0 : (sheet.height - kMargin + pitch - 1) / pitch;
     std::uint32_t column = 0;
     for (std::size_t i = 0; i < codes.size(); ++i) {
         const auto [lead, trail] = codes[i];
-        const std::uint16_t unit = i >= firstIcon ? std::uint16_t(icons[i - firstIcon].second)
+        const std::uint16_t unit = i >= firstIcon ? std::uint16_t(icons[i - firstIcon].unit)
                                                   : decodeTwoByte(set, std::uint32_t(lead) << 8 | trail);
         Rendered r;
         const bool drawn = render(face, unit, &r);
@@ -215,10 +223,10 @@ bool drawFont(FT_Face face, const FontSpec& spec, Sheet& sheet, std::vector<std:
         }
         ++column;
     }
-    // The marks (lead 0xF0) have no stand-ins of their own: they share the dot too.
+    // The icons and marks without a stand-in of their own share the dot.
     for (const std::uint8_t lead : {std::uint8_t(0xF0), std::uint8_t(0xF2)})
         for (std::uint32_t trail = 0x40; sharedColumn >= 0 && trail <= 0x7E; ++trail) {
-            const auto own = [&](const auto& icon) { return lead == 0xF2 && icon.first == trail; };
+            const auto own = [&](const StandIn& icon) { return icon.lead == lead && icon.trail == trail; };
             if (std::any_of(icons.begin(), icons.end(), own)) continue;
             const std::int32_t code =
                 gui::GuiFont::glyphCode(layout == kWestern ? kJapanese : layout, lead, std::uint8_t(trail));

@@ -172,7 +172,7 @@ TEST_F(FontSheet, GlyphsCarryTheirShapesSizesAndSpacing) {
         // The icons the demo's screens write (lead 0xF2) are drawn from stand-ins: the items'
         // menu icon 0 from the diamond, the monster list's complete mark 36 from the star,
         // money 51 from the bullseye, the roles' icons from shapes of their own; every other
-        // icon shares one cell, a middle dot, as every mark does. None shows the square.
+        // icon shares one cell, a middle dot, as every other mark does. None shows the square.
         const struct {
             std::int32_t icon;
             std::uint8_t trail;  // the stand-in's Shift-JIS trail of lead 0x81
@@ -195,10 +195,20 @@ TEST_F(FontSheet, GlyphsCarryTheirShapesSizesAndSpacing) {
         for (const std::int32_t icon : {2, 33, 40, 50, 52, 62})
             EXPECT_EQ(cellOf(GuiFont::glyphCode(kEnglish, 0xF2, std::uint8_t(0x40 + icon))), cellOf(dot)) << icon;
         // And so do the marks (lead 0xF0).
-        for (const std::int32_t mark : {0, 29, 62})
+        for (const std::int32_t mark : {0, 28, 62})
             EXPECT_EQ(cellOf(GuiFont::glyphCode(kEnglish, 0xF0, std::uint8_t(0x40 + mark))), cellOf(dot)) << mark;
         for (const std::int32_t icon : {34, 35, 37, 38, 39})
             EXPECT_NE(cellOf(GuiFont::glyphCode(kEnglish, 0xF2, std::uint8_t(0x40 + icon))), cellOf(dot)) << icon;
+        // The style values' signs (physical attack and magic icons 26 and 27, the gauge
+        // recovery's mark 29) are inked cells of their own.
+        const std::int32_t signs[3] = {GuiFont::glyphCode(kEnglish, 0xF2, 0x40 + 26),
+                                       GuiFont::glyphCode(kEnglish, 0xF2, 0x40 + 27),
+                                       GuiFont::glyphCode(kEnglish, 0xF0, 0x40 + 29)};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_GT(ink(GuiFont::glyphRect(*font, signs[i], kEnglish)), 128u) << i;
+            EXPECT_NE(cellOf(signs[i]), cellOf(dot)) << i;
+            EXPECT_NE(cellOf(signs[i]), cellOf(signs[(i + 1) % 3])) << i;
+        }
     }
     // The small font is drawn at half the size of the large one.
     const std::int32_t big = inkRows(GuiFont::glyphRect(bigFont_, 'H', kEnglish));
