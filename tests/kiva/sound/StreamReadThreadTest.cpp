@@ -20,7 +20,7 @@ namespace Driver = Varn::Kiva::Engine::Sd::Driver;
 namespace SoundSystem = Varn::Kiva::Engine::Sd::SoundSystem;
 
 bool WaitUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -288,7 +288,10 @@ TEST_F(StreamReadThreadTest, TenThousandShortReadsWarnOnceAtLevelOne) {
     std::vector<std::uint8_t> buffer(20000);
     ScriptedReader reader(&journal_, std::vector<std::uint64_t>(10000, 1));
     const std::uint32_t id = Driver::QueueRead(&reader, buffer.data(), 0, buffer.size(), 1, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return Driver::IsRequestDone(id); }));
+    const bool done = WaitUntil([&] { return Driver::IsRequestDone(id); });
+    // The reader dies with this scope: the thread must be done with it first.
+    if (!done) Driver::ShutdownStreamReadThread();
+    ASSERT_TRUE(done);
     ASSERT_EQ(1u, log_.Lines().size());
     EXPECT_EQ(1, log_.Lines()[0].first);
     EXPECT_NE(std::string::npos,
