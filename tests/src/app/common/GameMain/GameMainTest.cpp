@@ -97,7 +97,8 @@ const RunMode kRunModes[] = {
 
 TEST(GameMain, ExitsWithZeroOnTerminationSignals) {
     for (const RunMode& mode : kRunModes)
-    for (int sig : {SIGTERM, SIGINT}) {
+    // A hang-up (a closed terminal, a lost session) ends it in order too.
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(sig);
         SCOPED_TRACE(mode.headless ? "headless" : "offscreen display");
         char folderPattern[] = "/tmp/hollinfall-run-XXXXXX";
@@ -951,59 +952,6 @@ TEST(GameMain, SettingsFilesTheGameCannotReadAreNamedOnceAndTheTitleIsReached) {
             EXPECT_EQ(CountLines(run.output, line), 1) << run.output;
         }
         EXPECT_EQ(CountLines(run.output, "[Settings] "), int(files.size())) << run.output;
-    }
-}
-
-// A hang-up (a closed terminal, a lost session) ends the game in order as SIGTERM and SIGINT
-// do: exit status 0 and nothing said, headless and on a display.
-TEST(GameMain, AHangUpEndsTheGameInOrder) {
-    for (const RunMode& mode : kRunModes) {
-        SCOPED_TRACE(mode.headless ? "headless" : "offscreen display");
-        char folderPattern[] = "/tmp/hollinfall-run-XXXXXX";
-        ASSERT_NE(mkdtemp(folderPattern), nullptr);
-        const std::string folder = folderPattern;
-        const std::string errPath = folder + "/output.txt";
-        const int errFd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ASSERT_GE(errFd, 0);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, errFd, 2);
-        posix_spawn_file_actions_adddup2(&actions, errFd, 1);
-        std::vector<std::string> env = ScratchEnvironment(folder);
-        if (!mode.headless) {
-            std::erase_if(env, [](const std::string& e) {
-                return e.rfind("DISPLAY=", 0) == 0 || e.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
-                       e.rfind("SDL_VIDEODRIVER=", 0) == 0;
-            });
-            env.push_back("DISPLAY=:offscreen");
-            env.push_back("SDL_VIDEODRIVER=offscreen");
-        }
-        std::vector<char*> envp;
-        for (std::string& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        char* argv[] = {const_cast<char*>(HOLLINFALL_PATH), mode.headless ? const_cast<char*>("--headless") : nullptr,
-                        nullptr};
-        pid_t pid = -1;
-        const int spawned = posix_spawn(&pid, HOLLINFALL_PATH, &actions, nullptr, argv, envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        close(errFd);
-        ASSERT_EQ(spawned, 0);
-        // Some frames after the window says what it shows, so the signal lands on a running game.
-        const auto deadline = std::chrono::steady_clock::now() + kHangBound;
-        while (ReadFile(errPath.c_str()).size() < std::strlen(mode.expectedOutput) &&
-               std::chrono::steady_clock::now() < deadline && waitpid(pid, nullptr, WNOHANG) == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        int status = 0;
-        const bool signalled = kill(pid, SIGHUP) == 0;
-        const bool ended = WaitBounded(pid, &status, kHangBound);
-        const std::string output = ReadFile(errPath.c_str());
-        std::filesystem::remove_all(folder);
-        ASSERT_TRUE(signalled);
-        ASSERT_TRUE(ended) << "no exit after the hang-up";
-        ASSERT_TRUE(WIFEXITED(status)) << "the hang-up killed it: " << output;
-        EXPECT_EQ(WEXITSTATUS(status), 0);
-        EXPECT_EQ(output, mode.expectedOutput) << "the program printed";
     }
 }
 
