@@ -1922,8 +1922,9 @@ protected:
         const auto deadline = std::chrono::steady_clock::now() + bound * kSlowdown;
         while (std::chrono::steady_clock::now() < deadline && !ended()) {
             const double y = cursorHeight(since);
-            // The cursor's mark is centred on the point of its line: line 0's at y 420.
-            if (y >= 0) return std::clamp(int(std::lround((y - 420.0) / 26.0)), 0, 2);
+            // The cursor's mark is centred on the point of its line, inside the window's body:
+            // line 0's at y 433.
+            if (y >= 0) return std::clamp(int(std::lround((y - 433.0) / 26.0)), 0, 2);
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
         return -1;
