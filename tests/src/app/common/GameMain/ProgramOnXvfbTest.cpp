@@ -2648,13 +2648,14 @@ TEST_F(ProgramPhotoCameraOnXvfb, TheNetworkMenusCameraRowTakesAPhotographAndTheM
     })) << seen;
     EXPECT_EQ(output().find("destroyProduct: #SnsMenu ", menu), std::string::npos) << "the menu stays: " << output();
     // The photograph becomes the picture "#backup" again, and the post window shows it: the
-    // world the camera saw, no longer the screen the menu was opened over.
+    // world the camera saw, no longer the screen the menu was opened over (the shot has none of
+    // the field's HUD: the clock at the upper right and the small encounter dial are gone).
     EXPECT_TRUE(waitForOutput("createTexture [0] #backup type txbh", taken)) << output().substr(taken);
     std::vector<std::array<double, 3>> afterShot;
     EXPECT_TRUE(pollFrames(std::chrono::seconds(30), [&] {
         if (looks.empty() || looks.back().number <= atShot) return false;
         afterShot = pictureCells(looks.back().path);
-        return largestChange(beforeShot, afterShot) > 40 && showsTheField(afterShot);
+        return largestChange(beforeShot, afterShot) > 20 && showsTheField(afterShot);
     })) << "before the shot:\n" << saidCells(beforeShot) << "after it:\n" << saidCells(afterShot);
     ASSERT_TRUE(pressUntil(window, "BackSpace", "destroyProduct: #SnsMenu ", taken)) << output().substr(taken);
     EXPECT_EQ(output().find("destroyProduct: #SnsCameraMode", taken), std::string::npos) << "one camera only";
