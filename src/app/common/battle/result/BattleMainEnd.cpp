@@ -76,7 +76,13 @@ void BattleMain::closeBattleObjects(bool keepField) {
     cameraArtsState = 255;
     releaseAllAggressiveActions();
     releaseAllDamageSources();
-    if (playerHandle != -1 && getBattleChara(playerHandle) != nullptr) releaseBattleChara(playerHandle);
+    // The player goes first: the characters that still name it in their slots (its attackers,
+    // their lock and reaction sources) let go of it before, or it would stay held.
+    if (playerHandle != -1 && getBattleChara(playerHandle) != nullptr) {
+        for (BattleObject* o = charas.first; o != nullptr; o = o->chainNext)
+            if (o->handle() != playerHandle) static_cast<BattleChara*>(o)->releaseFromBattle();
+        releaseBattleChara(playerHandle);
+    }
     playerHandle = -1;
 }
 

@@ -654,5 +654,27 @@ TEST_F(BattleCharaLifecycleTest, AHeldCharacterIsNotReleased) {
     EXPECT_EQ(battleCharaPoolFree(), kBattleObjectCount);
 }
 
+// The battle's objects close with the player first: the enemies that aimed at it, struck it
+// and reacted to it let go before, so it is released at once and nothing is reported.
+TEST_F(BattleCharaLifecycleTest, ThePlayerIsReleasedFirstAtTheCloseThoughEnemiesNameIt) {
+    BattleChara* player = make(0);
+    const std::int32_t p = player->getHandle();
+    battle_->playerHandle = p;
+    for (int i = 0; i < 2; ++i) {
+        BattleChara* enemy = make(1);
+        enemy->setLockTargetHandle(p);
+        enemy->setLastAttacker(p);
+        enemy->setReactionSource(p);
+    }
+    ASSERT_EQ(player->heldByCount, 6);
+    reports();
+    battle_->closeBattleObjects(true);
+    EXPECT_EQ(BattleMain::getBattleObject(p), nullptr);
+    EXPECT_EQ(reports().find("is held"), std::string::npos);
+    EXPECT_EQ(battle_->charas.count, 2);
+    battle_->releaseAllCharas(false);
+    EXPECT_EQ(battle_->charas.count, 0);
+}
+
 }  // namespace
 }  // namespace vireo::battle::test
