@@ -1,6 +1,5 @@
 #include <app/common/battle/ai/BattleEnemyAi.h>
 #include <app/common/battle/main/BattleMain.h>
-#include <util/lib_sys/DebugLog.h>
 
 #include <atomic>
 
@@ -8,7 +7,6 @@ namespace vireo::battle {
 
 namespace {
 std::atomic<bool> gAiRunning{false};
-std::atomic<bool> gAiReported{false};
 std::atomic<bool> gHooks{false};
 std::atomic<std::int32_t> gAiFrames{0};
 
@@ -31,7 +29,6 @@ db::AbilityId* enemyAiAbilityIds(std::int32_t list) {
 void startEnemyAi() {
     if (gAiRunning.exchange(true)) return;
     gAiFrames = 0;
-    if (!gAiReported.exchange(true)) debugPrintf("[BattleEnemyAi] the enemy AI is not built yet: no enemy acts on its own\n");
 }
 
 void stopEnemyAi() { gAiRunning = false; }

@@ -1,7 +1,6 @@
-// The battle-wide enemy AI as far as the battle spine reaches it: its start when the fight
-// begins and its stop when the fight closes, and the battle's scene-hook record kept from the
-// battle main object's construction to its destruction. The AI's own work is not built yet:
-// starting records that it runs, with one log line.
+// The battle-wide enemy AI: its start when the fight begins and its stop when the fight closes
+// (each character's AI work decides only while it runs, BattleAi.h), and the battle's
+// scene-hook record kept from the battle main object's construction to its destruction.
 #pragma once
 #include <app/common/db/items/DatabaseAbilityItem.h>
 
@@ -22,7 +21,7 @@ void startEnemyAi();
 void stopEnemyAi();
 bool enemyAiRunning();
 // The enemy AI's frame with the battle's scaled frame time; nothing while it is stopped. The
-// AI's own work is not built: the frames it was given are counted.
+// decisions are the characters' own AI works': the battle-wide part counts its frames.
 void updateEnemyAi(std::int32_t elapsedMs);
 std::int32_t enemyAiFrameCount();
 

@@ -103,6 +103,7 @@ void BattleMain::createCast() {
         for (const std::int32_t h : partyHandles) {
             if (BattleChara* c = getBattleChara(h)) {
                 playerHandle = leaderHandle = h;
+                c->setMovementHeld(false);
                 c->setFlag(0);
                 break;
             }
@@ -129,6 +130,9 @@ std::int32_t BattleMain::createCharaFromEntry(const BattleCastEntry& entry) {
     if (c->hasPlayerMark()) {
         playerHandle = leaderHandle = h;
         c->setFlag(0);
+    } else {
+        // The AI holds the movement of every character the pad does not steer: it drives it.
+        c->setMovementHeld(true);
     }
     countNewChara(h, entry.member.group);
     if (c->isPartKind1() && !c->specHandle.isNoInitPart()) regenerateAllParts(h);

@@ -346,7 +346,13 @@ void BattleMain::stepPrepare() {
     case 8:
         if (!flag(27)) sendOpeningSignal();
         s.sendZoneTrigger(6);
-        // The fight starts: bit 37 goes and the enemy AI runs.
+        // The fight starts: every character takes its starting values and its entry statuses,
+        // bit 37 goes and the enemy AI runs.
+        for (BattleObject* o = charas.first; o != nullptr; o = o->chainNext) {
+            BattleChara* c = static_cast<BattleChara*>(o);
+            c->startBattleValues();
+            c->onBattleStart();
+        }
         setFlag(37, false);
         startEnemyAi();
         scriptBridge.onBattleStart();

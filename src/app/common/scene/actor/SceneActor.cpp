@@ -271,7 +271,6 @@ void SceneActor::feedMoveProbes() {
     fsmContext->setTurnAngle(side.angle);
     fsmContext->setTurnSector(side.sector, true);
     // The side record's hand-over to the controller waits for the parts' character proxy.
-    requestFlags |= 1u << 25;
 }
 
 void SceneActor::syncTransform(std::int32_t flag) {
@@ -291,6 +290,9 @@ void SceneActor::syncTransform(std::int32_t flag) {
         }
     } else if (fsmContext) {
         feedMoveProbes();
+        // The model matrix follows the move control's request: an actor without a high-level
+        // move control (a battle's enemy) is moved by its move control all the same.
+        requestFlags |= 1u << 25;
     }
     // The controller's collision update is not built on the parts yet.
     if (fsmContext) fsmContext->clearFrameBit2();

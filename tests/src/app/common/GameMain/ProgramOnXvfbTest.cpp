@@ -1648,6 +1648,50 @@ TEST_F(ProgramBattleAbilityOnXvfb, TheAbilitiesTabUsesHerSlowTimeAndEndsThePause
     EXPECT_EQ(text.find("[STATE_BATTLE_IDLE] -> [STATE_BATTLE_UNINIT]"), std::string::npos) << text;
 }
 
+// The demo as it stands can be lost: in the road's battle the heroine does nothing, the wisp
+// comes up to her and bites her again and again (its damage numbers pop over her), her HP runs
+// out, the demo's battle scene gives the loss, and the way back takes the defeat's road into
+// the game-over title, whose notice takes decide.
+TEST_F(ProgramBattleOnXvfb, LeftAloneSheFallsToTheWispsBitesAndTheGameOverShows) {
+    Geometry shown;
+    const unsigned long window = settledWindow(&shown);
+    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
+    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
+        << output();
+    ASSERT_TRUE(fieldRestsWithTheDemoEnemy());
+    ASSERT_TRUE(walkIntoTheEncounter(window));
+    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_BATTLE_INIT] -> [STATE_BATTLE_IDLE]\n"))
+        << output();
+    const std::size_t fight = output().find("[STATE_BATTLE_INIT] -> [STATE_BATTLE_IDLE]");
+    const char* const kLost = "[ZoneState] zone state change [STATE_BATTLE_IDLE] -> [STATE_BATTLE_UNINIT]\n";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180 * kSlowdown);
+    while (output().find(kLost, fight) == std::string::npos && !ended() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const std::string text = output();
+    const std::size_t lost = text.find(kLost, fight);
+    ASSERT_NE(lost, std::string::npos) << text.substr(fight);
+    // Many bites, each with its number: her 120 HP go 8 at a time.
+    std::size_t pops = 0;
+    for (std::size_t at = text.find("destroyProduct: #DamagePop", fight); at < lost;
+         at = text.find("destroyProduct: #DamagePop", at + 1))
+        ++pops;
+    EXPECT_GE(pops, 10u) << text.substr(fight, lost - fight);
+    EXPECT_EQ(text.find("is held", fight), std::string::npos) << text.substr(fight);
+    // Lost, not won: the defeat's road, its title and its notice.
+    EXPECT_TRUE(waitForOutput("[Zone] the party holder keeps no restart placement yet", lost)) << output();
+    bool answered = false;
+    for (int tries = 0; tries < 20 && !answered; ++tries) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        press(window, "Return");
+        for (int i = 0; i < 40 && !answered; ++i) {
+            answered = output().find("destroyProduct: #GAMEOVER_SEL", lost) != std::string::npos;
+            if (!answered) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    EXPECT_TRUE(answered) << output().substr(lost);
+    EXPECT_TRUE(waitForOutput("destroyProduct: #GameOver", lost)) << output().substr(lost);
+}
+
 // The losing setting (a data folder of its own): her battle with the wisp is the demo's, but
 // the scene's script takes her down to one hit point and has the wisp bite her. The bite
 // plays through (the wisp's strike waits for its action), she falls, the battle is lost, and
