@@ -439,11 +439,11 @@ public:
     virtual bool isDeathZoneBattle() { return false; }
     // Settlement: the field-battle state's flags (bit 15: a battle without rewards), the
     // scene's drop item (the battle scene record), the database's count of battles fought (-1
-    // while it keeps none), trophy unlocks, the field's item drops and the inventory.
+    // without a result manager) and its write, trophy unlocks, the field's item drops and the inventory.
     virtual std::uint32_t fieldBattleFlags() { return 0; }
     virtual bool sceneDropItem(std::int32_t scene, db::BattleSceneDrop* out);
     virtual std::int32_t battleCount();
-    virtual void setBattleCount(std::int32_t /*count*/) {}
+    virtual void setBattleCount(std::int32_t count);
     virtual void unlockTrophy(std::int32_t index);
     virtual void sendFieldDrop(const FixedName& item, std::int32_t count);
     virtual void addInventoryItem(const FixedName& item, std::int32_t count);

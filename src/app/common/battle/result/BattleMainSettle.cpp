@@ -22,7 +22,7 @@ constexpr std::int32_t kEndKindPartial = 5;
 constexpr std::uint32_t kFieldBattleNoRewards = 1u << 15;
 constexpr std::int32_t kBattleCountMax = 2147483647;
 
-::Varn::Kiva::Engine::SaidOnce gNoResultsSaid, gNoCountSaid, gNoTrophySaid, gNoFieldDropSaid, gNoRecordsSaid;
+::Varn::Kiva::Engine::SaidOnce gNoResultsSaid, gNoTrophySaid, gNoFieldDropSaid, gNoRecordsSaid;
 
 // Scenes whose won items stay out of the field's drops.
 bool keepsFieldDrops(std::int32_t scene) {
@@ -40,10 +40,8 @@ bool BattleServices::sceneDropItem(std::int32_t scene, db::BattleSceneDrop* out)
     db::BattleSceneInfo info;
     return info.load(scene, 0) == 0 && info.getDrop(out, 0);
 }
-std::int32_t BattleServices::battleCount() {
-    if (gNoCountSaid.First()) debugPrintf("[battle] the database keeps no battle count yet\n");
-    return -1;
-}
+std::int32_t BattleServices::battleCount() { return db::getBattleCount(); }
+void BattleServices::setBattleCount(std::int32_t count) { db::setBattleCount(count); }
 void BattleServices::unlockTrophy(std::int32_t index) {
     if (gNoTrophySaid.First()) debugPrintf("[battle] no trophy service: trophy %d not unlocked\n", index);
 }

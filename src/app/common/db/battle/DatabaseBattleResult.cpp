@@ -469,6 +469,21 @@ std::int32_t advanceBattleResult() {
     return lock.manager().advanceCurrent();
 }
 
+std::int32_t getBattleCount() {
+    if (DatabaseBattleResultManager::instance() == nullptr) return -1;
+    ResultLock lock;
+    const std::int32_t index = lock.manager().getCurrentIndex();
+    // Past the last record the count is the last record's.
+    const std::int32_t at = index < 0 ? 0 : index >= kBattleResultRecords ? kBattleResultRecords - 1 : index;
+    return std::int32_t(lock.manager().firstWordOf(at) & 0x7fffffffu);
+}
+
+void setBattleCount(std::int32_t count) {
+    if (DatabaseBattleResultManager::instance() == nullptr || count < 0) return;
+    ResultLock lock;
+    lock.manager().setFirstWords(std::uint32_t(count));
+}
+
 const BattleScore* findBattleBestScore(std::int32_t scene, std::int32_t difficulty) {
     return ResultLock().manager().findScore(scene, difficulty);
 }

@@ -110,6 +110,11 @@ public:
     std::int32_t copyCurrentResult(DatabaseBattleResult* out);
     // Copies the record before the current one; false (out unchanged) at index 0.
     bool copyPreviousResult(DatabaseBattleResult* out);
+    // The kept first word of record index (0..3), and of every record.
+    std::uint32_t firstWordOf(std::int32_t index) const { return results_[index].getFirstWord(); }
+    void setFirstWords(std::uint32_t value) {
+        for (DatabaseBattleResult& r : results_) r.setFirstWord(value);
+    }
     DatabaseBattleTrophyInfo& trophies() { return trophies_; }
     // The lock around additions to the current record.
     ThreadUtil::MutexEx* lock() { return &lock_; }
@@ -182,6 +187,11 @@ void addBattleResultItem(const FixedName& item, std::uint8_t count, std::uint8_t
 DatabaseBattleResult copyBattleResult();
 // The current index, then moves on to the next record.
 std::int32_t advanceBattleResult();
+// The battles fought: the word the records' reset keeps (the current record's; -1 without a
+// manager). Setting it stores it in every record, so that the count goes on from whichever
+// record the next battle fills.
+std::int32_t getBattleCount();
+void setBattleCount(std::int32_t count);
 // The stored best of the scene at the difficulty; null when none, or (reported) for a
 // difficulty outside 0..2.
 const BattleScore* findBattleBestScore(std::int32_t scene, std::int32_t difficulty);

@@ -299,6 +299,23 @@ TEST_F(BattleResultTest, RecordOperationsFillTheCurrentRecordAndResetClearsTheRu
     EXPECT_EQ(r.getExtinctCount(), 0);
 }
 
+// The count of battles fought goes on across the records of a run and their reset; a negative
+// count is refused.
+TEST_F(BattleResultTest, TheBattleCountGoesOnFromRecordToRecordAndThroughTheReset) {
+    EXPECT_EQ(getBattleCount(), 0);
+    for (int i = 0; i < 3; ++i) {
+        setBattleCount(getBattleCount() + 1);
+        advanceBattleResult();
+    }
+    EXPECT_EQ(getBattleCount(), 3);
+    resetBattleResults();
+    EXPECT_EQ(getBattleCount(), 3);
+    setBattleCount(-5);
+    EXPECT_EQ(getBattleCount(), 3);
+    for (int i = 0; i < 4; ++i) advanceBattleResult();
+    EXPECT_EQ(getBattleCount(), 3);  // a full run reads its last record's
+}
+
 TEST_F(BattleResultTest, AFifthRecordInOneRunOrANestedLockStopsTheProgram) {
     for (int i = 0; i < 4; ++i) EXPECT_EQ(advanceBattleResult(), i);
     EXPECT_DEATH(setBattleResultScore(1), "more than 4 battles in one run");
