@@ -1,5 +1,6 @@
 #include <plat/os/Process.h>
 
+#include <poll.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -143,6 +144,75 @@ void releaseReserved(void* base, std::size_t bytes) {
     if (base) munmap(base, bytes);
 }
 
+namespace {
+std::string gInputPending;   // bytes read past the last line end
+bool gInputDropping = false;  // inside an over-long line: drop up to its end
+bool gInputEnded = false;
+
+// Takes the first whole line out of the pending bytes.
+bool takePendingLine(std::string* line) {
+    for (;;) {
+        const std::size_t end = gInputPending.find('\n');
+        if (end == std::string::npos) {
+            if (gInputPending.size() > kInputLineLimit) {
+                if (!gInputDropping) {
+                    *line = gInputPending.substr(0, kInputLineLimit);
+                    gInputDropping = true;
+                    gInputPending.clear();
+                    return true;
+                }
+                gInputPending.clear();
+            }
+            return false;
+        }
+        std::string taken = gInputPending.substr(0, end);
+        gInputPending.erase(0, end + 1);
+        if (gInputDropping) {
+            gInputDropping = false;
+            continue;
+        }
+        if (!taken.empty() && taken.back() == '\r') taken.pop_back();
+        if (taken.size() > kInputLineLimit) taken.resize(kInputLineLimit);
+        *line = std::move(taken);
+        return true;
+    }
+}
+}  // namespace
+
+int readStandardInputLine(std::string* line, std::uint32_t timeoutMs) {
+    if (!line) return -1;
+    if (takePendingLine(line)) return 1;
+    if (gInputEnded) return -1;
+    pollfd p{};
+    p.fd = 0;
+    p.events = POLLIN;
+    const int ready = poll(&p, 1, int(std::min<std::uint32_t>(timeoutMs, 1u << 30)));
+    if (ready < 0 && errno == EINTR) return 0;
+    if (ready == 0) return 0;
+    char buffer[512];
+    const ssize_t n = ready > 0 ? ::read(0, buffer, sizeof buffer) : -1;
+    if (n < 0 && errno == EINTR) return 0;
+    if (n <= 0) {
+        gInputEnded = true;
+        if (!gInputPending.empty() && !gInputDropping) {
+            *line = gInputPending.substr(0, kInputLineLimit);
+            gInputPending.clear();
+            return 1;
+        }
+        return -1;
+    }
+    gInputPending.append(buffer, std::size_t(n));
+    return takePendingLine(line) ? 1 : 0;
+}
+
+void writeStandardOutputLine(const char* text) {
+    static std::mutex lock;
+    std::lock_guard<std::mutex> g(lock);
+    std::fputs(text ? text : "", stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
 void exitImmediately(int code) {
     std::fflush(stdout);
     std::fflush(stderr);
@@ -150,6 +220,12 @@ void exitImmediately(int code) {
 }
 
 namespace testing {
+
+void resetStandardInput() {
+    gInputPending.clear();
+    gInputDropping = false;
+    gInputEnded = false;
+}
 
 DebugOutputCapture::DebugOutputCapture() {
     std::lock_guard<std::mutex> g(captureLock());

@@ -518,3 +518,36 @@ TEST(OsProcess, UserNameIsTheAccountsLoginNameCutToItsBuffer) {
     EXPECT_EQ(userName(nullptr, 10), 0u);
     EXPECT_EQ(userName(name, 0), 0u);
 }
+
+// Standard input read line by line from a pipe put on fd 0: "\n" and "\r\n" ends, a wait with
+// nothing yet, an over-long line cut at the limit with its rest dropped, and a last line
+// without its end given before the end of the input.
+TEST(OsProcess, StandardInputComesLineByLineAndEndsAfterItsLastPartialLine) {
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const int saved = dup(0);
+    ASSERT_GE(saved, 0);
+    ASSERT_EQ(dup2(pipeEnds[0], 0), 0);
+    close(pipeEnds[0]);
+    plat::os::testing::resetStandardInput();
+    std::string line;
+    EXPECT_EQ(readStandardInputLine(&line, 10), 0);
+    const std::string longLine(kInputLineLimit + 300, 'x');
+    const std::string text = "viewer list\nexit\r\n" + longLine + "\nlast";
+    ASSERT_EQ(write(pipeEnds[1], text.data(), text.size()), ssize_t(text.size()));
+    close(pipeEnds[1]);
+    std::vector<std::string> lines;
+    int result = 0;
+    for (int i = 0; i < 20 && (result = readStandardInputLine(&line, 1000)) >= 0; ++i)
+        if (result == 1) lines.push_back(line);
+    EXPECT_EQ(result, -1);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "viewer list");
+    EXPECT_EQ(lines[1], "exit");
+    EXPECT_EQ(lines[2], std::string(kInputLineLimit, 'x'));
+    EXPECT_EQ(lines[3], "last");
+    EXPECT_EQ(readStandardInputLine(&line, 10), -1);
+    dup2(saved, 0);
+    close(saved);
+    plat::os::testing::resetStandardInput();
+}

@@ -35,10 +35,23 @@ std::uint64_t availablePhysicalMemory();
 // the system has none for the account.
 std::size_t userName(char* out, std::size_t size);
 
+// One line of standard input without its line end ("\n" or "\r\n"), waiting at most
+// timeoutMs: 1 a line, 0 none yet (a partial line is kept for the next call), -1 at the end
+// of the input or on an error (the partial line, if any, comes first as a line). Lines longer
+// than kInputLineLimit bytes are cut there, the rest up to the line end dropped. One reader
+// thread at a time.
+constexpr std::size_t kInputLineLimit = 1024;
+int readStandardInputLine(std::string* line, std::uint32_t timeoutMs);
+// Text and a line end to standard output, flushed (any thread; lines never interleave).
+void writeStandardOutputLine(const char* text);
+
 // Ends the process at once without running destructors or atexit handlers.
 [[noreturn]] void exitImmediately(int code);
 
 namespace testing {
+
+// Forgets the standard input's pending bytes and its end, so a test can give fd 0 anew.
+void resetStandardInput();
 
 // Captures debugOutput text while alive. Thread-safe.
 class DebugOutputCapture {
