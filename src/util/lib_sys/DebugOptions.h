@@ -150,9 +150,17 @@ constexpr std::uint32_t kDebugFieldPartySwitch = 1u << 30;
 constexpr int kDebugFieldStoryWord = kDebugHarnessWord;
 constexpr std::uint32_t kDebugFieldStorySwitch = 1u << 31;
 
+// A development run ("--development", bit 176 to the script): the build's debug components
+// are on (no release mode): the viewers, the debug-page switcher, the shell and the links.
+constexpr int kDebugDevelopmentWord = kDebugHarnessWord;
+constexpr std::uint32_t kDebugDevelopmentSwitch = 1u << 16;
+
 // Reads one word; safe against a concurrent change by the debug tools.
 inline std::uint32_t debugOptionWord(int word) {
     return __atomic_load_n(&DebugOptionFlags[word], __ATOMIC_RELAXED);
+}
+inline bool isDevelopmentRun() {
+    return (debugOptionWord(kDebugDevelopmentWord) & kDebugDevelopmentSwitch) != 0;
 }
 inline bool debugLogVerbose() {
     return (debugOptionWord(kDebugVerboseLogWord) & kDebugVerboseLogSwitch) != 0;

@@ -8,8 +8,10 @@
 #include <plat/os/Process.h>
 #include <plat/os/Thread.h>
 #include <plat/window/Window.h>
+#include <util/lib_sys/DebugOptions.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <new>
 
@@ -40,6 +42,8 @@ const StickVector kDirectionVectors[16] = {
 };
 
 std::uint32_t gEmulationKeys[kPadControlCount] = {};
+
+std::atomic<bool> gKeyboardTaken{false};
 
 HidClientMakers gMakers;
 HidCallback* gZone = nullptr;
@@ -116,13 +120,26 @@ void HidPadKeyboardListener::onDetached(keyboard::IKeyboard* keyboard) {
 void HidPadKeyboardListener::onKeyDown(const std::uint32_t* key, keyboard::IKeyboard*) { onKey(*key, true); }
 void HidPadKeyboardListener::onKeyUp(const std::uint32_t* key, keyboard::IKeyboard*) { onKey(*key, false); }
 
+void setKeyboardTakenByTerminal(bool taken) { gKeyboardTaken.store(taken); }
+bool keyboardTakenByTerminal() { return gKeyboardTaken.load(); }
+
 void HidPadKeyboardListener::onKey(std::uint32_t key, bool down) {
     if (pad_ != 0) {
-        clear();  // the keyboard never drives pad 1
+        // Only a development run's debug-pad keys drive pad 1.
+        std::uint32_t bit = 0;
+        if (isDevelopmentRun()) {
+            if (key == kDebugPadSwitchKey) bit = pad::kCenterButtonRight;
+            if (key == kDebugPadPreviousKey) bit = pad::kRightButtonUp;
+            if (key == kDebugPadNextKey) bit = pad::kRightButtonLeft;
+        }
+        buttons_ = down ? buttons_ | bit : buttons_ & ~bit;
+        leftDirections_ = rightDirections_ = 0;
         return;
     }
     const PadControl* control = findPadControl(key);
     if (!control) return;
+    // A key pressed into the open terminal is the terminal's, also when it closes the terminal.
+    if (down && gKeyboardTaken.load()) return;
     if (down) {
         buttons_ |= control->buttons;
         leftDirections_ |= control->leftDirections;
@@ -179,7 +196,8 @@ void PadState::update(std::uint32_t step) {
     if (windowTakesInput() && inputEnabled == 1) {
         std::uint32_t kbButtons = 0, devButtons = 0;
         StickVector kbLeft, kbRight, devLeft, devRight;
-        bool active = keyboardEmulation == 1 && keyboardListener && keyboardListener->read(&kbButtons, &kbLeft, &kbRight);
+        bool active = keyboardEmulation == 1 && keyboardListener && !gKeyboardTaken.load() &&
+                      keyboardListener->read(&kbButtons, &kbLeft, &kbRight);
         bool valid = readDevice(&devButtons, &devLeft, &devRight);
         bits = devButtons | kbButtons;
         // While any emulated key is held the device's sticks are ignored.

@@ -71,6 +71,16 @@ std::uint8_t keyGlyphNumber(std::uint32_t row);
 
 class HidPadKeyboardListener;
 
+// While the debug terminal is open it has the keyboard: the pads take no keys then.
+void setKeyboardTakenByTerminal(bool taken);
+bool keyboardTakenByTerminal();
+// In a development run the keyboard drives the debug pad (pad 1) with three keys, the debug
+// page switcher's buttons: F9 its switch (0x8000), F10 the previous page (0x10), F11 the next
+// page (0x40). Nothing else of the keyboard reaches pad 1.
+constexpr std::uint32_t kDebugPadSwitchKey = 0x43;    // F9
+constexpr std::uint32_t kDebugPadPreviousKey = 0x44;  // F10
+constexpr std::uint32_t kDebugPadNextKey = 0x57;      // F11
+
 struct PadState {
     std::int32_t slot = -1;  // device slot while attached (the pad number), else -1
     std::uint32_t buttons = 0;

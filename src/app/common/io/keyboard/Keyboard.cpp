@@ -284,6 +284,9 @@ KeyboardDevice::~KeyboardDevice() {
 
 void KeyboardDevice::addStateListener(IDeviceStateListener* listener) {
     addTo(stateListeners_, stateListenerCount_, listener, "device state listener");
+    // A listener that comes after a keyboard attached hears of it now, as it would have then.
+    for (std::uint32_t i = 0; i < keyboardCount_; ++i)
+        if (connected_[i]) listener->onAttached(keyboards_[i]);
 }
 
 void KeyboardDevice::removeStateListener(IDeviceStateListener* listener) {

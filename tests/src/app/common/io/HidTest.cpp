@@ -9,6 +9,7 @@
 #include <plat/window/Window.h>
 
 #include <gtest/gtest.h>
+#include <util/lib_sys/DebugOptions.h>
 
 #include <chrono>
 #include <string>
@@ -150,6 +151,47 @@ TEST_F(HidTest, PressReleaseAndClientsInOrder) {
     // The keyboard never drives pad 1.
     EXPECT_EQ(0u, hid_.pads[1]->buttons);
     EXPECT_EQ(0u, hid_.pads[1]->released);
+}
+
+// In a development run F9, F10 and F11 drive the debug pad's switch, previous and next page
+// buttons and nothing else of the keyboard reaches pad 1; outside one they drive nothing.
+TEST_F(HidTest, ADevelopmentRunsDebugPadKeysDrivePadOne) {
+    struct Case {
+        std::uint32_t key;
+        std::uint32_t button;
+    } cases[] = {{kDebugPadSwitchKey, pad::kCenterButtonRight},
+                 {kDebugPadPreviousKey, pad::kRightButtonUp},
+                 {kDebugPadNextKey, pad::kRightButtonLeft},
+                 {kKeyZ, 0}};
+    for (bool development : {false, true}) {
+        vireo::setDebugOptionBits(vireo::kDebugDevelopmentWord, vireo::kDebugDevelopmentSwitch, development);
+        for (const Case& c : cases) {
+            rig::setKey(c.key, true);
+            frame();
+            EXPECT_EQ(development ? c.button : 0u, hid_.pads[1]->pressed) << c.key << " " << development;
+            rig::setKey(c.key, false);
+            frame();
+            EXPECT_EQ(0u, hid_.pads[1]->buttons) << c.key;
+        }
+    }
+    vireo::setDebugOptionBits(vireo::kDebugDevelopmentWord, vireo::kDebugDevelopmentSwitch, false);
+}
+
+// While the terminal has the keyboard the pads take no keys: a key pressed then, also one that
+// is still held when the terminal lets go, is not seen; a key pressed afterwards is.
+TEST_F(HidTest, KeysPressedIntoTheTerminalNeverReachThePads) {
+    setKeyboardTakenByTerminal(true);
+    rig::setKey(kKeyZ, true);
+    frame();
+    EXPECT_EQ(0u, pad0().buttons);
+    setKeyboardTakenByTerminal(false);
+    frame();
+    EXPECT_EQ(0u, pad0().buttons);
+    rig::setKey(kKeyZ, false);
+    frame();
+    rig::setKey(kKeyZ, true);
+    frame();
+    EXPECT_EQ(pad::kRightButtonDown, pad0().pressed);
 }
 
 TEST_F(HidTest, EmulatedSticksTriggersAndOpposites) {

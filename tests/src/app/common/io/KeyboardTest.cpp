@@ -66,6 +66,30 @@ TEST_F(KeyboardTest, FirstUpdateAttachesOnceAndPacketModeGivesOneDownAndOneUpFor
     EXPECT_EQ(0, recorder_.detached);
 }
 
+// A listener added once the keyboard is attached hears of it at once, and only once; its keys
+// reach it as the first listener's do.
+TEST_F(KeyboardTest, AListenerAddedAfterTheAttachHearsOfItAtOnce) {
+    make(detail::kPacketSettings);
+    device_->update();
+    Recorder late;
+    device_->addStateListener(&late);
+    EXPECT_EQ(1, late.attached);
+    device_->update();
+    rig::setKey(kA, true);
+    device_->update();
+    EXPECT_EQ(1, late.attached);
+    EXPECT_EQ((std::vector<std::string>{"down 30"}), late.events);
+    device_->removeStateListener(&late);
+    late.keyboard->removeListener(&late);
+    // Before any attach there is nothing to hear.
+    delete device_;
+    device_ = new detail::KeyboardDevice(new detail::KeyboardDeviceNative(detail::kPacketSettings));
+    Recorder early;
+    device_->addStateListener(&early);
+    EXPECT_EQ(0, early.attached);
+    device_->removeStateListener(&early);
+}
+
 TEST_F(KeyboardTest, InputCharModeRepeatsAHeldKeyAfterElevenPollsThenEverySecondButNotModifiers) {
     make(detail::kInputCharSettings);
     device_->update();
