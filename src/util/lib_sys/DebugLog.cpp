@@ -333,7 +333,10 @@ void showDebugMessage(const char* text) {
 }
 
 int debugPrintf(const char* format, ...) {
-    if (!(debugOptionWord(kDebugLogWord) & kDebugLogSwitch)) return 0;
+    // A development run sends every print to the log ports; the debugger output (standard
+    // error) has it only with the log switch.
+    const bool toDebugger = (debugOptionWord(kDebugLogWord) & kDebugLogSwitch) != 0;
+    if (!toDebugger && !isDevelopmentRun()) return 0;
     std::uint32_t sequence = gPrintSequence.fetch_add(1);
     char* buffer = static_cast<char*>(takeBuffer());
     if (!buffer) return 0;
@@ -346,7 +349,10 @@ int debugPrintf(const char* format, ...) {
     va_start(args, format);
     text.appendFormatted(format ? format : "", args);
     va_end(args);
-    sendDebugLog(buffer);
+    if (toDebugger)
+        sendDebugLog(buffer);
+    else
+        sendToLogPorts(buffer);
     returnBuffer(buffer);
     return 0;
 }
@@ -362,6 +368,11 @@ DebugAddress::DebugAddress(const void* object, const char* before, const char* a
 void sendDebugLog(const char* text) {
     if (!text) return;
     plat::os::debugOutput(text);
+    sendToLogPorts(text);
+}
+
+void sendToLogPorts(const char* text) {
+    if (!text) return;
     plat::net::Socket s = logSocket();
     if (s == plat::net::kInvalidSocket) return;
     std::size_t size = std::strlen(text);

@@ -29,7 +29,8 @@ void initDebugLog();
 // non-null: message list only. code: bits 0-14 the responsible role, bit 15 the yellow colour.
 void reportDebugError(const void* quiet, const char* file, int line, std::uint32_t code, const char* format,
                       ...) __attribute__((format(printf, 5, 6)));
-// Silent (and no sequence number is used) while the log switch is clear. Always 0.
+// Silent (and no sequence number is used) while the log switch is clear, except in a
+// development run, where it still goes to the UDP ports. Always 0.
 int debugPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // An object's address for a debug line: before + "0x" and 16 hex digits + after (each of the
 // two cut to 3 characters) at the verbose level (debugLogVerbose), "" otherwise, so that the
@@ -46,6 +47,9 @@ private:
 // Writes text to the debugger output and the two UDP ports; a socket that cannot be made
 // now is tried again on the next call.
 void sendDebugLog(const char* text);
+// The two UDP ports alone. debugPrintf sends there without the debugger output in a
+// development run whose log switch is clear.
+void sendToLogPorts(const char* text);
 // A report without role: the message list in light red for 6,000 ms, not quiet.
 void showDebugMessage(const char* text);
 // One line the player sees on standard error whatever the debug switches, for data the game

@@ -106,6 +106,21 @@ TEST_F(DebugLogUdp, SwitchClearSendsNothing) {
     EXPECT_EQ(0u, vireo::testing::printSequence());
 }
 
+// A development run sends its prints to both ports also with the log switch clear, without
+// the debugger output; with the switch set it has both.
+TEST_F(DebugLogUdp, ADevelopmentRunSendsEveryPrintToThePortsAlone) {
+    setDebugOptionBits(kDebugDevelopmentWord, kDebugDevelopmentSwitch, true);
+    debugPrintf("dev %d\n", 1);
+    EXPECT_EQ("0:0> dev 1\n", a_.next());
+    EXPECT_EQ("0:0> dev 1\n", b_.next());
+    EXPECT_EQ("", capture_.Text());
+    setDebugOptionBits(kDebugLogWord, kDebugLogSwitch, true);
+    debugPrintf("both\n");
+    EXPECT_EQ("1:0> both\n", a_.next());
+    EXPECT_EQ("1:0> both\n", capture_.Text());
+    setDebugOptionBits(kDebugDevelopmentWord, kDebugDevelopmentSwitch, false);
+}
+
 TEST_F(DebugLogUdp, WithoutASocketOnlyTheDebuggerOutputSeesTheTextUntilOneCanBeMade) {
     setDebugOptionBits(kDebugLogWord, kDebugLogSwitch, true);
     {
