@@ -102,6 +102,11 @@ void ShellLineEditor::insert(char c) {
     ++cursor_;
 }
 
+void ShellLineEditor::setLine(const ShellString& line, std::uint32_t cursor) {
+    line_ = line;
+    cursor_ = std::min(cursor, static_cast<std::uint32_t>(line_.size()));
+}
+
 void ShellLineEditor::left() {
     if (cursor_ > 0) --cursor_;
 }
@@ -182,17 +187,42 @@ void Shell::setKeyboardDevice(io::keyboard::IKeyboardDevice* device) {
 void Shell::update() {
     if (!active_ || !lineReady_) return;
     lineReady_ = false;
-    output_.append(prompt_ + editor_.line());
+    runSubmitted(editor_.line());
+    editor_.submit();
+}
+
+void Shell::runSubmitted(const ShellString& line) {
+    emit(prompt_ + line);
     ShellString word;
     std::vector<ShellString> arguments;
-    parseCommandLine(editor_.line(), word, arguments);
+    parseCommandLine(line, word, arguments);
     auto found = std::find_if(commands_.begin(), commands_.end(),
                               [&](const CommandEntry& e) { return e.name == word; });
     if (found != commands_.end())
         found->command->execute(word, arguments, stream_);
     else if (!word.empty())
-        output_.append("shell: " + word + ": command not found");
+        emit("shell: " + word + ": command not found");
+}
+
+void Shell::runLine(const ShellString& line) {
+    // The line being typed stays as it is; the run line joins the history.
+    const ShellString typed = editor_.line();
+    const std::uint32_t cursor = editor_.cursor();
+    runSubmitted(line);
+    editor_.setLine(line, 0);
     editor_.submit();
+    editor_.setLine(typed, cursor);
+}
+
+void Shell::insertText(const char* text) {
+    if (!active_ || text == nullptr) return;
+    for (const char* p = text; *p != '\0'; ++p)
+        if (*p >= 32 && *p <= 126) editor_.insert(*p);
+}
+
+void Shell::emit(const ShellString& text) {
+    output_.append(text);
+    if (mirror_ != nullptr) mirror_(text.c_str());
 }
 
 void Shell::attachCommand(const char* name, ICommand* command) {
@@ -268,7 +298,7 @@ void Shell::onKeyDown(const std::uint32_t* key, io::keyboard::IKeyboard* keyboar
     case kKeyDown: editor_.historyNext(); break;
     case kKeyDelete: editor_.deleteAtCursor(); break;
     default:
-        if (c != 0) editor_.insert(c);
+        if (c != 0 && !typedText_) editor_.insert(c);
         break;
     }
 }

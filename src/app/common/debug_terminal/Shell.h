@@ -89,6 +89,8 @@ public:
     const LineBuffer& history() const { return history_; }
 
     void insert(char c);
+    // The line replaced, the cursor put at min(cursor, its length); history and kill buffer kept.
+    void setLine(const ShellString& line, std::uint32_t cursor);
     void home() { cursor_ = 0; }
     void end() { cursor_ = static_cast<std::uint32_t>(line_.size()); }
     void left();
@@ -159,6 +161,18 @@ public:
     // "loadkeys" and "ti".
     void execute(const ShellString& word, const std::vector<ShellString>& arguments, IOutputStream& output) override;
 
+    // A whole line run now, as if typed and submitted (the standard input's lines): the
+    // prompt line, the command, the history; whether the shell is active or not.
+    void runLine(const ShellString& line);
+    // Typed text from the window's character input: its printable characters at the cursor.
+    void insertText(const char* text);
+    // With typed text on, keys only edit (Enter, Backspace, arrows, the Ctrl chords): their
+    // characters come as text, so they are not inserted a second time.
+    void setTypedText(bool on) { typedText_ = on; }
+    // Every output line (the prompt lines too) is also handed to the mirror (null: none).
+    using Mirror = void (*)(const char* line);
+    void setMirror(Mirror mirror) { mirror_ = mirror; }
+
     std::uint32_t keyTable() const { return keyTable_; }
     bool isActive() const { return active_; }
     const ShellLineEditor& editor() const { return editor_; }
@@ -173,22 +187,26 @@ private:
     };
     class OutputStream : public IOutputStream {
     public:
-        explicit OutputStream(LineBuffer& buffer) : buffer_(buffer) {}
-        void write(const ShellString& text) override { buffer_.append(text); }
+        explicit OutputStream(Shell& shell) : shell_(shell) {}
+        void write(const ShellString& text) override { shell_.emit(text); }
 
     private:
-        LineBuffer& buffer_;
+        Shell& shell_;
     };
+    void emit(const ShellString& text);
+    void runSubmitted(const ShellString& line);
 
     io::keyboard::IKeyboardDevice* device_ = nullptr;
     bool lineReady_ = false;
     ShellLineEditor editor_;
     LineBuffer output_{kShellOutputCapacity};
-    OutputStream stream_{output_};
+    OutputStream stream_{*this};
     std::vector<CommandEntry> commands_;
     bool active_ = true;
     ShellString prompt_{"> "};
     std::uint32_t keyTable_;
+    bool typedText_ = false;
+    Mirror mirror_ = nullptr;
 };
 
 // Every operation does nothing; registration is ignored.

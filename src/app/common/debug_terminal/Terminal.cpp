@@ -1,12 +1,19 @@
 #include <app/common/debug_terminal/Terminal.h>
 
+#include <app/common/debug_draw/DebugDraw.h>
 #include <app/common/io/ExeConfig.h>
+#include <app/common/io/Hid.h>
 #include <app/common/io/keyboard/Keyboard.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
 
 namespace vireo::debug::terminal {
 
@@ -56,7 +63,12 @@ class KeyboardDeviceProxy : public kb::IKeyboardDevice {
 public:
     kb::IDeviceStateListener* listener = nullptr;
 
-    void addStateListener(kb::IDeviceStateListener* l) override { listener = l; }
+    kb::IKeyboard* attached = nullptr;  // the proxy keyboard while a real one is attached
+
+    void addStateListener(kb::IDeviceStateListener* l) override {
+        listener = l;
+        if (listener != nullptr && attached != nullptr) listener->onAttached(attached);
+    }
     void removeStateListener(kb::IDeviceStateListener* l) override {
         if (l == listener) listener = nullptr;
     }
@@ -85,17 +97,31 @@ public:
         keyboard_ = keyboard;
         keyboard->addListener(this);
         proxy_.target = keyboard;
+        deviceProxy_.attached = &proxy_;
         if (deviceProxy_.listener != nullptr) deviceProxy_.listener->onAttached(&proxy_);
     }
     void onDetached(kb::IKeyboard* keyboard) override {
         if (keyboard != keyboard_) return;
         if (deviceProxy_.listener != nullptr) deviceProxy_.listener->onDetached(&proxy_);
+        deviceProxy_.attached = nullptr;
         proxy_.target = nullptr;
         keyboard->removeListener(this);
         keyboard_ = nullptr;
     }
     void onKeyDown(const std::uint32_t* key, kb::IKeyboard* keyboard) override {
-        if (!terminal_.isOpen()) return;
+        if (!terminal_.isOpen()) {
+            if (*key == kTerminalOpenKey) {
+                terminal_.open();
+                // Its own key-up and character are not typed.
+                openedBy_ = true;
+                terminal_.openingCharacter_ = true;
+            }
+            return;
+        }
+        if (*key == kTerminalCloseKey) {
+            terminal_.close();
+            return;
+        }
         const bool alt = keyboard->isModifierDown(&kb::kModAlt);
         if (alt && (*key == kKeyP || *key == kKeyUp)) {
             terminal_.pageUp();
@@ -110,6 +136,10 @@ public:
     }
     void onKeyUp(const std::uint32_t* key, kb::IKeyboard* keyboard) override {
         if (!terminal_.isOpen()) return;
+        if (openedBy_ && *key == kTerminalOpenKey) {
+            openedBy_ = false;
+            return;
+        }
         if (*key == kKeyF5) {
             const kb::ReadMode mode = kb::ReadMode::InputChar;
             keyboard->setReadMode(&mode);
@@ -126,6 +156,7 @@ private:
     kb::IKeyboard* keyboard_ = nullptr;
     KeyboardProxy proxy_;
     KeyboardDeviceProxy deviceProxy_;
+    bool openedBy_ = false;
 };
 
 Terminal::Terminal(IShell* shell) : shell_(shell) {}
@@ -148,18 +179,49 @@ void Terminal::update() {
     shell_->update();
 }
 
-void Terminal::draw() {}
+void Terminal::draw() {
+    if (!open_) return;
+    const float grey[4] = {128 / 255.0f, 128 / 255.0f, 128 / 255.0f, 0xd8 / 255.0f};
+    const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    DebugDraw::drawRectangle(64, 16, 1150, 700, grey, 1);
+    DebugDraw::drawRectangle(64, 16, 1150, 700, white, 0);
+    DebugDraw::endDrawMode();
+    const LineBuffer& output = shell_->getOutput();
+    const std::int32_t lines = static_cast<std::int32_t>(output.count());
+    const std::int32_t page = static_cast<std::int32_t>(kTerminalPageLines);
+    const std::int32_t first = std::max(0, lines + page * scrollOffset_ - page);
+    const std::int32_t last = scrollOffset_ == 0 ? lines : std::min(lines, first + page + 1);
+    float y = 22;
+    for (std::int32_t i = first; i < last; ++i, y += 12) {
+        const ShellString& line = output.line(static_cast<std::uint32_t>(i));
+        DebugDraw::drawScreenText(67, y, line.substr(0, 180).c_str(), 0xffffffffu);
+    }
+    if (scrollOffset_ != 0) return;
+    ShellString input = shell_->getInputLine();
+    if ((blink_ / 15) % 2 == 1) {
+        const std::uint32_t column = shell_->getCursorColumn();
+        if (column < input.size())
+            input[column] = '_';
+        else
+            input += '_';
+    }
+    DebugDraw::drawScreenText(67, y, input.substr(0, 180).c_str(), 0xffffffffu);
+}
 
 void Terminal::open() {
     if (open_) return;
     open_ = true;
     shell_->activate();
+    io::setKeyboardTakenByTerminal(true);
+    debugPrintf("[Terminal] debug terminal open\n");
 }
 
 void Terminal::close() {
     if (!open_) return;
     open_ = false;
     shell_->deactivate();
+    io::setKeyboardTakenByTerminal(false);
+    debugPrintf("[Terminal] debug terminal closed\n");
 }
 
 void Terminal::pageUp() {
@@ -230,19 +292,77 @@ EchoCommand gEcho;
 ExitCommand gExit;
 SoundCommand gSound;
 
+// The standard input's lines, read on a thread of its own until the input ends or the
+// reader goes; the terminal's update takes them.
+class StandardInputReader {
+public:
+    StandardInputReader() : thread_([this] { run(); }) {}
+    ~StandardInputReader() {
+        stop_.store(true);
+        thread_.join();
+    }
+    bool take(std::string* line) {
+        std::lock_guard<std::mutex> g(lock_);
+        if (lines_.empty()) return false;
+        *line = std::move(lines_.front());
+        lines_.pop_front();
+        return true;
+    }
+
+private:
+    void run() {
+        std::string line;
+        while (!stop_.load()) {
+            const int got = plat::os::readStandardInputLine(&line, 100);
+            if (got < 0) return;
+            if (got == 0) continue;
+            std::lock_guard<std::mutex> g(lock_);
+            // A flood waits in the pipe rather than here.
+            lines_.push_back(line);
+        }
+    }
+    std::atomic<bool> stop_{false};
+    std::mutex lock_;
+    std::deque<std::string> lines_;
+    std::thread thread_;
+};
+
+void mirrorLine(const char* line) { plat::os::writeStandardOutputLine(line); }
+
 class DebugTerminal : public Terminal {
 public:
     DebugTerminal(Shell* shell, kb::IKeyboardDevice* device) : Terminal(shell, device), shell_(shell) {}
     ~DebugTerminal() override {
+        delete reader_;
+        io::setKeyboardTakenByTerminal(false);
         shell_->detachCommand(&gSound);
         shell_->detachCommand(shell_);
         shell_->detachCommand(shell_);
         shell_->detachCommand(&gExit);
         shell_->detachCommand(&gEcho);
     }
+    void update() override {
+        std::string line;
+        // A few lines a frame: the frame goes on while a long script is fed in.
+        for (int i = 0; i < 8 && reader_ != nullptr && reader_->take(&line); ++i) shell_->runLine(line.c_str());
+        Terminal::update();
+    }
+    void typeText(const char* text) override {
+        if (!isOpen() || text == nullptr) return;
+        // The opening key's own character, when the window sends it after the key opened.
+        const bool opening = takeOpeningCharacter();
+        if (opening && (std::strcmp(text, "`") == 0 || std::strcmp(text, "~") == 0)) return;
+        shell_->insertText(text);
+    }
+    void useTypedText() { shell_->setTypedText(true); }
+    void useStandardStreams() {
+        shell_->setMirror(&mirrorLine);
+        if (reader_ == nullptr) reader_ = new StandardInputReader();
+    }
 
 private:
     Shell* shell_;
+    StandardInputReader* reader_ = nullptr;
 };
 
 Terminal* gTerminal = nullptr;
@@ -274,6 +394,28 @@ void setTerminal(Terminal* terminal) {
 
 void updateTerminal() {
     getTerminal()->update();
+}
+
+void drawTerminal() {
+    if (gTerminal != nullptr) gTerminal->draw();
+}
+
+void typeTerminalText(const char* text) {
+    if (gTerminal != nullptr) gTerminal->typeText(text);
+}
+
+bool useTypedText() {
+    auto* terminal = dynamic_cast<DebugTerminal*>(gTerminal);
+    if (terminal == nullptr) return false;
+    terminal->useTypedText();
+    return true;
+}
+
+bool useStandardStreams() {
+    auto* terminal = dynamic_cast<DebugTerminal*>(gTerminal);
+    if (terminal == nullptr) return false;
+    terminal->useStandardStreams();
+    return true;
 }
 
 void attachShellCommand(const char* name, ICommand* command) {

@@ -1,7 +1,8 @@
 // The in-game debug terminal: routes the keyboard to its shell while open, steps the shell
-// each frame and scrolls the output by pages of 55 lines. One terminal per process, reached
-// through the free functions below; with debug tools off the application installs a
-// NullTerminal, which does nothing. Frame thread only.
+// each frame, scrolls the output by pages of 55 lines and draws itself over the game. One
+// terminal per process, reached through the free functions below; with debug tools off the
+// application installs a NullTerminal, which does nothing. The grave key (`) opens it, Escape
+// closes it; while it is open the pads take no keys. Frame thread only.
 #pragma once
 #include <app/common/debug_terminal/Shell.h>
 
@@ -21,7 +22,8 @@ public:
     Terminal& operator=(const Terminal&) = delete;
 
     virtual void update();
-    // The debug drawing has no back end in this program yet; nothing is drawn.
+    // While open: the grey panel, the output lines of the scroll position and, at the newest
+    // lines, the input line with its blinking cursor, through the debug drawing.
     virtual void draw();
     virtual IShell* getShell() { return shell_; }
     virtual void open();
@@ -29,6 +31,8 @@ public:
     virtual void pageUp();
     virtual void pageDown();
     virtual void clear();  // back to the newest lines
+    // Typed text of the window's character input, for the shell while open.
+    virtual void typeText(const char* text) { (void)text; }
 
     bool isOpen() const { return open_; }
     std::int32_t scrollOffset() const { return scrollOffset_; }
@@ -38,6 +42,12 @@ public:
 
 protected:
     explicit Terminal(IShell* shell);  // without keyboard routing
+    // Whether the terminal was opened by its key and no text has come since.
+    bool takeOpeningCharacter() {
+        const bool pending = openingCharacter_;
+        openingCharacter_ = false;
+        return pending;
+    }
 
 private:
     InputDistributor* distributor_ = nullptr;
@@ -45,6 +55,7 @@ private:
     bool open_ = false;
     std::uint32_t blink_ = 0;
     std::int32_t scrollOffset_ = 0;
+    bool openingCharacter_ = false;
 };
 
 class NullTerminal : public Terminal {
@@ -76,5 +87,22 @@ std::uint32_t selectShellKeyTable();
 
 // Builds the real shell with its built-in commands (what getTerminal does on first use).
 Terminal* createDebugTerminal(io::keyboard::IKeyboardDevice* device);
+
+// The installed terminal's draw (nothing when none is installed).
+void drawTerminal();
+// Typed text for the installed terminal (nothing when none is installed).
+void typeTerminalText(const char* text);
+// The real terminal's shell takes its characters from typed text (typeTerminalText), not
+// from the keys, which then only edit. False (nothing changed) without a real terminal.
+bool useTypedText();
+// The real terminal mirrors its output lines on standard output, and the lines of the
+// standard input run as commands on its update, open or not (read on a thread of its own
+// until the input ends or the terminal goes). False without a real terminal.
+bool useStandardStreams();
+
+// The key that opens a closed terminal (DirectInput code of the grave key) and the one that
+// closes an open one.
+constexpr std::uint32_t kTerminalOpenKey = 41;
+constexpr std::uint32_t kTerminalCloseKey = 1;
 
 }  // namespace vireo::debug::terminal

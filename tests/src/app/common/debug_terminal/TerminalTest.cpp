@@ -1,9 +1,12 @@
 #include <app/common/debug/GameDebug.h>
+#include <app/common/debug_draw/DebugDraw.h>
 #include <app/common/debug_terminal/Shell.h>
 #include <app/common/debug_terminal/Terminal.h>
 #include <app/common/io/ExeConfig.h>
+#include <app/common/io/Hid.h>
 #include <app/common/io/keyboard/KeyTables.h>
 #include <util/lib_gf/Config.h>
+#include <util/lib_sys/DebugOptions.h>
 
 #include <gtest/gtest.h>
 
@@ -231,6 +234,118 @@ TEST_F(TerminalTest, ClosedTerminalIgnoresKeysAndExitCloses) {
     terminal_->open();
     type("ab");
     EXPECT_EQ(line(), "ab");
+}
+
+// The grave key opens a closed terminal (its own key-up and character not typed), Escape
+// closes it; while it is open the pads take no keys.
+TEST_F(TerminalTest, TheGraveKeyOpensTheTerminalAndEscapeClosesIt) {
+    constexpr std::uint32_t kGrave = 41, kEscape = 1;
+    run("exit");
+    ASSERT_FALSE(terminal_->isOpen());
+    EXPECT_FALSE(vireo::io::keyboardTakenByTerminal());
+    device_.keyboard.press(kGrave);
+    ASSERT_TRUE(terminal_->isOpen());
+    EXPECT_TRUE(vireo::io::keyboardTakenByTerminal());
+    EXPECT_EQ(line(), "");
+    device_.keyboard.press(kEscape);
+    EXPECT_FALSE(terminal_->isOpen());
+    EXPECT_FALSE(vireo::io::keyboardTakenByTerminal());
+    EXPECT_EQ(line(), "");
+}
+
+// With typed text, the window's characters fill the line and the keys only edit: a letter key
+// adds nothing of its own, Backspace and Enter still work; control characters are dropped, and
+// the opening key's own character right after it opened is not typed.
+TEST_F(TerminalTest, TypedTextFillsTheLineAndKeysOnlyEdit) {
+    constexpr std::uint32_t kGrave = 41, kBackspace = 14;
+    ASSERT_TRUE(term::useTypedText());
+    terminal_->close();
+    device_.keyboard.press(kGrave);
+    term::typeTerminalText("`");
+    term::typeTerminalText("echo Hi!\t~");
+    device_.keyboard.press(kA);
+    EXPECT_EQ(line(), "echo Hi!~");
+    device_.keyboard.press(kBackspace);
+    device_.keyboard.press(kEnter);
+    terminal_->update();
+    EXPECT_EQ(tail(2), (std::vector<std::string>{"> echo Hi!", "Hi! "}));
+    // Closed, the text goes nowhere.
+    terminal_->close();
+    term::typeTerminalText("lost");
+    terminal_->open();
+    EXPECT_EQ(line(), "");
+}
+
+std::vector<std::string> gMirrored;
+void mirrorInto(const char* line) { gMirrored.emplace_back(line); }
+
+// A whole line run at once (the standard input's) runs closed or open, joins the history,
+// leaves the line being typed alone, and every output line goes to the mirror as well.
+TEST_F(TerminalTest, ARunLineLeavesTheTypedLineAndIsMirrored) {
+    gMirrored.clear();
+    shell_->setMirror(&mirrorInto);
+    type("ab");
+    device_.keyboard.press(kLeft);
+    shell_->runLine("echo x");
+    shell_->runLine("nothing here");
+    EXPECT_EQ(gMirrored, (std::vector<std::string>{"> echo x", "x ", "> nothing here",
+                                                   "shell: nothing: command not found"}));
+    EXPECT_EQ(line(), "ab");
+    EXPECT_EQ(shell_->editor().cursor(), 1u);
+    device_.keyboard.press(kUp);
+    EXPECT_EQ(line(), "nothing here");
+    run("exit");
+    shell_->runLine("echo closed");
+    EXPECT_EQ(tail(1), (std::vector<std::string>{"closed "}));
+    shell_->setMirror(nullptr);
+}
+
+// Drawn while open: the output lines from (67, 22) 12 pixels apart, then the input line, whose
+// cursor shows as "_" in the blink's odd phases; paged back, the input line is not drawn;
+// closed, nothing is.
+TEST_F(TerminalTest, TheOpenTerminalDrawsItsLinesAndTheBlinkingInputLine) {
+    vireo::setDebugOptionBits(vireo::kDebugDrawWord, vireo::kDebugDrawSwitch, true);
+    run("echo hi");
+    type("ab");
+    auto drawn = [&] {
+        terminal_->draw();
+        std::vector<std::string> texts;
+        for (const auto& t : vireo::debug::DebugDraw::screenTexts())
+            texts.push_back(std::to_string(t.x) + "," + std::to_string(t.y) + " " + t.text);
+        vireo::debug::DebugDraw::drawPrintedText(nullptr);  // empties the frame's list
+        return texts;
+    };
+    const std::vector<std::string> first = drawn();
+    ASSERT_GE(first.size(), 3u);
+    EXPECT_EQ(first[first.size() - 3], "67," + std::to_string(22 + 12 * int(first.size() - 3)) + " > echo hi");
+    EXPECT_EQ(first[first.size() - 2].substr(first[first.size() - 2].find(' ') + 1), "hi ");
+    auto text = [](const std::string& entry) { return entry.substr(entry.find(' ') + 1); };
+    auto expected = [&] { return (terminal_->blinkCounter() / 15) % 2 == 1 ? "> ab_" : "> ab"; };
+    EXPECT_EQ(text(first.back()), expected());
+    for (int i = 0; i < 15; ++i) terminal_->update();
+    const std::string blinked = text(drawn().back());
+    EXPECT_EQ(blinked, expected());
+    EXPECT_NE(blinked, text(first.back()));
+    terminal_->close();
+    EXPECT_TRUE(drawn().empty());
+    vireo::setDebugOptionBits(vireo::kDebugDrawWord, vireo::kDebugDrawSwitch, false);
+}
+
+// A keyboard already attached when the terminal is made reaches its shell all the same.
+TEST(Terminal, AKeyboardAttachedBeforeTheTerminalReachesItsShell) {
+    class LateDevice : public FakeDevice {
+    public:
+        void addStateListener(kb::IDeviceStateListener* l) override {
+            FakeDevice::addStateListener(l);
+            l->onAttached(&keyboard);  // as the game's device tells a late listener
+        }
+    } device;
+    term::Terminal* terminal = term::createDebugTerminal(&device);
+    term::setTerminal(terminal);
+    terminal->open();
+    device.keyboard.press(30);  // a
+    EXPECT_EQ(std::string(static_cast<term::Shell*>(terminal->getShell())->editor().line().c_str()), "a");
+    term::setTerminal(nullptr);
 }
 
 TEST(LineBuffer, SplitsAtNewlinesAndCutsOversizedWrites) {
