@@ -36,6 +36,7 @@
 #include <app/common/gui/util/GuiCodePage.h>
 #include <app/common/ds/DsBytes.h>
 #include <app/common/gui/util/GuiTextCodes.h>
+#include <app/common/io/DebugOptionFile.h>
 #include <app/common/io/DecompressionStream.h>
 #include <app/common/io/FileController.h>
 #include <app/common/io/FileList.h>
@@ -1937,6 +1938,13 @@ int checkCommand(const char* dataDir) {
             const char* why = motionviewer::MotionViewerAdditionalFuncs::checkText(
                 reinterpret_cast<const char*>(bytes.data()), std::int32_t(bytes.size()));
             checker.print(file, Result{"motion-test-list", why ? why : ""});
+            continue;
+        }
+        // The example of the development run's debug option file, as the game reads the user's.
+        if (read && file == "sys/debug/DebugOptions.ini") {
+            std::vector<std::string> refused;
+            io::parseDebugOptionFile(reinterpret_cast<const char*>(bytes.data()), bytes.size(), &refused);
+            checker.print(file, Result{"debug-options", refused.empty() ? std::string() : refused.front()});
             continue;
         }
         // So is its list of environment-lighting locations.

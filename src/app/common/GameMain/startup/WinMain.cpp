@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <Kiva/Engine/Common/Thread.h>
 #include <Kiva/Engine/Common/Timer/TimerCallback.h>
@@ -25,8 +26,11 @@
 
 #include <app/common/GameMain/startup/GameInitialConfiguration.h>
 #include <app/common/GameMain/startup/RunOptions.h>
+#include <app/common/io/DebugOptionFile.h>
 #include <app/common/io/ExeConfig.h>
 #include <util/lib_gf/Config.h>
+#include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/DebugOptions.h>
 
 namespace vireo {
 
@@ -216,6 +220,33 @@ bool ApplySoundOptions(int argumentCount, char** arguments, std::string* error) 
     return true;
 }
 
+static bool AddDebugOptionFile(Gf::ConfigElement* section) {
+    char folder[512];
+    if (!plat::fs::userFolder(plat::fs::UserFolder::ApplicationData, folder, sizeof folder) &&
+        !plat::fs::userFolder(plat::fs::UserFolder::Documents, folder, sizeof folder))
+        return false;
+    const std::string path = std::string(folder) + "/" + io::kDebugOptionFileName;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;  // none: the defaults
+    std::string text;
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0 && text.size() <= io::kDebugOptionFileLimit)
+        text.append(buffer, n);
+    std::fclose(file);
+    std::vector<std::string> refused;
+    const std::vector<io::DebugOptionLine> lines = io::parseDebugOptionFile(text.data(), text.size(), &refused);
+    for (const std::string& reason : refused)
+        reportDataProblem("[DebugOptions] %s, %s: it is skipped", io::kDebugOptionFileName, reason.c_str());
+    bool any = false;
+    for (const io::DebugOptionLine& line : lines) {
+        if (section->findDetail(line.name.c_str())) continue;  // the command line's wins
+        section->addDetail(new Gf::ConfigDetail(line.name.c_str(), line.value.c_str()));
+        any = true;
+    }
+    return any;
+}
+
 bool ApplySettingOptions(int argumentCount, char** arguments, std::string* error) {
     // The tree outlives every reader: the settings are read until the program ends.
     static std::unique_ptr<Gf::ConfigRoot> tree;
@@ -233,6 +264,8 @@ bool ApplySettingOptions(int argumentCount, char** arguments, std::string* error
         section->addDetail(new Gf::ConfigDetail(key.c_str(), equals + 1));
         any = true;
     }
+    // A development run's own debug options, under those of the command line.
+    if (isDevelopmentRun()) any = AddDebugOptionFile(section.get()) || any;
     if (!any) return true;
     auto root = std::make_unique<Gf::ConfigRoot>();
     root->addElement(section.release());

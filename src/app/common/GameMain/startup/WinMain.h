@@ -89,7 +89,8 @@ bool ApplySoundOptions(int argumentCount, char** arguments, std::string* error);
 // Each "--setting NAME=VALUE" becomes a value of the executable settings (the "tarka.exe"
 // section io::getExeConfig reads, e.g. "menu_full_open=yes"); the settings given replace any
 // given before. False with the reason in *error for a value without "=", an empty name or a
-// name longer than 63 characters.
+// name longer than 63 characters. A development run adds the options of the user's debug
+// option file (io::kDebugOptionFileName) that the command line does not give.
 bool ApplySettingOptions(int argumentCount, char** arguments, std::string* error);
 
 // Makes the application object; on null it may put the reason in *failure, which program
