@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
     // The run harness's switches from the environment: the debug print (silent in this build)
     // to the debugger output, the demo's tour and the debug entries (RunOptions lists them).
     vireo::ApplyRunSwitches();
+    vireo::ApplyDevelopmentOption(argc, argv);
     vireo::AppGame::SetResidentInitializer([](vireo::AppGame* game) { game->ResidentInitialize(); });
     // WinMain returns only when the game never ran (a second instance, a failed start); the
     // quit and the restart end the process inside it. Returning runs the static objects'

@@ -36,6 +36,7 @@ void DebugMenuHidInterface::onUpdate() { debug::feedDebugUiInput(); }
 namespace debug {
 namespace {
 bool gDebugUiReady = false;
+BackgroundScreenWindow* gBackground = nullptr;  // the desktop owns it
 std::int32_t gShapeShown = 0;  // the toolkit's cursor shape the pointer was last given
 
 // The toolkit's button numbering: the d-pad on bits 12-15 (up, right, down, left), confirm on
@@ -60,8 +61,23 @@ bool initDebugUi() {
     if (!Chervil::Initialize(std::int32_t(configuration->screenWidth), std::int32_t(configuration->screenHeight)))
         return false;
     auto* background = new BackgroundScreenWindow();
-    if (background && !Chervil::desktop->AddOwned(background)) delete background;
+    if (background && !Chervil::desktop->AddOwned(background)) {
+        delete background;
+        background = nullptr;
+    }
+    gBackground = background;
     gDebugUiReady = true;
+    return true;
+}
+
+bool openDebugToolWindow(std::int32_t item) {
+    if (!gDebugUiReady || gBackground == nullptr || gBackground->menu == nullptr) return false;
+    if (item < BackgroundScreenWindow::ContextMenu::kOutliner || item > BackgroundScreenWindow::ContextMenu::kSnsCamera)
+        return false;
+    // As the context menu's row at the top left of the picture.
+    gBackground->menu->Show(40, 40);
+    gBackground->menu->OnAction(nullptr, item);
+    gBackground->menu->Hide();
     return true;
 }
 
@@ -113,6 +129,7 @@ void feedDebugUiInput() {
 void shutdownDebugUi() {
     if (!gDebugUiReady) return;
     gDebugUiReady = false;
+    gBackground = nullptr;
     Chervil::Shutdown();
     ::Varn::Kiva::Util::InputDevice::Mouse::Finalize();
     if (gShapeShown != 0) plat::window::setPointerShape(plat::window::PointerShape::Arrow);

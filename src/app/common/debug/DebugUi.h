@@ -19,6 +19,9 @@ void updateDebugUi(std::uint32_t ticks);
 // Inside the debug drawing pass, once initDebugUi has run and while the desktop is shown:
 // draws the desktop over the screen and ends the toolkit's drawing so its last text is drawn.
 void drawDebugUi();
+// One of the background's context-menu rows (BackgroundScreenWindow::ContextMenu::Item) as if
+// chosen there: its window opens near the top left. False before initDebugUi or for another item.
+bool openDebugToolWindow(std::int32_t item);
 // What the debug input client hands the toolkit: pads 0-1 of the input hub and the keyboard.
 void feedDebugUiInput();
 // At exit: deletes the toolkit's windows, closes the mouse and gives the pointer its arrow

@@ -1,4 +1,5 @@
 #include <app/common/GameMain/startup/AppGame.h>
+#include <app/common/debug_terminal/Terminal.h>
 
 #include <Kiva/Engine/Fw/Scheduler/SchedulerManager.h>
 #include <app/common/GameMain/scene/GameScene.h>
@@ -631,6 +632,12 @@ void AppGame::OnGraphicsPresent() {
 void AppGame::OnDrawDebugBackBuffer() {
     // The services' debug overlays print before the frame's debug text is drawn.
     if (IsReady() && services_.dataSheet) services_.dataSheet->onDebugDraw();
+    // With the debug tools on, every service's overlay: the scene's (which also queues the
+    // camera for the export link), the zone's, the loaders' reports and the rest.
+    if (IsReady() && !(GetFlags() & kFlagDebugOff))
+        for (AppGameFrame* frame : {services_.actor, services_.battle, services_.field, services_.zone, services_.bg,
+                                    services_.effect, services_.sound, services_.cinema, services_.gui})
+            if (frame) frame->onDebugDraw();
     // The debug UI toolkit's windows, over the overlays and under the frame's printed text.
     if (!(GetFlags() & kFlagDebugOff) || (debugOptionWord(kDebugToolWindowsWord) & kDebugToolWindowsSwitch))
         debug::drawDebugUi();
@@ -638,6 +645,8 @@ void AppGame::OnDrawDebugBackBuffer() {
     if (auto* viewers = debug::LoadViewer::ViewerManager::instance()) viewers->draw();
     // The prototype menus over them, in a developer's run that has them.
     if (PrototypeMenu::getPrototypeMenuManager()) PrototypeMenu::drawMenus();
+    // The debug terminal over everything, while it is open.
+    if (!(GetFlags() & kFlagDebugOff)) debug::terminal::drawTerminal();
     const bool hub = mainStateMachine_ && mainStateMachine_->getStateValue() == main::STATE_DEBUG_MENU;
     debug::DebugDraw::drawPrintedText(hub ? main::mainStateName(main::STATE_DEBUG_MENU) : nullptr);
 }

@@ -9,6 +9,8 @@
 #include <app/common/debug/MemorySnapper.h>
 #include <app/common/debug/menu/DebugMenuWindows.h>
 #include <app/common/GameMain/startup/DlcPackages.h>
+#include <app/common/GameMain/debug/DevelopmentMenu.h>
+#include <app/common/GameMain/debug/DevelopmentRun.h>
 #include <app/common/GameMain/battle/FieldBattleHooks.h>
 #include <app/common/GameMain/gui/GameSnsGuiServices.h>
 
@@ -196,7 +198,9 @@ void AppGame::OnInitialize() {
         // This build is a release product (its option flags below): with no configuration
         // asking for them, the development lines over the screen stay off, as "no_deubg_draw"
         // sets them.
-        if (!io::getExeConfig().hasSection()) setDebugOptionBits(0, (1u << 10) | (1u << 21), false);
+        // A development run keeps them: its debug drawing and viewer pages are what it is for.
+        if (!io::getExeConfig().hasSection() && !isDevelopmentRun())
+            setDebugOptionBits(0, (1u << 10) | (1u << 21), false);
     }
     main::setAppDebugRecord(&debugRecord_);
     // The id server is seeded from the clock; once per process.
@@ -272,12 +276,16 @@ void AppGame::OnInitialize() {
     if (!gSoundLookupLockMade.exchange(true)) FileIdProbe::initSoundLookupLock();
 
     startThreads();
+    // A development run's camera export, sent by "GameUpdate".
+    startCameraExport();
     saveHost_ = new (std::nothrow) SaveHost(this);
     main::setSaveDataHost(saveHost_);
 
-    // Option and application flags of this build: debug components off.
+    // Option and application flags of this build: debug components off, unless this is a
+    // development run.
     optionFlags_ |= 0x4 | 0x100 | 0x200 | 0x4000 | 0x1000;
-    flags_.fetch_or(0x800000 | kFlagDebugFont | 0x20 | kFlagKeepEffectMode | 0x80000000u | kFlagDebugOff);
+    flags_.fetch_or(0x800000 | kFlagDebugFont | 0x20 | kFlagKeepEffectMode | 0x80000000u |
+                    (isDevelopmentRun() ? 0u : std::uint32_t(kFlagDebugOff)));
     // The graphics manager's debug text manager builds its font through this.
     Varn::Kiva::Engine::Dw::RenderInterface::Util::DebugText::SetFontTextureMaker(&AppGame::MakeDebugFont);
 
@@ -294,7 +302,8 @@ void AppGame::OnInitialize() {
     // exist (the toolkit draws through them).
     // A developer's run with the debug tool windows starts it too, and draws through the debug
     // drawing, which is switched on with it.
-    if (debugOptionWord(kDebugToolWindowsWord) & kDebugToolWindowsSwitch) {
+    // So does a development run, whose debug menu opens the tool windows.
+    if ((debugOptionWord(kDebugToolWindowsWord) & kDebugToolWindowsSwitch) || isDevelopmentRun()) {
         setDebugOptionBits(kDebugChervilWord, kDebugChervilSwitch, true);
         setDebugOptionBits(kDebugDrawWord, kDebugDrawSwitch, true);
     }
@@ -314,6 +323,13 @@ void AppGame::OnInitialize() {
             DebugMenu::addDebugMenuLinks();
             debugPrintf("prototype menus on\n");
         }
+    }
+    // A development run's debug menu is a window of the same kit.
+    if (isDevelopmentRun()) {
+        const FixedName sounds[4] = {FixedName{}, FixedName::fromText("menu_kettei2"),
+                                     FixedName::fromText("menu_cancel2"), FixedName::fromText("menu_cusor2")};
+        if (PrototypeMenu::getPrototypeMenuManager() || PrototypeMenu::createPrototypeMenuManager(sounds))
+            startDevelopmentMenu();
     }
     // The 2-D passes (the screens' menu layers) and the back-buffer copy run from the start.
     if (Varn::Kiva::Engine::Fw::Framework::Graphics::GraphicsManager* graphics = GetGraphicsManager())
@@ -457,13 +473,17 @@ void AppGame::OnFinalize() {
     // debug drawing they use.
     PrototypeMenu::stopPrototypeMenuTour();
     DebugMenu::destroyDebugMenuWindows();
+    stopDevelopmentMenu();
     PrototypeMenu::destroyPrototypeMenuManager();
     main::setAppDebugRecord(nullptr);
     // Its text printer and batch hold device objects.
     debug::LoadViewer::destroyViewerManager();
+    stopDevelopmentTerminal();
     debug::shutdownDebugUi();
     finishSettingFiles();
     stopInput();
+    // The link's sender waits end before "GameUpdate" is told to.
+    stopCameraExport();
     stopThreads();
     releaseResidentServices();
     // Its pictures and programs go before the device does.

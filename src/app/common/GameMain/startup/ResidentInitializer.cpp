@@ -35,6 +35,7 @@
 #include <app/common/debug/MemoryLeakChecker.h>
 #include <app/common/debug/LoadViewer/ViewerManager.h>
 #include <app/common/debug_terminal/Terminal.h>
+#include <app/common/GameMain/debug/DevelopmentRun.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/ds/devutil/ResidentDatasheets.h>
@@ -492,9 +493,16 @@ std::uintptr_t setResourceBuildBudgetOnMain(std::uintptr_t microseconds, std::ui
 }
 
 std::uintptr_t createMainThreadServices(std::uintptr_t game, std::uintptr_t, std::uintptr_t) {
-    // The on-screen viewers exist only with the debug tools on.
-    if (!(reinterpret_cast<AppGame*>(game)->GetFlags() & AppGame::kFlagDebugOff))
-        debug::LoadViewer::createViewerManager();
+    // The debug terminal (over the keyboard, which the main thread updates) and the
+    // on-screen viewers exist only with the debug tools on.
+    if (!(reinterpret_cast<AppGame*>(game)->GetFlags() & AppGame::kFlagDebugOff)) {
+        debug::terminal::getTerminal();
+        startDevelopmentTerminal();
+        if (debug::LoadViewer::createViewerManager())
+            debugPrintf("[appGame] debug tools on: the viewer manager and the debug terminal are made\n");
+    } else {
+        debugPrintf("[appGame] debug tools off: no viewer manager, the null terminal\n");
+    }
     reinterpret_cast<AppGame*>(game)->MarkMainThreadServices();
     return 0;
 }
@@ -718,8 +726,10 @@ void AppGame::ResidentInitialize() {
     }
     checkpoints.mark(2704);
 
-    // 11: debug components are off in this build: the null terminal.
-    debug::terminal::setTerminal(new (std::nothrow) debug::terminal::NullTerminal());
+    // 11: debug components are off in this build: the null terminal. A development run has
+    // the real one, made on the main thread at step 8.
+    if (GetFlags() & kFlagDebugOff)
+        debug::terminal::setTerminal(new (std::nothrow) debug::terminal::NullTerminal());
     checkpoints.mark(2711);
     if (!ds::DatasheetManager::instance()) ds::DatasheetManager::createInstance();
     resident::installScriptIdSheet();

@@ -19,6 +19,7 @@ struct CommandOption {
 constexpr CommandOption kCommandOptions[] = {
     {"--help", nullptr, "this list, then the program ends (also -h)"},
     {"--headless", nullptr, "no window even where a display is: the game runs unseen"},
+    {"--development", nullptr, "a development run: debug menus, viewers, shell and debug links on"},
     {"--gpu", "stand-in|vulkan|automatic", "the graphics device (automatic: Vulkan where it runs)"},
     {"--frames", "DIR", "each presented frame into DIR as frame-NNNNNN.png"},
     {"--every", "N", "with --frames: every N-th frame only, the first included"},
@@ -96,6 +97,12 @@ void ApplyRunSwitches() {
     // Level 2 is level 1 and the verbose switch.
     if (const char* log = std::getenv("VIREO_DEBUG_LOG"); log && std::strcmp(log, "2") == 0)
         setDebugOptionBits(kDebugVerboseLogWord, kDebugVerboseLogSwitch, true);
+}
+
+void ApplyDevelopmentOption(int argumentCount, char** arguments) {
+    for (int i = 1; i < argumentCount && arguments; ++i)
+        if (arguments[i] && std::strcmp(arguments[i], "--development") == 0)
+            setDebugOptionBits(kDebugDevelopmentWord, kDebugDevelopmentSwitch, true);
 }
 
 bool AsksForHelp(int argumentCount, char** arguments) {

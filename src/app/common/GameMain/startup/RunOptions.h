@@ -12,6 +12,9 @@ namespace vireo {
 // VIREO_HUB, VIREO_TITLE, VIREO_FIELD, VIREO_MENUS); a value the table does not list sets none.
 void ApplyRunSwitches();
 
+// Sets the development run's switch when an argument is "--development".
+void ApplyDevelopmentOption(int argumentCount, char** arguments);
+
 // True when an argument is "--help" or "-h".
 bool AsksForHelp(int argumentCount, char** arguments);
 // The help: a usage line, then each option and each environment switch on a line of its own

@@ -166,6 +166,17 @@ void addDebugMenuLinks() {
     Kit::addPrototypeMenuTourLink("Layout browser", DebugMenuPageLayMain::kWindow, build);
 }
 
+namespace {
+bool openBuilt(const char* window) {
+    if (Kit::getPrototypeMenuManager() == nullptr) return false;
+    if (Kit::findWindow(window, true) == nullptr) buildDebugMenuWindows();
+    return Kit::openWindow(window, 0) == 0;
+}
+}  // namespace
+
+bool openFieldDebugWindow() { return openBuilt(fieldAiPage().table()->window); }
+bool openLayoutBrowserWindow() { return openBuilt(DebugMenuPageLayMain::kWindow); }
+
 void destroyDebugMenuWindows() {
     if (gBindings.empty()) return;
     if (Kit::getPrototypeMenuManager() != nullptr) {

@@ -45,6 +45,10 @@ bool buildDebugMenuWindows();
 // first time one is asked for (the kit keeps its windows as the demo's script expects until
 // then). Before the grid opens.
 void addDebugMenuLinks();
+// The field page's window and the layout browser on pad 0, built with the others the first
+// time; false without a kit manager.
+bool openFieldDebugWindow();
+bool openLayoutBrowserWindow();
 // Destroys them and their bindings; before the kit manager goes. Nothing when none are built.
 void destroyDebugMenuWindows();
 

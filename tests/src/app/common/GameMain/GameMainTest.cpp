@@ -4,14 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +31,9 @@
 #include <vector>
 
 #include "PackWriter.h"
+
+#include <app/common/io/DebugOptionFile.h>
+#include <writers/DebugOptionFileWriter.h>
 
 extern char** environ;
 
@@ -292,6 +300,10 @@ TEST(GameMain, ResidentStartUpLogsItsCheckpointsInOrderAndReachesTheHub) {
     // from the demo's "dummy_spec"; the database's content check answers from the content scan.
     EXPECT_EQ(start.find("no player-size probe"), std::string::npos) << run.output;
     EXPECT_EQ(start.find("[DB] no content check"), std::string::npos) << run.output;
+    // The shipped form: no viewer manager and the do-nothing terminal.
+    EXPECT_NE(start.find("[appGame] debug tools off: no viewer manager, the null terminal\n"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("the viewer manager and the debug terminal are made"), std::string::npos);
 }
 
 // Left alone at the title, the demo's resident script reaches the title menu through the
@@ -1278,6 +1290,173 @@ TEST(GameMain, TheDemoTitleIsDrawnFromTheTextPackOfTheGamesLanguage) {
     }
 }
 
+// A TCP socket bound to a port of 127.0.0.1 the system chooses; 0 when it cannot be had.
+std::uint16_t BoundLoopbackPort(int s) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return 0;
+    socklen_t size = sizeof address;
+    if (getsockname(s, reinterpret_cast<sockaddr*>(&address), &size) != 0) return 0;
+    return ntohs(address.sin_port);
+}
+
+// A development run in the hub's field connects its camera export to the tool's port given
+// by the setting: the listener reads camera commands, one a line, each answered.
+TEST(GameMain, ADevelopmentRunsCameraExportSendsTheCameraToTheToolsPort) {
+    const std::string folder = ScratchFolder();
+    ASSERT_FALSE(folder.empty());
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    const std::uint16_t port = BoundLoopbackPort(listener);
+    ASSERT_NE(port, 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    std::string received;
+    std::atomic<int> commands{0};
+    std::thread tool([&] {
+        pollfd p{listener, POLLIN, 0};
+        if (poll(&p, 1, int(std::chrono::milliseconds(kHangBound).count())) != 1) return;
+        const int connection = accept(listener, nullptr, nullptr);
+        if (connection < 0) return;
+        const auto deadline = std::chrono::steady_clock::now() + kHangBound;
+        char buffer[2048];
+        while (commands < 3 && std::chrono::steady_clock::now() < deadline) {
+            pollfd c{connection, POLLIN, 0};
+            if (poll(&c, 1, 1000) != 1) continue;
+            const ssize_t n = read(connection, buffer, sizeof buffer);
+            if (n <= 0) break;
+            received.append(buffer, std::size_t(n));
+            for (std::size_t at = 0; (at = received.find(" persp;\n", at)) != std::string::npos; at += 8) ++commands;
+            // One reply a command, as the tool gives it.
+            if (write(connection, "ok\n", 3) != 3) break;
+        }
+        close(connection);
+    });
+    const RunResult run =
+        RunLogged(HOLLINFALL_PATH, folder, "[STATE_FIELD_IDLE]", std::chrono::milliseconds(0), true,
+                  {"--headless", "--development", "--setting", "camera_export_port=" + std::to_string(port)},
+                  [&] { return commands >= 3; }, {"VIREO_HUB=zone"});
+    tool.join();
+    close(listener);
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(run.ended);
+    EXPECT_NE(run.output.find("[CameraExportLink] connected to 127.0.0.1:" + std::to_string(port) + "\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_GE(commands.load(), 3) << received << run.output;
+    EXPECT_EQ(received.rfind("camera -e -position ", 0), 0u) << received;
+    EXPECT_NE(received.find(" -horizontalFilmAperture 1.280 -verticalFilmAperture 0.72 persp;\n"), std::string::npos)
+        << received;
+}
+
+// A headless development run: it reads the user's debug option file (its bad line named once),
+// and its debug shell takes the lines of the standard input once the game is up and answers on
+// standard output: "viewer" lists the viewers, opens the section
+// cost viewer, which then is on; an unknown command, an unknown viewer and a bad argument each
+// get one line and change nothing. The input ending leaves the game running; a signal ends it
+// with 0 as ever.
+TEST(GameMain, ADevelopmentRunsShellReadsStandardInputAndAnswersOnStandardOutput) {
+    const std::string folder = ScratchFolder();
+    ASSERT_FALSE(folder.empty());
+    const std::string outPath = folder + "/output.txt";
+    const int outFd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(outFd, 0);
+    int input[2];
+    ASSERT_EQ(pipe(input), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+    posix_spawn_file_actions_addclose(&actions, input[1]);
+    posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+    posix_spawn_file_actions_adddup2(&actions, outFd, 2);
+    std::vector<std::string> env = ScratchEnvironment(folder);
+    env.push_back("VIREO_DEBUG_LOG=1");
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    // A port taken and not listened on: the camera export says so once and stays off.
+    const int taken = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(taken, 0);
+    const std::uint16_t closedPort = BoundLoopbackPort(taken);
+    ASSERT_NE(closedPort, 0);
+    // The port comes from the user's debug option file, whose line without '=' is named.
+    std::string error;
+    const std::string options =
+        fixtures::WriteDebugOptionFile({{"camera_export_port", std::to_string(closedPort)}}, &error) + "nonsense\n";
+    std::filesystem::create_directories(folder + "/Brisklane/Hollinfall");
+    {
+        std::FILE* file = std::fopen((folder + "/" + vireo::io::kDebugOptionFileName).c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(options.data(), 1, options.size(), file);
+        std::fclose(file);
+    }
+    char* argv[] = {const_cast<char*>(HOLLINFALL_PATH), const_cast<char*>("--headless"),
+                    const_cast<char*>("--development"), nullptr};
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, HOLLINFALL_PATH, &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(input[0]);
+    close(outFd);
+    ASSERT_EQ(spawned, 0);
+    auto waitFor = [&](const std::string& text, std::size_t from) {
+        const auto deadline = std::chrono::steady_clock::now() + kHangBound;
+        while (ReadFile(outPath.c_str()).find(text, from) == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return ReadFile(outPath.c_str()).find(text, from) != std::string::npos;
+    };
+    const bool up = waitFor("the viewer manager and the debug terminal are made\n", 0);
+    const std::string script =
+        "viewer list\nviewer SectionList on\nviewer list\nnosuch thing\nviewer Nothing on\n"
+        "viewer SectionList sideways\necho done\n";
+    const bool written = write(input[1], script.data(), script.size()) == ssize_t(script.size());
+    close(input[1]);
+    const bool answered = up && waitFor("\ndone \n", 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the input's end changes nothing
+    kill(pid, SIGTERM);
+    int status = 0;
+    const bool ended = WaitBounded(pid, &status, kHangBound);
+    const std::string output = ReadFile(outPath.c_str());
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(up) << output;
+    ASSERT_TRUE(written);
+    ASSERT_TRUE(answered) << output;
+    ASSERT_TRUE(ended);
+    ASSERT_TRUE(WIFEXITED(status)) << output;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+    // The shell's lines, in order, without the debug print's ("%X:%X> ").
+    std::string shell;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t colon = line.find(':'), mark = line.find("> ");
+        const bool print = colon != std::string::npos && colon > 0 && mark != std::string::npos && mark > colon &&
+                           line.find_first_not_of("0123456789ABCDEF:") == mark;
+        if (!print) shell += line + "\n";
+    }
+    const std::size_t listAt = shell.find("> viewer list\n  off CostBar\n  off SectionList\n");
+    ASSERT_NE(listAt, std::string::npos) << shell;
+    const std::size_t onAt =
+        shell.find("> viewer SectionList on\n> viewer list\n  off CostBar\n  on  SectionList\n", listAt);
+    EXPECT_NE(onAt, std::string::npos) << shell;
+    EXPECT_NE(shell.find("> nosuch thing\nshell: nosuch: command not found\n> viewer Nothing on\n"
+                         "viewer: no viewer named Nothing\n> viewer SectionList sideways\nusage: viewer ",
+                         onAt),
+              std::string::npos)
+        << shell;
+    close(taken);
+    EXPECT_NE(output.find("[DebugOptions] Brisklane/Hollinfall/DebugOptions.ini, line 3: no '=': it is skipped\n"),
+              std::string::npos)
+        << output;
+    const std::string off = "[CameraExportLink] nothing listens on 127.0.0.1:" + std::to_string(closedPort) +
+                            ": the camera export stays off\n";
+    const std::size_t offAt = output.find(off);
+    EXPECT_NE(offAt, std::string::npos) << output;
+    EXPECT_EQ(output.find(off, offAt + 1), std::string::npos) << output;
+    // Every kind on a line of its own, the memory dumper last.
+    EXPECT_NE(shell.find("  off MemoryDumper\n> viewer SectionList on\n", listAt), std::string::npos) << shell;
+}
+
 // Arguments the program does not read: one line names them (its own options, values included,
 // are not named), and the program ends with 2 before anything starts.
 TEST(GameMain, UnknownArgumentsAreNamedOnceAndEndTheProgramWithTwo) {
@@ -1305,7 +1484,7 @@ TEST(GameMain, HelpListsEveryOptionAndSwitchOnALineOfItsOwn) {
     ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
     EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
     EXPECT_EQ(run.output.rfind("usage: hollinfall", 0), 0u) << run.output;
-    const char* const forms[] = {"--help", "--headless", "--gpu stand-in|vulkan|automatic", "--frames DIR",
+    const char* const forms[] = {"--help", "--headless", "--development", "--gpu stand-in|vulkan|automatic", "--frames DIR",
                                  "--every N", "--sound FILE", "--setting NAME=VALUE", "VIREO_DEBUG_LOG=1",
                                  "VIREO_DEBUG_LOG=2", "VIREO_TOUR=1", "VIREO_HUB=zone", "VIREO_TITLE=viewer",
                                  "VIREO_TITLE=credits", "VIREO_TITLE=dlc", "VIREO_TITLE=install",

@@ -14,7 +14,8 @@
 // shows in the post window, decide turns to the profile and cancel goes on to the menu. In a
 // developer's run with the prototype menus the demo dialog's OK hands the pad to the kit's
 // grid, whose selection list answers in a pop-up. The main menu and its styles page show the
-// heroine's model in the middle.
+// heroine's model in the middle. In a development run the debug menu's keys open a viewer and
+// the shell, typed into, opens another.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
@@ -2995,6 +2996,69 @@ TEST_F(ProgramPrototypeMenusOnXvfb, TheGridOpensTheFieldAndLayoutDebugPages) {
     for (int i = 0; i < 6; ++i) tap(window, "Down");
     tap(window, "Right");
     EXPECT_TRUE(pollFrames(std::chrono::seconds(30), [&] { return spheres(0.003); })) << seen;
+    EXPECT_EQ(output().find("fatal"), std::string::npos) << output();
+}
+
+// A development run in the hub's field: the viewers, the debug menu and the shell.
+class ProgramDevelopmentOnXvfb : public ProgramPrototypeMenusOnXvfb {
+protected:
+    std::vector<std::string> arguments() const override {
+        return {"--development", "--gpu", "vulkan", "--frames", folder + "/frames", "--every", "5"};
+    }
+    std::vector<std::string> environment() const override { return {"VIREO_DEBUG_LOG=1", "VIREO_HUB=zone"}; }
+    // Types text into the focused window, a character at a time.
+    void type(unsigned long window, const char* text) {
+        xvfb::run(server.display(), {"xdotool", "windowfocus", "--sync", std::to_string(window), "type", "--delay",
+                                     "80", text});
+    }
+};
+
+// F11 opens the debug menu at the top right on its first page, the viewers: its title bar in
+// the grid's colour. Down twice and confirm switch the section cost viewer on, whose panel of
+// rows stands at the top left over the field. The grave key opens the shell over the game
+// (its grey panel where the field was); "viewer MemoryList on" typed and Return open a second
+// viewer, "viewer list" says both are on, and the shell's lines come on standard output too.
+// Escape closes the shell and gives the keys back to the game.
+TEST_F(ProgramDevelopmentOnXvfb, TheDebugMenusKeysOpenAViewerAndTheShellOpensAnother) {
+    Geometry shown;
+    const unsigned long window = settledWindow(&shown);
+    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
+    ASSERT_TRUE(waitForOutput("[appGame] debug tools on: the viewer manager and the debug terminal are made\n"))
+        << output();
+    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
+        << output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(pressUntil(window, "F11", "[DebugMenu] the debug menu shows \"- Viewers 1/4 -\"\n", 0)) << output();
+    // The viewers' dark panel where the first one stands (clear of its text), and the shell's
+    // grey over the field's sky.
+    const auto viewerPanel = [&] { return shows(500, 62, 40, 6, 36, 39, 43); };
+    const auto shellPanel = [&] { return shows(200, 300, 10, 10, 118, 119, 122); };
+    const auto menu = [&] { return shows(1040, 46, 10, 4, 51, 51, 76); };
+    ASSERT_TRUE(pollFrames(std::chrono::seconds(30), menu)) << seen;
+    EXPECT_FALSE(viewerPanel()) << seen;
+
+    tap(window, "Down");
+    tap(window, "Down");
+    const std::size_t before = output().size();
+    ASSERT_TRUE(pressUntil(window, "Return", "[DebugMenu] SectionList on\n", before)) << output().substr(before);
+    EXPECT_TRUE(pollFrames(std::chrono::seconds(30), viewerPanel)) << seen;
+
+    const std::size_t shell = output().size();
+    EXPECT_FALSE(shellPanel()) << seen;
+    ASSERT_TRUE(pressUntil(window, "grave", "debug terminal open\n", shell)) << output().substr(shell);
+    EXPECT_TRUE(pollFrames(std::chrono::seconds(30), shellPanel)) << seen;
+    type(window, "viewer MemoryList on");
+    press(window, "Return");
+    ASSERT_TRUE(waitForOutput("\n> viewer MemoryList on\n", shell)) << output().substr(shell);
+    type(window, "viewer list");
+    press(window, "Return");
+    ASSERT_TRUE(waitForOutput("  on  MemoryList\n", shell)) << output().substr(shell);
+    const std::string listed = output().substr(shell);
+    EXPECT_NE(listed.find("  on  SectionList\n"), std::string::npos) << listed;
+    EXPECT_EQ(listed.find("could not be opened"), std::string::npos) << listed;
+    ASSERT_TRUE(pressUntil(window, "Escape", "debug terminal closed\n", shell)) << output().substr(shell);
+    // The game has its keys again and the pause the Escape would have opened did not.
+    EXPECT_EQ(output().find("-> [STATE_FIELD_PAUSE", shell), std::string::npos) << output().substr(shell);
     EXPECT_EQ(output().find("fatal"), std::string::npos) << output();
 }
 
