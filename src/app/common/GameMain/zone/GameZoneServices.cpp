@@ -402,6 +402,13 @@ void GameZoneServices::showNowLoading(std::int32_t flags) { gui::api::showNowLoa
 
 void GameZoneServices::hideNowLoading(std::uint32_t requestFlags) { gui::api::hideNowLoading(requestFlags); }
 
+// Both screen fades clear again from the colour they stand at (white after a battle's white
+// fade, black otherwise); a fade that was never registered is left alone.
+void GameZoneServices::endScreenFades(float milliseconds) {
+    for (std::int32_t layer : {kScreenFadeLayer, kProgramScreenFadeLayer})
+        gui::api::startLayerFadeFromCurrent(layer, true, milliseconds, 0);
+}
+
 void GameZoneServices::fieldSuspend(bool on) {
     if (on)
         field::api::SuspendFieldObjects(0);

@@ -134,6 +134,11 @@ public:
     // The GUI's now-loading requests: the zone's flags are the request bits.
     void showNowLoading(std::int32_t flags) override;
     void hideNowLoading(std::uint32_t requestFlags) override;
+    // A pending battle-start fade ends: the GUI's two screen fades (its 3-D view's and the
+    // program's) fade back in over the stored milliseconds.
+    static constexpr std::int32_t kScreenFadeLayer = 0;
+    static constexpr std::int32_t kProgramScreenFadeLayer = 5;
+    void endScreenFades(float milliseconds) override;
     // The scene data sheet while a zone is entered: it is pointed at
     // the first asynchronous loader and back, takes the zone's sheet number, has its
     // first-entry flag cleared, and its set-up is the staged map load of that number, one

@@ -11,6 +11,7 @@
 #include <app/common/GameMain/zone/GameZoneServices.h>
 #include <app/common/GameMain/zone/GameZoneStateServices.h>
 #include <app/common/gui/filter/GuiCrossFadeProduct.h>
+#include <app/common/gui/filter/GuiFadeFilter.h>
 #include <app/common/gui/filter/GuiNowLoadingProduct.h>
 #include <app/common/gui/product/hud/GuiBattleHpQvtWindow.h>
 #include <app/common/gui/product/hud/GuiBattleHud.h>
@@ -337,6 +338,38 @@ TEST_F(GameZoneGuiTest, TheGuiIsIdleForTheZoneOnceItsScreenFadeHasFinished) {
     gui::setGuiManager(manager);
     gui::api::finishAllFades();
     EXPECT_TRUE(state.guiIdle());
+}
+
+// A battle started straight from another leaves the white of the battle's fade on the
+// screen until the zone's pending fade is ended: it clears from that white over the stored
+// time, once; without a pending fade nothing moves.
+TEST_F(GameZoneGuiTest, APendingBattleStartFadeClearsTheScreenFromItsColour) {
+    GameZoneStateServices state(nullptr);
+    GameZoneServices services(nullptr);
+    zone::ZoneInterface zones(nullptr, &state, &services);
+    gui::api::startScreenFade(false, 255, 255, 255, 0.0f);
+    frame();
+    ASSERT_FLOAT_EQ(manager->getFadeAmount(), 1.0f);
+    zones.restoreScreenVolume();  // nothing pending
+    frame(0.3f);
+    EXPECT_FLOAT_EQ(manager->getFadeAmount(), 1.0f);
+    zones.setSoundRestore(400.0f);
+    zones.restoreScreenVolume();
+    frame(0.3f);
+    const float midway = manager->getFadeAmount();
+    EXPECT_GT(midway, 0.0f);
+    EXPECT_LT(midway, 1.0f);
+    EXPECT_FLOAT_EQ(gui::GuiFadeFilter::instance().currentColor("3DAfterFade").r, 1.0f) << "it stays white";
+    frame(0.3f);
+    EXPECT_FLOAT_EQ(manager->getFadeAmount(), 0.0f);
+    gui::api::startScreenFade(false, 0, 0, 0, 0.0f);
+    frame();
+    zones.restoreScreenVolume();  // the pending mark went with the first
+    frame(0.5f);
+    EXPECT_FLOAT_EQ(manager->getFadeAmount(), 1.0f);
+    gui::api::finishAllFades();
+    gui::api::startScreenFade(true, 0, 0, 0, 0.0f);
+    frame();
 }
 
 // The way back from a battle: the zone asks for the fade into the field with a delay; the
