@@ -5,6 +5,7 @@
 #include <app/common/GameMain/startup/AppGame.h>
 
 #include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/script/BattleApiQueries.h>
 #include <app/common/gui/GuiApi.h>
 
 namespace vireo {
@@ -19,6 +20,8 @@ std::int32_t GameGuiSoundPort::battleStep() {
     battle::BattleMain* battle = battle::BattleMain::instance();
     return battle != nullptr ? battle->currentStep() : -1;
 }
+
+bool GameGuiSoundPort::battleAcceptsCommands() { return battle::CanAcceptCommandInput(); }
 
 void installGameGuiPorts() {
     static GameGuiSoundPort port;

@@ -43,6 +43,7 @@ TEST_F(GameGuiPortsTest, WithoutABattleNothingIsHeldOrRunning) {
     EXPECT_FALSE(battle::BattleMain::isSuspended());
     EXPECT_FALSE(port.isHeld());
     EXPECT_EQ(port.battleStep(), -1);
+    EXPECT_FALSE(port.battleAcceptsCommands());
     EXPECT_FALSE(values.battleRunning());
     EXPECT_FALSE(values.battleSuspended());
     EXPECT_FALSE(values.cinematicMode());
@@ -95,6 +96,27 @@ TEST_F(GameGuiPortsTest, AGaugesDelayHoldsWhileTheRealBattleIsSuspended) {
     EXPECT_EQ(gauge.shown, 791.0f) << "1000 x 0.01f steps by 9";
     effect::setEffectManagerMode(0, 0);
     gui::api::setBattleValueSource(nullptr);
+}
+
+// The battle's cursor and target-switch sounds: the GUI plays them while the battle takes
+// command input (from its step 4, not while it is suspended, in a time stop, decided or in
+// its flag 70), and otherwise only the plain cursor in step 3.
+TEST_F(GameGuiPortsTest, TheBattlesCursorSoundsFollowItsCommandInput) {
+    battle::BattleMain* battle = battle::createBattleMain();
+    ASSERT_NE(battle, nullptr);
+    GameGuiSoundPort port;
+    EXPECT_FALSE(port.battleAcceptsCommands()) << "step 0";
+    battle->setStep(3, true);
+    EXPECT_FALSE(port.battleAcceptsCommands());
+    battle->setStep(4, true);
+    EXPECT_TRUE(port.battleAcceptsCommands());
+    for (const std::int32_t bit : {47, 54, 26, 70}) {
+        SCOPED_TRACE(bit);
+        battle->setFlag(bit, true);
+        EXPECT_FALSE(port.battleAcceptsCommands());
+        battle->setFlag(bit, false);
+        EXPECT_TRUE(port.battleAcceptsCommands());
+    }
 }
 
 TEST_F(GameGuiPortsTest, TheBattlesSuspendBitsHoldTheGuiAndItsStepAndModeReachIt) {
