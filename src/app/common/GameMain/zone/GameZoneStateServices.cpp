@@ -18,6 +18,7 @@
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/battle/DatabaseBattleScene.h>
 #include <app/common/db/menu/DatabaseConfig.h>
+#include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/db/menu/DatabaseSave.h>
 #include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/db/battle/DatabaseFieldBattle.h>
@@ -409,6 +410,8 @@ bool GameZoneStateServices::fieldBattleRequested() { return db::isFieldBattleReq
 bool GameZoneStateServices::scriptModeB() { return db::isScriptModeB(); }
 bool GameZoneStateServices::scriptMode6() { return db::isScriptMode6(); }
 std::int32_t GameZoneStateServices::difficulty() { return db::getDifficulty(); }
+
+bool GameZoneStateServices::menuFlag(std::int32_t flag) { return db::isMenuFlagSet(flag); }
 
 bool GameZoneStateServices::eventFlag(const char* name) {
     const FixedName flag = FixedName::fromText(name);

@@ -114,6 +114,8 @@ public:
     bool scriptMode6() override;
     std::int32_t difficulty() override;
     bool eventFlag(const char* name) override;
+    // The database's menu flag table (bits 4, 5 and 11 hold the menu and the skip question).
+    bool menuFlag(std::int32_t flag) override;
     void setEventFlag(const char* name, bool on) override;
     // Over the scene: whether it exists, an object by name (-1 none), a checked command post
     // (slot 0 the object, slots 1 and 2 the two floats), scene flag bits, the scene's running

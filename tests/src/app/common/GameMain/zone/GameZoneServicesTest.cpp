@@ -1,6 +1,8 @@
 // The zone's services before the application exists (the zone's own tests build them over a
 // null game): every loader request is dropped and every question answers as idle or absent.
 #include <app/common/GameMain/zone/GameZoneServices.h>
+#include <app/common/GameMain/zone/GameZoneStateServices.h>
+#include <app/common/db/menu/DatabaseMenu.h>
 #include <gtest/gtest.h>
 
 namespace vireo {
@@ -20,6 +22,26 @@ TEST(GameZoneServicesTest, WithoutAGameLoaderRequestsAreDroppedAndTheLoadersRead
     EXPECT_EQ(0u, zone.applicationFlags());
     EXPECT_EQ(0, zone.mainState());
     zone.sendMainTrigger(1);
+}
+
+// The menu rule's and the skip question's menu flags (4, 5, 11) are the database's menu flag
+// table: set there, the zone sees them; without the table none is set.
+TEST(GameZoneServicesTest, TheZonesMenuFlagsAreTheDatabasesMenuFlagTable) {
+    GameZoneStateServices state(nullptr);
+    zone::ZoneStateServices& zone = state;
+    EXPECT_FALSE(zone.menuFlag(5));
+    db::DatabaseMenu::createInstance();
+    db::DatabaseMenu::instance()->reset();
+    for (std::int32_t flag : {4, 5, 11}) {
+        SCOPED_TRACE(flag);
+        EXPECT_FALSE(zone.menuFlag(flag));
+        db::setMenuFlag(flag, true);
+        EXPECT_TRUE(zone.menuFlag(flag));
+        EXPECT_FALSE(zone.menuFlag(flag + 1));
+        db::setMenuFlag(flag, false);
+        EXPECT_FALSE(zone.menuFlag(flag));
+    }
+    db::DatabaseMenu::destroyInstance();
 }
 
 }  // namespace
