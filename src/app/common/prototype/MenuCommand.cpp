@@ -55,14 +55,20 @@ Item* createItemOfKind(std::int32_t kind) {
     return item;
 }
 
-void releaseItemId(std::int32_t id) {
+std::int32_t releaseItemId(std::int32_t id) {
     PrototypeMenuManager* m = getPrototypeMenuManager();
-    if (m == nullptr || id == -1) return;
+    if (m == nullptr || id == -1) return 0;
     const std::int32_t slot = id & 0xFFFF;
-    if (slot >= kItemIdCount) return;
+    if (slot >= kItemIdCount) return 0;
     takeLock(&m->itemTableLock, "itemTableLock");
-    if (m->idPool.removeAt(std::uint32_t(slot))) m->itemTable[slot] = nullptr;
+    // An id of an earlier generation names a slot that another item holds now: freeing it
+    // would leave that item's id to the next one made.
+    const Item* holder = m->itemTable[slot];
+    const bool held = holder != nullptr && holder->id == id;
+    if (held && m->idPool.removeAt(std::uint32_t(slot))) m->itemTable[slot] = nullptr;
     giveLock(&m->itemTableLock, "itemTableLock");
+    if (!held) debugPrintf("[PrototypeMenu] releaseItemId: 0x%08x is not a live item's id\n", unsigned(id));
+    return held ? 1 : 0;
 }
 
 Item* getItemById(std::int32_t id) {

@@ -17,8 +17,9 @@ constexpr std::int32_t kItemIdCount = 1024;
 // A fresh item of that kind (0-13) in debug memory with its id; null without a manager, for
 // an unknown kind, or when debug memory is exhausted. All 1,024 ids in use stops the program.
 Item* createItemOfKind(std::int32_t kind);
-// Frees the id's slot (a slot that is not in use is ignored).
-void releaseItemId(std::int32_t id);
+// Frees the id's slot when it holds the item of exactly that id: 1; a stale id (an earlier
+// generation of the slot), a free slot, -1 or no manager change nothing: 0.
+std::int32_t releaseItemId(std::int32_t id);
 // The live item of the id's slot (the generation is not compared); null for -1, a slot
 // outside the table, a free slot or without a manager.
 Item* getItemById(std::int32_t id);

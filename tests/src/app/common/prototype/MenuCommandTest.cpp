@@ -220,7 +220,20 @@ TEST_F(DescriptionTest, ItemIdsAndTheirLookup) {
     EXPECT_EQ(getItemById(again->id), again);
     EXPECT_EQ(getItemById(2000), nullptr) << "a slot outside the table finds nothing";
     EXPECT_EQ(getWindowById(again->id), nullptr);
+    // The first item's id is stale now: releasing it leaves the slot to the item holding it,
+    // whose id the next item made must not get.
+    const std::int32_t stale = slot | generation << 16;
+    EXPECT_EQ(releaseItemId(stale), 0);
+    EXPECT_EQ(getItemById(again->id), again);
+    Item* other = createItemOfKind(kKindItem);
+    EXPECT_NE(other->id, again->id);
+    EXPECT_EQ(releaseItemId(-1), 0);
+    EXPECT_EQ(releaseItemId(2000), 0);
+    delete other;
+    const std::int32_t gone = again->id;
     delete again;
+    EXPECT_EQ(getItemById(gone), nullptr);
+    EXPECT_EQ(releaseItemId(gone), 0) << "released with its item";
     EXPECT_DEATH(
         {
             for (std::int32_t i = 0; i <= kItemIdCount; ++i) createItemOfKind(kKindItem);
