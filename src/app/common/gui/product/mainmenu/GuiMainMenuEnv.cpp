@@ -7,6 +7,8 @@
 #include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/db/party/DatabasePartyLookup.h>
 #include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/effect/EffectApi.h>
+#include <app/common/effect/EffectManager.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/manager/GuiHidInterface.h>
@@ -44,14 +46,17 @@ void sayAbsent(SaidOnce& said, const char* what) {
 
 void absentEffectMask(bool) { static SaidOnce said;
     sayAbsent(said, "effect-camera mask of the effect manager"); }
-void absentEffectSuspend(std::int32_t) { static SaidOnce said;
-    sayAbsent(said, "effectManagerSuspend"); }
-void absentEffectResume(std::int32_t) { static SaidOnce said;
-    sayAbsent(said, "effectManagerResume"); }
+// The menu stops the effects' time under it: the simple effects move by nothing and the
+// engine effects of the listed kinds are held, on a pause-hold word of the menu's own (the
+// application's pause keeps word 0), so that closing lets run exactly those it held.
+constexpr std::int32_t kMenuPauseHoldWord = 1;
+void effectManagerSuspend(std::int32_t) { effect::setEffectManagerPaused(true); }
+void effectManagerResume(std::int32_t) { effect::setEffectManagerPaused(false); }
+void pauseEffectObjects(std::uint32_t kindMask, std::int32_t resume) {
+    effect::setPauseHold(kMenuPauseHoldWord, resume != 0 ? 0u : kindMask);
+}
 void absentEffectGroups(std::int32_t) { static SaidOnce said;
     sayAbsent(said, "setEffectGroupState"); }
-void absentPauseEffects(std::uint32_t, std::int32_t) { static SaidOnce said;
-    sayAbsent(said, "pauseEffectObjects"); }
 void absentLayoutObjects(bool) { static SaidOnce said;
     sayAbsent(said, "setLayoutObjectsActive"); }
 void absentRefreshParty(std::int32_t) { static SaidOnce said;
@@ -98,10 +103,10 @@ bool inputBusy() {
 const GuiMainMenu::Switches kDefaults = [] {
     GuiMainMenu::Switches s;
     s.effectMask = absentEffectMask;
-    s.effectManagerSuspend = absentEffectSuspend;
-    s.effectManagerResume = absentEffectResume;
+    s.effectManagerSuspend = effectManagerSuspend;
+    s.effectManagerResume = effectManagerResume;
     s.setEffectGroupState = absentEffectGroups;
-    s.pauseEffectObjects = absentPauseEffects;
+    s.pauseEffectObjects = pauseEffectObjects;
     s.setFieldItemMenuVisible = setFieldItemMenuVisible;
     s.setLayoutObjectsActive = absentLayoutObjects;
     s.refreshPartyCharacters = absentRefreshParty;

@@ -10,6 +10,7 @@
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/ds/Datasheet.h>
+#include <app/common/effect/EffectManager.h>
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/product/map/GuiDestPointManager.h>
@@ -519,6 +520,38 @@ TEST_F(GuiMainMenuTest, TheNavigationMapHidesWhileTheMenuIsOpen) {
         EXPECT_FALSE(map->getRoot()->flags & kObjectHidden);
         EXPECT_FALSE(map->getRoot()->flags & kObjectPaused);
     }
+}
+
+// Under the game's own switches the open menu stops the effects' time: the effect manager's
+// simple effects move by nothing and the engine effects of the menu's kinds are held on a
+// pause-hold word of the menu's own; leaving, however the menu goes, lets them run again and
+// keeps the application's pause word as it was.
+TEST_F(GuiMainMenuTest, TheOpenMenuStopsTheEffectsTimeAndLeavingGivesItBack) {
+    GuiMainMenu::setSwitches(nullptr);
+    effect::EffectManager effects;
+    ASSERT_EQ(effect::EffectManager::getInstance(), &effects);
+    effects.setPauseHold(0, 0x20);
+    for (bool byClose : {true, false}) {
+        SCOPED_TRACE(byClose ? "closed" : "destroyed");
+        GuiMainMenu* menu = make(2);
+        menu->open(true, true);
+        untilActive(menu);
+        EXPECT_TRUE(effect::isEffectManagerPaused());
+        EXPECT_EQ(effects.getPauseHold(1), 3839u);
+        if (byClose) {
+            menu->close(false);
+            for (int i = 0; i < 60 && manager->getMainMenu(); ++i) frame();
+        } else {
+            manager->destroyProduct(menu->getId(), true);
+            frame();
+        }
+        EXPECT_EQ(manager->getMainMenu(), nullptr);
+        EXPECT_FALSE(effect::isEffectManagerPaused());
+        EXPECT_EQ(effects.getPauseHold(1), 0u);
+        EXPECT_EQ(effects.getPauseHold(0), 0x20u);
+    }
+    EXPECT_EQ(count(reports(), "effectManagerSuspend"), 0);
+    EXPECT_EQ(count(reports(), "pauseEffectObjects"), 0);
 }
 
 // The menu's own clock: only once the clock is unlocked, in the menus' place and layer 5,
