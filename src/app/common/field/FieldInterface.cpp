@@ -218,6 +218,19 @@ void FieldInterface::notifyMenuClosed() {
     unlock();
 }
 
+void FieldInterface::setMenuPause(bool on) {
+    lock();
+    menuPause_ = on;
+    unlock();
+}
+
+bool FieldInterface::menuPause() const {
+    lock();
+    const bool on = menuPause_;
+    unlock();
+    return on;
+}
+
 std::uint32_t FieldInterface::menuClosedCount() const {
     lock();
     const std::uint32_t value = menuClosedCount_;

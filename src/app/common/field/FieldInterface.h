@@ -46,6 +46,10 @@ public:
     // How often a main menu closed over the field (its environment left), under the spin lock.
     void notifyMenuClosed();
     std::uint32_t menuClosedCount() const;
+    // The menu pause the GUI sets while its pause sequence holds the field and clears when it
+    // ends, under the spin lock.
+    void setMenuPause(bool on);
+    bool menuPause() const;
     // The run counter (above 0 while the field runs), under the spin lock.
     void addRunCounter(std::int32_t delta);
     std::int32_t getRunCounter() const;
@@ -295,6 +299,7 @@ private:
     std::int32_t guiCounter_ = 0;
     FixedName keyItem_{};
     bool hub_ = false;
+    bool menuPause_ = false;
     FixedName teleport_{};
     std::int32_t zoneComponentZone_ = -1;
     float zoneComponentWait_ = 0.0f;

@@ -58,16 +58,21 @@ std::optional<field::FieldTalkRecord> talkRecord(const char* key16) {
     return field::FieldTalkRecord(record, schema->recordSize, &field::FieldTalkRecord::sheetNameAt);
 }
 
+void setFieldMenuPause(bool on) {
+    if (field::FieldInterface* root = field::FieldInterface::getInstance()) root->setMenuPause(on);
+}
+
 class GameGuiFieldInterface : public gui::IGuiFieldInterface {
 public:
-    // The field's menu pause and its restart rule have no owner in the field yet.
+    // The field's notifications and its restart rule have no owner in the field yet.
     void notify(std::int32_t) override { g_absent.say("the field's GUI notifications"); }
     bool isRestartAllowed() override {
         g_absent.say("the field's restart rule");
         return false;
     }
-    void beginMenuPause() override { g_absent.say("the field's menu pause"); }
-    void endMenuPause() override { g_absent.say("the field's menu pause"); }
+    // The pause sequence's hold on the field: its root's menu pause (nothing without a root).
+    void beginMenuPause() override { setFieldMenuPause(true); }
+    void endMenuPause() override { setFieldMenuPause(false); }
 
     std::int32_t playerHandle() override { return field::PlayerController::currentPlayerHandle(); }
 

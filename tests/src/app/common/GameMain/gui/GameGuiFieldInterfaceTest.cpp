@@ -74,12 +74,30 @@ TEST_F(GameGuiFieldInterfaceTest, AQuestTheFieldDoesNotHoldHasNoName) {
     char name[16] = {'x'};
     EXPECT_FALSE(frame->fieldInterfaceB->findQuestNameText(1001, name));
     EXPECT_EQ(name[0], 'x');
-    // The field's menu pause and restart rule have no owner yet: absent, said once.
+    // The field's restart rule has no owner yet: absent, said once.
     EXPECT_FALSE(frame->fieldInterfaceB->isRestartAllowed());
-    frame->fieldInterfaceB->beginMenuPause();
-    frame->fieldInterfaceB->endMenuPause();
+    EXPECT_FALSE(frame->fieldInterfaceB->isRestartAllowed());
     const std::string said = reports();
-    EXPECT_EQ(count(said, "the field's menu pause: not built yet"), 1) << said;
+    EXPECT_EQ(count(said, "the field's restart rule: not built yet"), 1) << said;
+}
+
+// The pause sequence's hold on the field is the field root's menu pause: set by its begin,
+// cleared by its end; without a root both change nothing and say nothing.
+TEST_F(GameGuiFieldInterfaceTest, TheMenuPauseIsTheFieldRootsFlag) {
+    gui::IGuiFieldInterface* gui = frame->fieldInterfaceB;
+    ASSERT_EQ(field::FieldInterface::getInstance(), nullptr);
+    gui->beginMenuPause();
+    gui->endMenuPause();
+    field::FieldInterface* root = field::FieldInterface::create();
+    ASSERT_NE(root, nullptr);
+    EXPECT_FALSE(root->menuPause());
+    gui->beginMenuPause();
+    EXPECT_TRUE(root->menuPause());
+    gui->beginMenuPause();
+    gui->endMenuPause();
+    EXPECT_FALSE(root->menuPause()) << "a flag, not a count";
+    field::FieldInterface::destroy();
+    EXPECT_EQ(count(reports(), "menu pause"), 0);
 }
 
 TEST_F(GameGuiFieldInterfaceTest, WithoutTheFieldThereIsNoShelf) {
