@@ -5,6 +5,7 @@
 #include <app/common/battle/chara/BattleChara.h>
 #include <app/common/battle/hit/BattleCharaStatusEffect.h>
 #include <app/common/battle/main/BattleCommand.h>
+#include <app/common/battle/main/BattleMain.h>
 #include <app/common/battle/main/BattleServices.h>
 #include <app/common/battle/main/BattleUiManager.h>
 #include <app/common/db/api/DatabaseApi.h>
@@ -297,7 +298,11 @@ void BattleChara::setSecondForcedMode(bool on) {
 void BattleChara::stopChannel() {
     if (testFlag(153) == 0) return;
     clearFlag(153);
-    // The leader's HUD releases actionButton once the battle HUD exists.
+    // The leader's button was highlighted for the channel; it goes back to its plain look.
+    if (testFlag(1) != 0) {
+        BattleMain* battle = BattleMain::instance();
+        if (BattleUiManager* ui = battle != nullptr ? battle->uiManager : nullptr) ui->releaseButton(actionButton);
+    }
     rearmKind198AutoAbilities();
 }
 

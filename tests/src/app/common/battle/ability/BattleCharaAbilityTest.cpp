@@ -498,6 +498,15 @@ TEST_F(AbilityTest, WhatTheHudIsToldOfAnAbility) {
     leader->executeAbility(name("stream"), -1, false, false, true);
     c->executeAbility(name("stream"), -1, false, false, false);
     EXPECT_EQ(seen.highlights, 1);
+    // The channel's stop releases the leader's button, once; a member's stop releases none.
+    const std::int32_t releases = seen.releases;
+    leader->stopChannel();
+    EXPECT_EQ(leader->testFlag(153), 0);
+    EXPECT_EQ(seen.releases, releases + 1);
+    EXPECT_EQ(seen.lastReleased, 3);
+    leader->stopChannel();
+    c->stopChannel();
+    EXPECT_EQ(seen.releases, releases + 1);
 }
 
 TEST_F(AbilityTest, TheExecutedEntryLeavesTheQueueOncePaid) {
