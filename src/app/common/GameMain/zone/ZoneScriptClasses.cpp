@@ -13,6 +13,9 @@ bool ZoneScriptClasses::registerClassImage(std::int32_t number, void* image) {
     zone::ZoneManager* manager = zone::ZoneManager::instance();
     if (!manager) return false;
     manager->setResource(number, image, this);
+    // The zone's classes are the ones the script save version digests, so a save made with
+    // other script classes is told apart.
+    lang::java::JavaVm::setClassDigestFlag(static_cast<const lang::java::LoadedClass*>(image), 1);
     return true;
 }
 

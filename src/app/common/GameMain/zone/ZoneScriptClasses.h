@@ -5,7 +5,8 @@
 namespace vireo {
 
 // The zone's script classes: the script machine loads each class file of the zone's group,
-// and the live zone manager keeps the class until its teardown gives it back.
+// and the live zone manager keeps the class until its teardown gives it back, marked as one
+// the script save version digests.
 class ZoneScriptClasses final : public loader::IScriptClassSink, public zone::IZoneResourceOwner {
 public:
     void* prepareClassImage(const std::uint8_t* data, std::uint32_t size) override;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <app/common/GameMain/zone/ZoneScriptClasses.h>
+#include <app/common/lang/java/JavaInterface.h>
 #include <app/common/lang/java/vm/ClassTable.h>
 #include <app/common/loader/DatasheetLoader.h>
 #include <app/common/zone/ZoneManager.h>
@@ -77,6 +78,7 @@ TEST_F(ZoneScriptClassesTest, TheZonesClassesStayLoadedUntilItsTeardown) {
     zone::ZoneServices services;
     {
         zone::ZoneManager manager(110, 0, nullptr, &services);
+        const std::uint32_t versionBefore = lang::java::javaSaveVersion();
         EXPECT_EQ(2, loader_.loadScriptClassGroup(kGroup));
         const std::string log = capture.Text();
         EXPECT_EQ(3u, occurrences(log, "javacode "));
@@ -85,6 +87,10 @@ TEST_F(ZoneScriptClassesTest, TheZonesClassesStayLoadedUntilItsTeardown) {
         EXPECT_NE(nullptr, lang::java::findClass("ZoneCallbacks"));
         EXPECT_EQ(lang::java::findClass("ZoneCallbacks"), classOf(manager.resource(0)));
         EXPECT_EQ(lang::java::findClass("ZoneExtra"), classOf(manager.resource(1)));
+        // Both are in the script save version's digest.
+        EXPECT_EQ(1, classOf(manager.resource(0))->saved);
+        EXPECT_EQ(1, classOf(manager.resource(1))->saved);
+        EXPECT_NE(versionBefore, lang::java::javaSaveVersion()) << "a save made before them is told apart";
         EXPECT_EQ(baseline_ + 2, lang::java::loadedClassCount());
         int calls = 0;
         while (!manager.teardown(false) && calls < 100) ++calls;
