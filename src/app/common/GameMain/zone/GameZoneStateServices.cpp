@@ -84,6 +84,12 @@ void GameZoneStateServices::changeOperationCounter(std::int32_t delta) {
     if (field::FieldInterface* root = field::FieldInterface::getInstance()) root->changeOperationCounter(delta);
 }
 
+void GameZoneStateServices::changeGuiMaskCounter(std::int32_t delta) {
+    if (field::FieldInterface* root = field::FieldInterface::getInstance()) root->changeGuiCounter(delta);
+}
+
+bool GameZoneStateServices::specialEffectRunning() { return effect::isSpecialEffectActive(); }
+
 void GameZoneStateServices::setOperationBlock(std::int32_t bit, bool on) {
     if (field::FieldInterface* root = field::FieldInterface::getInstance()) root->setOperationBlock(bit, on);
 }
@@ -412,6 +418,8 @@ bool GameZoneStateServices::scriptMode6() { return db::isScriptMode6(); }
 std::int32_t GameZoneStateServices::difficulty() { return db::getDifficulty(); }
 
 bool GameZoneStateServices::menuFlag(std::int32_t flag) { return db::isMenuFlagSet(flag); }
+
+bool GameZoneStateServices::fieldBattleFlag(std::int32_t flag) { return db::testFieldBattleFlag(flag); }
 
 bool GameZoneStateServices::eventFlag(const char* name) {
     const FixedName flag = FixedName::fromText(name);

@@ -116,6 +116,8 @@ public:
     bool eventFlag(const char* name) override;
     // The database's menu flag table (bits 4, 5 and 11 hold the menu and the skip question).
     bool menuFlag(std::int32_t flag) override;
+    // A bit of the database field battle's flag word, as the battle's end reads it.
+    bool fieldBattleFlag(std::int32_t flag) override;
     void setEventFlag(const char* name, bool on) override;
     // Over the scene: whether it exists, an object by name (-1 none), a checked command post
     // (slot 0 the object, slots 1 and 2 the two floats), scene flag bits, the scene's running
@@ -126,6 +128,10 @@ public:
     // (nothing and 0 without a field root).
     bool playerCanAct() override;
     void changeOperationCounter(std::int32_t delta) override;
+    // The field root's GUI-mask counter around a cinema (nothing without a root), and the
+    // effect manager's special effect, during which no pause is taken.
+    void changeGuiMaskCounter(std::int32_t delta) override;
+    bool specialEffectRunning() override;
     std::int32_t operationCounter() override;
     // The field root's operation-block bits (nothing without a root); the zone's operation
     // lock is block bit 2, raised by its first increment and lowered by its last decrement.

@@ -2,7 +2,10 @@
 // null game): every loader request is dropped and every question answers as idle or absent.
 #include <app/common/GameMain/zone/GameZoneServices.h>
 #include <app/common/GameMain/zone/GameZoneStateServices.h>
+#include <app/common/db/battle/DatabaseFieldBattle.h>
 #include <app/common/db/menu/DatabaseMenu.h>
+#include <app/common/effect/EffectManager.h>
+#include <app/common/field/FieldInterface.h>
 #include <gtest/gtest.h>
 
 namespace vireo {
@@ -42,6 +45,47 @@ TEST(GameZoneServicesTest, TheZonesMenuFlagsAreTheDatabasesMenuFlagTable) {
         EXPECT_FALSE(zone.menuFlag(flag));
     }
     db::DatabaseMenu::destroyInstance();
+}
+
+// The battle end's flag 5 is the database field battle's: none without it.
+TEST(GameZoneServicesTest, TheBattleEndReadsTheFieldBattlesFlags) {
+    GameZoneStateServices state(nullptr);
+    zone::ZoneStateServices& zone = state;
+    EXPECT_FALSE(zone.fieldBattleFlag(5));
+    db::FieldBattleApi::createInstance();
+    db::FieldBattleApi* api = db::FieldBattleApi::instance();
+    ASSERT_NE(api, nullptr);
+    EXPECT_FALSE(zone.fieldBattleFlag(5));
+    api->setFlag(5, true);
+    EXPECT_TRUE(zone.fieldBattleFlag(5));
+    EXPECT_FALSE(zone.fieldBattleFlag(4));
+    EXPECT_FALSE(zone.fieldBattleFlag(40)) << "outside the word";
+    db::FieldBattleApi::destroyInstance();
+}
+
+// A cinema's hold on the GUI is the field root's GUI-mask counter (nothing without a root),
+// and the pause waits while the effect manager's portal effect holds its special slot.
+TEST(GameZoneServicesTest, TheCinemasGuiMaskIsTheFieldRootsAndThePortalHoldsThePause) {
+    GameZoneStateServices state(nullptr);
+    zone::ZoneStateServices& zone = state;
+    zone.changeGuiMaskCounter(1);
+    field::FieldInterface* root = field::FieldInterface::create();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->guiCounter(), 0);
+    zone.changeGuiMaskCounter(1);
+    zone.changeGuiMaskCounter(1);
+    EXPECT_EQ(root->guiCounter(), 2);
+    zone.changeGuiMaskCounter(-1);
+    EXPECT_EQ(root->guiCounter(), 1);
+    field::FieldInterface::destroy();
+
+    EXPECT_FALSE(zone.specialEffectRunning()) << "no effect manager";
+    effect::EffectManager effects;
+    EXPECT_FALSE(zone.specialEffectRunning());
+    effects.specialSlots().portal = 7;
+    EXPECT_TRUE(zone.specialEffectRunning());
+    effects.specialSlots().portal = -1;
+    EXPECT_FALSE(zone.specialEffectRunning());
 }
 
 }  // namespace
