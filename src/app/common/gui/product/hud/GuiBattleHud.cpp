@@ -12,6 +12,7 @@
 #include <app/common/gui/util/GuiColorUtil.h>
 #include <app/common/scene/core/Scene.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -112,9 +113,16 @@ void GuiBattleCharaInfo::showNumber(const Vector& position, const Vector&, std::
     setValue(position, value);
 }
 
+namespace {
+// Flips with every arts name made, so that names made one after another alternate.
+std::atomic<std::uint8_t> gArtsNameAlternation{0};
+}  // namespace
+
 GuiBattleArtsName::GuiBattleArtsName(std::int32_t value, std::int32_t a, std::int32_t b,
                                      IGuiProductDeleteListener* owner)
-    : GuiMessageWindow(0), values_{value, a, b}, owner_(owner) {
+    : GuiMessageWindow(0), values_{value, a, b}, owner_(owner), alternation_(gArtsNameAlternation.fetch_xor(1)) {
+    setName(kName);
+    setMargins(kMargin, kMargin);
     setFlags(kFlagFocusable, false);
 }
 

@@ -99,6 +99,9 @@ class GuiBattleArtsName : public GuiMessageWindow {
 public:
     // The stamp a battle parts resource must pass to serve the arts name.
     static constexpr std::int32_t kPartsStamp = 2009061900;
+    static constexpr const char* kName = "#BtlArtsName";
+    // Narrower than a message window's: the name alone sits in the frame.
+    static constexpr std::int32_t kMargin = 10;
     // The creator gives it its resource and sets it up from the name's text.
     GuiBattleArtsName(std::int32_t value, std::int32_t a, std::int32_t b, IGuiProductDeleteListener* owner);
     ~GuiBattleArtsName() override;
@@ -118,10 +121,13 @@ public:
     void update(float ms) override;
     IGuiProductDeleteListener* owner() const { return owner_; }
     void clearOwner() { owner_ = nullptr; }
+    // 0 or 1, the other of the arts name made before it.
+    std::uint8_t alternation() const { return alternation_; }
 
 private:
     std::int32_t values_[3];
     IGuiProductDeleteListener* owner_;
+    std::uint8_t alternation_;
 };
 
 // The banner "$role_change" in the middle of the screen while the battle plays the Vantor

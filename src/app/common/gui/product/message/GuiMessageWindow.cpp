@@ -302,12 +302,12 @@ bool GuiMessageWindow::build(std::int32_t x, std::int32_t y, std::int32_t reserv
     const std::int32_t textHeight = messageHeight + (hasChoices() ? pitch * perPage_ : 0);
     const std::int32_t lines = pitch > 0 ? textHeight / pitch : 0;
 
-    std::int32_t width = widest + 2 * kMarginX;
-    const std::int32_t height = textHeight + 2 * kMarginY - 8;
-    if (lines >= 2 && height > 0 && float(width) / float(height) < 1.6f) width += 2 * kMarginX;
+    std::int32_t width = widest + 2 * marginX_;
+    const std::int32_t height = textHeight + 2 * marginY_ - 8;
+    if (lines >= 2 && height > 0 && float(width) / float(height) < 1.6f) width += 2 * marginX_;
     // The finger cursor stands left of a point 30 pixels before the choice: centred choices keep
     // room for it inside the window.
-    if (hasChoices()) width = std::max(width, widestChoice + 2 * (kMarginX + kCursorRoom));
+    if (hasChoices()) width = std::max(width, widestChoice + 2 * (marginX_ + kCursorRoom));
     bool centred = false;
     if (width < kLeastWidth) {
         width = kLeastWidth;
@@ -334,9 +334,9 @@ bool GuiMessageWindow::build(std::int32_t x, std::int32_t y, std::int32_t reserv
         setLabelColours(messageLabel_, 0);
     }
     messageLabel_->setTextData(message(), false);
-    messageLabel_->boxWidth = width - 2 * kMarginX;
-    messageLabel_->position = Vector(float((centred ? (width - messageWidth) >> 1 : kMarginX) - insetX_),
-                                     float(kMarginY - insetY_), 0.0f, 1.0f);
+    messageLabel_->boxWidth = width - 2 * marginX_;
+    messageLabel_->position = Vector(float((centred ? (width - messageWidth) >> 1 : marginX_) - insetX_),
+                                     float(marginY_ - insetY_), 0.0f, 1.0f);
     messageLabel_->flags |= kObjectDirty;
     if (body) body->appendChild(messageLabel_);
 
@@ -344,7 +344,7 @@ bool GuiMessageWindow::build(std::int32_t x, std::int32_t y, std::int32_t reserv
         const std::int32_t first =
             defaultCursor >= 0 && defaultCursor < choiceCount_ ? perPage_ * (defaultCursor / perPage_) : 0;
         const float labelX = float(((width - widestChoice) >> 1) - insetX_);
-        std::int32_t labelY = messageHeight + kMarginY;
+        std::int32_t labelY = messageHeight + marginY_;
         for (std::int32_t i = 0; i < perPage_; ++i) {
             auto* label = new GuiTextLabel();
             choiceLabels_[i] = label;
@@ -370,7 +370,7 @@ bool GuiMessageWindow::build(std::int32_t x, std::int32_t y, std::int32_t reserv
     const std::int32_t screenW = util::getScreenWidth(), screenH = util::getScreenHeight();
     const std::int32_t left = (screenW - std::int32_t(float(screenW) * kSafeFrame)) >> 1;
     const std::int32_t top = (screenH - std::int32_t(float(screenH) * kSafeFrame)) >> 1;
-    root->position = Vector(float(std::max(x, left - kMarginX)), float(std::max(y, top - kMarginY)), 0.0f, 1.0f);
+    root->position = Vector(float(std::max(x, left - marginX_)), float(std::max(y, top - marginY_)), 0.0f, 1.0f);
     root->flags |= kObjectDirty;
     if (isScaled()) enlarge(root);
     adoptRootTree();

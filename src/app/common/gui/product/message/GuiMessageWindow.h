@@ -38,6 +38,7 @@ public:
     // The cancel choice's "use the default cursor" values.
     static constexpr std::int32_t kCancelToDefault = -256;
     static constexpr std::int32_t kCancelToDefaultDecides = -255;
+    // The text's margins inside the frame unless a window sets its own.
     static constexpr std::int32_t kMarginX = 40, kMarginY = 20, kLeastWidth = 90;
     // Beyond the margin, each side of centred choices: the cursor's point stands 30 pixels
     // before a choice, and the cursor (up to the margin's width) left of it.
@@ -46,6 +47,13 @@ public:
 
     // Colour scheme 0-4 (others as 0).
     explicit GuiMessageWindow(std::int32_t scheme = 0);
+    // The window's own text margins (before it is set up from a text).
+    void setMargins(std::int32_t x, std::int32_t y) {
+        marginX_ = x;
+        marginY_ = y;
+    }
+    std::int32_t marginX() const { return marginX_; }
+    std::int32_t marginY() const { return marginY_; }
     ~GuiMessageWindow() override;
     GuiProduct* getAccessor(std::int32_t slot) override { return slot == kAccessMessageWindow ? this : nullptr; }
     void update(float ms) override;
@@ -190,6 +198,7 @@ private:
     void* userData_ = nullptr;
     std::int32_t scheme_ = 0;
     std::int32_t insetX_ = 0, insetY_ = 0;
+    std::int32_t marginX_ = kMarginX, marginY_ = kMarginY;
     std::int32_t bodyWidth_ = 0, bodyHeight_ = 0;
     std::int32_t designWidth_ = 480, designHeight_ = 120;
     GuiActionObject* body_ = nullptr;  // the text area in the tree, or null

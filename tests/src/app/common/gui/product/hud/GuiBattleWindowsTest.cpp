@@ -303,6 +303,10 @@ TEST_F(GuiBattleWindowsTest, TheArtsNameOpensAndLetsItsOwnerGoBeforeItGoes) {
     EXPECT_EQ(name->value(2), 3);
     EXPECT_EQ(name->owner(), &owner);
     EXPECT_EQ(name->stateByte(), GuiProduct::kOpening);
+    // Its own name and narrow margins: the frame holds the name alone.
+    EXPECT_STREQ(name->getName().c_str(), "#BtlArtsName");
+    EXPECT_EQ(name->marginX(), 10);
+    EXPECT_EQ(name->marginY(), 10);
     api::closeArtsNameWindow(id);
     EXPECT_EQ(name->owner(), nullptr);
     EXPECT_TRUE(name->flags() & GuiProduct::kFlagAutoDestroy);
@@ -310,6 +314,8 @@ TEST_F(GuiBattleWindowsTest, TheArtsNameOpensAndLetsItsOwnerGoBeforeItGoes) {
 
     const std::int32_t second = api::openBattleArtsName(0, "Gale", 0, 0, &owner);
     auto* other = screen<GuiBattleArtsName>(second, kAccessArtsName);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->alternation(), 1 - name->alternation()) << "names made one after another alternate";
     api::destroyArtsNameWindow(second);
     EXPECT_EQ(other->owner(), nullptr);
     for (int i = 0; i < 4; ++i) frame();
