@@ -7,9 +7,13 @@
 #include <app/common/gui/product/mainmenu/GuiMainMenu.h>
 #include <app/common/gui/product/tips/GuiTipsText.h>
 #include <app/common/gui/text/GuiFont.h>
+#include <app/common/gui/util/GuiColorUtil.h>
+#include <app/common/gui/util/GuiListUtil.h>
 #include <app/common/io/Hid.h>
 #include <app/common/main/RegionSettings.h>
+#include <util/lib_gf/Ease.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace vireo::gui {
@@ -21,6 +25,18 @@ constexpr std::uint32_t kUp = io::pad::kLeftButtonUp, kDown = io::pad::kLeftButt
 constexpr std::uint32_t kLeft = io::pad::kLeftButtonLeft, kRight = io::pad::kLeftButtonRight;
 constexpr std::uint32_t kLineColour = 0xFFDCDCDCu;
 constexpr std::int32_t kModeLicence = 0, kModeRules = 1;
+constexpr std::uint32_t kActionIn = 1, kActionOut = 3;
+constexpr float kListX = 305.0f, kListY = 208.0f;
+
+void placeAt(GuiActionObject* object, float x, float y) {
+    object->position = GuiActionObject::Vector{x, y, 0.0f, 1.0f};
+    object->flags |= kObjectDirty;
+}
+
+void addSlowFades(GuiActionObject* object) {
+    object->addAction(GuiAction::createSlowFadeIn(kActionIn));
+    object->addAction(GuiAction::createSlowFadeOut(kActionOut));
+}
 
 }  // namespace
 
@@ -89,6 +105,29 @@ GuiSnsRuleWindow::GuiSnsRuleWindow(std::int32_t mode) : GuiProduct("#SnsRuleWin"
     title_ = mode_ == kModeLicence ? "$g_oss_lic_t" : area1 ? "$g_sns_n_ru_t" : "$g_sns_rule_t";
     GuiManager* manager = getGuiManager();
     auto* root = new GuiFrame();
+    // The menus' background takes the fades of the frame's row; the frame's title label names
+    // the window.
+    frame_ = util::createCommonParts(kFramePart);
+    if (GuiActionObject* background = util::createCommonParts(kBackgroundPart)) {
+        placeAt(background, 0.0f, 142.0f);
+        if (GuiActionObject* row = frame_ ? GuiActionObject::findById(frame_, kFrameRowPart) : nullptr)
+            GuiActionObject::copyActions(background, row);
+        root->appendChild(background);
+    }
+    if (frame_) {
+        if (GuiLabel* title = util::asLabel(GuiActionObject::findById(frame_, kTitlePart))) {
+            title->textId = title_;
+            title->flags |= kObjectDirty;
+        }
+        root->appendChild(frame_);
+    }
+    if (GuiActionObject* plate = util::createCommonParts(kGuidePlatePart)) {
+        placeAt(plate, 1536.0f, 638.0f);
+        plate->scaleX = -1.25f;
+        plate->scaleY = 1.0f;
+        addSlowFades(plate);
+        root->appendChild(plate);
+    }
     if (!manager->getMainMenu()) {
         guide_ = new GuiTextLabel();
         guide_->position = GuiActionObject::Vector{500.0f, 642.0f, 0.0f, 1.0f};
@@ -97,11 +136,14 @@ GuiSnsRuleWindow::GuiSnsRuleWindow(std::int32_t mode) : GuiProduct("#SnsRuleWin"
         guide_->alignmentKind = 4;  // right-aligned in the box
         for (int c = 0; c < 4; ++c) guide_->colors[0][c] = 0xFF;
         guide_->flags |= kObjectDirty;
+        addSlowFades(guide_);
         root->appendChild(guide_);
     }
     auto* list = new GuiFrame();
-    list->position = GuiActionObject::Vector{305.0f, 208.0f, 0.0f, 1.0f};
-    list->flags |= kObjectDirty;
+    placeAt(list, kListX, kListY);
+    list->addAction(GuiAction::createDelayedFadeIn(kActionIn));
+    list->addAction(GuiAction::createSlowFadeOut(kActionOut));
+    list_ = list;
     for (std::int32_t i = 0; i < kCellCount; ++i) {
         auto* cell = new GuiTextLabel();
         cell->position = GuiActionObject::Vector{0.0f, float(i * kLinePitch), 0.0f, 1.0f};
@@ -138,22 +180,43 @@ GuiSnsRuleWindow::~GuiSnsRuleWindow() = default;
 
 bool GuiSnsRuleWindow::isEndReached() const { return kVisibleLines + scrollPosition_ + 1 >= lines_.lineCount(); }
 
+// The cells show the lines from where the view stands: a view between two lines moves the
+// list up by the part of a line it has passed and shows the sixteenth row coming in.
 void GuiSnsRuleWindow::showLines() {
+    const float first = std::floor(shownTop_);
+    const float part = shownTop_ - first;
     for (std::int32_t i = 0; i < kCellCount; ++i) {
-        cells_[i]->textId = lines_.line(top_ + i);
+        cells_[i]->textId = lines_.line(std::int32_t(first) + i);
+        if (i >= kVisibleLines) cells_[i]->setHidden(part <= 0.0f);
         cells_[i]->flags |= kObjectDirty;
     }
+    if (list_) placeAt(list_, kListX, kListY - part * float(kLinePitch));
+}
+
+void GuiSnsRuleWindow::scrollTo() {
+    scrollFrom_ = shownTop_;
+    scrollElapsed_ = 0.0f;
+}
+
+void GuiSnsRuleWindow::stepScroll(float ms) {
+    if (scrollElapsed_ >= kScrollMs && shownTop_ == float(top_)) return;
+    scrollElapsed_ += ms;
+    const float t = scrollElapsed_ >= kScrollMs ? 1.0f : scrollElapsed_ / kScrollMs;
+    shownTop_ = t >= 1.0f ? float(top_) : scrollFrom_ + (float(top_) - scrollFrom_) * Gf::easeSineIn(t);
+    showLines();
 }
 
 void GuiSnsRuleWindow::update(float ms) {
     GuiProduct::update(ms);
     onStateChanged(&seenState_, this);
     seenState_ = stateByte();
-    // The scroll bar's thumb follows the list once a frame, so the end tests of a move read
+    stepScroll(ms);
+    // The scroll bar's thumb follows the view once a frame, so the end tests of a move read
     // where the view stood before it.
-    if (scrollPosition_ != top_) {
-        scrollPosition_ = top_;
-        scrollBar_->setPositionFloat(float(top_));
+    scrollPosition_ = std::int32_t(std::floor(shownTop_));
+    if (shownTop_ != thumbAt_) {
+        thumbAt_ = shownTop_;
+        scrollBar_->setPositionFloat(shownTop_);
     }
 }
 
@@ -224,7 +287,7 @@ void GuiSnsRuleWindow::lineUp() {
     if (cursor_ == 0) return;
     --cursor_;
     --top_;
-    showLines();
+    scrollTo();
     getGuiManager()->playSE(kSoundMove);
 }
 
@@ -232,7 +295,7 @@ void GuiSnsRuleWindow::lineDown() {
     if (!toBottomRow()) return;
     ++cursor_;
     ++top_;
-    showLines();
+    scrollTo();
     testEnd();
     getGuiManager()->playSE(kSoundMove);
 }
@@ -242,7 +305,7 @@ void GuiSnsRuleWindow::pageUp() {
     if (top_ == 0) return;
     top_ = top_ < kVisibleLines ? 0 : top_ - kVisibleLines;
     cursor_ = top_;
-    showLines();
+    scrollTo();
     getGuiManager()->playSE(kSoundMove);
 }
 
@@ -255,7 +318,7 @@ void GuiSnsRuleWindow::pageDown() {
         top_ += kVisibleLines;
     }
     cursor_ = cursor_ + kVisibleLines < count ? cursor_ + kVisibleLines : count - 1;
-    showLines();
+    scrollTo();
     testEnd();
     getGuiManager()->playSE(kSoundMove);
 }

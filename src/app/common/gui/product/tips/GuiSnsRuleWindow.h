@@ -6,7 +6,10 @@
 // "$m_fltu_btn_00" once the end is reached. The guide goes to the main menu's header line
 // while a main menu lives, else to a label of its own. The end is reached when the scroll
 // position (the scroll bar beside the list, which follows the view once a frame) shows the
-// last line within the 15 and one. The view jumps to a new top line at once.
+// last line within the 15 and one. The view eases to a new top line over a quarter second
+// (the moves already count from the new top). Over "gr_mainmenu" it stands on the menus'
+// background with its titled frame and the guide's plate; without that resource the list,
+// the scroll bar and the guide still work.
 #pragma once
 #include <app/common/gui/core/GuiProduct.h>
 #include <app/common/gui/text/GuiString.h>
@@ -18,6 +21,7 @@ namespace vireo::gui {
 
 class GuiTextLabel;
 class GuiMainScrollBar;
+class GuiActionObject;
 
 // The window's lines: each a stand-alone GUI text (colour and the 0x02 state closed and
 // reopened), from the nine pages of a text id; content kind 0 rules, 1 licence, 2 the rules
@@ -43,6 +47,11 @@ private:
 class GuiSnsRuleWindow : public GuiProduct, private GuiProduct::HidListener {
 public:
     static constexpr std::int32_t kVisibleLines = 15, kCellCount = 16, kLinePitch = 23;
+    static constexpr float kScrollMs = 250.0f;
+    // Parts of "gr_mainmenu": the background, the frame with its fading row and title label,
+    // and the guide's plate.
+    static constexpr std::int32_t kBackgroundPart = 927, kFramePart = 1264, kFrameRowPart = 1270;
+    static constexpr std::int32_t kTitlePart = 1281, kGuidePlatePart = 948;
     // mode 1 rules, 0 licence.
     explicit GuiSnsRuleWindow(std::int32_t mode);
     ~GuiSnsRuleWindow() override;
@@ -59,6 +68,10 @@ public:
     std::int32_t topLine() const { return top_; }
     std::int32_t cursorLine() const { return cursor_; }
     std::int32_t scrollPosition() const { return scrollPosition_; }
+    // Where the view stands in lines while it eases to the top line (the top line once there).
+    float shownTop() const { return shownTop_; }
+    GuiActionObject* framePart() const { return frame_; }
+    GuiActionObject* list() const { return list_; }
     const GuiSnsRuleListImpl& lines() const { return lines_; }
     const char* keyGuideText() const { return keyGuide_.text(); }
     const char* titleText() const { return title_; }
@@ -82,6 +95,9 @@ private:
     bool toBottomRow();
     void testEnd();
     void showLines();
+    // A move to a new top line starts the view's easing from where it stands.
+    void scrollTo();
+    void stepScroll(float ms);
 
     std::int32_t mode_;
     bool endReached_ = false;
@@ -93,6 +109,9 @@ private:
     GuiTextLabel* guide_ = nullptr;
     GuiMainScrollBar* scrollBar_ = nullptr;  // a child, owned by the tree
     GuiTextLabel* cells_[kCellCount] = {};
+    GuiActionObject* frame_ = nullptr;  // the tree's, null without "gr_mainmenu"
+    GuiActionObject* list_ = nullptr;   // the tree's
+    float shownTop_ = 0.0f, scrollFrom_ = 0.0f, scrollElapsed_ = kScrollMs, thumbAt_ = 0.0f;
     std::uint8_t seenState_ = kConstructed;
 };
 

@@ -738,7 +738,8 @@ TEST_F(GuiMainConfigMenuTest, TermsClosedBeforeTheEndAreDeclinedAndGreyTheSocial
     ASSERT_GE(menu->snsConfirmId(), 0) << "the terms first";
     EXPECT_LT(menu->snsLoginId(), 0);
     GuiSnsRuleWindow* rules = nullptr;
-    for (int i = 0; i < 60 && !rules; ++i) {
+    // Its list fades in after a second.
+    for (int i = 0; i < 120 && !rules; ++i) {
         frame();
         for (std::int32_t id = 0; id < 256 && !rules; ++id)
             if (auto* w = dynamic_cast<GuiSnsRuleWindow*>(manager->findProduct(id, false)))
@@ -774,7 +775,8 @@ TEST_F(GuiMainConfigMenuTest, AcceptedTermsAreRememberedAndGoOnToTheLogin) {
     press(kDecide);
     ASSERT_GE(menu->snsConfirmId(), 0);
     GuiSnsRuleWindow* rules = nullptr;
-    for (int i = 0; i < 60 && !rules; ++i) {
+    // Its list fades in after a second.
+    for (int i = 0; i < 120 && !rules; ++i) {
         frame();
         for (std::int32_t id = 0; id < 256 && !rules; ++id)
             if (auto* w = dynamic_cast<GuiSnsRuleWindow*>(manager->findProduct(id, false)))

@@ -12,7 +12,9 @@
 #include <app/common/gui/product/hud/GuiFieldReceiveMessage.h>
 #include <app/common/gui/product/message/GuiMessageWindow.h>
 #include <app/common/gui/product/tips/GuiTipsText.h>
+#include <app/common/gui/product/tips/GuiSnsRuleWindow.h>
 #include <app/common/gui/product/tips/GuiTipsWindow.h>
+#include <app/common/gui/util/GuiColorUtil.h>
 #include <app/common/io/Hid.h>
 #include <app/common/main/RegionSettings.h>
 #include <unistd.h>
@@ -1012,11 +1014,12 @@ protected:
         sounds.played.clear();
         return window;
     }
+    // One move, then the frames of its quarter-second scroll.
     void repeat(std::uint32_t buttons) {
         pad_.repeated = buttons;
         manager->handleInput();
         pad_.repeated = 0;
-        frame();
+        for (int i = 0; i < 17; ++i) frame();
     }
 };
 
@@ -1180,6 +1183,67 @@ TEST_F(GuiMessageWindowDrawTest, AReceivedMessageStaysItsTimeLessASecond) {
     EXPECT_FALSE(m->isActive());
     for (int i = 0; i < 5; ++i) frame();
     EXPECT_EQ(newestReceiveMessage(manager), nullptr) << "destroyed once closed";
+}
+
+// Over "gr_mainmenu" the window stands on the menus' background (taking the fades of the
+// frame's row), inside the frame whose label carries its title, with the guide's plate; the
+// list fades in after the rest.
+class GuiSnsRuleFrameTest : public GuiTipsFrameTest {
+protected:
+    void SetUp() override {
+        GuiTipsFrameTest::SetUp();
+        texts_ = plainTable({{"$g_sns_rule_p1", lines(1, 40)}});
+        api::resetTextTable();
+        ASSERT_EQ(api::loadTextResource(FixedName::fromText("system"), texts_.data(), texts_.size()), 0);
+    }
+};
+
+TEST_F(GuiSnsRuleFrameTest, TheWindowStandsInTheMenusFrameAndItsListEasesToANewLine) {
+    auto* window = new GuiSnsRuleWindow(1);
+    manager->addProduct(window);
+    GuiActionObject* root = window->getRoot();
+    ASSERT_NE(root, nullptr);
+    std::vector<std::int32_t> parts;
+    for (GuiActionObject* at = root->getFirstChild(); at; at = at->getNextSibling()) parts.push_back(at->partsId);
+    ASSERT_GE(parts.size(), 3u);
+    EXPECT_EQ(parts[0], GuiSnsRuleWindow::kBackgroundPart);
+    EXPECT_EQ(parts[1], GuiSnsRuleWindow::kFramePart);
+    EXPECT_EQ(parts[2], GuiSnsRuleWindow::kGuidePlatePart);
+    GuiActionObject* background = root->getFirstChild();
+    EXPECT_FLOAT_EQ(background->position.y, 142.0f);
+    GuiActionObject* plate = background->getNextSibling()->getNextSibling();
+    EXPECT_FLOAT_EQ(plate->scaleX, -1.25f);
+    EXPECT_FLOAT_EQ(plate->position.x, 1536.0f);
+    ASSERT_NE(window->framePart(), nullptr);
+    GuiLabel* title = util::asLabel(GuiActionObject::findById(window->framePart(), GuiSnsRuleWindow::kTitlePart));
+    ASSERT_NE(title, nullptr);
+    EXPECT_STREQ(title->textId, "$g_sns_rule_t");
+    ASSERT_NE(window->list(), nullptr);
+
+    window->open(false, true);
+    for (int i = 0; i < 90 && !window->isActive(); ++i) frame();
+    ASSERT_TRUE(window->isActive());
+    frame();
+    // One line down: the top is the new line at once, the view eases there over 250 ms.
+    pad_.repeated = io::pad::kLeftButtonDown;
+    manager->handleInput();
+    pad_.repeated = 0;
+    EXPECT_EQ(window->topLine(), 1);
+    frame();
+    const float early = window->shownTop();
+    EXPECT_GT(early, 0.0f);
+    EXPECT_LT(early, 0.5f);
+    EXPECT_LT(window->list()->position.y, 208.0f) << "the list moves up by the part of a line passed";
+    EXPECT_FALSE(window->cell(15)->flags & kObjectHidden) << "the row coming in shows";
+    for (int i = 0; i < 5; ++i) frame();
+    EXPECT_GT(window->shownTop(), early);
+    for (int i = 0; i < 12; ++i) frame();
+    EXPECT_FLOAT_EQ(window->shownTop(), 1.0f);
+    EXPECT_FLOAT_EQ(window->list()->position.y, 208.0f);
+    EXPECT_TRUE(window->cell(15)->flags & kObjectHidden);
+    EXPECT_STREQ(window->cell(0)->textId, "l2");
+    EXPECT_EQ(window->scrollBar()->itemPosition, 1);
+    manager->destroyProduct(window->getId(), true);
 }
 
 }  // namespace
