@@ -1497,12 +1497,12 @@ TEST_F(ProgramBattleOnXvfb, WalkingIntoTheDemoEnemyStartsTheBattleAndConfirmUses
     }
     ASSERT_TRUE(backInField()) << output();
     EXPECT_EQ(output().find("btl/sys/ApiExpression is not loaded"), std::string::npos) << output();
-    // Each strike showed its ability's name over her (a message window of the battle) and its
+    // Each strike showed its ability's name over her (the battle's arts name window) and its
     // damage number over the wisp, and both went again before the battle ended.
     {
         const std::string fight = output();
         const std::size_t ended = fight.find("[STATE_BATTLE_IDLE] -> [STATE_BATTLE_UNINIT]", fightStart);
-        const std::size_t name = fight.find("destroyProduct: #MessageWindow", fightStart);
+        const std::size_t name = fight.find("destroyProduct: #BtlArtsName", fightStart);
         const std::size_t number = fight.find("destroyProduct: #DamagePop", fightStart);
         EXPECT_LT(name, ended) << fight.substr(fightStart);
         EXPECT_LT(number, ended) << fight.substr(fightStart);
