@@ -163,6 +163,80 @@ TEST(PhysicsSemaphore, SpinsThatRunOutShrinkTheNextWaitsSpinsToTheFloor) {
     EXPECT_EQ(s.SpinLimit(), 10);
 }
 
+// One wait on s in a thread of its own, released by this thread releaseAfter after the waiter
+// started.
+void WaitReleasedAfter(Th::Semaphore& s, std::chrono::microseconds releaseAfter) {
+    std::atomic<bool> started{false};
+    std::thread waiter([&] {
+        started = true;
+        s.Wait();
+    });
+    while (!started.load()) std::this_thread::yield();
+    const auto at = std::chrono::steady_clock::now() + releaseAfter;
+    while (std::chrono::steady_clock::now() < at) {
+    }
+    s.Release();
+    waiter.join();
+}
+
+// From the floor, spins that ran out just before their release grow the budget back: a
+// release within a wake-up's time of the spin's end, or, waiting through another thread's
+// work, within the time the full spins last. Releases later than that keep it at the floor,
+// and so do near misses on a machine short of processors. The machine's own load is kept
+// out (its preemptions would count it short of processors); it may still delay a release
+// or a wake-up past those bounds, so the rounds that should grow go on until they have.
+TEST(PhysicsSemaphore, SpinsThatRunOutJustBeforeTheReleaseGrowTheBudgetBack) {
+    using Th::testing::Crowding;
+    constexpr std::int32_t kFloor = Th::Semaphore::kMinSpins;
+    const struct {
+        const char* name;
+        bool throughWork;
+        Crowding crowding;
+        std::chrono::microseconds releaseAfter;
+        std::int32_t atLeast;  // 0: stays at the floor
+    } cases[] = {
+        {"a few microseconds after the floor's spin", false, Crowding::Never, std::chrono::microseconds(5),
+         4 * kFloor},
+        {"long after the floor's spin", false, Crowding::Never, std::chrono::microseconds(2000), 0},
+        {"through work, within the full spins", true, Crowding::Never, std::chrono::microseconds(300),
+         16 * kFloor},
+        {"through work, after the full spins", true, Crowding::Never, std::chrono::microseconds(40000), 0},
+        {"just after the floor's spin, short of processors", false, Crowding::Always,
+         std::chrono::microseconds(5), 0},
+        {"through work, short of processors", true, Crowding::Always, std::chrono::microseconds(300), 0},
+    };
+    struct DetectAgain {
+        ~DetectAgain() { Th::testing::SetCrowding(Crowding::Detected); }
+    } detectAgain;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Th::testing::SetCrowding(Crowding::Never);
+        Th::Semaphore s;
+        ASSERT_TRUE(s.Create(0, 1, 50000));
+        // To the floor first: short spins, each released long after it ran out.
+        s.SetSpins(1000);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (s.SpinLimit() > kFloor && std::chrono::steady_clock::now() < deadline)
+            WaitReleasedAfter(s, std::chrono::milliseconds(2));
+        s.SetSpins(50000);
+        ASSERT_EQ(s.SpinLimit(), kFloor);
+        s.SetSpinThroughWork(c.throughWork);
+        Th::testing::SetCrowding(c.crowding);
+        if (c.atLeast == 0) {
+            for (int round = 0; round < 5; ++round) WaitReleasedAfter(s, c.releaseAfter);
+            EXPECT_EQ(s.SpinLimit(), kFloor);
+            continue;
+        }
+        int rounds = 0;
+        while (s.SpinLimit() < c.atLeast && std::chrono::steady_clock::now() < deadline) {
+            WaitReleasedAfter(s, c.releaseAfter);
+            ++rounds;
+        }
+        EXPECT_GE(s.SpinLimit(), c.atLeast) << rounds << " rounds";
+        EXPECT_GE(rounds, 2);  // doubling from the floor takes several spins that ran out
+    }
+}
+
 TEST(PhysicsSemaphore, EachReleaseWakesOneSleeperAndTheCountKeepsItsMaximum) {
     Th::Semaphore s;
     ASSERT_TRUE(s.Create(0, 2, 0));  // no spinning: every waiter below goes to sleep

@@ -28,9 +28,13 @@ public:
 // takes it without a system call; only then does it sleep on the handle, and only a release
 // that finds sleepers (the count below zero) wakes one through it. Hand-offs between threads
 // that follow each other closely so never wait for the scheduler. How far a wait spins adapts:
-// a spin that ran out (the releasing thread was late, as on a machine with more threads
-// than cores, where the spinner keeps it from running) halves the next waits' budget, down to
-// kMinSpins, and a spin that succeeded lets the budget grow to twice what it took, up to spins.
+// a spin that succeeded lets the budget grow to twice what it took, up to spins, and a spin
+// that ran out while the release came within a wake-up's time of its end (a few tens of
+// microseconds; spinning on would have cost less than the sleep) doubles it. A release that
+// came later halves it, down to kMinSpins; so does a machine short of processors, where
+// spinning keeps the other threads from running: once a spinner lost its processor while it
+// spun, or a woken waiter waited long for one, no spin that runs out grows any budget of the
+// process for the next 100 ms. Times are read from the performance counter.
 class Semaphore {
 public:
     static constexpr std::int32_t kDefaultSpins = 256;
@@ -51,14 +55,34 @@ public:
     void SetSpins(std::int32_t spins) { spins_.store(spins < 0 ? 0 : spins, std::memory_order_relaxed); }
     // The pauses the next wait spins at most: the adapted budget within the spins set.
     std::int32_t SpinLimit() const;
+    // For waits on a thread that is busy with work of its own, not on one that first has to
+    // be woken or given a processor (a step worker waiting while the parent builds a tree
+    // alone): a spin that ran out while the release still came within the time the full spins
+    // last doubles the budget too, since spinning on would have saved the sleep. Off after
+    // Create.
+    void SetSpinThroughWork(bool on) { spinThroughWork_.store(on, std::memory_order_relaxed); }
 
 private:
+    void GrowTo(std::int32_t worth);
+    void Grow(std::int32_t took, std::int32_t spins);  // a spin that succeeded after took pauses
+    void Shrink(std::int32_t limit);                   // a spin of limit pauses that was wasted
+
     alignas(64) std::atomic<std::int32_t> count_{0};  // below zero: minus the sleepers
     std::int32_t maximum_ = 0;
     std::atomic<std::int32_t> spins_{0};
     std::atomic<std::int32_t> budget_{0};    // what the last waits' spins say is worth spinning
+    std::atomic<bool> spinThroughWork_{false};
+    std::atomic<std::uint64_t> releasedAt_{0};  // counter time of the last release that woke a sleeper
     plat::os::Semaphore* handle_ = nullptr;  // the sleepers' wake-ups
 };
+
+namespace testing {
+// Whether the waits count the machine as short of processors: as they see it (Detected, the
+// default), or never or always, for tests of the budget that other load on the machine must
+// not sway. Any thread; for the whole process.
+enum class Crowding { Detected, Never, Always };
+void SetCrowding(Crowding crowding);
+}  // namespace testing
 
 // Names a thread for debuggers; the platform keeps the name in its thread registry.
 void SetThreadName(plat::os::ThreadId id, const char* name);
