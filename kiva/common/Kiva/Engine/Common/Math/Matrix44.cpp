@@ -7,11 +7,8 @@
 
 #include "MathLocal.h"
 
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#if VIREO_MATH_SSE
 #include <emmintrin.h>
-#define VIREO_MATH_SSE 1
-#else
-#define VIREO_MATH_SSE 0
 #endif
 
 namespace Varn::Kiva::Engine::Math {
@@ -114,24 +111,6 @@ void Matrix44::transformPoint(Vector& out, const Vector& p) const {
         r[i] = q.x * row[0][i] + q.y * row[1][i] + q.z * row[2][i] + row[3][i];
     }
     out = r;
-}
-
-Vector& Matrix44::transformVector(Vector& out, const Vector& v) const {
-#if VIREO_MATH_SSE
-    // The same products and sums in the same order as the scalar form, four lanes at once:
-    // both give the same bits (no fused multiply-add on either path).
-    const __m128 x = _mm_set1_ps(v.x), y = _mm_set1_ps(v.y), z = _mm_set1_ps(v.z), w = _mm_set1_ps(v.w);
-    __m128 r = _mm_add_ps(_mm_mul_ps(y, _mm_load_ps(&row[1].x)), _mm_mul_ps(x, _mm_load_ps(&row[0].x)));
-    r = _mm_add_ps(r, _mm_mul_ps(z, _mm_load_ps(&row[2].x)));
-    r = _mm_add_ps(r, _mm_mul_ps(w, _mm_load_ps(&row[3].x)));
-    _mm_store_ps(&out.x, r);
-#else
-    const float x = v.x, y = v.y, z = v.z, w = v.w;
-    const Vector &r0 = row[0], &r1 = row[1], &r2 = row[2], &r3 = row[3];
-    out = Vector(((y * r1.x + x * r0.x) + z * r2.x) + w * r3.x, ((y * r1.y + x * r0.y) + z * r2.y) + w * r3.y,
-                 ((y * r1.z + x * r0.z) + z * r2.z) + w * r3.z, ((y * r1.w + x * r0.w) + z * r2.w) + w * r3.w);
-#endif
-    return out;
 }
 
 Vector& Matrix44::transformVectorAligned(Vector& out, const Vector& v) const {
@@ -300,15 +279,41 @@ void shortestArcRotation(Matrix44& out, const Vector& from, const Vector& to) {
 }
 
 bool Matrix44::inverseGeneral(Matrix44& out) const {
+    // Pairwise 2x2 determinants of the upper rows (s0-s5) and the lower rows (c0-c5), each
+    // m[i] m[j] - m[j'] m[i'] of its two rows' columns i and j.
+    float s0, s1, s2, s3, s4, s5, c0, c1, c2, c3, c4, c5;
+#if VIREO_MATH_SSE
+    const __m128 r0 = _mm_load_ps(&row[0].x), r1 = _mm_load_ps(&row[1].x);
+    const __m128 r2 = _mm_load_ps(&row[2].x), r3 = _mm_load_ps(&row[3].x);
+    // Columns (0, 0, 0, 1) against (1, 2, 3, 2): s0-s3 and c0-c3; (1, 2) against 3: s4, s5, c4, c5.
+    const auto pairs = [](__m128 a, __m128 b) {
+        const __m128 ai = _mm_shuffle_ps(a, a, _MM_SHUFFLE(1, 0, 0, 0)),
+                     bj = _mm_shuffle_ps(b, b, _MM_SHUFFLE(2, 3, 2, 1));
+        const __m128 bi = _mm_shuffle_ps(b, b, _MM_SHUFFLE(1, 0, 0, 0)),
+                     aj = _mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 3, 2, 1));
+        return _mm_sub_ps(_mm_mul_ps(ai, bj), _mm_mul_ps(bi, aj));
+    };
+    const __m128 upper = pairs(r0, r1), lower = pairs(r2, r3);
+    const __m128 last = _mm_sub_ps(_mm_mul_ps(_mm_shuffle_ps(r0, r2, _MM_SHUFFLE(2, 1, 2, 1)),
+                                              _mm_shuffle_ps(r1, r3, _MM_SHUFFLE(3, 3, 3, 3))),
+                                   _mm_mul_ps(_mm_shuffle_ps(r1, r3, _MM_SHUFFLE(2, 1, 2, 1)),
+                                              _mm_shuffle_ps(r0, r2, _MM_SHUFFLE(3, 3, 3, 3))));
+    alignas(16) float d[12];
+    _mm_store_ps(d, upper);
+    _mm_store_ps(d + 4, lower);
+    _mm_store_ps(d + 8, last);
+    s0 = d[0], s1 = d[1], s2 = d[2], s3 = d[3], c0 = d[4], c1 = d[5], c2 = d[6], c3 = d[7];
+    s4 = d[8], s5 = d[9], c4 = d[10], c5 = d[11];
+#else
     float m[16];
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) m[r * 4 + c] = row[r][c];
-    // Pairwise 2x2 determinants of the lower and upper row pairs.
-    const float s0 = m[0] * m[5] - m[4] * m[1], s1 = m[0] * m[6] - m[4] * m[2], s2 = m[0] * m[7] - m[4] * m[3];
-    const float s3 = m[1] * m[6] - m[5] * m[2], s4 = m[1] * m[7] - m[5] * m[3], s5 = m[2] * m[7] - m[6] * m[3];
-    const float c5 = m[10] * m[15] - m[14] * m[11], c4 = m[9] * m[15] - m[13] * m[11];
-    const float c3 = m[9] * m[14] - m[13] * m[10], c2 = m[8] * m[15] - m[12] * m[11];
-    const float c1 = m[8] * m[14] - m[12] * m[10], c0 = m[8] * m[13] - m[12] * m[9];
+    s0 = m[0] * m[5] - m[4] * m[1], s1 = m[0] * m[6] - m[4] * m[2], s2 = m[0] * m[7] - m[4] * m[3];
+    s3 = m[1] * m[6] - m[5] * m[2], s4 = m[1] * m[7] - m[5] * m[3], s5 = m[2] * m[7] - m[6] * m[3];
+    c5 = m[10] * m[15] - m[14] * m[11], c4 = m[9] * m[15] - m[13] * m[11];
+    c3 = m[9] * m[14] - m[13] * m[10], c2 = m[8] * m[15] - m[12] * m[11];
+    c1 = m[8] * m[14] - m[12] * m[10], c0 = m[8] * m[13] - m[12] * m[9];
+#endif
     const float det = s0 * c5 - s1 * c4 + s2 * c3 + s3 * c2 - s4 * c1 + s5 * c0;
     if (det == 0.0f || !std::isfinite(det)) {
         const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -316,6 +321,34 @@ bool Matrix44::inverseGeneral(Matrix44& out) const {
         return false;
     }
     const float k = 1.0f / det;
+#if VIREO_MATH_SSE
+    // Each element is (a x - b y + c z) k, or (-a x + b y - c z) k: the latter taken as
+    // ((-a) x - (-b) y + (-c) z) k, which is the same arithmetic bit for bit. The a, b, c of a
+    // row come from one column of rows 1, 0, 3, 2 in turn, alternate lanes negated.
+    const __m128 t0 = _mm_unpacklo_ps(r1, r0), t1 = _mm_unpacklo_ps(r3, r2);
+    const __m128 t2 = _mm_unpackhi_ps(r1, r0), t3 = _mm_unpackhi_ps(r3, r2);
+    const __m128 col0 = _mm_movelh_ps(t0, t1), col1 = _mm_movehl_ps(t1, t0);
+    const __m128 col2 = _mm_movelh_ps(t2, t3), col3 = _mm_movehl_ps(t3, t2);
+    const __m128 oddNegative = _mm_castsi128_ps(_mm_set_epi32(int(0x80000000u), 0, int(0x80000000u), 0));
+    const __m128 evenNegative = _mm_castsi128_ps(_mm_set_epi32(0, int(0x80000000u), 0, int(0x80000000u)));
+    const __m128 x5 = _mm_shuffle_ps(last, last, _MM_SHUFFLE(1, 1, 3, 3));    // c5 c5 s5 s5
+    const __m128 x4 = _mm_shuffle_ps(last, last, _MM_SHUFFLE(0, 0, 2, 2));    // c4 c4 s4 s4
+    const __m128 x3 = _mm_shuffle_ps(lower, upper, _MM_SHUFFLE(3, 3, 3, 3));  // c3 c3 s3 s3
+    const __m128 x2 = _mm_shuffle_ps(lower, upper, _MM_SHUFFLE(2, 2, 2, 2));
+    const __m128 x1 = _mm_shuffle_ps(lower, upper, _MM_SHUFFLE(1, 1, 1, 1));
+    const __m128 x0 = _mm_shuffle_ps(lower, upper, _MM_SHUFFLE(0, 0, 0, 0));
+    const __m128 kk = _mm_set1_ps(k);
+    const auto element = [&](__m128 sign, __m128 a, __m128 x, __m128 b, __m128 y, __m128 c, __m128 z) {
+        const __m128 sum =
+            _mm_add_ps(_mm_sub_ps(_mm_mul_ps(_mm_xor_ps(a, sign), x), _mm_mul_ps(_mm_xor_ps(b, sign), y)),
+                       _mm_mul_ps(_mm_xor_ps(c, sign), z));
+        return _mm_mul_ps(sum, kk);
+    };
+    _mm_store_ps(&out.row[0].x, element(oddNegative, col1, x5, col2, x4, col3, x3));
+    _mm_store_ps(&out.row[1].x, element(evenNegative, col0, x5, col2, x2, col3, x1));
+    _mm_store_ps(&out.row[2].x, element(oddNegative, col0, x4, col1, x2, col3, x0));
+    _mm_store_ps(&out.row[3].x, element(evenNegative, col0, x3, col1, x1, col2, x0));
+#else
     const float r[16] = {
         (m[5] * c5 - m[6] * c4 + m[7] * c3) * k,   (-m[1] * c5 + m[2] * c4 - m[3] * c3) * k,
         (m[13] * s5 - m[14] * s4 + m[15] * s3) * k, (-m[9] * s5 + m[10] * s4 - m[11] * s3) * k,
@@ -326,6 +359,7 @@ bool Matrix44::inverseGeneral(Matrix44& out) const {
         (-m[4] * c3 + m[5] * c1 - m[6] * c0) * k,  (m[0] * c3 - m[1] * c1 + m[2] * c0) * k,
         (-m[12] * s3 + m[13] * s1 - m[14] * s0) * k, (m[8] * s3 - m[9] * s1 + m[10] * s0) * k};
     for (int rr = 0; rr < 4; ++rr) out.row[rr] = Vector(r[rr * 4], r[rr * 4 + 1], r[rr * 4 + 2], r[rr * 4 + 3]);
+#endif
     return true;
 }
 

@@ -8,6 +8,15 @@
 #include <Kiva/Engine/Common/Math/Quaternion.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
 
+// The transform is defined here so that callers inline it (out of line, the call cost as
+// much as its eight operations).
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#include <xmmintrin.h>
+#define VIREO_MATH_SSE 1
+#else
+#define VIREO_MATH_SSE 0
+#endif
+
 namespace Varn::Kiva::Engine::Math {
 
 struct Quaternion;
@@ -114,5 +123,24 @@ void makeLookAtRH(Matrix44& out, const Vector& eye, const Vector& target, const 
 // The orthographic projection of the box l..r, b..t, -n..-f with depth -1..1, times the
 // depth remap: view depth n maps to 0 and f to 1.
 void makeOrthoDepth01(Matrix44& out, float l, float r, float b, float t, float n, float f);
+
+inline Vector& Matrix44::transformVector(Vector& out, const Vector& v) const {
+#if VIREO_MATH_SSE
+    // The same products and sums in the same order as the scalar form, four lanes at once:
+    // both give the same bits (no fused multiply-add on either path).
+    const __m128 x = _mm_set1_ps(v.x), y = _mm_set1_ps(v.y), z = _mm_set1_ps(v.z), w = _mm_set1_ps(v.w);
+    __m128 r = _mm_add_ps(_mm_mul_ps(y, _mm_load_ps(&row[1].x)), _mm_mul_ps(x, _mm_load_ps(&row[0].x)));
+    r = _mm_add_ps(r, _mm_mul_ps(z, _mm_load_ps(&row[2].x)));
+    r = _mm_add_ps(r, _mm_mul_ps(w, _mm_load_ps(&row[3].x)));
+    _mm_store_ps(&out.x, r);
+#else
+    const float x = v.x, y = v.y, z = v.z, w = v.w;
+    const Vector &r0 = row[0], &r1 = row[1], &r2 = row[2], &r3 = row[3];
+    out =
+        Vector(((y * r1.x + x * r0.x) + z * r2.x) + w * r3.x, ((y * r1.y + x * r0.y) + z * r2.y) + w * r3.y,
+               ((y * r1.z + x * r0.z) + z * r2.z) + w * r3.z, ((y * r1.w + x * r0.w) + z * r2.w) + w * r3.w);
+#endif
+    return out;
+}
 
 }  // namespace Varn::Kiva::Engine::Math
