@@ -29,6 +29,8 @@
 #include <writers/PackedStreamWriter.h>
 #include <writers/SkeletonWriter.h>
 
+#include "../common/Figure.h"
+
 namespace {
 
 namespace A = ::Varn::Kiva::Engine::Dw::Animation;
@@ -232,8 +234,10 @@ int main(int argc, char** argv) {
     Figures reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    if (gFrameNanos > 0)
+    if (gFrameNanos > 0) {
         std::printf("crowd of %d x %d joints, %d layers: %.3f ms per frame (aim 4 ms), %.1f ns per joint-layer\n",
                     kCharacters, kJoints, kLayers, gFrameNanos * 1e-6, gJointLayerNanos);
+        bench::PrintFigure("crowd_frame", gFrameNanos * 1e-6, "ms");
+    }
     return 0;
 }

@@ -10,6 +10,8 @@
 #include <benchmark/benchmark.h>
 #include <util/lib_sys/DebugLog.h>
 
+#include "../common/RatioReporter.h"
+
 namespace {
 
 using vireo::battle::BattleCommandOperands;
@@ -110,7 +112,7 @@ BENCHMARK(BM_GaugeUpdates);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench::RunWithTimeFigures(argc, argv); }
 
 namespace {
 

@@ -26,6 +26,8 @@
 
 #include "KvqWriter.h"
 
+#include "../common/RatioReporter.h"
+
 namespace {
 
 using namespace vireo;
@@ -286,4 +288,4 @@ void BM_WeaponSweep(benchmark::State& state) { sweepFrames(state, true); }
 BENCHMARK(BM_WeaponSweep);
 
 }  // namespace
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench::RunWithTimeFigures(argc, argv); }

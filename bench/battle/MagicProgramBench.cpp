@@ -10,6 +10,8 @@
 
 #include "../../tests/src/app/common/battle/MagicProgramDoubles.h"
 
+#include "../common/RatioReporter.h"
+
 namespace {
 
 using namespace vireo::battle;
@@ -85,4 +87,4 @@ BENCHMARK(BM_ProgramStep)->DenseRange(0, sizeof kPrograms / sizeof kPrograms[0] 
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench::RunWithTimeFigures(argc, argv); }

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "Figure.h"
+
 namespace Common = ::Varn::Kiva::Engine::Common;
 namespace Mem = ::Varn::Kiva::Engine::Memory;
 namespace lv = ::vireo::debug::LoadViewer;
@@ -67,6 +69,8 @@ int main() {
                 "listed, %s after the first frame\n",
                 kFrames, kRecords, listSeconds * 1e6 / kFrames, gatherSeconds * 1e6 / kFrames, list->nameCount(),
                 allocated ? "ALLOCATED" : "no allocation");
+    bench::PrintFigure("cost_list_update", listSeconds * 1e6 / kFrames, "us");
+    bench::PrintFigure("cost_informer_gather", gatherSeconds * 1e6 / kFrames, "us");
     delete informer;
     delete list;
     Common::SetTaskProfiler(nullptr);

@@ -180,8 +180,12 @@ void PrintRatios(const bench::RatioReporter& r) {
         const std::string ours = std::string("BM_") + name + "/iterations:1000";
         const std::string eigen = std::string("BM_Eigen") + name + "/iterations:1000";
         const double ratio = r.Ratio(ours, eigen);
-        if (ratio >= 0) std::printf("maths %s / Eigen: %.2fx (aim: 1.00x or less)\n", name, ratio);
-        else if (r.Time(ours) >= 0) std::printf("maths %s: %.1f ns a call (Eigen not built in)\n", name, r.Time(ours) / kCount);
+        if (ratio >= 0) {
+            std::printf("maths %s / Eigen: %.2fx (aim: 1.00x or less)\n", name, ratio);
+            bench::PrintFigure(name, ratio, "Eigen");
+        } else if (r.Time(ours) >= 0) {
+            std::printf("maths %s: %.1f ns a call (Eigen not built in)\n", name, r.Time(ours) / kCount);
+        }
     }
 }
 

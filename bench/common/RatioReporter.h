@@ -4,6 +4,8 @@
 // print its figures against a peer once every run is done.
 #include <benchmark/benchmark.h>
 
+#include "Figure.h"
+
 #include <functional>
 #include <map>
 #include <string>
@@ -19,8 +21,14 @@ public:
     explicit RatioReporter(Summary summary) : summary_(std::move(summary)) {}
 
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (!run.error_occurred && run.iterations > 0) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.iterations <= 0) continue;
+            // Of repetitions' aggregates only the median stands for a time.
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+            if (times_.find(run.benchmark_name()) == times_.end()) order_.push_back(run.benchmark_name());
+            times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+            units_[run.benchmark_name()] = benchmark::GetTimeUnitString(run.time_unit);
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 
@@ -41,9 +49,24 @@ public:
         return a < 0 || b <= 0 ? -1.0 : a / b;
     }
 
+    // A figure line for every run, in the order they ran: its time in its own unit (the median
+    // where it was repeated). For benchmarks whose aims are times of their own, with no peer.
+    void PrintTimeFigures() const {
+        const std::string median = "_median";
+        for (const std::string& name : order_) {
+            if (times_.count(name + median)) continue;
+            const std::size_t stem = name.size() - median.size();
+            const bool isMedian =
+                name.size() > median.size() && name.compare(stem, median.size(), median) == 0;
+            PrintFigure(isMedian ? name.substr(0, stem) : name, times_.at(name), units_.at(name));
+        }
+    }
+
 private:
     Summary summary_;
     std::map<std::string, double> times_;
+    std::map<std::string, std::string> units_;
+    std::vector<std::string> order_;
 };
 
 // A benchmark program's main: every benchmark run, then the summary over their times.
@@ -53,6 +76,11 @@ inline int RunWithRatios(int argc, char** argv, RatioReporter::Summary summary) 
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
+}
+
+// The same for a program whose figures are its runs' times.
+inline int RunWithTimeFigures(int argc, char** argv) {
+    return RunWithRatios(argc, argv, [](const RatioReporter& r) { r.PrintTimeFigures(); });
 }
 
 }  // namespace bench

@@ -140,10 +140,17 @@ void PrintRatios(const bench::RatioReporter& r) {
     const double frame = r.Time("BM_FrameOf34EmptyTasks");
     if (frame < 0) return;
     std::printf("frame of 34 tasks: %.1f microseconds\n", frame / 1000);
+    bench::PrintFigure("frame", frame / 1000, "us");
     const double direct = r.Ratio("BM_FrameOf34EmptyTasks", "BM_DirectCallsOf34EmptyTasks");
-    if (direct >= 0) std::printf("frame of 34 tasks / direct calls: %.1fx\n", direct);
+    if (direct >= 0) {
+        std::printf("frame of 34 tasks / direct calls: %.1fx\n", direct);
+        bench::PrintFigure("frame", direct, "direct_calls");
+    }
     const double tbb = r.Ratio("BM_FrameOf34EmptyTasks", "BM_TbbFrameOf34EmptyTasks");
-    if (tbb >= 0) std::printf("frame of 34 tasks / oneTBB, same rows: %.2fx\n", tbb);
+    if (tbb >= 0) {
+        std::printf("frame of 34 tasks / oneTBB, same rows: %.2fx\n", tbb);
+        bench::PrintFigure("frame", tbb, "oneTBB");
+    }
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "Figure.h"
+
 namespace RI = ::Varn::Kiva::Engine::Dw::RenderInterface;
 namespace Mem = ::Varn::Kiva::Engine::Memory;
 namespace lv = ::vireo::debug::LoadViewer;
@@ -46,6 +48,7 @@ int main() {
     const bool allocated = space->GetFreeBytes() != freeAfterFirst;
     std::printf("viewer batch: %d frames, %.2f us a frame, %.2f draws a frame, %s after the first frame\n", kFrames,
                 seconds * 1e6 / kFrames, double(draws) / kFrames, allocated ? "ALLOCATED" : "no allocation");
+    bench::PrintFigure("frame", seconds * 1e6 / kFrames, "us");
     delete batch;
     delete utility;
     RI::EndScene();

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <memory>
 
+#include "../common/RatioReporter.h"
+
 namespace {
 
 using namespace vireo::field::ai;
@@ -86,4 +88,4 @@ BENCHMARK(BM_PopulationUpdate)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench::RunWithTimeFigures(argc, argv); }

@@ -10,6 +10,8 @@
 #include "EncountRecordWriter.h"
 #include "PlayerDoubles.h"
 
+#include "../common/RatioReporter.h"
+
 namespace {
 
 using namespace vireo::field;
@@ -45,4 +47,4 @@ BENCHMARK(BM_PlayerFrameWithoutEncounterStep);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench::RunWithTimeFigures(argc, argv); }

@@ -18,6 +18,8 @@
 #include "KvqWriter.h"
 #include "train/TrainDoubles.h"
 
+#include "../common/RatioReporter.h"
+
 namespace {
 
 using namespace vireo;
@@ -113,4 +115,4 @@ BENCHMARK(BM_TrainManagerUpdate)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench::RunWithTimeFigures(argc, argv); }

@@ -171,11 +171,14 @@ void PrintShare(const bench::RatioReporter& reporter) {
         const double perFrame = ms / kFrames;
         std::printf("panel and gauge: %.4f ms a frame, %.3f %% of a 16.7 ms frame (aim: below 1 %%)\n", perFrame,
                     perFrame / 16.7 * 100.0);
+        bench::PrintFigure("panel_and_gauge", perFrame, "ms");
     }
     const double rebuild = reporter.Time("BM_AbilityListRebuild/real_time");
-    if (rebuild >= 0)
+    if (rebuild >= 0) {
         std::printf("ability list rebuild (400 items): %.4f ms, %.2f %% of a 16.7 ms frame (aim: below one frame)\n",
                     rebuild, rebuild / 16.7 * 100.0);
+        bench::PrintFigure("ability_list_rebuild", rebuild, "ms");
+    }
 }
 
 }  // namespace

@@ -146,8 +146,9 @@ void PrintRatios(const bench::RatioReporter& r) {
         const std::string ours = std::string("BM_") + page + "Ours/real_time";
         const std::string peer = std::string("BM_") + page + "Iconv/real_time";
         const double ratio = r.Ratio(peer, ours);
-        if (ratio >= 0)
-            std::printf("%s round trip: iconv's time / ours = %.2f (above 1: ours is faster)\n", page, ratio);
+        if (ratio < 0) continue;
+        std::printf("%s round trip: iconv's time / ours = %.2f (above 1: ours is faster)\n", page, ratio);
+        bench::PrintFigure(page, ratio, "iconv", bench::Better::Higher);
     }
 }
 

@@ -122,6 +122,7 @@ void PrintShare(const bench::RatioReporter& reporter) {
         const double perFrame = ms / kFrames;
         std::printf("world map: %.4f ms a frame, %.3f %% of a 16.7 ms frame (aim: below 2 %%)\n", perFrame,
                     perFrame / 16.7 * 100.0);
+        bench::PrintFigure("frame", perFrame, "ms");
     }
     std::printf("world map: %ld allocations and %ld GUI heap bytes over %d frames x 3 (aim: 0; the whole run made %ld)\n",
                 gAllocations, gHeapChange, kFrames, gNews.load());

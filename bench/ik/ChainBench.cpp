@@ -31,6 +31,8 @@
 #include <writers/IKDataWriter.h>
 #include "memory/MovableTestSupport.h"
 
+#include "../common/Figure.h"
+
 namespace {
 
 namespace C = ::Varn::Kiva::Engine::Fw::SceneObject::Controllers;
@@ -154,5 +156,6 @@ int main() {
     std::printf("  KDL NR+wdls: %6.2f us a solve, mean remaining distance %.6f\n", kdl.seconds / kGoals * 1e6,
                 kdl.distance / kGoals);
     std::printf("  time ratio JikSolver / KDL: %.2f\n", jik.seconds / kdl.seconds);
+    bench::PrintFigure("solve", jik.seconds / kdl.seconds, "KDL");
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifdef VIREO_HAVE_LIBDEFLATE
@@ -142,9 +143,13 @@ void PrintRatios(const bench::RatioReporter& r) {
     const double path = r.Time("BM_ReadPathById/real_time");
     if (path <= 0) return;
     std::printf("read path by id: %.0f MB/s of output\n", 64.0 / (path / 1e3));  // times are in milliseconds
-    for (const char* peer : {"BM_ZlibInflateFromMemory/real_time", "BM_LibdeflateFromMemory/real_time"}) {
+    const std::pair<const char*, const char*> peers[] = {{"BM_ZlibInflateFromMemory/real_time", "zlib"},
+                                                         {"BM_LibdeflateFromMemory/real_time", "libdeflate"}};
+    for (const auto& [peer, name] : peers) {
         const double ratio = r.Ratio(peer, "BM_ReadPathById/real_time");
-        if (ratio >= 0) std::printf("read path / %s: %.2f of its speed\n", peer, ratio);
+        if (ratio < 0) continue;
+        std::printf("read path / %s: %.2f of its speed\n", peer, ratio);
+        bench::PrintFigure("read_by_id", ratio, name, bench::Better::Higher);
     }
 }
 

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "../common/Figure.h"
+
 namespace {
 
 using namespace vireo::lang::java;
@@ -86,8 +88,10 @@ double timeOnMachine(VmContext* context, const std::string& name) {
     return best;
 }
 
+// table names the figure rows: "<table>.<program>" and "<table>.geomean".
 template <std::size_t N>
-void printTable(const char* title, const char* const (&names)[N], const std::map<std::string, double>& vm) {
+void printTable(const char* title, const char* table, const char* const (&names)[N],
+                const std::map<std::string, double>& vm) {
     const std::map<std::string, double> xint = timeOnJvm("-Xint", names);
     const std::map<std::string, double> zero = timeOnJvm("-zero", names);
     std::printf("%-22s %12s %14s %14s\n", title, "vireo-java ms", "/ java -Xint", "/ java -zero");
@@ -105,9 +109,13 @@ void printTable(const char* title, const char* const (&names)[N], const std::map
         const double rx = ratio(xint, 0);
         const double rz = ratio(zero, 1);
         std::printf("%-22s %12.2f %14.2f %14.2f\n", kernel, vm.at(kernel) / 1e6, rx, rz);
+        if (rx >= 0) bench::PrintFigure(std::string(table) + "." + kernel, rx, "java_-Xint");
+        if (rz >= 0) bench::PrintFigure(std::string(table) + "." + kernel, rz, "java_-zero");
     }
     auto mean = [&](int which) { return counted[which] ? std::exp(logSum[which] / counted[which]) : -1.0; };
     std::printf("%-22s %12s %14.2f %14.2f\n", "geomean", "", mean(0), mean(1));
+    if (mean(0) >= 0) bench::PrintFigure(std::string(table) + ".geomean", mean(0), "java_-Xint");
+    if (mean(1) >= 0) bench::PrintFigure(std::string(table) + ".geomean", mean(1), "java_-zero");
 }
 
 }  // namespace
@@ -134,15 +142,15 @@ int main() {
     for (const char* program : kHelpers) vm[program] = timeOnMachine(context, program);
     JavaVm::releaseContext(context);
 
-    printTable("kernel", kKernels, vm);
+    printTable("kernel", "kernels", kKernels, vm);
     std::printf("\n");
-    printTable("program (untuned)", kWorkloads, vm);
+    printTable("program (untuned)", "untuned", kWorkloads, vm);
     std::printf("\n");
-    printTable("program (second table)", kPrograms, vm);
+    printTable("program (second table)", "second", kPrograms, vm);
     std::printf("\n");
-    printTable("program (third table)", kKinds, vm);
+    printTable("program (third table)", "third", kKinds, vm);
     std::printf("\n");
-    printTable("program (fourth table)", kHelpers, vm);
+    printTable("program (fourth table)", "fourth", kHelpers, vm);
     std::printf("(ratios below 1: vireo-java is faster; -1: that VM is not installed)\n");
     return 0;
 }

@@ -62,7 +62,9 @@ void PrintRatios(const bench::RatioReporter& r) {
     for (int threads : {1, 8}) {
         const std::string key = "/real_time/threads:" + std::to_string(threads);
         const double ratio = r.Ratio("LayoutMemory" + key, "GlibcMalloc" + key);
-        if (ratio >= 0) std::printf("%d thread%s: %.2f\n", threads, threads == 1 ? "" : "s", ratio);
+        if (ratio < 0) continue;
+        std::printf("%d thread%s: %.2f\n", threads, threads == 1 ? "" : "s", ratio);
+        bench::PrintFigure(std::to_string(threads) + "_threads", ratio, "glibc");
     }
 }
 

@@ -138,7 +138,9 @@ void PrintRatios(const bench::RatioReporter& r) {
     std::printf("\nArea box look-up: tree / linear scan (below 1 means faster; aim below 1.0 from 64 boxes)\n");
     for (const char* size : {"64", "256", "1024"}) {
         const double ratio = r.Ratio(std::string("BM_TreeFind/") + size, std::string("BM_LinearScan/") + size);
-        if (ratio >= 0) std::printf("%5s boxes: %.2f\n", size, ratio);
+        if (ratio < 0) continue;
+        std::printf("%5s boxes: %.2f\n", size, ratio);
+        bench::PrintFigure(std::string(size) + "_boxes", ratio, "linear_scan");
     }
 }
 

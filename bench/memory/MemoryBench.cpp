@@ -321,6 +321,28 @@ void PrintRatios(const bench::RatioReporter& base) {
                     RatioText(r, "BroadWork", "GlibcBroadWork", key.c_str()).c_str());
     }
 
+    // The same ratios as figure lines.
+    const auto figure = [&](const char* ours, const char* peer, const std::string& key,
+                            const std::string& row, const char* peerName) {
+        const double ratio = r.Ratio(ours + key, peer + key);
+        if (ratio >= 0) bench::PrintFigure(row, ratio, peerName);
+    };
+    for (int threads : {1, 8}) {
+        const std::string suffix = "/real_time/threads:" + std::to_string(threads);
+        const std::string t = "_" + std::to_string(threads) + "_threads";
+        for (int size : kSizes) {
+            const std::string key = "/" + std::to_string(size) + suffix;
+            const std::string row = std::to_string(size) + "_bytes" + t;
+            figure("ComplexLink", "GlibcMalloc", key, "space_" + row, "glibc");
+            figure("ComplexLink", "Mimalloc", key, "space_" + row, "mimalloc");
+            figure("FixedPool", "GlibcMalloc", key, "pool_" + row, "glibc");
+            figure("FixedPool", "Mimalloc", key, "pool_" + row, "mimalloc");
+            figure("FixedPool", "BareFreeList", key, "pool_" + row, "free_list");
+        }
+        figure("LabelledMix", "GlibcMix", suffix, "mix" + t, "glibc");
+        figure("BroadWork", "GlibcBroadWork", suffix, "broad" + t, "glibc");
+    }
+
     std::printf("\nNanoseconds per pair, wall (all threads' pairs over the run's wall time) and process CPU\n");
     std::printf("%-22s %10s %10s %10s %10s %16s %14s\n", "benchmark", "1 wall", "1 cpu", "8 wall", "8 cpu",
                 "8/1 throughput", "8/1 cpu");

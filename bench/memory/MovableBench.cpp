@@ -134,7 +134,9 @@ BENCHMARK(MemmoveBlocks)->Arg(4096)->Arg(65536);
 // Collects each run's real time per iteration and prints ratios after the table.
 void PrintRatio(const bench::RatioReporter& r, const std::string& a, const std::string& b) {
     const double ratio = r.Ratio(a, b);
-    if (ratio >= 0) std::printf("  %-24s / %-24s %6.2f\n", a.c_str(), b.c_str(), ratio);
+    if (ratio < 0) return;
+    std::printf("  %-24s / %-24s %6.2f\n", a.c_str(), b.c_str(), ratio);
+    bench::PrintFigure(a, ratio, b.substr(0, b.find('/')));
 }
 
 void PrintRatios(const bench::RatioReporter& r) {

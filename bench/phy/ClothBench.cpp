@@ -31,6 +31,7 @@
 #include <Kiva/Engine/Kinet/ClothDynamics/ClothGroup.h>
 #include <Kiva/Engine/Kinet/ClothDynamics/SphereCollisions.h>
 
+#include "../common/Figure.h"
 #include "SkeletonDouble.h"
 
 namespace CD = Varn::Kiva::Engine::Kinet::ClothDynamics;
@@ -275,8 +276,11 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     const double ours = gNanos["Chains"], bullet = gNanos["BulletRopes"];
-    if (ours > 0 && bullet > 0)
+    if (ours > 0 && bullet > 0) {
         std::printf("chains: %.2f ns per particle and iteration, Bullet ropes %.2f: ratio %.2f\n", ours, bullet,
                     ours / bullet);
+        bench::PrintFigure("chains", ours / bullet, "Bullet_ropes");
+    }
+    if (gNanos["ClothScene"] > 0) bench::PrintFigure("cloth_scene", gNanos["ClothScene"], "ns");
     return 0;
 }

@@ -253,17 +253,21 @@ int main(int argc, char** argv) {
             const char* what;
             const char* ours;
             const char* peer;
+            const char* row;
+            const char* peerName;
         } rows[] = {
-            {"GjkIntersect against ccdGJKIntersect", "OursIntersect", "CcdIntersect"},
-            {"GjkIntersect against btGjkPairDetector", "OursIntersect", "BulletGjk"},
-            {"GjkContact against ccdGJKPenetration", "OursContact", "CcdPenetration"},
-            {"GjkContact against btGjkPairDetector", "OursContact", "BulletGjk"},
+            {"GjkIntersect against ccdGJKIntersect", "OursIntersect", "CcdIntersect", "intersect", "libccd"},
+            {"GjkIntersect against btGjkPairDetector", "OursIntersect", "BulletGjk", "intersect", "Bullet"},
+            {"GjkContact against ccdGJKPenetration", "OursContact", "CcdPenetration", "contact", "libccd"},
+            {"GjkContact against btGjkPairDetector", "OursContact", "BulletGjk", "contact", "Bullet"},
         };
         for (const auto& row : rows) {
             const double ratio = r.Ratio(row.ours, row.peer);
-            if (ratio > 0)
-                std::printf("%s: %.1f ns per query, peer %.1f ns: ratio %.2f\n", row.what, r.Time(row.ours) / kPairs * 1e6,
-                            r.Time(row.peer) / kPairs * 1e6, ratio);
+            if (ratio > 0) {
+                std::printf("%s: %.1f ns per query, peer %.1f ns: ratio %.2f\n", row.what,
+                            r.Time(row.ours) / kPairs * 1e6, r.Time(row.peer) / kPairs * 1e6, ratio);
+                bench::PrintFigure(std::string(row.row) + "_" + row.peerName, ratio, row.peerName);
+            }
         }
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -22,6 +22,8 @@
 #include <Kiva/Engine/Lay/Default/External/Kinet/CollisionUtils.h>
 #include <Kiva/Engine/Memory/Space.h>
 
+#include "../common/Figure.h"
+
 namespace CU = Varn::Kiva::Engine::Lay::Default::External::Kinet::CollisionUtils;
 namespace RD = Varn::Kiva::Engine::Kinet::RigidDynamics;
 namespace Mem = Varn::Kiva::Engine::Memory;
@@ -293,8 +295,10 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     for (const char* pair : {"Rays", "Sweeps", "CharacterRays"}) {
         const double ours = gNanos[pair], bullet = gNanos[std::string("Bullet") + pair];
-        if (ours > 0 && bullet > 0)
+        if (ours > 0 && bullet > 0) {
             std::printf("mesh %s: %.0f ns per cast, Bullet %.0f: ratio %.2f\n", pair, ours, bullet, ours / bullet);
+            bench::PrintFigure(pair, ours / bullet, "Bullet");
+        }
     }
     return 0;
 }

@@ -35,6 +35,8 @@
 #include <Kiva/Engine/Lay/Default/External/Kinet/CollisionUtils.h>
 #include <Kiva/Engine/Memory/Space.h>
 
+#include "../common/Figure.h"
+
 namespace CU = Varn::Kiva::Engine::Lay::Default::External::Kinet::CollisionUtils;
 namespace Mem = Varn::Kiva::Engine::Memory;
 namespace RD = Varn::Kiva::Engine::Kinet::RigidDynamics;
@@ -427,18 +429,22 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     const struct {
         const char* what;
+        const char* row;
         const char* ours;
         const char* bullet;
     } pairs[] = {
-        {"step, 1,000 bodies", "Step/1000/real_time", "BulletStep/1000/real_time"},
-        {"step, 4,000 bodies", "Step/4000/real_time", "BulletStep/4000/real_time"},
-        {"scene step, 1,000 mixed bodies on a mesh floor", "SceneStep/real_time", "BulletSceneStep/real_time"},
-        {"10,000 rays, 4,000 bodies", "RaysThrough/real_time", "BulletRays/real_time"},
+        {"step, 1,000 bodies", "step_1000", "Step/1000/real_time", "BulletStep/1000/real_time"},
+        {"step, 4,000 bodies", "step_4000", "Step/4000/real_time", "BulletStep/4000/real_time"},
+        {"scene step, 1,000 mixed bodies on a mesh floor", "mesh_floor_scene", "SceneStep/real_time",
+         "BulletSceneStep/real_time"},
+        {"10,000 rays, 4,000 bodies", "rays_4000", "RaysThrough/real_time", "BulletRays/real_time"},
     };
     for (const auto& p : pairs) {
         const double ours = gMicros[p.ours], bullet = gMicros[p.bullet];
-        if (ours > 0 && bullet > 0)
+        if (ours > 0 && bullet > 0) {
             std::printf("%s: %.1f us, Bullet %.1f us: ratio %.2f\n", p.what, ours, bullet, ours / bullet);
+            bench::PrintFigure(p.row, ours / bullet, "Bullet");
+        }
     }
     return 0;
 }

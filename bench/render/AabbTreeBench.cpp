@@ -312,15 +312,20 @@ BENCHMARK(BM_FlightLoop)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iteratio
 
 void PrintRatios(const bench::RatioReporter& r) {
     const char* views[] = {"5 %", "25 %", "60 %"};
+    const char* viewRows[] = {"view_5", "view_25", "view_60"};
     for (int objects : {2000, 20000})
         for (int v = 0; v < 3; ++v) {
             const std::string args = "/" + std::to_string(v) + "/" + std::to_string(objects) + "/real_time";
             const double ratio = r.Ratio("BM_TreeFrame" + args, "BM_LoopFrame" + args);
-            if (ratio >= 0)
-                std::printf("tree / loop, %d objects, view seeing %s: %.2f times its time\n", objects, views[v], ratio);
+            if (ratio < 0) continue;
+            std::printf("tree / loop, %d objects, view seeing %s: %.2f times its time\n", objects, views[v],
+                        ratio);
+            bench::PrintFigure(std::to_string(objects) + "_objects_" + viewRows[v], ratio, "loop");
         }
     const double flight = r.Ratio("BM_FlightTree/iterations:2000/real_time", "BM_FlightLoop/iterations:2000/real_time");
-    if (flight >= 0) std::printf("tree / loop, streamed flight: %.2f times its time\n", flight);
+    if (flight < 0) return;
+    std::printf("tree / loop, streamed flight: %.2f times its time\n", flight);
+    bench::PrintFigure("flight", flight, "loop");
 }
 
 }  // namespace

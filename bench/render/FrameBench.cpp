@@ -58,6 +58,8 @@
 #include <app/common/GameMain/startup/AppGame.h>
 #include <app/common/GameMain/startup/WinMain.h>
 
+#include "../common/Figure.h"
+
 namespace {
 
 namespace gpu = plat::gpu;
@@ -494,6 +496,11 @@ void observe(void*) {
                 frameTime / replayWall);
     std::printf("  memory the replayed frames kept: %.1f KB a frame (aim 0; peak %ld MB)\n", keptKb,
                 peakResidentKb() / 1024);
+    const std::string figure = scene;
+    bench::PrintFigure(figure + "_frames_a_second", 1.0 / frameTime, "frames_a_second",
+                       bench::Better::Higher);
+    bench::PrintFigure(figure + "_main_thread_cpu", cpu / b.frames * 1e3, "ms");
+    bench::PrintFigure(figure + "_frame", frameTime / replayWall, "replayed_frame");
     if (b.perOp) {
         std::vector<std::pair<double, std::string>> rows;
         double sum = 0;

@@ -150,9 +150,15 @@ BENCHMARK(BM_Frame2000Vulkan)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void PrintRatios(const bench::RatioReporter& r) {
     const double ratio = r.Ratio("BM_DrawVulkan/real_time", "BM_DrawStandIn/real_time");
-    if (ratio >= 0) std::printf("Vulkan / stand-in, per state change and draw: %.2f times its time\n", ratio);
+    if (ratio >= 0) {
+        std::printf("Vulkan / stand-in, per state change and draw: %.2f times its time\n", ratio);
+        bench::PrintFigure("draw", ratio, "stand-in");
+    }
     const double frame = r.Time("BM_Frame2000Vulkan/real_time");
-    if (frame > 0) std::printf("2,000 draws on Vulkan: %.1f frames per second\n", 1000.0 / frame);
+    if (frame > 0) {
+        std::printf("2,000 draws on Vulkan: %.1f frames per second\n", 1000.0 / frame);
+        bench::PrintFigure("frame_2000_draws", 1000.0 / frame, "frames_a_second", bench::Better::Higher);
+    }
     if (gRecordShare >= 0)
         std::printf("share of the frame spent recording in the backend: %.0f %%; pipelines made after the first "
                     "frame: %u\n",

@@ -124,7 +124,9 @@ BENCHMARK(BM_AttachByText)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void PrintRatios(const bench::RatioReporter& r) {
     const double ratio = r.Ratio("BM_AttachByHash/real_time", "BM_AttachByText/real_time");
-    if (ratio >= 0) std::printf("attach by compiled hash / by text hash, 200 constants: %.2f times its time\n", ratio);
+    if (ratio < 0) return;
+    std::printf("attach by compiled hash / by text hash, 200 constants: %.2f times its time\n", ratio);
+    bench::PrintFigure("attach", ratio, "text_hash");
 }
 
 }  // namespace

@@ -128,11 +128,18 @@ void BM_DdsCopy(benchmark::State& state) {
 BENCHMARK(BM_DdsCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void PrintRatios(const bench::RatioReporter& r) {
-    const std::pair<const char*, const char*> pairs[] = {{"BM_PngTexture/real_time", "BM_LibpngDecode/real_time"},
-                                                         {"BM_DdsTexture/real_time", "BM_DdsCopy/real_time"}};
-    for (const auto& [ours, peer] : pairs) {
-        const double ratio = r.Ratio(ours, peer);
-        if (ratio >= 0) std::printf("%s / %s: %.2f times its time\n", ours, peer, ratio);
+    const struct {
+        const char* ours;
+        const char* peer;
+        const char* row;
+        const char* peerName;
+    } pairs[] = {{"BM_PngTexture/real_time", "BM_LibpngDecode/real_time", "png", "libpng"},
+                 {"BM_DdsTexture/real_time", "BM_DdsCopy/real_time", "dds", "copy"}};
+    for (const auto& p : pairs) {
+        const double ratio = r.Ratio(p.ours, p.peer);
+        if (ratio < 0) continue;
+        std::printf("%s / %s: %.2f times its time\n", p.ours, p.peer, ratio);
+        bench::PrintFigure(p.row, ratio, p.peerName);
     }
 }
 

@@ -27,6 +27,8 @@
 #include <random>
 #include <vector>
 
+#include "../common/Figure.h"
+
 namespace RD = Varn::Kiva::Engine::Kinet::RigidDynamics;
 using Vector = Varn::Kiva::Engine::Math::Vector;
 
@@ -201,6 +203,7 @@ void BM_CharacterProxyWalks(benchmark::State& state) {
         "character proxy: 200 walkers x 600 frames: ours %.3f s, Bullet %.3f s, ratio %.2f "
         "(mean distance walked: ours %.1f, Bullet %.1f of 30)\n",
         ours, bullet, bullet > 0 ? ours / bullet : 0.0, gOursDistance, gBulletDistance);
+    if (bullet > 0) bench::PrintFigure("walks", ours / bullet, "Bullet");
 }
 BENCHMARK(BM_CharacterProxyWalks)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

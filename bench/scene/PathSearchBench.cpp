@@ -14,6 +14,8 @@
 #include <random>
 #include <vector>
 
+#include "../common/RatioReporter.h"
+
 namespace {
 
 using vireo::scene::AttributeInfoToNodeId;
@@ -116,6 +118,14 @@ void BM_BoostDijkstra(benchmark::State& state) {
 BENCHMARK(BM_ScenePathSearch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BoostDijkstra)->Unit(benchmark::kMillisecond);
 
+void PrintRatios(const bench::RatioReporter& r) {
+    const double ratio = r.Ratio("BM_ScenePathSearch", "BM_BoostDijkstra");
+    if (ratio < 0) return;
+    std::printf("path search / Boost's Dijkstra, 1,000 searches: %.2f times its time (aim: at most 1.0)\n",
+                ratio);
+    bench::PrintFigure("searches", ratio, "Boost");
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench::RunWithRatios(argc, argv, &PrintRatios); }

@@ -22,6 +22,8 @@
 #include <random>
 #include <vector>
 
+#include "../common/RatioReporter.h"
+
 namespace {
 
 using vireo::scene::ContactShape;
@@ -184,6 +186,22 @@ BENCHMARK(BM_BulletConvexConvexCapsuleCapsule)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OursSphereCapsule)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BulletConvexConvexSphereCapsule)->Unit(benchmark::kMillisecond);
 
+void PrintRatios(const bench::RatioReporter& r) {
+    const struct {
+        const char* row;
+        const char* ours;
+        const char* bullet;
+    } rows[] = {{"box_box", "BM_OursBoxBox", "BM_BulletBoxBoxDetector"},
+                {"capsule_capsule", "BM_OursCapsuleCapsule", "BM_BulletConvexConvexCapsuleCapsule"},
+                {"sphere_capsule", "BM_OursSphereCapsule", "BM_BulletConvexConvexSphereCapsule"}};
+    for (const auto& row : rows) {
+        const double ratio = r.Ratio(row.ours, row.bullet);
+        if (ratio < 0) continue;
+        std::printf("%s contact tests / Bullet: %.2f times its time (aim: at most 1.0)\n", row.row, ratio);
+        bench::PrintFigure(row.row, ratio, "Bullet");
+    }
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench::RunWithRatios(argc, argv, &PrintRatios); }

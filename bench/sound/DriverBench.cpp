@@ -20,6 +20,8 @@
 #include <writers/QzbWriter.h>
 #include <writers/TrackAssembler.h>
 
+#include "../common/Figure.h"
+
 namespace {
 
 namespace SoundSystem = ::Varn::Kiva::Engine::Sd::SoundSystem;
@@ -92,6 +94,7 @@ int Run(plat::os::testing::ManualClock& clock) {
     const bool playing = SoundSystem::GetSoundDriver()->GetSoundCount() == kSounds;
     std::printf("Sound driver work / mix of %d looping sounds: %.3f of its time (aim: at most 1.0)%s\n", kSounds,
                 ratios[ratios.size() / 2], playing ? "" : " -- sounds ended early");
+    if (playing) bench::PrintFigure("driver_work", ratios[ratios.size() / 2], "mix");
     return playing ? 0 : 1;
 }
 

@@ -164,6 +164,7 @@ void PrintRatios(const bench::RatioReporter& r) {
             if (t < 0) continue;
             std::printf("%s: %.4f of a 10 ms quantum (aim: at most 0.01), %.2f times the biquad\n", name + 3,
                         t / kQuantumNs, t / peer);
+            bench::PrintFigure(name + 3, t / kQuantumNs, "quantum");
         }
         return;
     }

@@ -99,6 +99,7 @@ void PrintRatios(const bench::RatioReporter& r) {
         const double ratio = r.Ratio(std::string("BM_InMemoryTransfer") + suffix, std::string("BM_Vorbisfile") + suffix);
         if (ratio < 0) continue;
         std::printf("Ogg in-memory transfer / ov_read: %.3f of its time (aim: at most 1.1)\n", ratio);
+        bench::PrintFigure("decode", ratio, "ov_read");
         return;
     }
 }

@@ -67,7 +67,9 @@ BENCHMARK(BM_PthreadRwlockPreferWriter)->Threads(8)->UseRealTime();
 
 void PrintRatios(const bench::RatioReporter& r) {
     const double ratio = r.Ratio("BM_SoundReadWriteLock/real_time/threads:8", "BM_PthreadRwlockPreferWriter/real_time/threads:8");
-    if (ratio >= 0) std::printf("sound reader-writer lock / pthread rwlock (writers preferred), 8 threads: %.2fx\n", ratio);
+    if (ratio < 0) return;
+    std::printf("sound reader-writer lock / pthread rwlock (writers preferred), 8 threads: %.2fx\n", ratio);
+    bench::PrintFigure("rwlock_8_threads", ratio, "pthread_rwlock");
 }
 
 }  // namespace

@@ -36,7 +36,9 @@ BENCHMARK(BM_StdMt19937)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void PrintRatios(const bench::RatioReporter& r) {
     const double ratio = r.Ratio("BM_EffectRandomNext/iterations:1", "BM_StdMt19937/iterations:1");
-    if (ratio >= 0) std::printf("EffectRandom::Next / std::mt19937, 10^8 draws: %.2fx (aim: within 1.5x)\n", ratio);
+    if (ratio < 0) return;
+    std::printf("EffectRandom::Next / std::mt19937, 10^8 draws: %.2fx (aim: within 1.5x)\n", ratio);
+    bench::PrintFigure("draws", ratio, "mt19937");
 }
 
 }  // namespace
