@@ -55,7 +55,18 @@ void GuiManager::createSaveLoadScreen(bool saveMode, std::int32_t count, bool ga
 }
 
 void GuiManager::closeSaveLoadScreen() {
-    closeAndDestroyProductByName(kSaveLoadScreenName, false);
+    GuiManagerHold hold(this);
+    GuiProduct* screen = findProductByName(kSaveLoadScreenName, false);
+    if (!screen) return;
+    screen->setFlags(GuiProduct::kFlagAutoDestroy, true);
+    screen->close(false);
+    // The save screen has no closing of its own: closed at once, it never passes the closing
+    // step that destroys a screen, and a screen left standing closed keeps the next save's
+    // screen from opening. One destruction request, however often it is closed.
+    if (screen->stateByte() == GuiProduct::kClosed) {
+        cancelDestroyRequests(screen->getId());
+        destroyProduct(screen->getId(), false);
+    }
 }
 
 bool GuiManager::isSaveLoadScreenPresent() {

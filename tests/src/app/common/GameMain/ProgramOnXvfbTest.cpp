@@ -2118,6 +2118,64 @@ TEST_F(ProgramSavingOnXvfb, EscapeInTheFieldSavesIntoANewSlotFromThePauseAndCont
 
 }
 
+// Two saves in one run, each into a new slot: the first makes the automatic slot and slot 0,
+// the second, from the pause that comes back on Save, opens the screen again (the first one's
+// screen is gone by then) and writes slot 1. All three slots are whole on disk.
+TEST_F(ProgramSavingOnXvfb, ASecondSaveInTheSameRunOpensTheScreenAgainAndWritesItsOwnSlot) {
+    unsigned long window = 0;
+    ASSERT_NO_FATAL_FAILURE(enterTheFieldFromTheTitle(&window));
+    ASSERT_TRUE(pressUntil(window, "Escape", "zone state change [STATE_FIELD_PAUSE_WAIT] -> [STATE_FIELD_PAUSE]\n",
+                           output().size()))
+        << output();
+    // Each save: Save on the pause's choice, then on the screen the new entry (Left from a saved
+    // slot's tile, whose question stands on no), and yes.
+    auto saveIntoANewSlot = [&](int number) {
+        const std::size_t from = output().size();
+        ASSERT_TRUE(moveCursorSettled(window, 0)) << "the pause choice's cursor did not reach save (save " << number
+                                                  << "):\n" << output().substr(from);
+        press(window, "Return");
+        ASSERT_TRUE(waitForOutput("destroyProduct: enumeration", from)) << output().substr(from);
+        if (number == 1) {
+            // No automatic slot yet: it is made first and the slots are listed again.
+            const std::size_t first = output().find("destroyProduct: enumeration", from);
+            ASSERT_TRUE(waitForOutput("destroyProduct: enumeration", first + 1)) << output().substr(from);
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        int asked = -1;
+        for (int rounds = 0; rounds < 4 && asked != 1; ++rounds) {
+            if (asked == 2) {
+                // Over a saved slot: no, and one entry on to the new one.
+                press(window, "Return");
+                std::this_thread::sleep_for(std::chrono::seconds(2));
+                press(window, "Left");
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+            }
+            asked = -1;
+            for (int tries = 0; tries < 5 && asked < 0; ++tries) {
+                press(window, "Return");
+                asked = cursorLine(now(), std::chrono::seconds(6));
+            }
+            if (asked >= 0) asked = settledCursorLine();
+        }
+        ASSERT_EQ(asked, 1) << "the new entry's question (on yes) did not come (save " << number << "):\n"
+                            << output().substr(from);
+        const std::size_t answered = output().size();
+        press(window, "Return");
+        ASSERT_TRUE(waitForOutput("[GUI] m_AutoSaveIconId=", answered)) << output().substr(from);
+        EXPECT_EQ(output().find("creator failed", from), std::string::npos) << output().substr(from);
+    };
+    ASSERT_NO_FATAL_FAILURE(saveIntoANewSlot(1));
+    ASSERT_TRUE(std::filesystem::is_regular_file(slotFile(0))) << "the first save wrote no slot 0";
+    ASSERT_NO_FATAL_FAILURE(saveIntoANewSlot(2));
+    const std::string automatic = fileBytes(slotFile(50)), first = fileBytes(slotFile(0)),
+                      second = fileBytes(slotFile(1));
+    ASSERT_GT(automatic.size(), 4096u);
+    EXPECT_EQ(first.size(), automatic.size());
+    EXPECT_EQ(second.size(), automatic.size()) << "the second save wrote no slot 1";
+    EXPECT_FALSE(sectionsOf(second).empty()) << "slot 1 does not read back";
+    EXPECT_FALSE(ended()) << output();
+}
+
 // The field's pause forbids leaving: its quit line is disabled while the zone is in the field
 // pause, so confirm on it asks nothing and the pause stays; back to the game still ends it.
 TEST_F(ProgramSavingOnXvfb, TheFieldPauseKeepsItsQuitLineDisabledAndBackToTheGameStillEndsIt) {

@@ -8,6 +8,7 @@
 #include <app/common/gui/util/GuiGeometryUtil.h>
 #include <app/common/gui/component/GuiAction.h>
 #include <plat/os/Process.h>
+#include <util/lib_sys/DebugOptions.h>
 
 #include <algorithm>
 #include <array>
@@ -48,6 +49,11 @@ public:
     void onSlotChanged(std::int32_t entry) override { changed.push_back(entry); }
     void showDescription(std::int32_t kind) override { descriptions.push_back(kind); }
     void createThumbnail(std::int32_t entry) override { thumbnails.push_back(entry); }
+    // As the game's save screen, which has no closing of its own: closed at once.
+    void close(bool immediate) override {
+        GuiSaveLoadScreen::close(immediate);
+        if (closesAtOnce) setState(kClosed);
+    }
 
     bool save;
     std::int32_t count;
@@ -58,6 +64,7 @@ public:
     std::int32_t restarts = 0;
     bool idle = false;
     bool abandoned = false;
+    static inline bool closesAtOnce = false;
     std::int32_t restartsAtFirstUpdate = -1;
     void update(float ms) override {
         if (restartsAtFirstUpdate < 0) restartsAtFirstUpdate = restarts;
@@ -81,6 +88,7 @@ protected:
         GuiSaveLoadScreen::setFactory(&makeTestScreen);
     }
     void TearDown() override {
+        TestSaveScreen::closesAtOnce = false;
         GuiSaveLoadScreen::setFactory(nullptr);
         GuiSystemWindowTest::TearDown();
     }
@@ -224,6 +232,54 @@ TEST_F(GuiSaveScreenBridgeTest, TheWorkersCallsRunOnTheMainThread) {
     for (int i = 0; i < 30 && manager->isSaveLoadScreenPresent(); ++i) frame();
     EXPECT_FALSE(manager->isSaveLoadScreenPresent());
     EXPECT_GE(manager->getAutoSaveIconId(), 0);
+}
+
+// Two saves in one run: the first save's screen goes once the worker closes it, also a screen
+// that closes at once (as the game's does, never passing the closing step that destroys a
+// screen), so the second save's screen opens.
+TEST_F(GuiSaveScreenBridgeTest, EachSaveOpensItsOwnScreenOnceThePreviousOneIsClosed) {
+    for (const bool atOnce : {false, true}) {
+        SCOPED_TRACE(atOnce ? "closed at once" : "closed by its closing step");
+        TestSaveScreen::closesAtOnce = atOnce;
+        std::atomic<bool> done{false}, closed{false}, gone{false};
+        std::vector<int> opened;  // written by the worker, read after it ends
+        std::thread worker([&] {
+            SaveScreenControl* gui = getSaveScreenControl();
+            for (int save = 0; save < 2; ++save) {
+                opened.push_back(gui->openSaveScreen(true, 1 + save, false, -1));
+                gui->reportSaveResult(true);
+                while (!gui->isSaveResultDone()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                gui->closeSaveScreen();
+                gui->closeSaveScreen();  // a second close asks for no second destruction
+                // The game goes on for frames before the player saves again (a bounded wait:
+                // a screen left standing never goes).
+                closed.store(true);
+                const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+                while (!gone.load() && std::chrono::steady_clock::now() < end)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                closed.store(false);
+                gone.store(false);
+            }
+            done.store(true);
+        });
+        // A second destruction of one screen is reported in the debug log.
+        plat::os::testing::DebugOutputCapture capture;
+        const bool logWasOn = (debugOptionWord(kDebugLogWord) & kDebugLogSwitch) != 0;
+        setDebugOptionBits(kDebugLogWord, kDebugLogSwitch, true);
+        const bool ended = pumpUntil(done, [&] {
+            if (TestSaveScreen::last && manager->getSaveScreenBridge().lastReportedResult() == 1)
+                TestSaveScreen::last->finished = true;
+            if (closed.load() && !manager->isSaveLoadScreenPresent()) gone.store(true);
+        });
+        if (!ended) manager->getSaveScreenBridge().detach();
+        worker.join();
+        for (int i = 0; i < 30 && manager->isSaveLoadScreenPresent(); ++i) frame();
+        setDebugOptionBits(kDebugLogWord, kDebugLogSwitch, logWasOn);
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(opened, (std::vector<int>{1, 1}));
+        EXPECT_FALSE(manager->isSaveLoadScreenPresent());
+        EXPECT_EQ(capture.Text().find("多重破棄"), std::string::npos) << "destroyed twice: " << capture.Text();
+    }
 }
 
 // The screen chooses its focus in its first update and waits for its owner's restart: the
