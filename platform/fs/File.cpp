@@ -42,6 +42,7 @@ void setErrorFromErrno(int err) {
         break;
     case ENOSPC:
     case EDQUOT:
+    case EFBIG:  // past the file-size limit: the file can grow no further, as on a full volume
         tError = Error::NoSpace;
         break;
     case ENAMETOOLONG:

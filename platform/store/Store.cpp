@@ -74,6 +74,35 @@ State& state() {
 }
 
 thread_local std::string tName;
+thread_local FileFailure tFailure = FileFailure::kNone;
+thread_local std::string tFailureText;
+
+// Records why this thread's file call failed; returns false for the caller's return.
+bool failFile(FileFailure kind, std::string text) {
+    tFailure = kind;
+    tFailureText = std::move(text);
+    return false;
+}
+
+void clearFailure() {
+    tFailure = FileFailure::kNone;
+    tFailureText.clear();
+}
+
+// The failure a file-system error stands for.
+FileFailure failureOf(fs::Error error) {
+    switch (error) {
+    case fs::Error::NoSpace: return FileFailure::kNoSpace;
+    case fs::Error::Denied: return FileFailure::kDenied;
+    case fs::Error::NotAFolder: return FileFailure::kDenied;
+    default: return FileFailure::kDevice;
+    }
+}
+
+// "<what> (<the system's reason>)".
+std::string withReason(const std::string& what) {
+    return what + " (" + fs::errorName(fs::lastError()) + ")";
+}
 
 // Counts the call; true when the rig makes it fail.
 bool injected(State& s, Call call) {
@@ -115,22 +144,47 @@ bool readWhole(State& s, const std::string& path, std::string* out, const char* 
     return true;
 }
 
-// Writes beside the target and renames over it, so the old file survives a failed write.
+// Writes beside the target and renames over it, so the old file survives a failed write. A
+// failure says why (failFile).
 bool writeWhole(const std::string& path, const void* data, std::int64_t length) {
     std::string folder = path.substr(0, path.find_last_of('/'));
-    if (!fs::createFolders(folder.c_str())) return false;
+    // Nothing is written beside a folder that no rename could replace.
+    if (fs::isFolder(path.c_str()))
+        return failFile(FileFailure::kFolderInPlace, "a folder stands where " + path + " goes");
+    if (!fs::createFolders(folder.c_str()))
+        return failFile(failureOf(fs::lastError()), withReason("the folder " + folder + " cannot be made"));
     std::string temp = path + kTempSuffix;
     fs::Handle h = fs::open(temp.c_str(), fs::kOpenWrite | fs::kOpenCreate | fs::kOpenTruncate);
-    if (h == fs::kInvalidHandle) return false;
-    bool ok = length == 0 || fs::write(h, data, length) == length;
-    ok = fs::flush(h) && ok;
+    if (h == fs::kInvalidHandle)
+        return failFile(failureOf(fs::lastError()), withReason(temp + " cannot be written"));
+    const std::int64_t done = length == 0 ? 0 : fs::write(h, data, length);
+    bool ok = done == length;
+    FileFailure kind = FileFailure::kNone;
+    std::string why;
+    if (!ok) {
+        kind = failureOf(fs::lastError());
+        why = withReason(temp + " took " + std::to_string(done < 0 ? 0 : done) + " of its " + std::to_string(length) +
+                         " bytes");
+    }
+    if (!fs::flush(h) && ok) {
+        ok = false;
+        kind = failureOf(fs::lastError());
+        why = withReason(temp + " cannot be made durable");
+    }
     fs::close(h);
-    if (!ok || !fs::replaceFile(temp.c_str(), path.c_str())) {
+    if (ok && !fs::replaceFile(temp.c_str(), path.c_str())) {
+        ok = false;
+        kind = fs::isFolder(path.c_str()) ? FileFailure::kFolderInPlace : failureOf(fs::lastError());
+        why = withReason(temp + " cannot replace " + path);
+    }
+    if (!ok) {
         fs::remove(temp.c_str());
-        return false;
+        return failFile(kind, why);
     }
     // Without this a power cut can bring the previous file back.
-    return fs::flushFolder(folder.c_str());
+    if (!fs::flushFolder(folder.c_str()))
+        return failFile(failureOf(fs::lastError()), withReason("the folder " + folder + " cannot be made durable"));
+    return true;
 }
 
 // *readable (when given) is false when the file is there but refused: it must not be written over.
@@ -177,31 +231,48 @@ struct ListContext {
     std::string prefix;
     std::string host;
     std::vector<CloudFile>* files;
+    std::vector<std::string>* stale;  // host paths of temporary files
 };
 
 bool visitEntry(const fs::FolderEntry& e, void* context);
 
-void listCloud(const std::string& host, const std::string& prefix, std::vector<CloudFile>* files) {
-    ListContext c{prefix, host, files};
+void listCloud(const std::string& host, const std::string& prefix, std::vector<CloudFile>* files,
+               std::vector<std::string>* stale) {
+    ListContext c{prefix, host, files, stale};
     fs::listFolder(host.c_str(), visitEntry, &c);
+}
+
+bool endsWithTempSuffix(const std::string& name) {
+    const std::size_t n = std::strlen(kTempSuffix);
+    return name.size() >= n && name.compare(name.size() - n, n, kTempSuffix) == 0;
 }
 
 bool visitEntry(const fs::FolderEntry& e, void* context) {
     auto* c = static_cast<ListContext*>(context);
     std::string name = c->prefix + e.name;
     if (e.isFolder) {
-        listCloud(c->host + "/" + e.name, name + "/", c->files);
+        listCloud(c->host + "/" + e.name, name + "/", c->files, c->stale);
+    } else if (endsWithTempSuffix(name)) {
+        c->stale->push_back(c->host + "/" + e.name);
     } else {
-        std::size_t n = std::strlen(kTempSuffix);
-        if (name.size() < n || name.compare(name.size() - n, n, kTempSuffix) != 0)
-            c->files->push_back({name, std::int64_t(e.size), e.lastWriteTime});
+        c->files->push_back({name, std::int64_t(e.size), e.lastWriteTime});
     }
     return true;
 }
 
+// Every listing runs under the store's lock, as every write does: a temporary file it finds
+// belongs to no write in progress (a kill cut its write off) and goes.
 std::vector<CloudFile> cloudFiles(const State& s) {
     std::vector<CloudFile> files;
-    listCloud(cloudRoot(s), "", &files);
+    std::vector<std::string> stale;
+    listCloud(cloudRoot(s), "", &files, &stale);
+    for (const std::string& path : stale)
+        if (!fs::remove(path.c_str())) {
+            char line[1200];
+            std::snprintf(line, sizeof line, "[store] the stale temporary file %s cannot be removed (%s)\n",
+                          path.c_str(), fs::errorName(fs::lastError()));
+            plat::os::debugOutput(line);
+        }
     std::sort(files.begin(), files.end(), [](const CloudFile& a, const CloudFile& b) { return a.name < b.name; });
     return files;
 }
@@ -395,13 +466,23 @@ bool isCloudEnabledForApp() {
 bool fileWrite(const char* name, const void* data, std::int32_t length) {
     State& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
+    clearFailure();
+    const std::string shown = name ? name : "(no name)";
     std::string path;
-    if (!s.started || injected(s, Call::FileWrite) || length < 0 || (length > 0 && !data) || !cloudPath(s, name, &path))
-        return false;
+    if (!s.started) return failFile(FileFailure::kUnavailable, "the store is not started");
+    if (injected(s, Call::FileWrite))
+        return failFile(FileFailure::kUnavailable, "the test rig refused the write of " + shown);
+    if (length < 0 || (length > 0 && !data))
+        return failFile(FileFailure::kUnavailable, "no bytes were given for " + shown);
+    if (!cloudPath(s, name, &path))
+        return failFile(FileFailure::kUnavailable, shown + " is not a name inside the cloud folder");
     std::uint64_t used = 0;
     for (const CloudFile& f : cloudFiles(s))
         if (f.name != name) used += std::uint64_t(f.size);
-    if (used + std::uint64_t(length) > s.quota) return false;
+    if (used + std::uint64_t(length) > s.quota)
+        return failFile(FileFailure::kQuota, shown + " needs " + std::to_string(length) + " bytes and the quota leaves " +
+                                                 std::to_string(used >= s.quota ? 0 : s.quota - used) + " of its " +
+                                                 std::to_string(s.quota));
     return writeWhole(path, data, length);
 }
 
@@ -427,12 +508,21 @@ bool fileDelete(const char* name) {
 std::int32_t fileSize(const char* name) {
     State& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
+    clearFailure();
     std::string path;
-    if (!s.started || !cloudPath(s, name, &path)) return -1;
+    if (!s.started) return failFile(FileFailure::kUnavailable, "the store is not started"), -1;
+    if (!cloudPath(s, name, &path))
+        return failFile(FileFailure::kUnavailable, std::string(name ? name : "(no name)") + " is not a name inside the cloud folder"), -1;
     const std::int64_t size = fs::fileSize(path.c_str());
     // Whatever stands there that is no file one can read is not "missing": its reader says so.
-    if (size < 0) return fs::lastError() == fs::Error::NotFound ? -1 : kNotAFile;
-    return size > 0x7FFFFFFF ? kTooLarge : std::int32_t(size);
+    if (size < 0) {
+        if (fs::lastError() == fs::Error::NotFound) return failFile(FileFailure::kMissing, "there is no file " + path), -1;
+        return failFile(FileFailure::kNotAFile, path + " is not a regular file"), kNotAFile;
+    }
+    if (size > 0x7FFFFFFF)
+        return failFile(FileFailure::kTooLarge, path + " holds " + std::to_string(size) +
+                                                    " bytes, more than the 2147483647 the store reads"), kTooLarge;
+    return std::int32_t(size);
 }
 
 std::int64_t fileTimestamp(const char* name) {
@@ -457,9 +547,13 @@ const char* fileNameAndSize(std::int32_t index, std::int32_t* size) {
     std::vector<CloudFile> files = cloudFiles(s);
     if (std::size_t(index) >= files.size()) return nullptr;
     tName = files[std::size_t(index)].name;
-    if (size) *size = std::int32_t(files[std::size_t(index)].size);
+    if (size) *size = std::int32_t(std::min<std::int64_t>(files[std::size_t(index)].size, 0x7FFFFFFF));
     return tName.c_str();
 }
+
+FileFailure lastFileFailure() { return tFailure; }
+
+const char* lastFileFailureText() { return tFailureText.c_str(); }
 
 namespace testing {
 

@@ -1,8 +1,13 @@
 #include <plat/store/Store.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -231,6 +236,101 @@ TEST_F(StoreContract, QuotaAndFailedWritesKeepTheOldFile) {
     EXPECT_FALSE(store::fileWrite("f", "y", 1));
     EXPECT_EQ(store::fileSize("f"), 10);
     EXPECT_EQ(store::fileCount(), 1);  // no temporary file listed or left
+}
+
+// A write that fails says why, in a kind the caller can act on and a line naming the file.
+// A write that succeeds clears it.
+TEST_F(StoreContract, AFailedWriteSaysWhyAndTheOldFileStays) {
+    const std::string cloud = std::string(temp.Path()) + "/cloud";
+    ASSERT_TRUE(store::fileWrite("slot.dat", "old", 3));
+    ASSERT_TRUE(plat::fs::createFolders((cloud + "/folder.dat").c_str()));
+    struct Case {
+        const char* what;
+        const char* name;
+        std::int32_t length;
+        std::function<void(plat::fs::testing::FailureInjection&)> fault;
+        store::FileFailure kind;
+        const char* said;
+    } cases[] = {
+        {"over the quota", "slot.dat", 200, nullptr, store::FileFailure::kQuota, "the quota leaves"},
+        {"a folder in its place", "folder.dat", 3, nullptr, store::FileFailure::kFolderInPlace, "a folder stands"},
+        {"a full volume", "slot.dat", 3, [](auto& f) { f.LimitWrite(1); }, store::FileFailure::kNoSpace, "took 1 of"},
+        {"the rename fails", "slot.dat", 3, [](auto& f) { f.Fail(plat::fs::testing::Operation::Rename); },
+         store::FileFailure::kDevice, "cannot replace"},
+        {"a name outside the folder", "../x", 3, nullptr, store::FileFailure::kUnavailable, "not a name inside"},
+    };
+    store::testing::setQuota(100);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        plat::fs::testing::FailureInjection inject;
+        if (c.fault) c.fault(inject);
+        const std::vector<char> bytes(std::size_t(c.length), 'n');
+        EXPECT_FALSE(store::fileWrite(c.name, bytes.data(), c.length));
+        EXPECT_EQ(store::lastFileFailure(), c.kind);
+        const std::string said = store::lastFileFailureText();
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        EXPECT_NE(said.find(c.name[0] == '.' ? "../x" : c.name), std::string::npos) << "the file is named: " << said;
+        char back[8] = {};
+        EXPECT_EQ(store::fileRead("slot.dat", back, sizeof back), 3);
+        EXPECT_STREQ(back, "old");
+    }
+    EXPECT_TRUE(plat::fs::isFolder((cloud + "/folder.dat").c_str())) << "left as it is";
+    EXPECT_FALSE(plat::fs::isFile((cloud + "/folder.dat.tmp~").c_str())) << "nothing written beside it";
+    ASSERT_TRUE(store::fileWrite("slot.dat", "new", 3));
+    EXPECT_EQ(store::lastFileFailure(), store::FileFailure::kNone);
+    EXPECT_STREQ(store::lastFileFailureText(), "");
+}
+
+// A size the store cannot give: no file, a FIFO (never opened, so never waited on) and a
+// sparse file past 2 GiB, each told apart.
+TEST_F(StoreContract, SizesItCannotGiveAreToldApart) {
+    const std::string cloud = std::string(temp.Path()) + "/cloud";
+    ASSERT_TRUE(plat::fs::createFolders(cloud.c_str()));
+    ASSERT_EQ(mkfifo((cloud + "/pipe.dat").c_str(), 0600), 0);
+    const int fd = ::open((cloud + "/huge.dat").c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, off_t(3) << 30), 0);
+    ::close(fd);
+    struct Case {
+        const char* name;
+        std::int32_t size;
+        store::FileFailure kind;
+    } cases[] = {{"missing.dat", -1, store::FileFailure::kMissing},
+                 {"pipe.dat", store::kNotAFile, store::FileFailure::kNotAFile},
+                 {"huge.dat", store::kTooLarge, store::FileFailure::kTooLarge}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(store::fileSize(c.name), c.size) << c.name;
+        EXPECT_EQ(store::lastFileFailure(), c.kind) << c.name;
+        EXPECT_NE(std::string(store::lastFileFailureText()).find(c.name), std::string::npos) << c.name;
+    }
+    char b[4];
+    EXPECT_EQ(store::fileRead("pipe.dat", b, sizeof b), 0) << "a FIFO is never read";
+    // Listed as they are, the size of one past 2 GiB held at the largest a size can say.
+    ASSERT_EQ(store::fileCount(), 2);
+    std::int32_t size = 0;
+    EXPECT_STREQ(store::fileNameAndSize(0, &size), "huge.dat");
+    EXPECT_EQ(size, 0x7FFFFFFF);
+}
+
+// A write cut off by a kill leaves its temporary file: the next listing removes it (every
+// store call runs under one lock, so no write of this store is under way then). Nothing else
+// is touched, and no temporary file is ever listed.
+TEST_F(StoreContract, TheNextListingRemovesTemporaryFilesAKillLeft) {
+    const std::string cloud = std::string(temp.Path()) + "/cloud";
+    ASSERT_TRUE(store::fileWrite("qorvex-00.dat", "whole", 5));
+    ASSERT_TRUE(plat::fs::createFolders((cloud + "/Brisklane").c_str()));
+    for (const char* stale : {"/qorvex-00.dat.tmp~", "/qorvex-50.dat.tmp~", "/Brisklane/Keyboard.ini.tmp~"}) {
+        std::FILE* f = std::fopen((cloud + stale).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("half", f);
+        std::fclose(f);
+    }
+    EXPECT_EQ(store::fileCount(), 1);
+    for (const char* stale : {"/qorvex-00.dat.tmp~", "/qorvex-50.dat.tmp~", "/Brisklane/Keyboard.ini.tmp~"})
+        EXPECT_FALSE(plat::fs::isFile((cloud + stale).c_str())) << stale;
+    char back[8] = {};
+    EXPECT_EQ(store::fileRead("qorvex-00.dat", back, sizeof back), 5);
+    EXPECT_STREQ(back, "whole");
 }
 
 TEST_F(StoreContract, StoppedClientAnswersUnavailableValues) {

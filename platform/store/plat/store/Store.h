@@ -51,25 +51,47 @@ bool setAchievement(const char* name);
 bool storeStats();
 
 // ---- Cloud files (names relative, '/' separated, never leaving the cloud folder) ----
+// A write leaves "<name>.tmp~" beside the file until it replaces it; one that a kill cut off is
+// stale, and the next listing (fileCount, fileNameAndSize, getQuota, fileWrite) removes it.
 bool getQuota(std::uint64_t* total, std::uint64_t* available);
 bool isCloudEnabledForAccount();
 bool isCloudEnabledForApp();
 // Replaces the whole file in one step (a failure leaves the old file as it was). False when
-// it would pass the quota.
+// it would pass the quota; lastFileFailure says why it failed.
 bool fileWrite(const char* name, const void* data, std::int32_t length);
-// Reads up to length bytes; returns the count, or 0 for a missing file.
+// Reads up to length bytes; returns the count, or 0 for a missing file (or one that is not a
+// regular file: a FIFO is never read).
 std::int32_t fileRead(const char* name, void* buffer, std::int32_t length);
 bool fileDelete(const char* name);
 // Bytes; -1 for a missing file, kNotAFile when something else stands in its place (a folder,
-// a FIFO, a link loop), kTooLarge for a file of 2 GiB or more.
+// a FIFO, a link loop), kTooLarge for a file of 2 GiB or more; lastFileFailure says which.
 constexpr std::int32_t kNotAFile = -2;
 constexpr std::int32_t kTooLarge = 0x7FFFFFFF;
 std::int32_t fileSize(const char* name);
 std::int64_t fileTimestamp(const char* name);  // seconds since 1970 UTC, 0 for a missing file
 std::int32_t fileCount();
 // The index-th file (in name order) or null; the text stays valid until this thread's next
-// call. size gets its byte count.
+// call. size gets its byte count (clamped to 0x7FFFFFFF).
 const char* fileNameAndSize(std::int32_t index, std::int32_t* size);
+
+// Why the calling thread's last failed fileWrite or fileSize failed; kNone after one that
+// succeeded.
+enum class FileFailure : int {
+    kNone,
+    kUnavailable,    // not started, refused by the rig, or arguments the store cannot take
+    kQuota,          // the write would pass the quota
+    kNoSpace,        // the volume is full (or the file-size limit reached)
+    kDenied,         // the folder or the file cannot be written
+    kFolderInPlace,  // a folder stands where the file goes
+    kNotAFile,       // a FIFO, device or socket stands under the name
+    kTooLarge,       // larger than the 2 GiB a size can say
+    kMissing,        // no file of that name
+    kDevice,         // any other failure of the device
+};
+FileFailure lastFileFailure();
+// The same as a line naming the file and the system's reason ("" after a success); valid until
+// this thread's next store call.
+const char* lastFileFailureText();
 
 // ---- Rig ----
 namespace testing {

@@ -108,9 +108,24 @@ bool RemoteStorageContext::isCloudEnabled() {
     return available_ && plat::store::isCloudEnabledForAccount() && plat::store::isCloudEnabledForApp();
 }
 
+namespace {
+// Set when this thread's last call found the cloud files unavailable (no store call made).
+thread_local bool tUnavailable = false;
+}  // namespace
+
 bool RemoteStorageContext::writeFile(const char* name, const void* data, std::int32_t length) {
     plat::os::ScopedCriticalSection hold(lock_);
+    tUnavailable = !available_;
     return available_ && plat::store::fileWrite(name, data, length);
+}
+
+plat::store::FileFailure RemoteStorageContext::getLastFailure(const char** text) {
+    if (tUnavailable) {
+        if (text) *text = "the store reports no quota for cloud files";
+        return plat::store::FileFailure::kUnavailable;
+    }
+    if (text) *text = plat::store::lastFileFailureText();
+    return plat::store::lastFileFailure();
 }
 
 bool RemoteStorageContext::readFile(const char* name, void* buffer, std::int32_t length) {
@@ -125,6 +140,7 @@ bool RemoteStorageContext::deleteFile(const char* name) {
 
 std::int32_t RemoteStorageContext::getFileSize(const char* name) {
     plat::os::ScopedCriticalSection hold(lock_);
+    tUnavailable = !available_;
     if (!available_) return -1;
     std::int32_t size = plat::store::fileSize(name);
     return size < 0 && size != plat::store::kNotAFile ? -1 : size;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include <plat/os/Sync.h>
+#include <plat/store/Store.h>
 
 namespace Varn::Kiva::Engine::Solution {
 
@@ -59,18 +60,22 @@ public:
     RemoteStorageContext();
     bool isAvailable() const { return available_; }
     bool isCloudEnabled();
+    // False with getLastFailure saying why.
     bool writeFile(const char* name, const void* data, std::int32_t length);
     // True only when exactly length bytes arrived.
     bool readFile(const char* name, void* buffer, std::int32_t length);
     bool deleteFile(const char* name);
     // -1 when missing or unavailable, plat::store::kNotAFile when something else stands
-    // there, plat::store::kTooLarge at 2 GiB or more.
+    // there, plat::store::kTooLarge at 2 GiB or more (getLastFailure says why).
     std::int32_t getFileSize(const char* name);
     std::int64_t getFileTimestamp(const char* name);  // 0 when missing or unavailable
     std::int32_t getFileCount();                      // 0 when unavailable
     // True when the whole name and its terminator fitted; the buffer's first and last bytes
     // are cleared first.
     bool getFileNameAndSize(std::int32_t index, char* buffer, std::int32_t capacity);
+    // Why the calling thread's last failed writeFile or getFileSize failed: the store's kind and
+    // a line naming the file and the reason (valid until this thread's next call).
+    plat::store::FileFailure getLastFailure(const char** text = nullptr);
 
 private:
     plat::os::CriticalSection lock_;
