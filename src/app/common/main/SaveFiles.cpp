@@ -101,6 +101,31 @@ void removeStaleTemp(const char* temp) {
         logf("[SaveFile] cannot remove the stale %s (%s)\n", temp, plat::fs::errorName(plat::fs::lastError()));
 }
 
+// The damage a slot file can have, as its line names it.
+constexpr const char* kCutShort = "it is cut short";
+constexpr const char* kLongerThanASave = "it is longer than a save";
+constexpr const char* kLongerThanAnySave = "it is larger than any save can be";
+constexpr const char* kNotAFile = "it is not a file (a FIFO, a device or a socket stands in its place)";
+constexpr const char* kUnreadable = "it cannot be read";
+
+// The fault of a slot file of that length (-1: it cannot be measured), or null: shorter than
+// its header, longer than the largest pack, or of another length than this build's saves.
+const char* listedLengthFault(std::int64_t length) {
+    if (length < 0) return kUnreadable;
+    if (length < kSaveHeaderSize) return kCutShort;
+    if (length > kSavePackLimit) return kLongerThanAnySave;
+    const std::int32_t whole = getSlotFileSize();
+    if (whole >= 0 && length != whole) return length < whole ? kCutShort : kLongerThanASave;
+    return nullptr;
+}
+
+// The fault of a local slot file that is no regular file or cannot be opened: something else
+// stands there (a FIFO, a device), or it is gone or unreadable.
+const char* localKindFault(const char* path) {
+    if (plat::fs::isFile(path) || plat::fs::lastWriteTime(path) < 0) return kUnreadable;
+    return kNotAFile;
+}
+
 // After the rename: without this a power cut can bring the previous file back.
 bool flushSaveFolder(const char* folder) {
     if (plat::fs::flushFolder(folder)) return true;
@@ -116,7 +141,46 @@ std::vector<std::uint8_t> buildPack(const std::uint8_t* header, const std::uint8
     return pack;
 }
 
+thread_local SaveWriteFailure tWriteFailure;
+
+// Names a failed slot write in one line and keeps its cause; returns false for the caller.
+bool failWrite(std::int32_t slot, const char* where, SaveWriteCause cause, const char* why,
+               const char* outcome = "the slot keeps its previous save") {
+    tWriteFailure = SaveWriteFailure{slot, cause};
+    reportDataProblem("[SaveFile] cannot save slot %d (%s): %s: %s", int(slot), where, why, outcome);
+    return false;
+}
+
+SaveWriteCause causeOf(plat::fs::Error error) {
+    switch (error) {
+    case plat::fs::Error::NoSpace: return SaveWriteCause::kNoSpace;
+    case plat::fs::Error::Denied: return SaveWriteCause::kDenied;
+    default: return SaveWriteCause::kDevice;
+    }
+}
+
+SaveWriteCause causeOf(plat::store::FileFailure failure) {
+    using plat::store::FileFailure;
+    switch (failure) {
+    case FileFailure::kQuota:
+    case FileFailure::kNoSpace: return SaveWriteCause::kNoSpace;
+    case FileFailure::kDenied: return SaveWriteCause::kDenied;
+    case FileFailure::kFolderInPlace: return SaveWriteCause::kFolderInPlace;
+    default: return SaveWriteCause::kDevice;
+    }
+}
+
 }  // namespace
+
+SaveWriteFailure lastSaveWriteFailure() { return tWriteFailure; }
+
+void clearSaveWriteFailure() { tWriteFailure = SaveWriteFailure{}; }
+
+void refuseSlotWrite(std::int32_t slot, SaveWriteCause cause, const char* why) {
+    char where[64];
+    if (!makeSlotFileName(slot, sizeof where, where)) std::snprintf(where, sizeof where, "no file");
+    failWrite(slot, where, cause, why ? why : "it was refused");
+}
 
 // ---- pack table ----
 
@@ -233,39 +297,50 @@ std::int64_t saveFolderFreeSpace() {
 bool writeSlotFile(std::int32_t slot, const std::uint8_t header[kSaveHeaderSize], const std::uint8_t* image,
                    std::int32_t size, std::uint64_t* outFileTime) {
     FileWork work;
+    tWriteFailure = SaveWriteFailure{};
     char name[32];
-    if (size < 0 || !makeSlotFileName(slot, sizeof name, name)) return false;
+    if (size < 0 || !makeSlotFileName(slot, sizeof name, name))
+        return failWrite(slot, "no file", SaveWriteCause::kDevice, "it has no slot file of its own");
     if (Remote* remote = remoteStorage()) {
+        char where[96];
+        std::snprintf(where, sizeof where, "%s in the store's cloud files", name);
         std::vector<std::uint8_t> pack = buildPack(header, image, size);
-        if (!remote->writeFile(name, pack.data(), std::int32_t(pack.size()))) return false;
+        if (!remote->writeFile(name, pack.data(), std::int32_t(pack.size()))) {
+            const char* why = nullptr;
+            const plat::store::FileFailure failure = remote->getLastFailure(&why);
+            return failWrite(slot, where, causeOf(failure), why && *why ? why : "the store refused the write");
+        }
         if (outFileTime) *outFileTime = fileTimeFromUnix(remote->getFileTimestamp(name));
         return true;
     }
-    char folder[256], path[512], temp[520];
-    if (!makeSaveFolder(folder, sizeof folder) || !slotPath(slot, path, sizeof path)) return false;
+    char folder[256], path[512], temp[520], why[768];
+    if (!makeSaveFolder(folder, sizeof folder) || !slotPath(slot, path, sizeof path))
+        return failWrite(slot, name, SaveWriteCause::kDevice, "the save folder's path is too long");
     std::snprintf(temp, sizeof temp, "%s.tmp", path);
     logf("CreateWriteFileSafe : %s\n", path);
     removeStaleTemp(temp);  // before the free-space check: it may hold a whole slot's bytes
+    // No rename replaces a folder: nothing is written beside one.
+    if (plat::fs::isFolder(path))
+        return failWrite(slot, path, SaveWriteCause::kFolderInPlace, "a folder stands where its file goes");
     const std::int64_t required = std::int64_t(kSaveHeaderSize) + size;
     const std::int64_t space = saveFolderFreeSpace();
     if (space >= 0 && space < required) {
         logf("CreateWriteFileSafe : %s needs %lld bytes, %lld free\n", path, (long long)required, (long long)space);
-        reportDataProblem("[SaveFile] cannot save %s: the folder has %lld bytes free of the %lld needed: the slot keeps "
-                          "its previous save",
-                          path, (long long)space, (long long)required);
-        return false;
+        std::snprintf(why, sizeof why, "the folder has %lld bytes free of the %lld needed", (long long)space,
+                      (long long)required);
+        return failWrite(slot, path, SaveWriteCause::kNoSpace, why);
     }
     if (!plat::fs::createFolders(folder)) {
-        reportDataProblem("[SaveFile] cannot save %s: the folder %s cannot be made (%s): the slot keeps its previous save",
-                          path, folder, plat::fs::errorName(plat::fs::lastError()));
-        return false;
+        const plat::fs::Error error = plat::fs::lastError();
+        std::snprintf(why, sizeof why, "the folder %s cannot be made (%s)", folder, plat::fs::errorName(error));
+        return failWrite(slot, path, causeOf(error), why);
     }
     // The old slot stays whole until the new file is complete and replaces it.
     plat::fs::Handle h = plat::fs::open(temp, plat::fs::kOpenWrite | plat::fs::kOpenCreate | plat::fs::kOpenTruncate);
     if (h == plat::fs::kInvalidHandle) {
-        reportDataProblem("[SaveFile] cannot save %s: %s cannot be written (%s): the slot keeps its previous save", path,
-                          temp, plat::fs::errorName(plat::fs::lastError()));
-        return false;
+        const plat::fs::Error error = plat::fs::lastError();
+        std::snprintf(why, sizeof why, "%s cannot be written (%s)", temp, plat::fs::errorName(error));
+        return failWrite(slot, path, causeOf(error), why);
     }
     std::int64_t done = plat::fs::write(h, header, kSaveHeaderSize);
     logf("WritePackFile : file=%s offset=%d byte=%d/%lld\n", "HEADER", 0, kSaveHeaderSize, (long long)done);
@@ -275,16 +350,29 @@ bool writeSlotFile(std::int32_t slot, const std::uint8_t header[kSaveHeaderSize]
         logf("WritePackFile : file=%s offset=%d byte=%d/%lld\n", "APP.DAT", kSaveHeaderSize, size, (long long)done);
         ok = done == size;
     }
-    ok = ok && plat::fs::flush(h);
-    plat::fs::close(h);
-    if (!ok || !plat::fs::replaceFile(temp, path)) {
-        reportDataProblem("[SaveFile] cannot save %s: %s (%s): the slot keeps its previous save", path,
-                          ok ? "the new file cannot replace it" : "the new file cannot be written whole",
-                          plat::fs::errorName(plat::fs::lastError()));
-        plat::fs::remove(temp);
-        return false;
+    plat::fs::Error error = plat::fs::lastError();
+    if (ok && !plat::fs::flush(h)) {
+        ok = false;
+        error = plat::fs::lastError();
     }
-    if (!flushSaveFolder(folder)) return false;
+    plat::fs::close(h);
+    const bool written = ok;
+    if (ok && !plat::fs::replaceFile(temp, path)) {
+        ok = false;
+        error = plat::fs::lastError();
+    }
+    if (!ok) {
+        plat::fs::remove(temp);
+        std::snprintf(why, sizeof why, "%s (%s)",
+                      written ? "the new file cannot replace it" : "the new file cannot be written whole",
+                      plat::fs::errorName(error));
+        return failWrite(slot, path, causeOf(error), why);
+    }
+    if (!plat::fs::flushFolder(folder)) {
+        std::snprintf(why, sizeof why, "the folder %s cannot be made durable (%s)", folder,
+                      plat::fs::errorName(plat::fs::lastError()));
+        return failWrite(slot, path, SaveWriteCause::kDevice, why, "the new save may not outlast a power cut");
+    }
     if (outFileTime) *outFileTime = localFileTime(path);
     return true;
 }
@@ -400,7 +488,17 @@ bool SaveSlotList::build(bool saveMode, std::int32_t language) {
             if (!remote->getFileNameAndSize(i, name, sizeof name)) continue;
             const std::int32_t slot = parseSlotFileName(name);
             if (slot < 0 || !freeNumbers_[slot]) continue;
-            addEntry(slot, name, fileTimeFromUnix(remote->getFileTimestamp(name)), language);
+            SaveSlotEntry* e = addEntry(slot, name, fileTimeFromUnix(remote->getFileTimestamp(name)), language);
+            const std::int32_t size = remote->getFileSize(name);
+            if (size >= 0) {
+                markDamaged(e, listedLengthFault(size));
+            } else {
+                // Listed, so it is there: a size the store cannot give is a file it cannot read.
+                const plat::store::FileFailure failure = remote->getLastFailure();
+                markDamaged(e, failure == plat::store::FileFailure::kNotAFile ? kNotAFile
+                               : failure == plat::store::FileFailure::kTooLarge ? kLongerThanAnySave
+                                                                                 : kUnreadable);
+            }
         }
     } else {
         char folder[256];
@@ -443,7 +541,10 @@ bool SaveSlotList::build(bool saveMode, std::int32_t language) {
             if (!freeNumbers_[f.slot]) continue;
             char path[512];
             std::snprintf(path, sizeof path, "%s/%s", folder, f.name);
-            addEntry(f.slot, path, localFileTime(path), language);
+            SaveSlotEntry* e = addEntry(f.slot, path, localFileTime(path), language);
+            // By its kind and length alone, before anything of it is read: a FIFO is never
+            // opened, a file of gigabytes never read.
+            markDamaged(e, plat::fs::isFile(path) ? listedLengthFault(plat::fs::fileSize(path)) : localKindFault(path));
         }
     }
     if (saveMode_) prepareNewEntry();
@@ -456,7 +557,7 @@ void SaveSlotList::setEntryTime(SaveSlotEntry* e, std::uint64_t fileTime) {
     formatSaveTime(plat::os::localTimeOf(unix), language_, sizeof e->timeText, e->timeText);
 }
 
-void SaveSlotList::addEntry(std::int32_t slot, const char* path, std::uint64_t fileTime, std::int32_t) {
+SaveSlotEntry* SaveSlotList::addEntry(std::int32_t slot, const char* path, std::uint64_t fileTime, std::int32_t) {
     SaveSlotEntry& e = entries_[count_];
     e = SaveSlotEntry{};
     e.position = std::uint8_t(count_);
@@ -465,6 +566,7 @@ void SaveSlotList::addEntry(std::int32_t slot, const char* path, std::uint64_t f
     setEntryTime(&e, fileTime);
     freeNumbers_[slot] = false;
     ++count_;
+    return &e;
 }
 
 std::int32_t SaveSlotList::smallestFree() const {
@@ -513,6 +615,8 @@ bool SaveSlotList::writeSlot(SaveSlotEntry* entry, const std::uint8_t* image, st
     std::uint64_t fileTime = 0;
     if (!writeSlotFile(entry->slot, entry->header, image, size, &fileTime)) return false;
     entry->missing = false;
+    entry->damaged = entry->named = false;
+    entry->damage = nullptr;
     entry->inUse = true;
     setEntryTime(entry, fileTime);
     db::setCurrentSaveSlot(entry->slot);
@@ -560,68 +664,79 @@ namespace {
 // Why a slot file (the header and image as stored) is not one whole save of this build, or
 // null when it is.
 const char* slotFileFault(const std::uint8_t* pack, std::int64_t length) {
-    if (length < kSaveHeaderSize) return "it is cut short";
+    if (const char* fault = listedLengthFault(length)) return fault;
     if (pack[0] > kSaveHeaderFormat) return "it was written by a newer version of the game";
-    const std::int32_t whole = getSlotFileSize();
-    if (whole >= 0 && length != whole) return length < whole ? "it is cut short" : "it is longer than a save";
     const std::int64_t image = length - kSaveHeaderSize;
-    if (image <= 0 || image % 8 != 0) return "it is cut short";
+    if (image <= 0 || image % 8 != 0) return kCutShort;
     std::vector<std::uint8_t> plain(pack + kSaveHeaderSize, pack + length);
     if (Gf::decipherSaveData(buildSaveKey(), plain.data(), plain.data(), std::int32_t(image)) < 0)
         return "its contents fail their check";
     return nullptr;
 }
 
+// The whole slot file (at most a save's length, known from the listing) into pack; the fault
+// when it cannot be read whole.
+const char* readWholeSlot(std::int32_t slot, std::vector<std::uint8_t>* pack) {
+    char name[32];
+    makeSlotFileName(slot, sizeof name, name);
+    if (Remote* remote = remoteStorage()) {
+        const std::int32_t whole = remote->getFileSize(name);
+        if (whole < 0) return kUnreadable;
+        if (const char* fault = listedLengthFault(whole)) return fault;
+        pack->resize(static_cast<std::size_t>(whole));
+        return remote->readFile(name, pack->data(), whole) ? nullptr : kUnreadable;
+    }
+    char path[512];
+    if (!slotPath(slot, path, sizeof path)) return kUnreadable;
+    logf("CreateReadFileSafe : %s\n", path);
+    plat::fs::Handle h = plat::fs::open(path, plat::fs::kOpenRead);
+    if (h == plat::fs::kInvalidHandle) return localKindFault(path);
+    const std::int64_t whole = plat::fs::size(h);
+    const char* fault = whole < 0 ? kUnreadable : listedLengthFault(whole);
+    if (!fault) {
+        pack->resize(static_cast<std::size_t>(whole));
+        const std::int64_t got = plat::fs::read(h, pack->data(), whole);
+        logf("ReadPackFile : file=%s offset=%d byte=%d/%lld\n", "HEADER", 0, kSaveHeaderSize, (long long)got);
+        if (got != whole) fault = got >= 0 && got < whole ? kCutShort : kUnreadable;
+    }
+    plat::fs::close(h);
+    return fault;
+}
+
 }  // namespace
+
+void SaveSlotList::markDamaged(SaveSlotEntry* entry, const char* fault) {
+    if (!entry || !fault) return;
+    entry->damaged = true;
+    entry->damage = fault;
+}
 
 bool SaveSlotList::loadHeader(SaveSlotEntry* entry) {
     if (!entry || entry->slot >= kSaveSlotCount) return false;
     if (entry->inUse) return true;
-    FileWork work;
-    char name[32];
-    makeSlotFileName(entry->slot, sizeof name, name);
-    bool ok = false;
-    const char* fault = nullptr;
-    if (Remote* remote = remoteStorage()) {
-        const std::int32_t whole = remote->getFileSize(name);
-        if (whole >= kSaveHeaderSize && whole <= kSavePackLimit) {
-            std::vector<std::uint8_t> pack(static_cast<std::size_t>(whole));
-            ok = remote->readFile(name, pack.data(), whole);
-            if (ok) std::memcpy(entry->header, pack.data(), kSaveHeaderSize);
-            fault = ok ? slotFileFault(pack.data(), whole) : nullptr;
+    if (!entry->damaged) {
+        FileWork work;
+        std::vector<std::uint8_t> pack;
+        const char* fault = readWholeSlot(entry->slot, &pack);
+        if (!fault) {
+            std::memcpy(entry->header, pack.data(), kSaveHeaderSize);
+            fault = slotFileFault(pack.data(), std::int64_t(pack.size()));
         }
-    } else {
-        char path[512];
-        if (slotPath(entry->slot, path, sizeof path)) {
-            logf("CreateReadFileSafe : %s\n", path);
-            plat::fs::Handle h = plat::fs::open(path, plat::fs::kOpenRead);
-            if (h != plat::fs::kInvalidHandle) {
-                const std::int64_t whole = plat::fs::size(h);
-                const std::int64_t got = plat::fs::read(h, entry->header, kSaveHeaderSize);
-                logf("ReadPackFile : file=%s offset=%d byte=%d/%lld\n", "HEADER", 0, kSaveHeaderSize, (long long)got);
-                ok = got == kSaveHeaderSize;
-                // The whole file once, for the check the screen shows.
-                if (ok && whole >= kSaveHeaderSize && whole <= kSavePackLimit) {
-                    std::vector<std::uint8_t> pack(static_cast<std::size_t>(whole));
-                    std::memcpy(pack.data(), entry->header, kSaveHeaderSize);
-                    const std::int64_t rest = whole - kSaveHeaderSize;
-                    const bool read = rest == 0 || plat::fs::read(h, pack.data() + kSaveHeaderSize, rest) == rest;
-                    fault = read ? slotFileFault(pack.data(), whole) : "it cannot be read whole";
-                } else if (ok) {
-                    fault = "it is longer than a save";
-                }
-                plat::fs::close(h);
-            }
+        markDamaged(entry, fault);
+    }
+    // A damaged entry is named once while the list lasts (its header stays zero unless one
+    // was read).
+    if (entry->damaged) {
+        if (!entry->named) {
+            entry->named = true;
+            reportDataProblem("[SaveFile] slot %d (qorvex-%02d.dat) is damaged: %s: it is shown as damaged and never "
+                              "loaded",
+                              int(entry->slot), int(entry->slot), entry->damage);
         }
     }
-    entry->inUse = ok;
-    entry->damaged = ok && fault != nullptr;
-    entry->damage = entry->damaged ? fault : nullptr;
-    if (entry->damaged)
-        reportDataProblem("[SaveFile] slot %d (qorvex-%02d.dat) is damaged: %s: it is shown as damaged and never loaded",
-                          int(entry->slot), int(entry->slot), fault);
-    if (ok) entry->iconId = getSaveHeaderIconId(entry->header);
-    return ok;
+    entry->inUse = true;
+    entry->iconId = getSaveHeaderIconId(entry->header);
+    return true;
 }
 
 void SaveSlotList::releaseHeader(SaveSlotEntry* entry) {

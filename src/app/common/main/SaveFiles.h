@@ -74,8 +74,11 @@ struct SaveSlotEntry {
     // check): the screen shows it as damaged and it is never loaded. Known once the header
     // is loaded.
     bool damaged = false;
-    // Why it is damaged (a static text), null when it is not.
+    // Why it is damaged (a static text), null when it is not. What the listing sees (not a
+    // file, a length no save has) is known at once; a bad header or contents once the header
+    // is loaded. Known damage stays with the entry while the list lasts.
     const char* damage = nullptr;
+    bool named = false;  // its damage has been named (once a list)
     char path[256] = {};  // local path, or the cloud file name
 };
 
@@ -110,8 +113,9 @@ public:
     // Reads "APP.DAT" of the entry; the bytes read, or -1 (also for a damaged entry). Records
     // the slot on success.
     std::int32_t readSlot(SaveSlotEntry* entry, std::uint8_t* image, std::int32_t capacity);
-    // Reads the entry's 528-byte header into the entry and checks the whole file (damaged);
-    // false when the header cannot be read.
+    // Reads the entry's 528-byte header into the entry and checks the whole file; a file that
+    // cannot be read or checked is damaged, named once on the first load, and its header left
+    // zero. False only for an entry of no slot.
     bool loadHeader(SaveSlotEntry* entry);
     void releaseHeader(SaveSlotEntry* entry);
     // Deletes the entry's file; on success its number is free again and the new entry
@@ -122,7 +126,9 @@ public:
     SaveSlotEntry* prepareAutomaticEntry();
 
 private:
-    void addEntry(std::int32_t slot, const char* path, std::uint64_t fileTime, std::int32_t language);
+    SaveSlotEntry* addEntry(std::int32_t slot, const char* path, std::uint64_t fileTime, std::int32_t language);
+    // Marks the entry damaged for fault (null: nothing).
+    static void markDamaged(SaveSlotEntry* entry, const char* fault);
     void prepareNewEntry();
     void setEntryTime(SaveSlotEntry* entry, std::uint64_t fileTime);
 
@@ -147,9 +153,28 @@ std::int32_t countSlotFiles();
 bool slotFileExists(std::int32_t slot);
 // Reads "APP.DAT" of a slot file; bytes read or -1.
 std::int32_t readSlotImage(std::int32_t slot, std::uint8_t* image, std::int32_t capacity);
-// Writes a slot file (header then image) through a temporary file; true on success.
+// Writes a slot file (header then image) through a temporary file; true on success. A failure
+// is named in one line (the slot, its file and why) and kept for lastSaveWriteFailure.
 bool writeSlotFile(std::int32_t slot, const std::uint8_t header[kSaveHeaderSize], const std::uint8_t* image,
                    std::int32_t size, std::uint64_t* outFileTime);
+
+// Why a slot write failed, in the kinds the player is told of.
+enum class SaveWriteCause : std::int32_t {
+    kNone,
+    kNoSpace,        // the volume (or the store's quota) has no room for the slot
+    kDenied,         // the save folder or the slot file cannot be written
+    kFolderInPlace,  // a folder stands where the slot file goes
+    kDevice,         // any other failure of the device or the store
+};
+struct SaveWriteFailure {
+    std::int32_t slot = -1;  // -1 after a write that succeeded
+    SaveWriteCause cause = SaveWriteCause::kNone;
+};
+// The calling thread's last slot write (the save worker's): which slot failed and why.
+SaveWriteFailure lastSaveWriteFailure();
+void clearSaveWriteFailure();
+// Records a write refused before it started (a full volume), naming it as a failed write does.
+void refuseSlotWrite(std::int32_t slot, SaveWriteCause cause, const char* why);
 // Free bytes on the save folder's volume; -1 when unknown.
 std::int64_t saveFolderFreeSpace();
 
