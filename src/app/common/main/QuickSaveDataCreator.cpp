@@ -165,6 +165,8 @@ std::int32_t AutoSaveDataCreator::writeAutomatic(std::uint8_t* image, std::int32
         db::setCurrentSaveSlot(slot);
     }
     hideAutoSaveIcon();
+    // Told as the slot saves are: the player would otherwise take it for saved.
+    if (!ok) noticeFailedSave();
     return ok ? 1 : -1;
 }
 

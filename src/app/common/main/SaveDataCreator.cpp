@@ -25,6 +25,18 @@ std::atomic<std::uint64_t> gDigestSeed{0};
 std::atomic<SaveDataCreator*> gMainCreator{nullptr};
 
 constexpr const char* kEnumerationWindow = "enumeration";
+// The notice of a save or load that failed, which the player puts away.
+constexpr const char* kNoticeWindow = "savenotice";
+
+// The text id of a failed write's cause, as the notices put it in.
+const char* causeTextId(SaveWriteCause cause) {
+    switch (cause) {
+    case SaveWriteCause::kNoSpace: return "$save_why_space";
+    case SaveWriteCause::kDenied: return "$save_why_denied";
+    case SaveWriteCause::kFolderInPlace: return "$save_why_folder";
+    default: return "$save_why_device";
+    }
+}
 
 void putBe32(std::uint8_t* p, std::uint32_t v) {
     p[0] = std::uint8_t(v >> 24);
@@ -85,6 +97,29 @@ void waitUnpaused(std::uint32_t milliseconds) {
         if (isQuitting()) return;
     }
 }
+
+namespace {
+
+// Shows a notice and waits, frame by frame, until the player has put it away.
+void showNotice(SaveScreenControl* gui, const char* textId, const char* first, const char* second) {
+    if (!gui->openSystemNotice(kNoticeWindow, textId, first, second)) return;
+    while (gui->isSystemMessageOpen(kNoticeWindow) && !isQuitting()) waitFrame();
+}
+
+// The notice of the save that failed: the slot as the screen names it and the cause of its
+// write; a save refused before anything was written says so alone.
+void noticeFailedSaveOn(SaveScreenControl* gui) {
+    const SaveWriteFailure failure = lastSaveWriteFailure();
+    if (failure.slot < 0) return showNotice(gui, "$save_fail_01", nullptr, nullptr);
+    if (failure.slot == kAutoSaveSlot) return showNotice(gui, "$wautosave_01", causeTextId(failure.cause), nullptr);
+    char number[16];
+    std::snprintf(number, sizeof number, "%d", int(failure.slot) + 1);
+    showNotice(gui, "$save_fail_00", number, causeTextId(failure.cause));
+}
+
+}  // namespace
+
+void noticeFailedSave() { noticeFailedSaveOn(getSaveScreenControl()); }
 
 namespace {
 
@@ -503,16 +538,17 @@ void SaveDataCreator::keepHeadersNear(std::int32_t cursor) {
 }
 
 bool SaveDataCreator::serveRequest(std::uint8_t code, std::uint8_t argument, bool save, std::uint8_t* image,
-                                   std::int32_t size, std::int32_t* bytesRead) {
+                                   std::int32_t size, std::int32_t* bytesRead, RequestOutcome* outcome) {
     ThreadUtil::MutexEx::lock(&slotListLock_, 1);
     bool ok = false;
     SaveSlotList* list = slotList_;
+    // Nothing written yet: a refusal before a write is no earlier write's failure.
+    if (save) clearSaveWriteFailure();
     if (!list) {
         ok = false;
     } else if (code == kRequestSaveNew && save) {
-        // A full disk fails a save into a new slot.
-        const std::int64_t space = saveFolderFreeSpace();
-        ok = (space < 0 || space >= std::int64_t(kSaveHeaderSize) + size) && list->saveNew(image, size);
+        // A full disk fails a save into a new slot: the write checks the space it needs first.
+        ok = list->saveNew(image, size);
     } else if (code == kRequestSaveOver && save) {
         SaveSlotEntry* e = list->getEntry(argument);
         ok = e && !e->missing && list->writeSlot(e, image, size, false);
@@ -524,6 +560,10 @@ bool SaveDataCreator::serveRequest(std::uint8_t code, std::uint8_t argument, boo
         // A damaged slot is refused before its image is read: the status tells the game why.
         if (e && e->damaged) loadStatus_ = -1;
         if (bytesRead) *bytesRead = got;
+        if (outcome && e) {
+            outcome->slot = e->slot;
+            outcome->damaged = e->damaged;
+        }
     }
     ThreadUtil::MutexEx::unlock(&slotListLock_);
     return ok;
@@ -550,7 +590,8 @@ std::int32_t SaveDataCreator::serveScreen(SaveSlotList* list, bool save, std::ui
                 continue;
             }
             std::int32_t got = -1;
-            const bool ok = serveRequest(code, requestArgument_.load(), save, image, size, &got);
+            RequestOutcome outcome;
+            const bool ok = serveRequest(code, requestArgument_.load(), save, image, size, &got, &outcome);
             request_.store(kRequestNone);
             if (ok) {
                 // A plain wait: the creator's own machine holds the application paused here,
@@ -563,6 +604,14 @@ std::int32_t SaveDataCreator::serveScreen(SaveSlotList* list, bool save, std::ui
             gui->reportSaveResult(ok);
             while (!gui->isSaveResultDone() && !isQuitting()) waitFrame();
             gui->closeSaveScreen();
+            // What failed is told before the game goes on (the pause comes back, or the title).
+            if (!ok && save) {
+                noticeFailedSaveOn(gui);
+            } else if (!ok && outcome.slot >= 0) {
+                char number[16];
+                std::snprintf(number, sizeof number, "%d", int(outcome.slot) + 1);
+                showNotice(gui, outcome.damaged ? "$load_fail_00" : "$load_fail_01", number, nullptr);
+            }
             break;
         }
     }
@@ -598,20 +647,26 @@ std::int32_t SaveDataCreator::runSlotFlow(bool save, std::uint8_t* image, std::i
         debugPrintf("AutoSaveData Not Exist!\n");
         const std::int64_t need = 2 * (std::int64_t(kSaveHeaderSize) + size) + 458752;
         const std::int64_t space = saveFolderFreeSpace();
+        clearSaveWriteFailure();
         if ((space < 0 || space >= need) && !creationTried) {
             creationTried = true;
             gui->openSystemMessage(kEnumerationWindow, "$xautosave_04");
             SaveSlotEntry* entry = list->prepareAutomaticEntry();
             const bool ok = entry && list->writeSlot(entry, image, size, true);
             gui->closeSystemMessage(kEnumerationWindow);
+            while (gui->isSystemMessageOpen(kEnumerationWindow) && !isQuitting()) waitFrame();
             if (ok) {
                 waitPlain(1000);
                 continue;
             }
+        } else if (!creationTried) {
+            char why[128];
+            std::snprintf(why, sizeof why, "the folder has %lld bytes free of the %lld the first save needs",
+                          (long long)space, (long long)need);
+            refuseSlotWrite(kAutoSaveSlot, SaveWriteCause::kNoSpace, why);
         }
-        gui->openSystemMessage(kEnumerationWindow, "$wautosave_01");
-        waitPlain(2000);
-        gui->closeSystemMessage(kEnumerationWindow);
+        // The automatic slot cannot be made: the player is told why, and nothing is saved.
+        noticeFailedSaveOn(gui);
         break;
     }
     delete list;

@@ -185,8 +185,13 @@ protected:
     std::int32_t getLoadCapacity(std::int32_t totalSize) override;
 
 private:
+    // The slot a failed load asked for, and whether it was damaged.
+    struct RequestOutcome {
+        std::int32_t slot = -1;
+        bool damaged = false;
+    };
     bool serveRequest(std::uint8_t code, std::uint8_t argument, bool save, std::uint8_t* image, std::int32_t size,
-                      std::int32_t* bytesRead);
+                      std::int32_t* bytesRead, RequestOutcome* outcome);
     std::int32_t serveScreen(SaveSlotList* list, bool save, std::uint8_t* image, std::int32_t size);
     void keepHeadersNear(std::int32_t cursor);
 

@@ -32,6 +32,14 @@ public:
 
     // The system message window: a text id under a window name of at most 15 characters.
     virtual void openSystemMessage(const char* windowName, const char* textId) { noteAbsent(); }
+    // A notice the player reads and puts away with confirm (or that goes by itself after a
+    // while): the text of textId with the values (plain texts, or text ids when they begin with
+    // '$'; null for none) put in its two placeholders. It takes the pad while open;
+    // isSystemMessageOpen tells when it has gone. False when none could be opened.
+    virtual bool openSystemNotice(const char* windowName, const char* textId, const char* first,
+                                  const char* second) {
+        return noteAbsent(), false;
+    }
     virtual bool isSystemMessageOpen(const char* windowName) { return false; }
     virtual void closeSystemMessage(const char* windowName) {}
 

@@ -24,5 +24,8 @@ void runSaveJob(void* job);
 // One application frame (the host's wait), and whether the application is quitting.
 void waitFrame();
 bool isQuitting();
+// The notice of the save whose write just failed on this thread (lastSaveWriteFailure): the
+// slot as the screen names it and the cause. Waits, frame by frame, until it has gone.
+void noticeFailedSave();
 
 }  // namespace vireo::main

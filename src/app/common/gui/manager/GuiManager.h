@@ -881,6 +881,11 @@ public:
     bool isSaveLoadIdle();
     void setSaveLoadSlot(std::int32_t, std::int32_t slot, std::int32_t);
     void setSaveLoadSelection(std::int32_t, std::int32_t value);
+    // The save flows' notice (a failed save or load): the named message window with the text of
+    // textId, the values (texts, or text ids when they begin with '$'; null none) in its
+    // placeholders, over the pause and with the pad until confirm or cancel puts it away (or 6 s
+    // have passed). The window's id, or -1.
+    std::int32_t openSaveNotice(const char* windowName, const char* textId, const char* first, const char* second);
     // The persistent auto-save icon: made when there is none, placed in the corner (nonzero)
     // or the centre and opened (its id); hidden means closed for destruction and the id
     // forgotten.

@@ -3,6 +3,9 @@
 #include <app/common/gui/manager/GuiSaveScreenBridge.h>
 #include <app/common/gui/ports/GuiSaveLoadScreen.h>
 #include <app/common/gui/product/hud/GuiAutoSaveIcon.h>
+#include <app/common/gui/product/message/GuiMessageWindow.h>
+#include <app/common/gui/text/GuiString.h>
+#include <app/common/gui/util/GuiTextFormat.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <atomic>
@@ -12,6 +15,7 @@ namespace vireo::gui {
 namespace {
 
 constexpr const char* kSaveLoadScreenName = "#SaveLoadWin32";
+constexpr float kSaveNoticeTime = 6000.0f;  // milliseconds
 
 std::atomic<GuiSaveLoadScreen::Factory> gSaveLoadFactory{nullptr};
 
@@ -106,6 +110,36 @@ void GuiManager::setSaveLoadSlot(std::int32_t, std::int32_t slot, std::int32_t) 
 void GuiManager::setSaveLoadSelection(std::int32_t, std::int32_t value) {
     GuiManagerHold hold(this);
     if (GuiSaveLoadScreen* screen = findSaveLoadScreen()) screen->onSlotChanged(value);
+}
+
+// ---- the save flows' notices ----
+
+std::int32_t GuiManager::openSaveNotice(const char* windowName, const char* textId, const char* first,
+                                        const char* second) {
+    GuiManagerHold hold(this);
+    GuiString format, values[2];
+    format.set(textId ? textId : "");
+    GuiTextArgument arguments[2];
+    const char* given[2] = {first, second};
+    std::int32_t count = 0;
+    for (std::int32_t i = 0; i < 2 && given[i]; ++i, ++count) {
+        values[i].set(given[i]);
+        arguments[i].text = values[i].text() ? values[i].text() : "";
+    }
+    char text[512];
+    util::localizeTextCodes(text, sizeof text, format.text() ? format.text() : "", arguments, count);
+    // A text with a bar would read as a question: the notice has no choices.
+    for (char* c = text; *c; ++c)
+        if (*c == '|') *c = '/';
+    const std::int32_t id = openMessage(windowName, text, false);
+    auto* window = dynamic_cast<GuiMessageWindow*>(findProduct(id, true));
+    if (!window) return -1;
+    // The player puts it away with confirm or cancel; it goes by itself after a while, so that
+    // no save flow waits for a player who is not there.
+    window->setAutoCloseTime(kSaveNoticeTime);
+    window->open(false, true);
+    setFocusProduct(window, true);
+    return id;
 }
 
 // ---- auto-save icon ----
@@ -241,6 +275,9 @@ void GuiSaveScreenBridge::run(Call& c) {
         case kOpenMessage:
             m->openMessage(c.name, c.text, false);
             break;
+        case kOpenNotice:
+            c.answer = m->openSaveNotice(c.name, c.text, c.first, c.second) >= 0;
+            break;
         case kIsMessageOpen:
             c.answer = m->findWindow(c.name) >= 0;
             break;
@@ -302,6 +339,17 @@ void GuiSaveScreenBridge::openSystemMessage(const char* windowName, const char* 
     c.name = windowName;
     c.text = textId;
     call(c);
+}
+
+bool GuiSaveScreenBridge::openSystemNotice(const char* windowName, const char* textId, const char* first,
+                                           const char* second) {
+    Call c{kOpenNotice};
+    c.name = windowName;
+    c.text = textId;
+    c.first = first;
+    c.second = second;
+    call(c);
+    return c.answer;
 }
 
 bool GuiSaveScreenBridge::isSystemMessageOpen(const char* windowName) {

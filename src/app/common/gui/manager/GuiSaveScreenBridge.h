@@ -40,6 +40,7 @@ public:
     void closeSaveScreen() override;
     void refreshSaveScreen(std::int32_t position) override;
     void openSystemMessage(const char* windowName, const char* textId) override;
+    bool openSystemNotice(const char* windowName, const char* textId, const char* first, const char* second) override;
     bool isSystemMessageOpen(const char* windowName) override;
     void closeSystemMessage(const char* windowName) override;
     void showAutoSaveIcon() override;
@@ -57,6 +58,7 @@ private:
         kCloseScreen,
         kRefresh,
         kOpenMessage,
+        kOpenNotice,
         kIsMessageOpen,
         kCloseMessage,
         kShowIcon,
@@ -68,6 +70,8 @@ private:
         std::int32_t a = 0, b = 0;
         const char* name = nullptr;
         const char* text = nullptr;
+        const char* first = nullptr;
+        const char* second = nullptr;
         bool answer = false;  // preset to the absent answer
         bool done = false;
         Call* next = nullptr;

@@ -1105,7 +1105,7 @@ TEST_F(ProgramPosesOnXvfb, HerWalksPosesChangeWhileWIsHeldAndHerIdleReturnsWhenI
 class ProgramLoadingOnXvfb : public ProgramWalkingOnXvfb {
 protected:
     // 0 as written; otherwise the damage done to the file before the start.
-    enum Damage { kWhole, kCutShort, kFlippedByte, kNewerFormat };
+    enum Damage { kWhole, kCutShort, kFlippedByte, kNewerFormat, kOneByte };
     virtual Damage damage() const { return kWhole; }
 
     // The store runs with its cloud files on, so the slots are its files (the store's folder
@@ -1122,6 +1122,7 @@ protected:
             case kCutShort: slot.resize(slot.size() / 2); break;
             case kFlippedByte: slot[528 + 3000] = char(slot[528 + 3000] ^ 0x10); break;
             case kNewerFormat: slot[0] = char(14); break;
+            case kOneByte: slot.resize(1); break;
         }
         std::filesystem::create_directories(slotFolder());
         std::ofstream out(slotPath(), std::ios::binary);
@@ -1297,7 +1298,8 @@ TEST_P(ProgramRefusingOnXvfb, TheSlotIsRefusedWithItsReasonAndTheTitleComesBackW
 INSTANTIATE_TEST_SUITE_P(DamagedSlots, ProgramRefusingOnXvfb,
                          ::testing::Values(Refusal{"CutShort", 1, "it is cut short"},
                                            Refusal{"FlippedByte", 2, "its contents fail their check"},
-                                           Refusal{"NewerFormat", 3, "it was written by a newer version"}),
+                                           Refusal{"NewerFormat", 3, "it was written by a newer version"},
+                                           Refusal{"OneByte", 4, "it is cut short"}),
                          [](const ::testing::TestParamInfo<Refusal>& info) { return info.param.name; });
 
 
@@ -2116,6 +2118,40 @@ TEST_F(ProgramSavingOnXvfb, EscapeInTheFieldSavesIntoANewSlotFromThePauseAndCont
         << "at (" << at[0] << ", " << at[2] << "), saved at (" << saved[0] << ", " << saved[2] << ")";
     EXPECT_LT(std::fabs(at[1] - saved[1]), 0.05f);
 
+}
+
+// A save whose write fails says so: a folder stands where the automatic slot's file goes, so
+// the first save, which makes that slot first, cannot be written. One line on standard error
+// names the slot and why, the system message window tells the player, confirm puts it away,
+// and the pause comes back with nothing saved.
+class ProgramSaveFailingOnXvfb : public ProgramSavingOnXvfb {
+protected:
+    void prepareFolder() override { std::filesystem::create_directories(slotFile(50)); }
+};
+
+TEST_F(ProgramSaveFailingOnXvfb, AFolderInTheAutomaticSlotsPlaceIsToldOnScreenAndThePauseComesBack) {
+    unsigned long window = 0;
+    ASSERT_NO_FATAL_FAILURE(enterTheFieldFromTheTitle(&window));
+    ASSERT_TRUE(pressUntil(window, "Escape", "zone state change [STATE_FIELD_PAUSE_WAIT] -> [STATE_FIELD_PAUSE]\n",
+                           output().size()))
+        << output();
+    const std::size_t paused = output().size();
+    ASSERT_TRUE(moveCursorSettled(window, 0)) << "the pause choice's cursor did not reach save";
+    press(window, "Return");
+    const std::string line =
+        "[SaveFile] cannot save slot 50 (qorvex-50.dat in the store's cloud files): a folder stands where ";
+    ASSERT_TRUE(waitForOutput(line, paused)) << output().substr(paused);
+    // The notice stands until confirm (or a while) puts it away; then the pause comes back.
+    ASSERT_TRUE(pressOnceOpen(window, "Return", "destroyProduct: savenotice", paused)) << output().substr(paused);
+    ASSERT_TRUE(waitForOutput("[GUI] m_AutoSaveIconId=", paused)) << output().substr(paused);
+    const std::string said = output().substr(paused);
+    EXPECT_EQ(said.find(line), said.rfind(line)) << "one line:\n" << said;
+    EXPECT_NE(said.find("creator failed"), std::string::npos) << "the sequence reports the failure:\n" << said;
+    EXPECT_EQ(said.find("#SaveLoadWin32"), std::string::npos) << "a save screen opened:\n" << said;
+    EXPECT_EQ(settledCursorLine(), 0) << "the pause choice did not come back";
+    EXPECT_TRUE(std::filesystem::is_directory(slotFile(50))) << "the folder is left as it is";
+    EXPECT_FALSE(std::filesystem::exists(slotFile(0)));
+    EXPECT_FALSE(ended()) << said;
 }
 
 // Two saves in one run, each into a new slot: the first makes the automatic slot and slot 0,

@@ -106,6 +106,12 @@ public:
     bool isSaveResultDone() override { return true; }
     void closeSaveScreen() override { open_ = false; }
     void openSystemMessage(const char*, const char* text) override { messages.push_back(text); }
+    // "id|first|second" of each notice; put away at once.
+    std::vector<std::string> notices;
+    bool openSystemNotice(const char*, const char* id, const char* first, const char* second) override {
+        notices.push_back(std::string(id) + "|" + (first ? first : "") + "|" + (second ? second : ""));
+        return true;
+    }
 
 private:
     bool open_ = false;
@@ -408,6 +414,65 @@ TEST_F(SaveDataCreatorTest, AFailedSaveIntoAnUnknownEntryIsReportedAsFailure) {
     // A cancelled screen ends the save with -1 as well.
     screen_.choose = nullptr;
     EXPECT_EQ(run(main_, &Gf::SaveDataCreator::updateSave), -1);
+}
+
+// Every save or load that fails is told before the game goes on: a notice names the slot as
+// the screen does ("Save Data N") and the cause of its write, or says the automatic slot could
+// not be made and why, or that the chosen slot is damaged. The machine fails with it.
+TEST_F(SaveDataCreatorTest, EachFailedSaveOrLoadIsToldInANoticeNamingItsSlotAndWhy) {
+    struct Case {
+        const char* what;
+        std::function<void()> before;  // slot files and faults
+        std::function<void(fst::FailureInjection&)> fault;
+        bool save;
+        std::function<void()> choose;
+        const char* notice;
+    } cases[] = {
+        {"no room for the first save's automatic slot", nullptr, [](auto& f) { f.SetFreeSpace(100); }, true, nullptr,
+         "$wautosave_01|$save_why_space|"},
+        {"the automatic slot cannot be written", nullptr, [](auto& f) { f.Fail(fst::Operation::Rename, -1); }, true,
+         nullptr, "$wautosave_01|$save_why_device|"},
+        {"a new slot cannot be written", [this] { ASSERT_EQ(run(auto_, &Gf::SaveDataCreator::updateSave), 1); },
+         [](auto& f) { f.Fail(fst::Operation::Rename, -1); }, true, [this] { EXPECT_TRUE(main_.requestSaveNew()); },
+         "$save_fail_00|1|$save_why_device"},
+        {"a save over an entry that is not there", [this] { ASSERT_EQ(run(auto_, &Gf::SaveDataCreator::updateSave), 1); },
+         nullptr, true, [this] { EXPECT_TRUE(main_.requestSaveOver(9)); }, "$save_fail_01||"},
+        {"a load of a damaged slot",
+         [this] {
+             ASSERT_EQ(run(auto_, &Gf::SaveDataCreator::updateSave), 1);
+             writeAll(slotPath(3), std::vector<std::uint8_t>(kSaveHeaderSize, 13));
+         },
+         nullptr, false, [this] { EXPECT_TRUE(main_.requestLoad(std::uint8_t(main_.findSlotPosition(3)))); },
+         "$load_fail_00|4|"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int slot : {0, 1, 3, kAutoSaveSlot}) plat::fs::remove(slotPath(slot).c_str());
+        vireo::db::setCurrentSaveSlot(-1);
+        if (c.before) c.before();
+        screen_.notices.clear();
+        screen_.opens = 0;
+        screen_.choose = c.choose;
+        main_.unlockRequests();
+        std::int32_t result;
+        {
+            fst::FailureInjection inject;
+            if (c.fault) c.fault(inject);
+            result = run(main_, c.save ? &Gf::SaveDataCreator::updateSave : &Gf::SaveDataCreator::updateLoad);
+        }
+        EXPECT_EQ(result, -1);
+        EXPECT_EQ(screen_.notices, std::vector<std::string>{c.notice});
+        EXPECT_EQ(screen_.opens, c.choose ? 1 : 0) << "no screen opens without an automatic slot";
+    }
+    screen_.choose = nullptr;
+    // The automatic save without the screen (the zone's save before a jump) is told alike.
+    screen_.notices.clear();
+    {
+        fst::FailureInjection inject;
+        inject.Fail(fst::Operation::Rename, -1);
+        EXPECT_EQ(run(auto_, &Gf::SaveDataCreator::updateSave), -1);
+    }
+    EXPECT_EQ(screen_.notices, std::vector<std::string>{"$wautosave_01|$save_why_device|"});
 }
 
 TEST_F(SaveDataCreatorTest, TheScreenReadsAndDeletesEntriesWhileItIsOpen) {

@@ -282,6 +282,29 @@ TEST_F(GuiSaveScreenBridgeTest, EachSaveOpensItsOwnScreenOnceThePreviousOneIsClo
     }
 }
 
+// The worker's notice of a failed save is made on the main thread and waited on there: the
+// worker sees it open until it has gone.
+TEST_F(GuiSaveScreenBridgeTest, TheWorkersNoticeIsMadeOnTheMainThreadAndWaitedOnUntilItGoes) {
+    std::atomic<bool> done{false}, sawOpen{false};
+    bool opened = false;
+    std::thread worker([&] {
+        SaveScreenControl* gui = getSaveScreenControl();
+        opened = gui->openSystemNotice("savenotice", "$save_fail_00", "1", "$save_why_space");
+        sawOpen.store(gui->isSystemMessageOpen("savenotice"));
+        while (gui->isSystemMessageOpen("savenotice")) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        done.store(true);
+    });
+    const bool ended = pumpUntil(done, [&] {
+        if (!sawOpen.load()) return;
+        if (const std::int32_t id = manager->findWindow("savenotice"); id >= 0) manager->closeWindow(id);
+    });
+    if (!ended) manager->getSaveScreenBridge().detach();
+    worker.join();
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(sawOpen.load());
+}
+
 // The screen chooses its focus in its first update and waits for its owner's restart: the
 // bridge gives it at the serve after. A screen the player closed (cancel) or that finished
 // without a result ends the worker's wait, and goes.

@@ -726,6 +726,33 @@ TEST_F(GuiMessageWindowTest, ACinemaMessageDrawsOnlyWhileMessagesAreShown) {
 }
 
 // The fuzz entry over damaged texts: lone lead bytes, open quotes, many bars, text ids.
+// A failed save's notice: the slot's number and the cause's text in their places, a text
+// without choices over the pause, with the pad: confirm puts it away, and one left alone goes
+// by itself after 6 s.
+TEST_F(GuiMessageWindowTest, ASaveNoticeFillsInItsSlotAndCauseTakesThePadAndGoesByItself) {
+    start();
+    const auto saveTexts =
+        plainTable({{"$fail", "Save Data \xF4@ could not be saved: \xF4" "A."}, {"$why", "there is no room"}});
+    ASSERT_EQ(api::loadTextResource(FixedName::fromText("savetexts"), saveTexts.data(), saveTexts.size()), 0);
+    const std::int32_t id = manager->openSaveNotice("savenotice", "$fail", "2", "$why");
+    auto* w = dynamic_cast<GuiMessageWindow*>(manager->findProduct(id, true));
+    ASSERT_NE(w, nullptr);
+    EXPECT_STREQ(w->message(), "Save Data 2 could not be saved: there is no room.");
+    EXPECT_FALSE(w->hasChoices());
+    EXPECT_NE(w->flags() & GuiProduct::kFlagKeepsRunning, 0u) << "it runs while the game is paused";
+    for (int i = 0; i < 5 && !w->isActive(); ++i) frame();
+    ASSERT_GE(manager->findWindow("savenotice"), 0);
+    press(io::confirmButtonMask);
+    for (int i = 0; i < 30 && manager->findWindow("savenotice") >= 0; ++i) frame();
+    EXPECT_LT(manager->findWindow("savenotice"), 0) << "confirm puts it away";
+
+    ASSERT_GE(manager->openSaveNotice("savenotice", "$fail", "1", "$why"), 0);
+    for (int i = 0; i < 55; ++i) frame(0.1f);
+    EXPECT_GE(manager->findWindow("savenotice"), 0) << "still up after 5.5 s";
+    for (int i = 0; i < 30 && manager->findWindow("savenotice") >= 0; ++i) frame(0.1f);
+    EXPECT_LT(manager->findWindow("savenotice"), 0) << "gone by itself";
+}
+
 TEST_F(GuiMessageWindowTest, FuzzEntryTakesDamagedTexts) {
     start();
     const std::vector<std::string> inputs = {
