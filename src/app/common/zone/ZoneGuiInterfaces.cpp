@@ -17,6 +17,7 @@ constexpr std::int32_t kRankTable = 15;
 constexpr std::int32_t kRankCount = 6;
 constexpr std::uint32_t kQuickSaveBits = (1u << 28) | (1u << 29);
 constexpr std::uint32_t kNowLoadingHubBit = 1;
+constexpr std::int32_t kRefusalStep = 20;  // past the save's own steps: the refusal's notice stands
 const char* const kRankLetters[kRankCount] = {"S", "A", "B", "C", "D", "E"};
 }  // namespace
 
@@ -74,7 +75,23 @@ void ZoneStateMachine::showDestination(const char* name) {
 
 bool ZoneStateMachine::saveBeforeJump(const char* selected, std::int32_t value, const char* name16,
                                       std::int32_t pendingRequest, std::int32_t argument) {
-    if ((services_->applicationFlags() & kQuickSaveBits) == 0) return true;
+    if ((services_->applicationFlags() & kQuickSaveBits) == 0) {
+        // No game's save data is held (a game that did not start at the title, as after the
+        // debug hub's jump): nothing is saved. A player who asked for the save is told so, and
+        // the sequence ends once the notice has gone.
+        if (pendingRequest == 0) return true;
+        if (saveStep_ != kRefusalStep) {
+            saveFailure_ = -1;
+            debugPrintf("[ZoneState] the save is refused: no game's save data is held (the game did not start at "
+                        "the title)\n");
+            if (!services_->showSaveRefusal()) return true;
+            saveStep_ = kRefusalStep;
+            return false;
+        }
+        if (services_->saveRefusalUp()) return false;
+        saveStep_ = 0;
+        return true;
+    }
     const bool status = std::strcmp(selected, "status") == 0;
     const char* party = services_->partyRecordName();
     switch (saveStep_) {

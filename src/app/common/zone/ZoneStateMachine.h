@@ -397,6 +397,10 @@ public:
     virtual std::int32_t slotSaveStep() { return -1; }
     virtual bool saveConfirmationUp() { return false; }
     virtual void closeSaveConfirmation() {}
+    // The notice that a save the player asked for cannot be made (no game's save data is
+    // held); false when none shows. Then whether it still stands.
+    virtual bool showSaveRefusal() { return false; }
+    virtual bool saveRefusalUp() { return false; }
     virtual std::int32_t systemRecordInt(const char* /*name*/, std::int32_t fallback) { return fallback; }
 };
 

@@ -331,6 +331,8 @@ public:
     // zone slots of the zone interface.
     std::int32_t autoSaveStep() override;
     std::int32_t slotSaveStep() override;
+    bool showSaveRefusal() override;
+    bool saveRefusalUp() override;
     void setSlotSaveBusy(bool on) override;
     void showAutoSaveIcon(bool on) override;
     void setKeepWorldState(bool on) override;

@@ -10,6 +10,7 @@
 #include <app/common/field/PlayerController.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/main/SaveDataCreators.h>
+#include <app/common/main/SaveScreenControl.h>
 #include <app/common/zone/ZoneInterface.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -63,6 +64,17 @@ std::int32_t GameZoneStateServices::autoSaveStep() {
 std::int32_t GameZoneStateServices::slotSaveStep() {
     return stepSave(game_ ? game_->GetSaveDataCreator() : nullptr, "slot-save");
 }
+
+namespace {
+constexpr const char* kRefusalWindow = "savenotice";
+}  // namespace
+
+// The save flows' notice in the system message window, which the player puts away.
+bool GameZoneStateServices::showSaveRefusal() {
+    return main::getSaveScreenControl()->openSystemNotice(kRefusalWindow, "$save_fail_02", nullptr, nullptr);
+}
+
+bool GameZoneStateServices::saveRefusalUp() { return main::getSaveScreenControl()->isSystemMessageOpen(kRefusalWindow); }
 
 void GameZoneStateServices::setSlotSaveBusy(bool on) {
     if (main::SaveDataCreator* creator = game_ ? game_->GetSaveDataCreator() : nullptr) creator->setBusy(on);

@@ -2154,6 +2154,38 @@ TEST_F(ProgramSaveFailingOnXvfb, AFolderInTheAutomaticSlotsPlaceIsToldOnScreenAn
     EXPECT_FALSE(ended()) << said;
 }
 
+// The hub's debug jump into the field (VIREO_HUB=zone) passes no title, so the game holds no
+// save data: Save on the pause saves nothing and says so in the system message window, and the
+// pause comes back once the notice has gone.
+class ProgramSavingAfterTheHubsJumpOnXvfb : public ProgramSavingOnXvfb {
+protected:
+    std::vector<std::string> environment() const override { return {"VIREO_DEBUG_LOG=1", "VIREO_HUB=zone"}; }
+};
+
+TEST_F(ProgramSavingAfterTheHubsJumpOnXvfb, SaveOnThePauseIsRefusedWithANoticeAndWritesNothing) {
+    Geometry shown;
+    const unsigned long window = settledWindow(&shown);
+    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
+    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n")) << output();
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    ASSERT_TRUE(pressUntil(window, "Escape", "zone state change [STATE_FIELD_PAUSE_WAIT] -> [STATE_FIELD_PAUSE]\n",
+                           output().size()))
+        << output();
+    const std::size_t paused = output().size();
+    ASSERT_TRUE(moveCursorSettled(window, 0)) << "the pause choice's cursor did not reach save";
+    press(window, "Return");
+    ASSERT_TRUE(waitForOutput("[ZoneState] the save is refused: no game's save data is held", paused))
+        << output().substr(paused);
+    ASSERT_TRUE(pressOnceOpen(window, "Return", "destroyProduct: savenotice", paused)) << output().substr(paused);
+    ASSERT_TRUE(waitForOutput("[GUI] m_AutoSaveIconId=", paused)) << output().substr(paused);
+    EXPECT_EQ(settledCursorLine(), 0) << "the pause choice did not come back";
+    const std::string said = output().substr(paused);
+    EXPECT_EQ(said.find("SaveDataCreator: <"), std::string::npos) << "a save image was made:\n" << said;
+    EXPECT_FALSE(std::filesystem::exists(slotFile(50)));
+    EXPECT_FALSE(std::filesystem::exists(slotFile(0)));
+    EXPECT_FALSE(ended()) << said;
+}
+
 // Two saves in one run, each into a new slot: the first makes the automatic slot and slot 0,
 // the second, from the pause that comes back on Save, opens the screen again (the first one's
 // screen is gone by then) and writes slot 1. All three slots are whole on disk.

@@ -192,6 +192,11 @@ public:
         ++creatorTouches;
         return 1;
     }
+    bool showSaveRefusal() override {
+        ++refusals;
+        return refusalUp = refusalShows;
+    }
+    bool saveRefusalUp() override { return refusalUp; }
 
     std::int32_t denyValue = 0;
     bool resultBusyNow = false;
@@ -247,6 +252,9 @@ public:
     std::vector<std::int32_t> partyFlags;
     int selectionCleared = 0;
     std::int32_t autoAnswer = 1;
+    bool refusalShows = true;
+    bool refusalUp = false;
+    int refusals = 0;
     std::vector<float> speedFactors;
     std::vector<std::pair<float, std::int32_t>> gauge;
     std::vector<std::int32_t> returnFades;
@@ -913,6 +921,28 @@ TEST_F(ZoneActionTest, SaveBeforeJump) {
     EXPECT_NE(capture.Text().find("automatic-save creator failed (-3)"), std::string::npos);
 }
 
+
+// The player's save (the pause's, with a pending request) while no game's save data is held,
+// as after the debug hub's jump: nothing is saved and the player is told. The sequence holds
+// until the notice has gone, then ends as a failure.
+TEST_F(ZoneActionTest, APlayersSaveWithoutSaveDataIsRefusedWithANotice) {
+    z::ZoneStateMachine machine(&services);
+    EXPECT_FALSE(machine.saveBeforeJump("", -1, "", 1, 0));
+    EXPECT_EQ(services.refusals, 1);
+    EXPECT_FALSE(machine.saveBeforeJump("", -1, "", 1, 0)) << "over only once the notice has gone";
+    services.refusalUp = false;
+    EXPECT_TRUE(machine.saveBeforeJump("", -1, "", 1, 0));
+    EXPECT_EQ(services.refusals, 1) << "one notice";
+    EXPECT_EQ(services.creatorTouches, 0) << "nothing saved";
+    EXPECT_EQ(machine.lastSaveFailure(), -1);
+    EXPECT_EQ(machine.saveStep(), 0);
+    // Without a notice to show it is over at once; a script's save is never told.
+    services.refusalShows = false;
+    EXPECT_TRUE(machine.saveBeforeJump("", -1, "", 1, 0));
+    EXPECT_TRUE(machine.saveBeforeJump("status", 0, "", 0, 0));
+    EXPECT_EQ(services.refusals, 2);
+    EXPECT_EQ(services.creatorTouches, 0);
+}
 }  // namespace
 
 namespace {

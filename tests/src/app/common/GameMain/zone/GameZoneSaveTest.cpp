@@ -14,6 +14,7 @@
 #include <app/common/zone/ZoneInterface.h>
 #include <app/common/zone/ZoneServices.h>
 #include <app/common/zone/ZoneStateMachine.h>
+#include <plat/fs/File.h>
 #include <plat/fs/Testing.h>
 #include <plat/os/Clock.h>
 #include <plat/os/Process.h>
@@ -76,6 +77,17 @@ public:
     }
     void closeSaveScreen() override { open_ = false; }
     void openSystemMessage(const char*, const char* text) override { messages.push_back(text); }
+    // "window id" of each notice; it stands for the next noticeQueries questions about it.
+    std::vector<std::string> notices;
+    int noticeQueries = 0;
+    bool openSystemNotice(const char* window, const char* id, const char*, const char*) override {
+        notices.push_back(std::string(window) + " " + id);
+        return true;
+    }
+    bool isSystemMessageOpen(const char* window) override {
+        if (std::string(window) != "savenotice" || noticeQueries == 0) return false;
+        return --noticeQueries, true;
+    }
     void showAutoSaveIcon() override { icon.push_back("show"); }
     void hideAutoSaveIcon() override { icon.push_back("hide"); }
     std::vector<std::string> icon;  // the auto-save icon's requests, in order
@@ -234,6 +246,22 @@ TEST_F(GameZoneSaveTest, TheSequenceWritesTheSlotItNamesOrReportsWhyNot) {
         }
         db::setPartyRecordName(FixedName{});
     }
+}
+
+// The pause's save while the game holds no save data (as after the debug hub's jump, which
+// passes no title): the save flows' notice says it cannot be made, the sequence waits for it to
+// go, and nothing is written.
+TEST_F(GameZoneSaveTest, APausesSaveWithoutSaveDataShowsTheRefusalAndWritesNothing) {
+    game_.SetFlags(AppGame::kFlagQuickSaveHeld, false);
+    screen_.noticeQueries = 3;
+    GameZoneStateServices services(&game_);
+    zone::ZoneStateMachine machine(&services);
+    ASSERT_TRUE(runSequence(machine, "", 1));
+    EXPECT_EQ(screen_.notices, std::vector<std::string>{"savenotice $save_fail_02"});
+    EXPECT_EQ(screen_.noticeQueries, 0) << "the sequence did not wait for the notice";
+    EXPECT_EQ(screen_.opens, 0);
+    EXPECT_FALSE(plat::fs::isFile(slotPath(main::kAutoSaveSlot).c_str()));
+    EXPECT_LT(machine.lastSaveFailure(), 0);
 }
 
 // The save's two scripts, a javac-built class's method that answers at once.
