@@ -1270,8 +1270,8 @@ TEST_F(ProgramLoadingOnXvfb, CancelAtTheLoadScreenGoesBackToTheTitle) {
     EXPECT_EQ(slotNow(), slot);
 }
 
-// A damaged slot is refused with one line naming it and why, the game goes back to the
-// title, and the file is as it was.
+// A damaged slot is refused with one line naming it and why, the player is told so in a
+// notice, the game goes back to the title, and the file is as it was.
 struct Refusal {
     const char* name;
     int damage;
@@ -1292,6 +1292,11 @@ TEST_P(ProgramRefusingOnXvfb, TheSlotIsRefusedWithItsReasonAndTheTitleComesBackW
     const std::string said = output();
     EXPECT_EQ(said.find("is refused"), said.rfind("is refused")) << "one refusal line:\n" << said;
     EXPECT_EQ(said.find("[STATE_LOAD_EMPTY]"), std::string::npos) << said;
+    // The notice comes between the refusal and the title, not a silent way back.
+    const std::size_t refused = said.find(line), notice = said.find("addProduct: savenotice ", refused);
+    EXPECT_LT(notice, said.find("[STATE_LOAD] -> [STATE_TITLE]", refused)) << "no notice:\n" << said;
+    const std::string damaged = "[SaveFile] slot 0 (qorvex-00.dat) is damaged: ";
+    EXPECT_EQ(said.find(damaged), said.rfind(damaged)) << "named more than once:\n" << said;
     EXPECT_EQ(slotNow(), slot);
 }
 

@@ -725,7 +725,6 @@ TEST_F(GuiMessageWindowTest, ACinemaMessageDrawsOnlyWhileMessagesAreShown) {
     manager->setCinemaMessageShown(true);  // the switch is shared by the whole program
 }
 
-// The fuzz entry over damaged texts: lone lead bytes, open quotes, many bars, text ids.
 // A failed save's notice: the slot's number and the cause's text in their places, a text
 // without choices over the pause, with the pad: confirm puts it away, and one left alone goes
 // by itself after 6 s.
@@ -753,6 +752,7 @@ TEST_F(GuiMessageWindowTest, ASaveNoticeFillsInItsSlotAndCauseTakesThePadAndGoes
     EXPECT_LT(manager->findWindow("savenotice"), 0) << "gone by itself";
 }
 
+// The fuzz entry over damaged texts: lone lead bytes, open quotes, many bars, text ids.
 TEST_F(GuiMessageWindowTest, FuzzEntryTakesDamagedTexts) {
     start();
     const std::vector<std::string> inputs = {
