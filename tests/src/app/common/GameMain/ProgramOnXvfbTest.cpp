@@ -1296,6 +1296,7 @@ TEST_P(ProgramRefusingOnXvfb, TheSlotIsRefusedWithItsReasonAndTheTitleComesBackW
     const std::size_t refused = said.find(line), notice = said.find("addProduct: savenotice ", refused);
     EXPECT_LT(notice, said.find("[STATE_LOAD] -> [STATE_TITLE]", refused)) << "no notice:\n" << said;
     const std::string damaged = "[SaveFile] slot 0 (qorvex-00.dat) is damaged: ";
+    EXPECT_NE(said.find(damaged), std::string::npos) << said;
     EXPECT_EQ(said.find(damaged), said.rfind(damaged)) << "named more than once:\n" << said;
     EXPECT_EQ(slotNow(), slot);
 }
