@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -33,6 +34,21 @@ Controller* findController(World& w, int id) {
         if (c.id == id) return &c;
     }
     return nullptr;
+}
+
+void setKeyLocked(World& w, std::uint32_t scanCode, bool down) {
+    if (scanCode >= kKeyboardStateSize) return;
+    const std::uint8_t byte = down ? 0x80 : 0;
+    if (w.keys[scanCode] == byte) return;  // a repeat of a held key is no edge
+    w.keys[scanCode] = byte;
+    for (Handle& h : w.handles) {
+        if (h.kind != Kind::Keyboard || !h.acquired || h.bufferSize == 0) continue;
+        if (h.edges.size() >= h.bufferSize) {
+            h.overflowed = true;
+            continue;
+        }
+        h.edges.push_back(KeyEdge{std::uint8_t(scanCode), down});
+    }
 }
 
 }  // namespace local
@@ -134,6 +150,8 @@ Result acquire(Device device) {
     }
     h->acquired = true;
     h->lost = false;
+    h->edges.clear();
+    h->overflowed = false;
     return Result::Ok;
 }
 
@@ -143,6 +161,8 @@ void unacquire(Device device) {
     if (Handle* h = local::findHandle(w, device)) {
         h->acquired = false;
         h->lost = false;
+        h->edges.clear();
+        h->overflowed = false;
     }
 }
 
@@ -153,8 +173,35 @@ Result readKeyboard(Device device, std::uint8_t* state) {
     if (!h || h->kind != Kind::Keyboard || !state) return Result::Failed;
     Result r = readable(*h);
     if (r != Result::Ok) return r;
-    for (std::size_t i = 0; i < kKeyboardStateSize; ++i) state[i] = w.keys[i] | w.downSinceRead[i];
-    std::memset(w.downSinceRead, 0, kKeyboardStateSize);
+    std::memcpy(state, w.keys, kKeyboardStateSize);
+    return Result::Ok;
+}
+
+bool setBufferSize(Device device, std::uint32_t entries) {
+    World& w = local::world();
+    std::lock_guard<std::mutex> guard(w.lock);
+    Handle* h = local::findHandle(w, device);
+    if (!h || h->kind != Kind::Keyboard) return false;
+    h->bufferSize = entries;
+    h->edges.clear();
+    h->edges.reserve(entries);
+    h->overflowed = false;
+    return true;
+}
+
+Result readKeyboardBuffer(Device device, KeyEdge* edges, std::uint32_t* count, bool* overflowed) {
+    World& w = local::world();
+    std::lock_guard<std::mutex> guard(w.lock);
+    Handle* h = local::findHandle(w, device);
+    if (!h || h->kind != Kind::Keyboard || !count || (*count > 0 && !edges)) return Result::Failed;
+    Result r = readable(*h);
+    if (r != Result::Ok) return r;
+    const std::uint32_t n = std::min<std::uint32_t>(*count, std::uint32_t(h->edges.size()));
+    std::copy(h->edges.begin(), h->edges.begin() + n, edges);
+    h->edges.erase(h->edges.begin(), h->edges.begin() + n);
+    *count = n;
+    if (overflowed) *overflowed = h->overflowed;
+    h->overflowed = false;
     return Result::Ok;
 }
 

@@ -37,14 +37,15 @@ struct Handle {
     bool lost = false;   // InputLost is due on the next read
     Window window = 0;
     std::uint32_t cooperativeFlags = 0;
+    // Buffered key data (keyboards): the edges since the last read, at most bufferSize.
+    std::uint32_t bufferSize = 0;
+    std::vector<KeyEdge> edges;
+    bool overflowed = false;
 };
 
 struct World {
     std::mutex lock;
     std::uint8_t keys[kKeyboardStateSize] = {};
-    // Keys that went down since the last read: a tap shorter than a frame still reads as
-    // down once, as it would at the frame rate the game is made for.
-    std::uint8_t downSinceRead[kKeyboardStateSize] = {};
     std::string layoutName = "00000409";
     bool layoutFails = false;
     int acquireFailures = 0;
@@ -69,6 +70,9 @@ World& world();
 Handle* findHandle(World& w, Device device);
 Controller* findController(World& w, int id);
 void resetLocked(World& w);
+// A key goes down or up: the state byte changes and, when it did, every acquired keyboard
+// with a buffer records the edge. Takes the world locked.
+void setKeyLocked(World& w, std::uint32_t scanCode, bool down);
 
 // SDL's controller and joystick events (SdlPads.cpp); true when a device came or went. Takes
 // an SDL_Event.

@@ -10,7 +10,6 @@ namespace local {
 
 void resetLocked(World& w) {
     std::memset(w.keys, 0, sizeof w.keys);
-    std::memset(w.downSinceRead, 0, sizeof w.downSinceRead);
     w.layoutName = "00000409";
     w.layoutFails = false;
     w.acquireFailures = 0;
@@ -80,18 +79,18 @@ void reset() {
 
 void setKey(std::uint32_t scanCode, bool down) {
     locked([&](World& w) {
-        if (scanCode < kKeyboardStateSize) {
-            w.keys[scanCode] = down ? 0x80 : 0;
-            if (down) w.downSinceRead[scanCode] = 0x80;
-        }
+        local::setKeyLocked(w, scanCode, down);
         return 0;
     });
 }
 
 void setKeys(const std::uint8_t state[kKeyboardStateSize]) {
     locked([&](World& w) {
-        std::memcpy(w.keys, state, kKeyboardStateSize);
-        std::memset(w.downSinceRead, 0, kKeyboardStateSize);
+        // Releases first, then presses, each in ascending order.
+        for (std::uint32_t i = 0; i < kKeyboardStateSize; ++i)
+            if (!(state[i] & 0x80)) local::setKeyLocked(w, i, false);
+        for (std::uint32_t i = 0; i < kKeyboardStateSize; ++i)
+            if (state[i] & 0x80) local::setKeyLocked(w, i, true);
         return 0;
     });
 }
@@ -102,6 +101,8 @@ void loseKeyboardAcquisition() {
             if (h.kind == local::Kind::Keyboard && h.acquired) {
                 h.acquired = false;
                 h.lost = true;
+                h.edges.clear();  // what happened meanwhile is the state's to tell
+                h.overflowed = false;
             }
         }
         return 0;

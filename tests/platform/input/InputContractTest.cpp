@@ -68,6 +68,66 @@ TEST_F(InputContract, KeyboardThatLostAcquisitionReadsNothingUntilAcquiredAgain)
     EXPECT_EQ(state[0x10], 0x80);
 }
 
+// Buffered data keeps every edge of an acquired keyboard in order, up to its size; a full
+// buffer drops the newest and says so once; nothing is kept before the acquire, after the
+// unacquire or for a keyboard without a buffer.
+TEST_F(InputContract, KeyboardBufferKeepsItsEdgesInOrderUpToItsSize) {
+    in::Device plain = openKeyboard();
+    in::Device k = in::createSystemKeyboard();
+    ASSERT_TRUE(in::setKeyboardFormat(k));
+    ASSERT_TRUE(in::setCooperativeLevel(k, 7, in::kNonExclusive | in::kForeground));
+    ASSERT_TRUE(in::setBufferSize(k, 4));
+    rig::setKey(0x10, true);  // not acquired yet: not kept
+    ASSERT_EQ(in::acquire(k), in::Result::Ok);
+    rig::setKey(0x10, true);  // held already: no edge
+    const struct {
+        std::uint8_t code;
+        bool down;
+    } taps[] = {{0x1C, true}, {0x1C, false}, {0x1C, true}, {0x10, false}, {0xC8, true}, {0xC8, false}};
+    for (const auto& t : taps) rig::setKey(t.code, t.down);
+    in::KeyEdge edges[8];
+    std::uint32_t count = 3;
+    bool overflowed = false;
+    ASSERT_EQ(in::readKeyboardBuffer(k, edges, &count, &overflowed), in::Result::Ok);
+    ASSERT_EQ(count, 3u);
+    EXPECT_TRUE(overflowed);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        EXPECT_EQ(edges[i].scanCode, taps[i].code) << i;
+        EXPECT_EQ(edges[i].down, taps[i].down) << i;
+    }
+    count = 8;
+    ASSERT_EQ(in::readKeyboardBuffer(k, edges, &count, &overflowed), in::Result::Ok);
+    ASSERT_EQ(count, 1u);
+    EXPECT_FALSE(overflowed);
+    EXPECT_EQ(edges[0].scanCode, 0x10);
+    EXPECT_FALSE(edges[0].down);
+    // The state is whole whatever the buffer dropped.
+    std::uint8_t state[256];
+    ASSERT_EQ(in::readKeyboard(k, state), in::Result::Ok);
+    EXPECT_EQ(state[0xC8], 0);
+    EXPECT_EQ(state[0x1C], 0x80);
+    count = 8;
+    ASSERT_EQ(in::readKeyboardBuffer(plain, edges, &count, nullptr), in::Result::Ok);
+    EXPECT_EQ(count, 0u);
+    in::unacquire(k);
+    rig::setKey(0x1C, false);
+    ASSERT_EQ(in::acquire(k), in::Result::Ok);
+    count = 8;
+    ASSERT_EQ(in::readKeyboardBuffer(k, edges, &count, nullptr), in::Result::Ok);
+    EXPECT_EQ(count, 0u);
+    // Bad handles and devices that are no keyboard.
+    in::Device m = in::createSystemMouse();
+    EXPECT_FALSE(in::setBufferSize(m, 4));
+    EXPECT_FALSE(in::setBufferSize(0, 4));
+    count = 8;
+    EXPECT_EQ(in::readKeyboardBuffer(m, edges, &count, nullptr), in::Result::Failed);
+    EXPECT_EQ(in::readKeyboardBuffer(k, edges, nullptr, nullptr), in::Result::Failed);
+    rig::loseKeyboardAcquisition();
+    count = 8;
+    EXPECT_EQ(in::readKeyboardBuffer(k, edges, &count, nullptr), in::Result::InputLost);
+    EXPECT_EQ(in::readKeyboardBuffer(k, edges, &count, nullptr), in::Result::NotAcquired);
+}
+
 TEST_F(InputContract, DeviceSetupFailuresAreReportedStepByStep) {
     struct Case {
         rig::SetupStep step;

@@ -46,20 +46,33 @@ TEST_F(SdlFeed, KeysSetAndClearTheirStateBytes) {
     EXPECT_EQ(state[0x9D], 0x80);
 }
 
-// A tap that goes down and up between two reads (a slow frame) is seen once, then not again;
-// a key still held keeps reading down, and a tap lost with the focus is not seen.
-TEST_F(SdlFeed, ATapBetweenTwoReadsReadsDownOnce) {
-    const in::Device k = openKeyboard();
-    std::uint8_t state[256];
+// A tap that goes down and up between two reads (a slow frame) is in the buffered data, in
+// its order, and no longer in the state; a key still held keeps reading down; a tap lost with
+// the focus is gone with the buffer.
+TEST_F(SdlFeed, ATapBetweenTwoReadsIsKeptInTheBufferedData) {
+    in::Device k = in::createSystemKeyboard();
+    ASSERT_TRUE(in::setKeyboardFormat(k));
+    ASSERT_TRUE(in::setCooperativeLevel(k, 7, in::kNonExclusive | in::kForeground));
+    ASSERT_TRUE(in::setBufferSize(k, 16));
+    ASSERT_EQ(in::acquire(k), in::Result::Ok);
     key(SDL_SCANCODE_RETURN, true);
     key(SDL_SCANCODE_RETURN, false);
     key(SDL_SCANCODE_W, true);
-    ASSERT_EQ(in::readKeyboard(k, state), in::Result::Ok);
-    EXPECT_EQ(state[0x1C], 0x80);
-    EXPECT_EQ(state[0x11], 0x80);
+    key(SDL_SCANCODE_W, true);  // SDL's typing repeat: no edge
+    std::uint8_t state[256];
     ASSERT_EQ(in::readKeyboard(k, state), in::Result::Ok);
     EXPECT_EQ(state[0x1C], 0);
     EXPECT_EQ(state[0x11], 0x80);
+    in::KeyEdge edges[8];
+    std::uint32_t count = 8;
+    ASSERT_EQ(in::readKeyboardBuffer(k, edges, &count, nullptr), in::Result::Ok);
+    ASSERT_EQ(count, 3u);
+    EXPECT_EQ(edges[0].scanCode, 0x1C);
+    EXPECT_TRUE(edges[0].down);
+    EXPECT_EQ(edges[1].scanCode, 0x1C);
+    EXPECT_FALSE(edges[1].down);
+    EXPECT_EQ(edges[2].scanCode, 0x11);
+    EXPECT_TRUE(edges[2].down);
 
     key(SDL_SCANCODE_ESCAPE, true);
     key(SDL_SCANCODE_ESCAPE, false);
@@ -67,7 +80,12 @@ TEST_F(SdlFeed, ATapBetweenTwoReadsReadsDownOnce) {
     e.type = SDL_WINDOWEVENT;
     e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
     in::sdl::feedEvent(&e);
+    count = 8;
+    EXPECT_EQ(in::readKeyboardBuffer(k, edges, &count, nullptr), in::Result::InputLost);
     ASSERT_EQ(in::acquire(k), in::Result::Ok);
+    count = 8;
+    ASSERT_EQ(in::readKeyboardBuffer(k, edges, &count, nullptr), in::Result::Ok);
+    EXPECT_EQ(count, 0u);
     ASSERT_EQ(in::readKeyboard(k, state), in::Result::Ok);
     EXPECT_EQ(state[0x01], 0);
     EXPECT_EQ(state[0x11], 0);

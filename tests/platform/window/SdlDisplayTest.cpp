@@ -189,6 +189,7 @@ TEST_F(SdlDisplayTest, KeysBecomeKeyMessagesAndKeyboardState) {
     const in::Device k = in::createSystemKeyboard();
     ASSERT_TRUE(in::setKeyboardFormat(k));
     ASSERT_TRUE(in::setCooperativeLevel(k, window, in::kNonExclusive | in::kForeground));
+    ASSERT_TRUE(in::setBufferSize(k, 16));
     ASSERT_EQ(in::acquire(k), in::Result::Ok);
 
     pushKey(SDL_SCANCODE_UP, true);
@@ -204,14 +205,21 @@ TEST_F(SdlDisplayTest, KeysBecomeKeyMessagesAndKeyboardState) {
     EXPECT_EQ(got[2].message, pw::msg::kKeyUp);
     EXPECT_EQ(got[2].lParam, 1 | (0x1E << 16) | (std::int64_t(1) << 30) | (std::int64_t(1) << 31));
 
-    // The tap of A came and went before the read: it reads down once, then up.
+    // The tap of A came and went before the read: the state has it up, the buffered data
+    // keeps its two edges after the press of Up.
     std::uint8_t state[256];
     ASSERT_EQ(in::readKeyboard(k, state), in::Result::Ok);
     EXPECT_EQ(state[0xC8], 0x80);
-    EXPECT_EQ(state[0x1E], 0x80);
-    ASSERT_EQ(in::readKeyboard(k, state), in::Result::Ok);
-    EXPECT_EQ(state[0xC8], 0x80);
     EXPECT_EQ(state[0x1E], 0);
+    in::KeyEdge edges[8];
+    std::uint32_t count = 8;
+    bool overflowed = true;
+    ASSERT_EQ(in::readKeyboardBuffer(k, edges, &count, &overflowed), in::Result::Ok);
+    EXPECT_FALSE(overflowed);
+    ASSERT_EQ(count, 3u);
+    EXPECT_EQ((std::vector<int>{edges[0].scanCode, edges[0].down, edges[1].scanCode, edges[1].down,
+                                edges[2].scanCode, edges[2].down}),
+              (std::vector<int>{0xC8, 1, 0x1E, 1, 0x1E, 0}));
 }
 
 TEST_F(SdlDisplayTest, AltF4ClosesThroughTheSystemKeys) {

@@ -46,8 +46,22 @@ bool setKeyboardFormat(Device device);
 bool setCooperativeLevel(Device device, Window window, std::uint32_t flags);
 Result acquire(Device device);
 void unacquire(Device device);
-// Fills all 256 bytes; on failure the bytes are left as they were.
+// Fills all 256 bytes with the keys down now; on failure the bytes are left as they were.
 Result readKeyboard(Device device, std::uint8_t* state);
+
+// Buffered data: the key edges of an acquired keyboard, kept in their order between reads so
+// that a key pressed and released between two reads is seen. Off (0 entries) until set; set it
+// before the acquire. False for a bad handle or a device that is no keyboard.
+struct KeyEdge {
+    std::uint8_t scanCode;
+    bool down;
+};
+bool setBufferSize(Device device, std::uint32_t entries);
+// Moves up to *count of the oldest edges into edges and sets *count to the number moved.
+// *overflowed (may be null) tells that edges were dropped since the last read because the
+// buffer was full (the newest are dropped): the caller reads the state to catch up. The
+// buffer starts empty at each acquire; the failures are those of readKeyboard.
+Result readKeyboardBuffer(Device device, KeyEdge* edges, std::uint32_t* count, bool* overflowed);
 // Closes the handle; later calls with it fail.
 void releaseDevice(Device device);
 

@@ -12,6 +12,9 @@ namespace plat::input::testing {
 void reset();
 
 // ---- Keyboard ----
+// A key that changes state is one edge for every acquired keyboard with a buffer; setting a
+// held key down again is none (as a typing repeat is none). setKeys sets all 256 (bit 7 down),
+// its releases before its presses.
 void setKey(std::uint32_t scanCode, bool down);
 void setKeys(const std::uint8_t state[kKeyboardStateSize]);
 // Every acquired keyboard loses its acquisition: its next read gives InputLost, later reads

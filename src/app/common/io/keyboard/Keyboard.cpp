@@ -57,6 +57,9 @@ void InputHeapObject::operator delete(void* object) {
     ::operator delete(block);
 }
 
+// Edges the device keeps between two polls: far more than hands make in a slow frame.
+constexpr std::uint32_t kBufferedEdges = 256;
+
 const KeyRepeatSettings kPacketSettings = {ReadMode::Packet, 10, 1};
 const KeyRepeatSettings kInputCharSettings = {ReadMode::InputChar, 10, 1};
 
@@ -102,8 +105,11 @@ void KeyboardDeviceNative::initialize() {
         plat::input::releaseDevice(device);
         return showSetupFailure("DirectXのキーボード強調レベル設定に失敗しました");
     }
+    // Buffered data keeps the taps shorter than a frame; a device without it is read by state.
+    buffered_ = plat::input::setBufferSize(device, kBufferedEdges);
     plat::input::acquire(device);  // a failure is retried by the polls
     device_ = device;
+    resync_ = true;
 }
 
 void KeyboardDeviceNative::finalize() {
@@ -113,20 +119,66 @@ void KeyboardDeviceNative::finalize() {
     device_ = 0;
 }
 
+bool KeyboardDeviceNative::readEdges(std::uint8_t state[kMaxKeys]) {
+    plat::input::KeyEdge got[32];
+    plat::input::Result result;
+    bool overflowed = false;
+    for (;;) {
+        std::uint32_t count = sizeof got / sizeof got[0];
+        bool dropped = false;
+        result = plat::input::readKeyboardBuffer(device_, got, &count, &dropped);
+        if (result != plat::input::Result::Ok) break;
+        overflowed = overflowed || dropped;
+        for (std::uint32_t i = 0; i < count; ++i) edges_.push(got[i].scanCode, got[i].down);
+        if (count < sizeof got / sizeof got[0]) break;
+    }
+    if (result == plat::input::Result::InputLost || result == plat::input::Result::NotAcquired) {
+        for (int attempt = 0; attempt < 4; ++attempt)
+            if (plat::input::acquire(device_) == plat::input::Result::Ok) break;
+        // Every key reads up now; what is held once the device is back comes as new presses.
+        edges_.clear();
+        std::fill(std::begin(edgeState_), std::end(edgeState_), std::uint8_t(0));
+        resync_ = true;
+        return false;
+    }
+    if (result != plat::input::Result::Ok) return false;
+    if (overflowed || edges_.overflowed()) resync_ = true;
+    if (resync_) {
+        // Edges were lost: from the state the keys have come to, to the device's own, releases
+        // first.
+        std::uint8_t now[kMaxKeys];
+        if (plat::input::readKeyboard(device_, now) != plat::input::Result::Ok) return false;
+        edges_.clear();
+        for (bool down : {false, true})
+            for (std::uint32_t i = 0; i < kMaxKeys; ++i)
+                if (((now[i] & 0x80) != 0) == down && ((edgeState_[i] & 0x80) != 0) != down)
+                    edges_.push(std::uint8_t(i), down);
+        resync_ = false;
+    }
+    edges_.take(edgeState_);
+    std::copy(std::begin(edgeState_), std::end(edgeState_), state);
+    return true;
+}
+
 void KeyboardDeviceNative::poll() {
     keys_.count = 0;
     if (!device_) return;
     std::uint8_t state[kMaxKeys];
-    plat::input::Result result = plat::input::readKeyboard(device_, state);
-    if (result == plat::input::Result::InputLost || result == plat::input::Result::NotAcquired) {
-        for (int attempt = 0; attempt < 4; ++attempt)
-            if (plat::input::acquire(device_) == plat::input::Result::Ok) break;
-        return;
+    if (buffered_) {
+        if (!readEdges(state)) return;
+    } else {
+        plat::input::Result result = plat::input::readKeyboard(device_, state);
+        if (result == plat::input::Result::InputLost || result == plat::input::Result::NotAcquired) {
+            for (int attempt = 0; attempt < 4; ++attempt)
+                if (plat::input::acquire(device_) == plat::input::Result::Ok) break;
+            return;
+        }
+        if (result != plat::input::Result::Ok) return;
+        // The device's state may miss the left Control key; the asynchronous state does not.
+        // (The edges of the buffered data miss nothing.)
+        state[kKeyLeftControl] =
+            std::uint8_t((plat::input::asyncKeyState(plat::input::kVirtualKeyLeftControl) >> 8) & 0x80);
     }
-    if (result != plat::input::Result::Ok) return;
-
-    // The device may miss the left Control key; the asynchronous state does not.
-    state[kKeyLeftControl] = std::uint8_t((plat::input::asyncKeyState(plat::input::kVirtualKeyLeftControl) >> 8) & 0x80);
 
     std::uint8_t output[kMaxKeys];
     if (readMode_ == ReadMode::Packet) {

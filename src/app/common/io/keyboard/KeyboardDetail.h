@@ -5,6 +5,7 @@
 // tests may build them directly. Every object comes from the debug SyncHeap when the game's
 // heap service has published one, else from global new.
 #pragma once
+#include <app/common/io/InputEdgeQueue.h>
 #include <app/common/io/keyboard/Keyboard.h>
 
 #include <cstddef>
@@ -46,6 +47,10 @@ public:
 
 // The system keyboard. Set-up failures are reported once (the program goes on and reads no
 // keys); a lost device reads no key for that poll and is acquired again (up to 4 tries).
+// The keys come from the device's buffered data, the edges made since the last poll, handed
+// out so that every press and release is seen once at any frame rate (InputEdgeQueue): a tap
+// between two polls is down in one poll and up in the next. A device without buffered data,
+// and a poll after a loss or an overflow of the buffer, read the state instead.
 class KeyboardDeviceNative : public IKeyboardDeviceNative, public InputHeapObject {
 public:
     static constexpr std::uint32_t kKeyCapital = 0x3A;
@@ -77,6 +82,13 @@ private:
     std::int32_t delayCounters_[kMaxKeys];
     std::int32_t intervalCounters_[kMaxKeys];
     std::uint8_t previousState_[kMaxKeys] = {};
+    // The buffered path: the edges not yet handed out, the state they have brought the keys
+    // to, and whether the next poll must take the state from the device first.
+    bool buffered_ = false;
+    bool resync_ = true;
+    InputEdgeQueue edges_;
+    std::uint8_t edgeState_[kMaxKeys] = {};
+    bool readEdges(std::uint8_t state[kMaxKeys]);
 };
 
 // What a Keyboard calls on its device: the native hooks and read mode, with its own index.

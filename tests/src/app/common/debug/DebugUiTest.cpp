@@ -169,8 +169,12 @@ TEST_F(DebugUiTest, TheDebugInputClientFillsThePadStateTableFromTheHub) {
     frame();
     const chervil::DebugPadStateTable& table = chervil::debugPadStateTable();
     EXPECT_EQ(0u, table.buttons[0]);
+    // Two presses between two frames come a frame apart.
     plat::input::testing::setKey(0x2C, true);  // Z: confirm
     plat::input::testing::setKey(0xCB, true);  // left arrow: d-pad left
+    frame();
+    EXPECT_TRUE(chervil::debugPadButton(0, 5));
+    EXPECT_FALSE(chervil::debugPadButton(0, 15));
     frame();
     EXPECT_TRUE(chervil::debugPadConnected(0));
     EXPECT_TRUE(chervil::debugPadButton(0, 5));

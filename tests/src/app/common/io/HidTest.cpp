@@ -208,8 +208,9 @@ TEST_F(HidTest, EmulatedSticksTriggersAndOpposites) {
         {{kKeyW}, 0, 0, 0},  // "dik_w" names no key
     };
     for (const Case& c : cases) {
+        // Keys pressed together reach the pad a frame apart: one press a frame.
         for (std::uint32_t key : c.keys) rig::setKey(key, true);
-        frame();
+        for (std::size_t k = 0; k < c.keys.size(); ++k) frame();
         EXPECT_EQ(c.buttons, pad0().buttons) << c.keys[0];
         EXPECT_NEAR(c.x, pad0().leftStick.x, kTolerance) << c.keys[0];
         EXPECT_NEAR(c.y, pad0().leftStick.y, kTolerance) << c.keys[0];
@@ -237,7 +238,8 @@ TEST_F(HidTest, LosingFocusOrOpeningTheWindowMenuReleasesEverything) {
     rig::setKey(kKeyZ, true);
     rig::setKey(kKeyUp, true);
     frame();
-    ASSERT_NE(0u, pad0().buttons);
+    frame();
+    ASSERT_EQ(pad::kRightButtonDown | pad::kLeftButtonUp, pad0().buttons);
     plat::window::setForegroundWindow(other_);
     frame();
     EXPECT_EQ(0u, pad0().buttons);

@@ -90,18 +90,89 @@ TEST_F(KeyboardTest, AListenerAddedAfterTheAttachHearsOfItAtOnce) {
     device_->removeStateListener(&early);
 }
 
+// The edges between two polls, as a slow frame sees them: every press and release comes once,
+// each key changes at most once a poll and a second press waits for the next poll, in order.
+TEST_F(KeyboardTest, EveryEdgeBetweenTwoPollsIsSeenOnceAndInOrder) {
+    constexpr std::uint32_t kReturn = 0x1C, kDown = 0xD0;
+    struct Edge {
+        std::uint32_t key;
+        bool down;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Edge> beforeFirstPoll;
+        std::vector<std::string> polls;  // the events of polls 1, 2, ... ("" none)
+    } cases[] = {
+        {"a tap", {{kReturn, true}, {kReturn, false}}, {"down 28", "up 28", ""}},
+        {"two taps", {{kReturn, true}, {kReturn, false}, {kReturn, true}, {kReturn, false}},
+         {"down 28", "up 28", "down 28", "up 28", ""}},
+        {"a move then a decide",
+         {{kDown, true}, {kReturn, true}, {kDown, false}, {kReturn, false}},
+         {"down 208", "up 208 down 28", "up 28", ""}},
+        {"a press held", {{kA, true}}, {"down 30", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rig::reset();
+        delete device_;
+        recorder_ = Recorder();
+        make(detail::kPacketSettings);
+        device_->update();
+        for (const Edge& e : c.beforeFirstPoll) rig::setKey(e.key, e.down);
+        std::vector<std::string> seen;
+        for (std::size_t poll = 0; poll < c.polls.size(); ++poll) {
+            recorder_.events.clear();
+            device_->update();
+            std::string line;
+            for (const std::string& e : recorder_.events) line += (line.empty() ? "" : " ") + e;
+            seen.push_back(line);
+        }
+        EXPECT_EQ(c.polls, seen);
+    }
+    // The key still held, released and pressed again between two polls: up in one, down in
+    // the next.
+    recorder_.events.clear();
+    rig::setKey(kA, false);
+    rig::setKey(kA, true);
+    device_->update();
+    device_->update();
+    device_->update();
+    EXPECT_EQ((std::vector<std::string>{"up 30", "down 30"}), recorder_.events);
+}
+
+// Edges the device could not keep (its buffer full) are made good from its state.
+TEST_F(KeyboardTest, AnOverflowOfTheBufferedEdgesCatchesUpWithTheState) {
+    make(detail::kPacketSettings);
+    device_->update();
+    for (int tap = 0; tap < 300; ++tap) {
+        rig::setKey(kA, true);
+        rig::setKey(kA, false);
+    }
+    rig::setKey(kLShift, true);
+    for (int poll = 0; poll < 4; ++poll) device_->update();
+    KeyState state;
+    recorder_.keyboard->getState(&state);
+    ASSERT_EQ(1u, state.keys.count);
+    EXPECT_EQ(kLShift, state.keys.codes[0]);
+    recorder_.events.clear();
+    device_->update();
+    EXPECT_TRUE(recorder_.events.empty());
+}
+
 TEST_F(KeyboardTest, InputCharModeRepeatsAHeldKeyAfterElevenPollsThenEverySecondButNotModifiers) {
     make(detail::kInputCharSettings);
     device_->update();
     std::vector<int> downs;
-    rig::setKey(kA, true);
+    // The shift first: the next press comes a poll later.
     rig::setKey(kLShift, true);
+    device_->update();
+    rig::setKey(kA, true);
     for (int poll = 1; poll <= 20; ++poll) {
         recorder_.events.clear();
         device_->update();
         for (const std::string& e : recorder_.events) {
             if (e == "down 30") downs.push_back(poll);
-            if (e == "down 42" && poll != 1) ADD_FAILURE() << "shift repeated at poll " << poll;
+            if (e == "down 42") ADD_FAILURE() << "shift repeated at poll " << poll;
             if (e == "up 42") ADD_FAILURE() << "shift released at poll " << poll;
         }
     }
@@ -141,6 +212,7 @@ TEST_F(KeyboardTest, ModifierCodesFollowTheKeysDown) {
     rig::setKey(kLShift, true);
     rig::setKey(kRShift, true);
     device_->update();
+    device_->update();  // one press a poll
     KeyState state;
     recorder_.keyboard->getState(&state);
     ASSERT_EQ(2u, state.modifiers.count);
@@ -152,7 +224,7 @@ TEST_F(KeyboardTest, ModifierCodesFollowTheKeysDown) {
     } cases[] = {{kModShift, true}, {kModLeftShift, true}, {kModRightShift, true}, {kModControl, false},
                  {kModAlt, false},  {kModLeftControl, false}};
     for (const Case& c : cases) EXPECT_EQ(c.down, recorder_.keyboard->isModifierDown(&c.code)) << c.code;
-    // Left Control comes from the asynchronous key state.
+    // Left Control as any key (the buffered edges miss none).
     rig::setKey(kLControl, true);
     device_->update();
     std::uint32_t control = kModControl;
