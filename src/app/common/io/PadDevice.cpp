@@ -1,4 +1,5 @@
 #include <app/common/io/Hid.h>
+#include <app/common/io/InputEdgeQueue.h>
 #include <app/common/io/PadDevice.h>
 #include <app/common/io/keyboard/KeyTables.h>
 
@@ -308,6 +309,12 @@ struct PadDeviceManager::Impl {
     std::uint64_t lastScanMs = 0;
     plat::os::CriticalSection lock;
     PadDeviceSlot slots[kPadDeviceSlotCount];
+    // Per slot, under lock: the button edges of the polls not yet read, the buttons of the
+    // last poll and the buttons the reads have been given (a byte a bit, InputEdgeQueue's).
+    InputEdgeQueue edges[kPadDeviceSlotCount];
+    std::uint32_t polledButtons[kPadDeviceSlotCount] = {};
+    std::uint8_t readButtons[kPadDeviceSlotCount][InputEdgeQueue::kKeyCount] = {};
+    bool rescanned = false;  // device thread only
     std::uint32_t ticks = 0;
     std::uint32_t listed = 0;  // recordCount as other threads may read it
     ::Varn::Kiva::Engine::Common::Timer::TimerCallback timer;
@@ -387,6 +394,7 @@ struct PadDeviceManager::Impl {
             releaseDevices();
             if (!plat::input::enumerateControllers(&onEnumDevice, this)) releaseDevices();
             sortXInputFirst();
+            rescanned = true;
             __atomic_store_n(&listed, recordCount, __ATOMIC_RELEASE);
             plat::os::interlockedCompareExchange(&rescanRequests, recordCount ? 0 : requests - 1, requests);
         }
@@ -430,6 +438,41 @@ struct PadDeviceManager::Impl {
         }
         plat::os::ScopedCriticalSection hold(lock);
         std::copy(local, local + kPadDeviceSlotCount, slots);
+        // A press and release between two frames is kept for the frame reads (getSlot).
+        for (std::uint32_t i = 0; i < kPadDeviceSlotCount; ++i) {
+            if (rescanned) {
+                // The slots may hold other devices now: their edges start afresh.
+                startEdgesAfresh(i, local[i].buttons);
+                continue;
+            }
+            const std::uint32_t changed = local[i].buttons ^ polledButtons[i];
+            bool first = true;
+            for (std::uint32_t bit = 0; bit < 32; ++bit) {
+                if (!(changed & (1u << bit))) continue;
+                edges[i].push(std::uint8_t(bit), (local[i].buttons >> bit) & 1u, !first);
+                first = false;
+            }
+            polledButtons[i] = local[i].buttons;
+            if (edges[i].overflowed()) startEdgesAfresh(i, local[i].buttons);
+        }
+        rescanned = false;
+    }
+
+    // Slot i's reads go on from buttons, with no edge waiting; under lock.
+    void startEdgesAfresh(std::uint32_t i, std::uint32_t buttons) {
+        edges[i].clear();
+        polledButtons[i] = buttons;
+        for (std::uint32_t bit = 0; bit < 32; ++bit)
+            readButtons[i][bit] = (buttons >> bit) & 1u ? InputEdgeQueue::kDown : 0;
+    }
+
+    // The buttons due for this read of slot i; under lock.
+    std::uint32_t takeButtons(std::uint32_t i) {
+        edges[i].take(readButtons[i]);
+        std::uint32_t buttons = 0;
+        for (std::uint32_t bit = 0; bit < 32; ++bit)
+            if (readButtons[i][bit] & InputEdgeQueue::kDown) buttons |= 1u << bit;
+        return buttons;
     }
 };
 
@@ -458,6 +501,7 @@ void PadDeviceManager::getSlot(std::uint32_t index, PadDeviceSlot* out) {
     }
     plat::os::ScopedCriticalSection hold(impl_->lock);
     *out = impl_->slots[index];
+    out->buttons = impl_->takeButtons(index);
 }
 
 void PadDeviceManager::addRescanRequests(std::int32_t count) {

@@ -84,6 +84,8 @@ public:
     PadDeviceManager& operator=(const PadDeviceManager&) = delete;
 
     // A copy of slot index; all zero (invalid) past the slots or while a rescan is pending.
+    // The buttons are those of the polls since the last call, one press and one change of each
+    // button a call (InputEdgeQueue), so that a frame that reads once sees every press.
     void getSlot(std::uint32_t index, PadDeviceSlot* out);
     void addRescanRequests(std::int32_t count);
     std::int32_t rescanRequests() const;

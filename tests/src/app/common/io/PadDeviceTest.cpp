@@ -353,6 +353,27 @@ TEST_F(PadDeviceThreadTest, TheRemainingXInputPadIsReadAfterPadZeroLeaves) {
     EXPECT_EQ(0, getPadDeviceManager()->rescanRequests());
 }
 
+// Presses the device thread saw between two reads of the slot come one a read, in order: a
+// tap shorter than a frame is still a press, and a second tap is a second press.
+TEST_F(PadDeviceThreadTest, TapsBetweenTwoReadsOfASlotComeOneARead) {
+    const int id = rig::plugXInputPad();
+    start();
+    ASSERT_EQ(1, slot(0).valid);
+    plat::input::XInputState x{};
+    for (std::uint16_t buttons : {plat::input::kXInputA, std::uint16_t(0), plat::input::kXInputA, std::uint16_t(0),
+                                  plat::input::kXInputB}) {
+        x.buttons = buttons;
+        ++x.packetNumber;
+        rig::setXInputState(id, x);
+        advance(10);
+    }
+    const std::uint32_t a = pad::kRightButtonDown, b = pad::kRightButtonRight;
+    // The second release and the press of B come in one read: only presses wait for a read
+    // of their own.
+    const std::uint32_t reads[] = {a, 0, a, b, b, b};
+    for (std::uint32_t expected : reads) EXPECT_EQ(expected, slot(0).buttons);
+}
+
 TEST_F(PadDeviceThreadTest, AxisRangesOfAnEarlierControllerDoNotSurviveARescan) {
     int full = rig::plugController({});
     start();
