@@ -219,7 +219,8 @@ void PadState::update(std::uint32_t step) {
     std::uint32_t fired = 0, frameFired = 0;
     for (std::uint32_t k = 0; k < pad::kButtonCount; ++k) {
         if (bits & (1u << k)) {
-            if (advanceRepeat(&repeatTimers[k], step)) fired |= 1u << k;
+            const std::uint32_t held = std::min(step, (newlyPressed & (1u << k)) ? kPressFrameTicks : kHeldFrameTicks);
+            if (advanceRepeat(&repeatTimers[k], held)) fired |= 1u << k;
             if (advanceRepeat(&frameRepeatTimers[k], kFrameRepeatStepTicks)) frameFired |= 1u << k;
         } else {
             repeatTimers[k] = 0;

@@ -46,6 +46,14 @@ constexpr std::uint32_t kTicksPerSecond = 300000;
 constexpr std::uint32_t kRepeatDelayTicks = 60060;
 constexpr std::uint32_t kRepeatIntervalTicks = 30030;
 constexpr std::uint32_t kFrameRepeatStepTicks = 10010;
+// The most held time one frame adds to a button's repeat: the frame of a press at most one
+// frame at 59.94 frames a second (that frame was mostly spent before the press), any later
+// frame at most the repeat interval (a frame that stalls may hide a release that came during
+// the stall). So a slow frame, a hitch or a loaded machine never brings a repeat early: a key
+// held 0.1 s moves a cursor once at any frame rate, and below 10 frames a second a held key
+// repeats from its third frame, once a frame. At 30 and 59.94 frames a second nothing changes.
+constexpr std::uint32_t kPressFrameTicks = 5005;
+constexpr std::uint32_t kHeldFrameTicks = kRepeatIntervalTicks;
 
 // Pad controls in the hub's order: 16 buttons, then the stick directions (1 up, 2 right,
 // 4 down, 8 left). The names are the keys of Keyboard.ini and DirectInput.ini.

@@ -129,6 +129,38 @@ TEST_F(HidTest, HeldButtonRepeatsByElapsedTimeAndByFrameCount) {
     EXPECT_NE(0u, pad0().frameRepeatTimers[5]);
 }
 
+// The frame of a press counts at most one 59.94 fps frame as held and a later frame at most
+// the repeat interval, however long they took: a key held 0.1 s moves once at 8 frames a
+// second or around a hitch, and a key held on repeats after the delay, at most once a frame.
+TEST_F(HidTest, APressHeldAcrossSlowFramesRepeatsOnlyAfterTheDelay) {
+    constexpr std::uint32_t kStep8 = 37500, kHitch = 150000;
+    struct Case {
+        const char* what;
+        std::vector<std::uint32_t> steps;  // frame 1 is the press; the key is held throughout
+        std::vector<int> frames;           // those with the repeat bit
+    } cases[] = {
+        {"0.1 s at 8 fps", {kStep8, kStep8}, {1}},
+        {"a hitch before the press", {kHitch, kStep30, kStep30}, {1}},
+        {"1 s at 8 fps", {kStep8, kStep8, kStep8, kStep8, kStep8, kStep8, kStep8, kStep8}, {1, 3, 4, 5, 6, 7, 8}},
+        // The release may have come during the hitch: the repeat waits for another frame.
+        {"a hitch while held", {kStep30, kHitch, kStep30}, {1}},
+        {"a hitch while held on", {kStep30, kHitch, kStep30, kStep30, kStep30}, {1, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rig::setKey(kKeyZ, false);
+        frame();
+        frame();
+        rig::setKey(kKeyZ, true);
+        std::vector<int> frames;
+        for (std::size_t f = 0; f < c.steps.size(); ++f) {
+            frame(c.steps[f]);
+            if (pad0().repeated & pad::kRightButtonDown) frames.push_back(int(f) + 1);
+        }
+        EXPECT_EQ(c.frames, frames);
+    }
+}
+
 TEST_F(HidTest, PressReleaseAndClientsInOrder) {
     frame();
     EXPECT_EQ((std::vector<std::string>{"zone update", "field update", "gui update", "debug update"}), gCalls);
