@@ -90,14 +90,18 @@ MessageWindowHidListener& sharedInput() {
 
 void MessageWindowHidListener::onInput(std::uint32_t, GuiProduct* product) {
     auto* window = product ? static_cast<GuiMessageWindow*>(product->getAccessor(kAccessMessageWindow)) : nullptr;
-    if (!window || (window->windowFlags & GuiMessageWindow::kWindowWaitRelease) || window->isFinished(false)) return;
+    if (!window || window->isFinished(false)) return;
     io::Hid* hid = io::getHid();
     const std::int32_t pad = window->padIndex();
     io::PadState* state = hid && pad >= 0 && pad < 2 ? hid->pads[pad] : nullptr;
     if (!state) return;
     GuiManager* manager = getGuiManager();
-    const std::uint32_t pressed = manager->maskInput(state->pressed);
-    const std::uint32_t moves = manager->maskInput(state->repeated);
+    // A button held over from before the window (the press that opened it, a direction still
+    // repeating) counts only once let go; a press of another made meanwhile is the player's.
+    const std::uint32_t held =
+        (window->windowFlags & GuiMessageWindow::kWindowWaitRelease) ? window->heldAtBuild : 0u;
+    const std::uint32_t pressed = manager->maskInput(state->pressed) & ~held;
+    const std::uint32_t moves = manager->maskInput(state->repeated) & ~held;
     const bool decide = (pressed & io::confirmButtonMask) != 0;
     const bool cancel = (pressed & io::cancelButtonMask) != 0;
     const std::int32_t mode = window->mode();
@@ -284,7 +288,10 @@ bool GuiMessageWindow::build(std::int32_t x, std::int32_t y, std::int32_t reserv
     padIndex_ = padIndex;
     io::Hid* hid = io::getHid();
     const io::PadState* pad = hid && padIndex >= 0 && padIndex < 2 ? hid->pads[padIndex] : nullptr;
-    if (hasChoices() && pad && pad->buttons != 0) windowFlags |= kWindowWaitRelease;
+    if (hasChoices() && pad && pad->buttons != 0) {
+        windowFlags |= kWindowWaitRelease;
+        heldAtBuild = pad->buttons;
+    }
 
     // Measures in the system font.
     const GuiFont& font = manager->getFont(kSystemFontSlot);
@@ -616,7 +623,10 @@ void GuiMessageWindow::close(bool immediate) {
 void GuiMessageWindow::update(float ms) {
     io::Hid* hid = io::getHid();
     const io::PadState* pad = hid && padIndex_ >= 0 && padIndex_ < 2 ? hid->pads[padIndex_] : nullptr;
-    if ((windowFlags & kWindowWaitRelease) && (!pad || pad->buttons == 0)) windowFlags &= ~kWindowWaitRelease;
+    if (windowFlags & kWindowWaitRelease) {
+        heldAtBuild = pad ? heldAtBuild & pad->buttons : 0u;
+        if (heldAtBuild == 0) windowFlags &= ~kWindowWaitRelease;
+    }
     GuiProduct::update(ms);
     onStateChanged(&seenState_, input_);
     seenState_ = stateByte();

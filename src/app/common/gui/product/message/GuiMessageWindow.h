@@ -154,6 +154,9 @@ public:
     void setInputListener(HidListener* listener);
 
     std::uint32_t windowFlags = 0;
+    // With kWindowWaitRelease: the buttons held when the window was made, which it takes no
+    // press or repeat of until each is let go; other buttons it takes at once.
+    std::uint32_t heldAtBuild = 0;
 
     // Five schemes of normal, cursor and disabled top and bottom colours (0xAARRGGBB).
     static const std::uint32_t kSchemeColours[5][6];

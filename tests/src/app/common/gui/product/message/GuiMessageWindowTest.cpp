@@ -319,15 +319,23 @@ TEST_F(GuiMessageWindowTest, ModeFourStaysOpenAndItsDecidedFlagIsConsumedOnce) {
     notice->setCommandListener(nullptr);
 }
 
-TEST_F(GuiMessageWindowTest, HeldButtonsAtTheBuildAreSwallowedUntilThePadIsReleased) {
+// The buttons held when the window is made (the decide that opened it, a direction still
+// repeating) count only once let go; a press of another button is taken at once.
+TEST_F(GuiMessageWindowTest, HeldButtonsAtTheBuildAreSwallowedUntilTheyAreReleased) {
     start();
-    pad.buttons = 0x20;
+    pad.buttons = 0x20 | 0x2;
     GuiMessageWindow* w = make("Go?|Yes|No");
     EXPECT_NE(w->windowFlags & GuiMessageWindow::kWindowWaitRelease, 0u);
     w->open(false, true);
     frame();
-    press(0x20);
+    press(0x20, 0x2);
     EXPECT_TRUE(w->isActive()) << "still held";
+    EXPECT_EQ(w->cursorIndex(), 0) << "the held direction's repeat moved it";
+    pad.buttons = 0x20 | 0x1;
+    frame();
+    press(0x1, 0x1);  // up, pressed while the decide is still held: it wraps to the last choice
+    EXPECT_EQ(w->cursorIndex(), 1) << "the new press was lost";
+    EXPECT_NE(w->windowFlags & GuiMessageWindow::kWindowWaitRelease, 0u);
     pad.buttons = 0;
     frame();
     EXPECT_EQ(w->windowFlags & GuiMessageWindow::kWindowWaitRelease, 0u);
