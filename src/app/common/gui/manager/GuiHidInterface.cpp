@@ -8,6 +8,10 @@ namespace vireo::gui {
 
 void GuiHidInterface::onInput() { getGuiManager()->handleInput(); }
 
+void GuiHidInterface::onUpdate() {
+    if (GuiManager* manager = getGuiManager()) manager->deliverHeldInput();
+}
+
 void GuiHidInterface::clearHeldInput() {
     io::Hid* hid = io::getHid();
     if (!hid) return;

@@ -1,5 +1,5 @@
 // The GUI's client of the input hub: in frames with pad input it calls the GUI manager's input
-// handler; nothing happens every frame.
+// handler; every frame it hands the presses held for a screen that was opening to it.
 #pragma once
 #include <app/common/io/Hid.h>
 
@@ -8,7 +8,7 @@ namespace vireo::gui {
 class GuiHidInterface : public io::HidCallback {
 public:
     void onInput() override;
-    void onUpdate() override {}
+    void onUpdate() override;
     // A direction held into a new screen repeats afresh: the pads' repeat timers and this
     // frame's repeat bits are cleared. The held buttons stay (clearing them would read a
     // button still down as pressed again).

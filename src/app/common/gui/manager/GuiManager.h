@@ -138,6 +138,12 @@ public:
     void refreshButtonGlyphs(const char* textureName);
     // The input hub's GUI client calls it in frames with pad input: processInput.
     virtual void handleInput();
+    // The input hub's GUI client calls it every frame, after the input: a press that came
+    // while the focus screen was still opening (a screen takes the pad once open) reaches that
+    // screen once it is open, in its order; a screen that loses the focus first, or is not
+    // open within kHeldInputFrames frames, drops it.
+    void deliverHeldInput();
+    static constexpr std::int32_t kHeldInputs = 4, kHeldInputFrames = 60;  // a second at 60 fps
     // The field's map-screen refresh: under the lock, tells the current map screen to update.
     // No map screen exists yet, so the call is only counted.
     virtual void refreshMapScreen();
@@ -1243,6 +1249,21 @@ private:
     std::int32_t pauseEndRequest_ = 0;
     std::int32_t lastPauseChoice_ = -1;
     InputWait inputWait_;
+    // The presses deliverHeldInput keeps for an opening focus screen: the pads' pressed and
+    // repeated words of their frames.
+    struct HeldInput {
+        std::int32_t productId = -1;
+        std::uint32_t pressed[2] = {}, repeated[2] = {};
+    };
+    HeldInput heldInputs_[kHeldInputs];
+    std::int32_t heldInputCount_ = 0, heldInputFrames_ = 0;
+    // The focus screen is not held back by the battle's freeze or the pause menu; input goes to
+    // the screens at all (no block, screen input on or the quit confirmation running).
+    bool focusTakesInput() const;
+    bool screensTakeInput() const;
+    void holdInput(const GuiProduct& product);
+    // Under the lock; frameEnds counts a frame of the held presses' time.
+    void passHeldInput(bool frameEnds);
     GuiProduct* mainMenu_ = nullptr;
     GuiAutoTalkLog* autoTalkLog_ = nullptr;
     GuiProduct* waitButton_ = nullptr;

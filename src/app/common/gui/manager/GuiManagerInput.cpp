@@ -47,23 +47,82 @@ void GuiManager::setPauseMode(bool paused, std::uint32_t pauseFlags) {
 
 void GuiManager::handleInput() { processInput(); }
 
-void GuiManager::processInput() {
-    Hold hold(this);
-    if (!initialized_) return;
+bool GuiManager::focusTakesInput() const {
     const bool inPauseMenu = pause_ && pauseMode_ == kPauseMenu;
     const bool open = !battlePause_ && !inPauseMenu;
-    if (!open && !(focus_ && (focus_->flags() & GuiProduct::kFlagKeepsRunning))) return;
-    const bool waitBlocks = inputWait_.blocked != 0;
-    const bool toScreens = !waitBlocks && (screenInput_ || restartState_ > 0);
-    if (toScreens) {
+    return open || (focus_ && (focus_->flags() & GuiProduct::kFlagKeepsRunning));
+}
+
+bool GuiManager::screensTakeInput() const {
+    return initialized_ && focusTakesInput() && inputWait_.blocked == 0 && (screenInput_ || restartState_ > 0);
+}
+
+void GuiManager::processInput() {
+    Hold hold(this);
+    if (!initialized_ || !focusTakesInput()) return;
+    if (screensTakeInput()) {
+        // Older presses first: those held for the screen that has opened since.
+        passHeldInput(false);
         if (inputWait_.armed) {
             io::PadState* pad = firstPad();
             if (pad && (pad->pressed & io::confirmButtonMask)) inputWait_.pressed = 1;
         } else if (focus_) {
+            // A screen still opening takes no press (or only ends its opening with it): the
+            // press is kept for the screen, which takes it once open.
+            const bool opening = focus_->stateByte() == GuiProduct::kOpening;
             focus_->dispatchInput();
+            if (opening) holdInput(*focus_);
         }
     }
     if (naviToggleDeny_ == 0) changeNaviMapShowHide();
+}
+
+void GuiManager::holdInput(const GuiProduct& product) {
+    io::Hid* hid = io::getHid();
+    if (!hid) return;
+    std::uint32_t pressed = 0;
+    for (const io::PadState* pad : hid->pads) pressed |= pad ? pad->pressed : 0u;
+    if (!(pressed & enabledInputMask_)) return;  // no press: nothing is lost
+    if (heldInputCount_ > 0 && heldInputs_[0].productId != product.getId()) heldInputCount_ = 0;
+    if (heldInputCount_ == kHeldInputs) return;
+    if (heldInputCount_ == 0) heldInputFrames_ = 0;
+    HeldInput& held = heldInputs_[heldInputCount_++];
+    held.productId = product.getId();
+    for (int i = 0; i < 2; ++i) {
+        held.pressed[i] = hid->pads[i] ? hid->pads[i]->pressed : 0u;
+        held.repeated[i] = hid->pads[i] ? hid->pads[i]->repeated : 0u;
+    }
+}
+
+void GuiManager::deliverHeldInput() {
+    Hold hold(this);
+    passHeldInput(true);
+}
+
+void GuiManager::passHeldInput(bool frameEnds) {
+    if (heldInputCount_ == 0) return;
+    io::Hid* hid = io::getHid();
+    GuiProduct* screen = focus_;
+    if (frameEnds) ++heldInputFrames_;
+    if (!hid || !screen || screen->getId() != heldInputs_[0].productId || heldInputFrames_ > kHeldInputFrames) {
+        heldInputCount_ = 0;
+        return;
+    }
+    if (screen->stateByte() != GuiProduct::kActive || !screensTakeInput() || inputWait_.armed) return;
+    // Each press as its frame had it: the listeners read the pad records.
+    io::PadState* pads[2] = {hid->pads[0], hid->pads[1]};
+    std::uint32_t pressed[2] = {}, repeated[2] = {};
+    for (int i = 0; i < 2; ++i)
+        if (pads[i]) pressed[i] = pads[i]->pressed, repeated[i] = pads[i]->repeated;
+    const std::int32_t count = heldInputCount_;
+    heldInputCount_ = 0;
+    for (std::int32_t h = 0; h < count && focus_ == screen; ++h) {
+        for (int i = 0; i < 2; ++i)
+            if (pads[i]) pads[i]->pressed = heldInputs_[h].pressed[i], pads[i]->repeated = heldInputs_[h].repeated[i];
+        screen->dispatchInput();
+    }
+    for (int i = 0; i < 2; ++i)
+        if (pads[i]) pads[i]->pressed = pressed[i], pads[i]->repeated = repeated[i];
 }
 
 void GuiManager::startInputWait(std::int32_t id) {

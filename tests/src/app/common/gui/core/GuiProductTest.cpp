@@ -1,6 +1,7 @@
 #include "../GuiScreenFixture.h"
 
 #include <app/common/gui/render/GuiDrawBridge.h>
+#include <app/common/io/Hid.h>
 
 #include <Kiva/Engine/Dw/SceneGraph/DagNode.h>
 
@@ -161,6 +162,89 @@ TEST_F(GuiProductTest, InputReachesTheListenerOnlyWhenActiveAndAPressSkipsTheOpe
     screen->onStateChanged(&active, &listener);
     EXPECT_EQ(screen->getListener(), nullptr);
     EXPECT_EQ(screen->flags() & GuiProduct::kFlagActive, 0u);
+}
+
+// A screen as the menus are: it takes the pad once active, and notes each press it is given.
+class PressNotingScreen : public TestScreen, public GuiProduct::HidListener {
+public:
+    using TestScreen::TestScreen;
+    void update(float ms) override {
+        TestScreen::update(ms);
+        onStateChanged(&seen_, this);
+        seen_ = stateByte();
+    }
+    void onInput(std::uint32_t, GuiProduct*) override { presses.push_back(io::getHid()->pads[0]->pressed); }
+    std::vector<std::uint32_t> presses;
+
+private:
+    std::uint8_t seen_ = kConstructed;
+};
+
+// The manager keeps a press that came while the focus screen still opened (a screen takes the
+// pad only once open) and hands it to that screen once it is open, once: at the end of a frame
+// without input or before the next input. A screen that loses the focus first never gets it.
+TEST_F(GuiProductTest, APressWhileTheFocusScreenOpensReachesItOnceOpen) {
+    io::PadState pad;
+    struct Hub : io::Hid {
+        explicit Hub(io::PadState* pad) {
+            pads[0] = pad;
+            io::setHid(this);
+        }
+        ~Hub() {
+            io::setHid(nullptr);
+            pads[0] = nullptr;  // the pad is the test's
+        }
+    } hub(&pad);
+    auto pressDuringFrame = [&](std::uint32_t bits) {
+        pad.pressed = bits;
+        manager->handleInput();
+        pad.pressed = 0;
+    };
+    for (bool nextInput : {false, true}) {
+        SCOPED_TRACE(nextInput ? "then an input" : "then a quiet frame");
+        auto* screen = new PressNotingScreen("#opening", 0, 500.0f);
+        manager->addProduct(screen);
+        frame();
+        screen->open(false, true);
+        frame();  // it has the focus, and opens for 500 ms
+        ASSERT_EQ(screen->stateByte(), GuiProduct::kOpening);
+        pressDuringFrame(io::pad::kLeftButtonDown);
+        for (int f = 0; f < 40 && screen->stateByte() == GuiProduct::kOpening; ++f) {
+            manager->deliverHeldInput();  // the frame's end
+            EXPECT_TRUE(screen->presses.empty());
+            frame();
+        }
+        ASSERT_EQ(screen->stateByte(), GuiProduct::kActive);
+        if (nextInput) pressDuringFrame(io::pad::kLeftButtonUp);
+        manager->deliverHeldInput();
+        const std::vector<std::uint32_t> expected =
+            nextInput ? std::vector<std::uint32_t>{io::pad::kLeftButtonDown, io::pad::kLeftButtonUp}
+                      : std::vector<std::uint32_t>{io::pad::kLeftButtonDown};
+        EXPECT_EQ(expected, screen->presses);
+        frame();
+        manager->deliverHeldInput();
+        EXPECT_EQ(expected, screen->presses) << "taken twice";
+        screen->setFlags(GuiProduct::kFlagAutoDestroy, true);
+        screen->close(true);
+        frame();
+        frame();
+    }
+    // Another screen takes the focus before the first is open: the press is dropped.
+    auto* first = new PressNotingScreen("#first", 0, 500.0f);
+    auto* second = new PressNotingScreen("#second", 0, 0.0f);
+    manager->addProduct(first);
+    manager->addProduct(second);
+    frame();
+    first->open(false, true);
+    frame();
+    pressDuringFrame(io::pad::kLeftButtonDown);
+    second->open(false, true);
+    for (int f = 0; f < 3; ++f) {
+        frame();
+        manager->deliverHeldInput();
+    }
+    EXPECT_TRUE(first->presses.empty());
+    EXPECT_TRUE(second->presses.empty());
 }
 
 TEST_F(GuiProductTest, ClosingAParentClosesItsChildrenWithTheSameImmediacy) {
