@@ -113,6 +113,10 @@ public:
     // Opens the named message window with a text ("$id", or "$id|$yes|$no" for a question);
     // defaultNo presets the answer to no. The window's id, or -1.
     virtual std::int32_t openMessage(const char* windowName, const char* text, bool defaultNo);
+    // Opens the named notice window with a text id, centred across the screen at height y: it
+    // takes the pad and closes with decide or cancel, or by itself after seconds (0: never).
+    // The window's id, or -1.
+    virtual std::int32_t openNotice(const char* windowName, const char* text, std::int32_t y, float seconds);
     // kYes or kNo once answered, kNoAnswer while open (or for an unknown id).
     virtual std::int32_t getAnswer(std::int32_t id);
     // 3 error or cancel, 4 confirm, 5 cursor move, 74 delete: playSE of that type.
@@ -884,6 +888,8 @@ public:
     std::int32_t getSaveLoadResult(std::int32_t* slot);
     void resetSaveLoadResult();
     void setSaveLoadMode(std::int32_t mode);
+    // How the served request ended (the save worker's report): a save shows its notice.
+    void reportSaveLoadResult(bool success);
     bool isSaveLoadIdle();
     void setSaveLoadSlot(std::int32_t, std::int32_t slot, std::int32_t);
     void setSaveLoadSelection(std::int32_t, std::int32_t value);

@@ -347,6 +347,22 @@ std::int32_t GuiManager::openMessage(const char* windowName, const char* text, b
     return id;
 }
 
+std::int32_t GuiManager::openNotice(const char* windowName, const char* text, std::int32_t y, float seconds) {
+    if (std::int32_t old = findWindow(windowName); old >= 0) closeWindow(old);
+    const std::int32_t id =
+        createNamedSystemMessage(windowName, 0, y, 0, 0, text, true, seconds * 1000.0f, 0, 0, 0, 0, false, 0);
+    auto* window = dynamic_cast<GuiMessageWindow*>(findProduct(id, true));
+    if (!window) return -1;
+    window->setPlacement(1, 0);
+    // Over the pause's background as the save screen and its other windows; it has the pad
+    // until it closes.
+    window->setFlags(GuiProduct::kFlagKeepsRunning | GuiProduct::kFlagAutoDestroy, true);
+    window->setDrawLayer(kPauseScreensLayer);
+    window->open(false, true);
+    setFocusProduct(window, true);
+    return id;
+}
+
 std::int32_t GuiManager::getAnswer(std::int32_t id) {
     GuiManagerHold hold(this);
     auto* window = id >= 0 ? dynamic_cast<GuiMessageWindow*>(findProduct(id, false)) : nullptr;

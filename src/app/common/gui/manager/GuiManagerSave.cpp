@@ -102,6 +102,11 @@ void GuiManager::setSaveLoadMode(std::int32_t mode) {
     if (GuiSaveLoadScreen* screen = findSaveLoadScreen()) screen->showDescription(mode);
 }
 
+void GuiManager::reportSaveLoadResult(bool success) {
+    GuiManagerHold hold(this);
+    if (GuiSaveLoadScreen* screen = findSaveLoadScreen()) screen->reportResult(success);
+}
+
 void GuiManager::setSaveLoadSlot(std::int32_t, std::int32_t slot, std::int32_t) {
     GuiManagerHold hold(this);
     if (GuiSaveLoadScreen* screen = findSaveLoadScreen()) screen->createThumbnail(slot);
@@ -262,9 +267,11 @@ void GuiSaveScreenBridge::run(Call& c) {
         }
         case kReport:
             lastResult_ = c.flagA ? 1 : 0;
+            m->reportSaveLoadResult(c.flagA);
             break;
         case kIsResultDone:
-            c.answer = !m->isSaveLoadScreenPresent() || m->getSaveLoadResult(nullptr) != 0;
+            // Finished, and the notice of the outcome read (or gone by itself).
+            c.answer = !m->isSaveLoadScreenPresent() || (m->getSaveLoadResult(nullptr) != 0 && m->isSaveLoadIdle());
             break;
         case kCloseScreen:
             m->closeSaveLoadScreen();

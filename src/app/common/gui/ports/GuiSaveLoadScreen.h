@@ -24,6 +24,9 @@ public:
     virtual bool isIdle() const = 0;
     // The description line in its first (0) or second form.
     virtual void showDescription(std::int32_t kind) = 0;
+    // The served request ended: a successful save shows its notice; the screen stays busy
+    // (not idle) until the notice has closed. Nothing by default.
+    virtual void reportResult(bool success) {}
     // The entry's thumbnail made now (an entry outside the list makes none).
     virtual void createThumbnail(std::int32_t entry) = 0;
     // After a deletion: the entry is disabled and the list laid out again.

@@ -27,6 +27,12 @@ constexpr std::uint32_t kTileColour = 0xC00A1430, kFocusColour = 0xE0183060;  //
 constexpr std::uint32_t kTextColour = 0xFFFFFFFF;
 constexpr std::uint32_t kThumbnailColour = 0xFF808080;
 
+// Adds a line to a text ("" stays one line).
+void appendLine(char* text, std::size_t size, const char* line) {
+    const std::size_t used = std::strlen(text);
+    std::snprintf(text + used, size - used, "%s%s", used ? "\n" : "", line);
+}
+
 void put32(std::uint8_t* at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) at[i] = std::uint8_t(v >> (8 * i));
 }
@@ -51,19 +57,30 @@ void localize(char* out, std::size_t size, const char* id, const char* value) {
     util::localizeTextCodes(out, size, text.text() ? text.text() : "", &argument, 1);
 }
 
-// The current game's save name: its slot's name, or the save data's title for the special slot.
+constexpr std::int32_t kAutomaticSlot = 50;
+
+// The current game's save name: its slot's name, or the save data's title for the automatic
+// slot.
 void currentGameName(char* out, std::size_t size, std::int32_t slot) {
-    constexpr std::int32_t kSpecialSlot = 50;
-    if (slot == kSpecialSlot)
+    if (slot == kAutomaticSlot)
         api::getSaveDataTitle(out, size);
     else
         api::getSaveSlotName(out, size, slot);
 }
 
 // Where the lines around the list stand: the title above the focused tile, the focused
-// entry's name and detail under it, then the help line, and the button guide at the bottom.
-constexpr float kLinesX = 488.0f;
+// entry's name and detail under it, then the help line, and the button guide at the bottom;
+// each centred on the screen, as the screen's message windows are.
 constexpr float kTitleY = 180.0f, kNameY = 378.0f, kDetailY = 406.0f, kHelpY = 460.0f, kGuideY = 620.0f;
+constexpr std::int32_t kScreenWidth = 1280, kLineHeight = 28;
+constexpr std::int32_t kNoticeY = 560;  // between the help line and the button guide
+constexpr std::int32_t kCentredAtTop = 3;
+
+GuiTextLabel* newCentredLine(float y) {
+    GuiTextLabel* line = newTextLabel(0, 0.0f, y);
+    line->alignText(kCentredAtTop, kScreenWidth, kLineHeight);
+    return line;
+}
 
 }  // namespace
 
@@ -109,6 +126,7 @@ void GuiSaveLoadWin32::buildTree() {
         frame->appendChild(thumbnail);
         thumbnails_[i] = thumbnail;
         auto* label = new GuiTextLabel();
+        label->fontSlot = 1;  // the 16-pixel font: a saved time fits a line
         label->position = GuiActionObject::Vector{8.0f, 12.0f, 0.0f, 1.0f};
         label->boxWidth = kTileWidth - 16;
         label->boxHeight = kTileHeight - 24;
@@ -122,11 +140,11 @@ void GuiSaveLoadWin32::buildTree() {
         tiles_[i] = rect;
         tileLabels_[i] = label;
     }
-    titleLine_ = newTextLabel(0, kLinesX, kTitleY);
-    nameLine_ = newTextLabel(0, kLinesX, kNameY);
-    detailLine_ = newTextLabel(0, kLinesX, kDetailY);
-    helpLine_ = newTextLabel(0, kLinesX, kHelpY);
-    guideLine_ = newTextLabel(0, kLinesX, kGuideY);
+    titleLine_ = newCentredLine(kTitleY);
+    nameLine_ = newCentredLine(kNameY);
+    detailLine_ = newCentredLine(kDetailY);
+    helpLine_ = newCentredLine(kHelpY);
+    guideLine_ = newCentredLine(kGuideY);
     for (GuiTextLabel* line : {titleLine_, nameLine_, detailLine_, helpLine_, guideLine_}) root->appendChild(line);
     localize(titleText_, sizeof titleText_, saveMode_ ? "$xsave_09" : "$xsave_10", nullptr);
     titleLine_->textId = titleText_;
@@ -155,26 +173,31 @@ void GuiSaveLoadWin32::rewriteLines() {
         main::SaveSlotRecord record{};
         const bool isNew = isNewSaveEntry(focus_);
         const bool known = manager && (isNew ? manager->newSlotRecord(&record) : manager->slotRecord(focus_, &record));
-        if (isNew) {
-            localize(nameText_, sizeof nameText_, "$save_new", nullptr);
-        } else if (gameEntryFlag_ && focus_ == gameEntryIndex_) {
-            currentGameName(name, sizeof name, current);
-            std::snprintf(nameText_, sizeof nameText_, "%s", name);
-        } else if (known && record.damaged) {
-            localize(nameText_, sizeof nameText_, "$xsave_17", nullptr);
-        } else if (known && record.number >= 0) {
-            char number[16];
-            std::snprintf(number, sizeof number, "%d", record.number + 1);
-            localize(nameText_, sizeof nameText_, "$xsave_08", number);
-            // The name line ends before its second comma.
-            if (char* comma = std::strchr(nameText_, ','))
-                if (char* second = std::strchr(comma + 1, ',')) *second = 0;
-        }
+        entryName(focus_, nameText_, sizeof nameText_);
         if (known && !record.damaged && record.detail[0])
             localize(detailText_, sizeof detailText_, "$xsave_06", record.detail);
     }
     for (GuiTextLabel* line : {nameLine_, detailLine_, helpLine_})
         if (line) line->flags |= kObjectDirty;
+}
+
+void GuiSaveLoadWin32::entryName(std::int32_t entry, char* out, std::size_t size) const {
+    out[0] = 0;
+    main::SaveSlotManager* manager = slots();
+    if (isNewSaveEntry(entry)) return localize(out, size, "$save_new", nullptr);
+    if (gameEntryFlag_ && entry == gameEntryIndex_) return currentGameName(out, size, manager ? manager->currentGameSlot() : -1);
+    main::SaveSlotRecord record{};
+    if (!manager || !manager->slotRecord(entry, &record)) return;
+    if (record.damaged) return localize(out, size, "$xsave_17", nullptr);
+    if (record.number < 0) return;
+    // The automatic slot goes by the save data's title, as the game that owns it does.
+    if (record.number == kAutomaticSlot) return currentGameName(out, size, kAutomaticSlot);
+    char number[16];
+    std::snprintf(number, sizeof number, "%d", record.number + 1);
+    localize(out, size, "$xsave_08", number);
+    // The name ends before its second comma.
+    if (char* comma = std::strchr(out, ','))
+        if (char* second = std::strchr(comma + 1, ',')) *second = 0;
 }
 
 void GuiSaveLoadWin32::showGuide() {
@@ -195,6 +218,11 @@ void GuiSaveLoadWin32::showGuide() {
 }
 
 GuiActionObject* GuiSaveLoadWin32::listFrame() const { return list_; }
+
+const GuiTextLabel* GuiSaveLoadWin32::line(int i) const {
+    const GuiTextLabel* lines[kLineCount] = {titleLine_, nameLine_, detailLine_, helpLine_, guideLine_};
+    return i >= 0 && i < kLineCount ? lines[i] : nullptr;
+}
 
 GuiActionObject* GuiSaveLoadWin32::tileFrame(std::int32_t entry) const {
     return entry >= 0 && entry < entryCount_ ? tileFrames_[entry] : nullptr;
@@ -221,9 +249,19 @@ void GuiSaveLoadWin32::refreshTree() {
         argbToRgba(entries_[i].focused ? kFocusColour : kTileColour, tiles_[i]->corners[0]);
         for (int c = 1; c < 4; ++c) std::memcpy(tiles_[i]->corners[c], tiles_[i]->corners[0], 4);
         tiles_[i]->flags |= kObjectDirty;
-        // The tile's text: the slot's time in its label format, "new save" or "damaged".
+        // The tile's text: the entry's name, then for a slot its saved time in the label
+        // format and its play time.
         const Label& label = entries_[i].label;
-        localize(tileTexts_[i], sizeof tileTexts_[i], label.textId ? label.textId : "", label.insert);
+        std::snprintf(tileTexts_[i], sizeof tileTexts_[i], "%s", label.name);
+        if (label.textId && std::strcmp(label.textId, "$ps3svstr0") == 0) {
+            char line[96];
+            localize(line, sizeof line, label.textId, label.insert);
+            appendLine(tileTexts_[i], sizeof tileTexts_[i], line);
+            if (label.playTime[0]) {
+                localize(line, sizeof line, "$xsave_06", label.playTime);
+                appendLine(tileTexts_[i], sizeof tileTexts_[i], line);
+            }
+        }
         tileLabels_[i]->textId = tileTexts_[i];
         tileLabels_[i]->flags |= kObjectDirty;
     }
@@ -297,7 +335,8 @@ void GuiSaveLoadWin32::relabel() {
     for (std::int32_t i = 0; i < entryCount_; ++i) {
         Label& label = entries_[i].label;
         label.textId = isNewSaveEntry(i) ? "$save_new" : nullptr;
-        label.insert[0] = 0;
+        label.insert[0] = label.playTime[0] = 0;
+        entryName(i, label.name, sizeof label.name);
         if (isNewSaveEntry(i) || !manager) continue;
         main::SaveSlotRecord record{};
         if (!manager->slotRecord(i, &record)) continue;
@@ -305,12 +344,13 @@ void GuiSaveLoadWin32::relabel() {
             label.textId = "$xsave_17";
             continue;
         }
+        // The saved time in the label format; the play time picked out of the description (a
+        // description without one, an older file, is shown as it is).
         label.textId = "$ps3svstr0";
-        // The play time from the slot's description; a description without one (an older
-        // file) keeps the saved-time text.
+        std::snprintf(label.insert, sizeof label.insert, "%s", record.timeText);
         char playTime[kPlayTimeTextSize];
         extractPlayTime(record.detail, playTime);
-        std::snprintf(label.insert, sizeof label.insert, "%s", playTime[0] ? playTime : record.timeText);
+        std::snprintf(label.playTime, sizeof label.playTime, "%s", playTime[0] ? playTime : record.detail);
         if (record.number >= 0) {
             char number[16];
             std::snprintf(number, sizeof number, "%d", record.number);
@@ -403,6 +443,14 @@ void GuiSaveLoadWin32::showDescription(std::int32_t kind) {
         description_ = second ? "$xsave_05" : "$xsave_04";
     getGuiManager()->openMessage(kDescriptionWindow, description_, false);
     if (saveMode_ && focus_ >= 0 && focus_ < entryCount_) entries_[focus_].thumbnail = Thumbnail{1, kThumbnailDelay};
+}
+
+void GuiSaveLoadWin32::reportResult(bool success) {
+    if (!saveMode_ || !success) return;
+    closeNamed(kProgressWindow);
+    description_ = "$xsave_05";
+    getGuiManager()->openNotice(kDescriptionWindow, description_, kNoticeY, kSavedNoticeSeconds);
+    debugPrintf("[SaveLoad] saved: the notice shows\n");
 }
 
 void GuiSaveLoadWin32::onSlotChanged(std::int32_t entry) {

@@ -33,10 +33,14 @@ public:
     static constexpr std::int32_t kSlotWidth = kSlotBaseWidth + 2 * kSlotMargin;
     static constexpr std::int32_t kSlotHeight = kSlotBaseHeight + 2 * kSlotMargin;
 
+    // What an entry's tile says: its name, then its label text (the slot's saved time in
+    // "$ps3svstr0") and its play time ("$xsave_06"); a new-save or damaged entry its name only.
     struct Label {
         const char* textId;  // null: empty
         char insert[64];     // the value inserted into the text
         char slotNumber[4];  // the slot's number as the screen shows it ("" none)
+        char name[96];       // as the name line says it for the entry
+        char playTime[128];  // the play time of the slot's description ("" none)
     };
     struct Thumbnail {
         std::int32_t state;  // 0 none, 1 waiting, 2 shown
@@ -76,6 +80,10 @@ public:
     bool isIdle() const override;
     // kind 0 or 1: the first or second form of the description line.
     void showDescription(std::int32_t kind) override;
+    // A successful save shows its notice ("$xsave_05" in "#SaveLoadMsg3"): it closes with
+    // decide or cancel, or after kSavedNoticeSeconds.
+    void reportResult(bool success) override;
+    static constexpr float kSavedNoticeSeconds = 3.0f;
     void createThumbnail(std::int32_t entry) override;
     // After a delete: disables the entry, moves the focus and lays the list out again.
     void onSlotChanged(std::int32_t entry) override;
@@ -105,6 +113,9 @@ public:
     const char* helpText() const { return helpText_; }
     const char* guideText() const { return guideText_; }
     const char* getDescription() const { return description_; }
+    // The labels of those lines, in that order (title, name, detail, help, guide); null past.
+    static constexpr int kLineCount = 5;
+    const GuiTextLabel* line(int i) const;
     // What the list draws: an entry's tile and the text on it ("" none).
     GuiActionObject* listFrame() const;
     GuiPrimitiveRectangle* tile(std::int32_t entry) const { return entry >= 0 && entry < entryCount_ ? tiles_[entry] : nullptr; }
@@ -131,6 +142,8 @@ private:
     void setFocus(std::int32_t entry);
     void layOut();
     void relabel();
+    // The entry's name as the name line and its tile say it ("" none).
+    void entryName(std::int32_t entry, char* out, std::size_t size) const;
     void updateGuide();
     void stepMachine();
     void startOperation();
@@ -166,7 +179,7 @@ private:
     GuiTextLabel* tileLabels_[kMaxEntries] = {};
     GuiPrimitiveRectangle* thumbnails_[kMaxEntries] = {};
     std::uint8_t thumbnailImages_[kMaxEntries][64] = {};  // each thumbnail's texture and region
-    char tileTexts_[kMaxEntries][128] = {};
+    char tileTexts_[kMaxEntries][256] = {};
     GuiTextLabel* titleLine_ = nullptr;
     GuiTextLabel* nameLine_ = nullptr;
     GuiTextLabel* detailLine_ = nullptr;

@@ -2061,8 +2061,13 @@ TEST_F(ProgramSavingOnXvfb, EscapeInTheFieldSavesIntoANewSlotFromThePauseAndCont
     ASSERT_GE(asked, 1) << "after a no the new entry asked nothing:\n" << output().substr(answeredNo);
     EXPECT_EQ(output().find("SaveDataCreator: <", answeredNo), std::string::npos) << "a no saved";
     ASSERT_TRUE(moveCursorSettled(window, 1)) << "the question's cursor did not reach yes";
+    const std::size_t answeredYes = output().size();
     press(window, "Return");
-    ASSERT_TRUE(waitForOutput("[GUI] m_AutoSaveIconId=", paused)) << output().substr(paused);
+    // The save's notice shows, then goes by itself, and the pause choice comes back.
+    ASSERT_TRUE(waitForOutput("[SaveLoad] saved: the notice shows\n", answeredYes)) << output().substr(answeredYes);
+    const std::size_t noticed = output().find("[SaveLoad] saved: the notice shows\n", answeredYes);
+    ASSERT_TRUE(waitForOutput("destroyProduct: #SaveLoadMsg3", noticed)) << output().substr(noticed);
+    ASSERT_TRUE(waitForOutput("[GUI] m_AutoSaveIconId=", noticed)) << output().substr(paused);
     // Where she stood went with the save.
     float saved[3] = {0, 0, 0};
     {

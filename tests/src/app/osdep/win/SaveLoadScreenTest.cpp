@@ -38,6 +38,12 @@ public:
         open[window] = ++nextId;
         return nextId;
     }
+    std::int32_t openNotice(const char* window, const char* text, std::int32_t, float seconds) override {
+        messages.push_back(std::string(window) + " " + text + " notice");
+        noticeSeconds = seconds;
+        open[window] = ++nextId;
+        return nextId;
+    }
     std::int32_t getAnswer(std::int32_t) override { return answer; }
     void playSound(std::int32_t n) override { sounds.push_back(n); }
     void recomputeInputFocus() override { ++focusRecomputes; }
@@ -50,6 +56,7 @@ public:
     std::map<std::string, int> textures;
     std::int32_t nextId = 0;
     std::int32_t answer = kNoAnswer;
+    float noticeSeconds = -1;
     std::uint8_t inputState = 0;
     int focusRecomputes = 0;
 };
@@ -540,9 +547,11 @@ TEST_F(SaveLoadScreenTest, LabelsTakeThePlayTimeFromTheDescriptionAndConfirmNeed
     s.markSelectedSlot();
     EXPECT_FALSE(s.isConfirmRequested());
     enter(s);
-    EXPECT_STREQ(s.getEntry(0).label.insert, "012:34:56");
-    EXPECT_STREQ(s.getEntry(1).label.insert, "time 1");  // no play time: the saved time stays
-    EXPECT_STREQ(s.getEntry(2).label.insert, "123:4");
+    for (std::int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(std::string(s.getEntry(i).label.insert), "time " + std::to_string(i)) << "the saved time, " << i;
+    EXPECT_STREQ(s.getEntry(0).label.playTime, "012:34:56");
+    EXPECT_STREQ(s.getEntry(1).label.playTime, "");  // no description: no play time
+    EXPECT_STREQ(s.getEntry(2).label.playTime, "123:4");
     EXPECT_STREQ(s.getEntry(2).label.slotNumber, "2");
     ASSERT_GE(s.getFocus(), 0);
     s.markSelectedSlot();
@@ -580,7 +589,7 @@ TEST_F(SaveLoadScreenTest, TheLinesNameTheModeTheFocusedEntryItsDetailTheHelpAnd
         // A header read after the screen showed: the tile and the lines follow it.
         slots.descriptions[2] = "099:00:00";
         s.update(0);
-        EXPECT_STREQ(s.getEntry(2).label.insert, "099:00:00");
+        EXPECT_STREQ(s.getEntry(2).label.playTime, "099:00:00");
         EXPECT_STREQ(s.detailText(), "Played 099:00:00");
         press(s, 0, vireo::io::pad::kLeftButtonRight);
         s.update(0);
@@ -626,6 +635,84 @@ TEST_F(SaveLoadScreenTest, TheLinesNameTheModeTheFocusedEntryItsDetailTheHelpAnd
         EXPECT_STREQ(s.nameText(), "Save Data 5");
     }
     gui::api::unloadTextResource(name);
+}
+
+}  // namespace
+
+namespace {
+
+// Each tile names its entry as the name line does, then says when the slot was saved and its
+// play time; the new-save entry and a damaged slot say their name only, with no time.
+TEST_F(SaveLoadScreenTest, EveryTileNamesItsSlotAndSaysWhenItWasSavedAndItsPlayTime) {
+    const std::vector<std::uint8_t> table = gui::test::plainTable({
+        {"$save_new", "New save"}, {"$xsave_17", "Damaged"}, {"$xsave_08", "Slot \xF4\x40, first, second"},
+        {"$ps3svstr0", "Saved \xF4\x40"}, {"$xsave_06", "Played \xF4\x40"},
+    });
+    const auto name = ::FixedName::fromText("system");
+    ASSERT_EQ(gui::api::loadTextResource(name, table.data(), table.size()), 0);
+    FakeSlots slots(3);
+    slots.descriptions = {"000:00:06", "000:12:00", "011:00:00"};
+    slots.damagedSlot = 1;
+    use(slots);
+    gui::GuiSaveLoadWin32 s(true, 3, false, -1);
+    enter(s);
+    ASSERT_EQ(s.getEntryCount(), 4);
+    EXPECT_STREQ(s.tileText(0), "Slot 1, first\nSaved time 0\nPlayed 000:00:06");
+    EXPECT_STREQ(s.tileText(1), "Damaged");
+    EXPECT_STREQ(s.tileText(2), "Slot 3, first\nSaved time 2\nPlayed 011:00:00");
+    EXPECT_STREQ(s.tileText(3), "New save");
+    for (std::int32_t i : {1, 2, 3})
+        EXPECT_EQ(std::string(s.tileText(i)).find("000:00:06"), std::string::npos) << "another slot's time on " << i;
+    gui::api::unloadTextResource(name);
+}
+
+// A save that worked shows its notice in the outcome window, which has the pad and goes by
+// itself; the screen is busy until it has gone. A failed save, or a load, shows none here.
+TEST_F(SaveLoadScreenTest, ASuccessfulSaveShowsTheSavedNoticeUntilItCloses) {
+    FakeSlots slots(1);
+    use(slots);
+    gui::GuiSaveLoadWin32 s(true, 1, false, -1);
+    enter(s);
+    press(s, 0x20);
+    s.update(0);
+    s.update(0);
+    fake.answer = gui::GuiManager::kYes;
+    s.update(0);
+    ASSERT_EQ(s.getState(), 5);
+    slots.done = true;
+    s.update(0);
+    ASSERT_TRUE(s.getResult(nullptr));
+    EXPECT_TRUE(s.isIdle());
+    s.reportResult(true);
+    EXPECT_EQ(fake.messages.back(), "#SaveLoadMsg3 $xsave_05 notice");
+    EXPECT_EQ(fake.open.count("#SaveLoadMsg2"), 0u) << "the progress window stays over it";
+    EXPECT_GT(fake.noticeSeconds, 0.0f);
+    EXPECT_FALSE(s.isIdle());
+    fake.closeWindow(fake.open["#SaveLoadMsg3"]);
+    EXPECT_TRUE(s.isIdle());
+
+    const std::size_t before = fake.messages.size();
+    s.reportResult(false);
+    gui::GuiSaveLoadWin32 load(false, 1, false, -1);
+    enter(load);
+    load.reportResult(true);
+    EXPECT_EQ(fake.messages.size(), before);
+}
+
+// The lines around the list stand centred across the screen, as its windows do.
+TEST_F(SaveLoadScreenTest, TheLinesAroundTheListAreCentredOnTheScreen) {
+    FakeSlots slots(2);
+    use(slots);
+    gui::GuiSaveLoadWin32 s(false, 2, false, -1);
+    enter(s);
+    for (int i = 0; i < gui::GuiSaveLoadWin32::kLineCount; ++i) {
+        const gui::GuiTextLabel* line = s.line(i);
+        ASSERT_NE(line, nullptr) << i;
+        EXPECT_EQ(line->position.x, 0.0f) << i;
+        EXPECT_EQ(line->boxWidth, 1280) << i;
+        EXPECT_EQ(line->alignmentKind, 3u) << "centred at the top, " << i;
+    }
+    EXPECT_EQ(s.line(gui::GuiSaveLoadWin32::kLineCount), nullptr);
 }
 
 }  // namespace

@@ -48,6 +48,7 @@ public:
     bool isAbandoned() const override { return abandoned; }
     void onSlotChanged(std::int32_t entry) override { changed.push_back(entry); }
     void showDescription(std::int32_t kind) override { descriptions.push_back(kind); }
+    void reportResult(bool success) override { reports.push_back(success); }
     void createThumbnail(std::int32_t entry) override { thumbnails.push_back(entry); }
     // As the game's save screen, which has no closing of its own: closed at once.
     void close(bool immediate) override {
@@ -72,6 +73,7 @@ public:
     }
     std::vector<std::int32_t> changed;
     std::vector<std::int32_t> descriptions;
+    std::vector<bool> reports;
     std::vector<std::int32_t> thumbnails;
     std::thread::id madeOn;
     static inline TestSaveScreen* last = nullptr;
@@ -218,14 +220,24 @@ TEST_F(GuiSaveScreenBridgeTest, TheWorkersCallsRunOnTheMainThread) {
         gui->showAutoSaveIcon();
         done.store(true);
     });
-    // The screen finishes once the worker has reported.
-    const bool ended = pumpUntil(done, [this] {
-        if (TestSaveScreen::last && manager->getSaveScreenBridge().lastReportedResult() == 1)
-            TestSaveScreen::last->finished = true;
+    // The screen finishes once the worker has reported; the worker waits on while the screen
+    // still shows the outcome (not idle).
+    int framesFinished = 0;
+    bool doneBeforeIdle = false;
+    const bool ended = pumpUntil(done, [&] {
+        TestSaveScreen* screen = TestSaveScreen::last;
+        if (!screen || manager->getSaveScreenBridge().lastReportedResult() != 1) return;
+        screen->finished = true;
+        if (++framesFinished == 5) {
+            doneBeforeIdle = done.load();
+            EXPECT_EQ(screen->reports, std::vector<bool>{true}) << "the report reaches the screen";
+            screen->idle = true;
+        }
     });
     if (!ended) manager->getSaveScreenBridge().detach();  // releases a stuck worker
     worker.join();
     ASSERT_TRUE(ended);
+    EXPECT_FALSE(doneBeforeIdle) << "the worker went on while the outcome showed";
     EXPECT_EQ(seen, (std::vector<int>{1, 1, 0, 1}));
     EXPECT_EQ(manager->getSaveScreenBridge().lastReportedResult(), 1);
     // A closing screen is open no longer for the worker; it goes within a few frames.
