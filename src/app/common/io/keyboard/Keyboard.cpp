@@ -67,7 +67,13 @@ const KeyRepeatSettings kInputCharSettings = {ReadMode::InputChar, 10, 1};
 namespace {
 
 constexpr std::uint32_t kKeyLeftShift = 0x2A, kKeyRightShift = 0x36, kKeyLeftControl = 0x1D,
-                        kKeyRightControl = 0x9D, kKeyLeftAlt = 0x38, kKeyRightAlt = 0xB8;
+                        kKeyRightControl = 0x9D, kKeyLeftAlt = 0x38, kKeyRightAlt = 0xB8, kKeyReturn = 0x1C,
+                        kKeyNumpadEnter = 0x9C;
+
+bool isModifierKey(std::uint32_t key) {
+    return key == kKeyLeftShift || key == kKeyRightShift || key == kKeyLeftControl || key == kKeyRightControl ||
+           key == kKeyLeftAlt || key == kKeyRightAlt;
+}
 
 plat::input::Window gameWindow() {
     auto* configuration = ::Varn::Kiva::Engine::Fw::Framework::GetInitialConfiguration();
@@ -145,14 +151,18 @@ bool KeyboardDeviceNative::readEdges(std::uint8_t state[kMaxKeys]) {
     if (overflowed || edges_.overflowed()) resync_ = true;
     if (resync_) {
         // Edges were lost: from the state the keys have come to, to the device's own, releases
-        // first.
+        // first, then the modifiers' presses (held with a key, they were pressed before it).
         std::uint8_t now[kMaxKeys];
         if (plat::input::readKeyboard(device_, now) != plat::input::Result::Ok) return false;
         edges_.clear();
-        for (bool down : {false, true})
+        auto changes = [&](std::uint32_t i, bool down) {
+            return ((now[i] & 0x80) != 0) == down && ((edgeState_[i] & 0x80) != 0) != down;
+        };
+        for (std::uint32_t i = 0; i < kMaxKeys; ++i)
+            if (changes(i, false)) edges_.push(std::uint8_t(i), false);
+        for (bool modifiers : {true, false})
             for (std::uint32_t i = 0; i < kMaxKeys; ++i)
-                if (((now[i] & 0x80) != 0) == down && ((edgeState_[i] & 0x80) != 0) != down)
-                    edges_.push(std::uint8_t(i), down);
+                if (isModifierKey(i) == modifiers && changes(i, true)) edges_.push(std::uint8_t(i), true);
         resync_ = false;
     }
     edges_.take(edgeState_);
@@ -178,6 +188,19 @@ void KeyboardDeviceNative::poll() {
         // (The edges of the buffered data miss nothing.)
         state[kKeyLeftControl] =
             std::uint8_t((plat::input::asyncKeyState(plat::input::kVirtualKeyLeftControl) >> 8) & 0x80);
+    }
+
+    // Alt+Enter is the window's full-screen key: the Enter it brings is no key of the game's
+    // until it is let go (else it would also confirm whatever screen is open). A poll's edges
+    // may release Alt after the Enter went down (the keys of a quick Alt+Enter): Alt down at the
+    // poll before counts too.
+    const bool alt = ((state[kKeyLeftAlt] | state[kKeyRightAlt] | previousState_[kKeyLeftAlt] |
+                       previousState_[kKeyRightAlt]) & 0x80) != 0;
+    for (std::uint32_t key : {kKeyReturn, kKeyNumpadEnter}) {
+        bool& taken = key == kKeyReturn ? returnForWindow_ : numpadEnterForWindow_;
+        if (!(state[key] & 0x80)) taken = false;
+        else if (alt && !(previousState_[key] & 0x80)) taken = true;
+        if (taken) state[key] = 0;
     }
 
     std::uint8_t output[kMaxKeys];

@@ -50,7 +50,9 @@ public:
 // The keys come from the device's buffered data, the edges made since the last poll, handed
 // out so that every press and release is seen once at any frame rate (InputEdgeQueue): a tap
 // between two polls is down in one poll and up in the next. A device without buffered data,
-// and a poll after a loss or an overflow of the buffer, read the state instead.
+// and a poll after a loss or an overflow of the buffer, read the state instead. An Enter
+// pressed while Alt is down belongs to the window (it toggles full screen): it reads up until
+// it is released.
 class KeyboardDeviceNative : public IKeyboardDeviceNative, public InputHeapObject {
 public:
     static constexpr std::uint32_t kKeyCapital = 0x3A;
@@ -89,6 +91,9 @@ private:
     InputEdgeQueue edges_;
     std::uint8_t edgeState_[kMaxKeys] = {};
     bool readEdges(std::uint8_t state[kMaxKeys]);
+    // An Enter pressed with Alt down, held for the window (full screen) until released.
+    bool returnForWindow_ = false;
+    bool numpadEnterForWindow_ = false;
 };
 
 // What a Keyboard calls on its device: the native hooks and read mode, with its own index.

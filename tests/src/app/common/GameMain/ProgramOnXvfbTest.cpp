@@ -694,12 +694,12 @@ protected:
 };
 
 // The road: the debug hub starts it, the logo state leads to the title, and confirm (Return)
-// on the title menu's first item, its difficulty and Yes start a new game: the zone state, zone
-// 100's field. With the world drawn and the camera come to rest behind the heroine at her
-// start, the wall lies 18 m ahead, small under the horizon. Holding W walks her to it, the
-// camera following: what stands on the ground grows to cover much of the picture, and it stays
-// the same over the last seconds of the hold, as she stands at the wall instead of walking
-// through it. At her start the encounter dial stands clear of the HP window.
+// on the title menu's first item (Alt+Enter there only changes the window's mode), its
+// difficulty and Yes start a new game: the zone state, zone 100's field. With the world drawn
+// and the camera come to rest behind the heroine at her start, the wall lies 18 m ahead, small
+// under the horizon. Holding W walks her to it, the camera following: what stands on the ground
+// grows to cover much of the picture, and it stays the same over the last seconds of the hold,
+// as she stands at the wall instead of walking through it. At her start the encounter dial stands clear of the HP window.
 TEST_F(ProgramWalkingOnXvfb, ConfirmAtTheTitleStartsANewGameWhereHoldingWWalksTheHeroineUpToTheWall) {
     Geometry shown;
     const unsigned long window = settledWindow(&shown);
@@ -711,7 +711,20 @@ TEST_F(ProgramWalkingOnXvfb, ConfirmAtTheTitleStartsANewGameWhereHoldingWWalksTh
     EXPECT_NE(beforeKey.find("main state change [STATE_DEBUG_MENU] -> [STATE_SHOW_LOGO]\n", hub), std::string::npos)
         << beforeKey;
     EXPECT_EQ(beforeKey.find("[STATE_TITLE] -> [STATE_ZONE]"), std::string::npos) << beforeKey;
-    ASSERT_TRUE(startNewGame(window)) << output();
+    // Alt+Enter on the title menu goes to full screen and back, and chooses nothing.
+    ASSERT_TRUE(waitForOutput("[GUI] title menu: takes input\n")) << output();
+    const std::size_t menu = output().find("[GUI] title menu: takes input\n");
+    unsigned long now = window;
+    for (int toggle = 0; toggle < 2; ++toggle) {
+        Geometry before = shown;
+        xvfb::run(server.display(), {"xdotool", "windowfocus", "--sync", std::to_string(now)});
+        xvfb::run(server.display(), {"xdotool", "key", "alt+Return"});
+        now = settledWindow(&shown, &before);
+        ASSERT_NE(now, 0u) << "no change of mode: " << output();
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_EQ(output().find("[GUI] title menu: page 2\n", menu), std::string::npos) << output();
+    ASSERT_TRUE(startNewGame(now)) << output();
     ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
         << output();
 
@@ -724,7 +737,7 @@ TEST_F(ProgramWalkingOnXvfb, ConfirmAtTheTitleStartsANewGameWhereHoldingWWalksTh
     // The wisp stands within six metres: the encounter dial is up at the bottom, and its near
     // rim stays clear of the HP window at the lower left.
     EXPECT_EQ(before.overHpWindow, 0) << "the encounter dial over the HP window: " << before.path;
-    ASSERT_NO_FATAL_FAILURE(walkToTheWall(window, before));
+    ASSERT_NO_FATAL_FAILURE(walkToTheWall(now, before));
     const Look& last = looks.back();
     EXPECT_GT(last.standing, 0.22) << seen;
     EXPECT_GT(last.standing, 3 * before.standing) << seen;

@@ -231,6 +231,67 @@ TEST_F(KeyboardTest, ModifierCodesFollowTheKeysDown) {
     EXPECT_TRUE(recorder_.keyboard->isModifierDown(&control));
 }
 
+// Alt+Enter toggles full screen in the window; its Enter confirms nothing in the game, even
+// held on after Alt is let go or across a loss of the device, while Alt pressed during a held
+// Enter takes nothing away.
+TEST_F(KeyboardTest, AnEnterPressedWithAltDownIsTheWindowsUntilReleased) {
+    constexpr std::uint32_t kReturn = 0x1C, kNumpadEnter = 0x9C, kLAlt = 0x38, kRAlt = 0xB8;
+    for (const auto& settings : {detail::kPacketSettings, detail::kInputCharSettings}) {
+        SCOPED_TRACE(settings.mode == ReadMode::Packet ? "packet" : "inputchar");
+        rig::reset();
+        delete device_;
+        recorder_ = Recorder();
+        make(settings);
+        device_->update();
+        rig::setKey(kLAlt, true);
+        device_->update();
+        rig::setKey(kReturn, true);
+        for (int poll = 0; poll < 30; ++poll) device_->update();
+        rig::setKey(kLAlt, false);
+        device_->update();
+        rig::loseKeyboardAcquisition();
+        for (int poll = 0; poll < 3; ++poll) device_->update();
+        rig::setKey(kReturn, false);
+        device_->update();
+        rig::setKey(kRAlt, true);
+        rig::setKey(kNumpadEnter, true);
+        rig::setKey(kNumpadEnter, false);
+        rig::setKey(kRAlt, false);
+        for (int poll = 0; poll < 4; ++poll) device_->update();
+        // A quick Alt+Enter whose Alt goes up first, within one poll of the Enter's press.
+        rig::setKey(kLAlt, true);
+        rig::setKey(kReturn, true);
+        rig::setKey(kLAlt, false);
+        rig::setKey(kReturn, false);
+        for (int poll = 0; poll < 4; ++poll) device_->update();
+        // Both held when the device comes back: Alt is taken as pressed first.
+        rig::setKey(kLAlt, true);
+        rig::setKey(kReturn, true);
+        rig::loseKeyboardAcquisition();
+        for (int poll = 0; poll < 4; ++poll) device_->update();
+        rig::setKey(kReturn, false);
+        rig::setKey(kLAlt, false);
+        for (int poll = 0; poll < 2; ++poll) device_->update();
+        EXPECT_EQ((std::vector<std::string>{"down 56", "up 56", "down 184", "up 184", "down 56", "up 56", "down 56",
+                                            "up 56"}),
+                  recorder_.events);
+        recorder_.events.clear();
+        // Enter on its own, and Enter held before Alt, are keys (a typed key is down for one
+        // poll in "inputchar").
+        rig::setKey(kReturn, true);
+        device_->update();
+        rig::setKey(kLAlt, true);
+        device_->update();
+        rig::setKey(kReturn, false);
+        rig::setKey(kLAlt, false);
+        device_->update();
+        device_->update();
+        const std::vector<std::string> held = {"down 28", "down 56", "up 28", "up 56"},
+                                       typed = {"down 28", "up 28", "down 56", "up 56"};
+        EXPECT_EQ(settings.mode == ReadMode::Packet ? held : typed, recorder_.events);
+    }
+}
+
 TEST_F(KeyboardTest, LostAcquisitionReleasesHeldKeysAndReportsThemAgainOnReturn) {
     make(detail::kPacketSettings);
     rig::setKey(kA, true);
