@@ -333,9 +333,9 @@ protected:
         }
         return false;
     }
-    // Holds key for the time given, in one xdotool run. The game latches a press, so a short one
-    // is never lost; a longer one that two slow frames of a loaded machine both see counts as
-    // held past the repeat delay, as does a release a second run starts late.
+    // Holds key for the time given, in one xdotool run. The game keeps every key edge, so a short
+    // press is never lost and counts once at any frame rate; a release a second run starts late
+    // could make it a hold past the repeat delay.
     void hold(unsigned long window, const char* key, int milliseconds) {
         char seconds[16];
         std::snprintf(seconds, sizeof seconds, "%.3f", milliseconds / 1000.0);
@@ -345,8 +345,9 @@ protected:
     // A short press, as a player taps a key.
     void press(unsigned long window, const char* key) { hold(window, key, 30); }
     // Presses key until the output holds text after from, at most six times, each given 15 s
-    // (longer under the thread sanitizer): on a slow machine a press that comes while the
-    // screen taking it still opens is lost. False when the text never came.
+    // (longer under the thread sanitizer): a press that comes while the screen taking it still
+    // opens waits for it a second at most, and a slow machine may take longer. False when the
+    // text never came.
     bool pressUntil(unsigned long window, const char* key, const std::string& text, std::size_t from,
                     int seconds = 15, int presses = 6) {
         for (int tries = 0; tries < presses; ++tries) {
