@@ -113,6 +113,18 @@ struct FieldHostHooks {
     // id (the display's id, -1 when not shown), and the end of a shown line by that id.
     std::int32_t (*showTalkLine)(const FixedName& speaker, const FixedName& textId) = nullptr;
     void (*endTalkLine)(std::int32_t id) = nullptr;
+    // The talks the talk manager starts are played by the game: a talk in its slot (0-3) with
+    // the talking object's name, the listener's and the talk id (false: nothing plays it and it
+    // ends at once), stepped once a field frame until it answers false (it has ended), and
+    // stopped when it is ended from outside before that.
+    bool (*playTalk)(std::int32_t slot, const FixedName& object, const FixedName& listener,
+                     const FixedName& talkId) = nullptr;
+    bool (*stepTalk)(std::int32_t slot) = nullptr;
+    void (*stopTalk)(std::int32_t slot) = nullptr;
+    // The GUI's window of one talk line (by the speaker's object name and the line's text id;
+    // its id, -1 when none could be made) and whether that window still stands.
+    std::int32_t (*openTalkLine)(const FixedName& speaker, const FixedName& textId) = nullptr;
+    bool (*isTalkLineOpen)(std::int32_t id) = nullptr;
     // The scene data sheet: the field NPC registration's refresh and a position marker's
     // three matrices by index (false when it has none).
     void (*refreshFieldNpcs)() = nullptr;

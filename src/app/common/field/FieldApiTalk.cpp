@@ -4,6 +4,7 @@
 #include <app/common/field/FieldApiTalk.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/FieldTalkManager.h>
+#include <app/common/field/FieldTalkRecord.h>
 #include <app/common/field/TalkKindRow.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -187,6 +188,20 @@ TalkHandle* TalkToObject(const TalkRequest& request) {
     }
     if (debug) debugPrintf("%s", kDashes);
     return handle;
+}
+
+bool GetTalkLine(const FixedName& talkId, FixedName* speaker, FixedName* text, FixedName* next) {
+    *speaker = *text = *next = FixedName{};
+    const FieldHostHooks hooks = fieldHostHooks();
+    std::uint32_t size = 0;
+    const std::uint8_t* record =
+        hooks.talkRecord != nullptr && !talkId.isEmpty() ? hooks.talkRecord(talkId, &size) : nullptr;
+    if (record == nullptr) return false;
+    const FieldTalkRecord line(record, size, &FieldTalkRecord::sheetNameAt);
+    *speaker = line.getLinkedName();
+    *text = line.textId();
+    *next = line.nextName();
+    return true;
 }
 
 }  // namespace vireo::field::api

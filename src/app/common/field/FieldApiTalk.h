@@ -42,5 +42,9 @@ TalkHandle* StartTalkEx(const FixedName& object, const FixedName& listener, cons
                         std::int32_t second);
 // Null for an unknown object, an unknown talk id or an unavailable talk.
 TalkHandle* TalkToObject(const TalkRequest& request);
+// One line of the talk data: the record of a talk id gives its speaker's object name (the
+// row it is linked to), its text id and the talk id of the line that follows it (empty at the
+// end). False, the outputs emptied, when no loaded talk data holds the id.
+bool GetTalkLine(const FixedName& talkId, FixedName* speaker, FixedName* text, FixedName* next);
 
 }  // namespace vireo::field::api

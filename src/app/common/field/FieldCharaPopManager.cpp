@@ -1,4 +1,6 @@
 #include <app/common/field/FieldCharaPopManager.h>
+#include <app/common/field/ai/MissionNpcManager.h>
+#include <app/common/scene/datasheet/SceneDataSheet2.h>
 
 #include <util/lib_sys/DebugLog.h>
 
@@ -58,6 +60,58 @@ void FieldCharaPopManager::getResourceSize(const FixedName&, std::int32_t, std::
                                            std::int32_t* videoBytes) const {
     if (mainBytes != nullptr) *mainBytes = 0;
     if (videoBytes != nullptr) *videoBytes = 0;
+}
+
+namespace {
+float squaredTo(const float a[3], const float b[3]) {
+    const float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
+    return dx * dx + dy * dy + dz * dz;
+}
+}  // namespace
+
+void FieldCharaPopManager::updateActivation(ai::MissionNpcManager& npcs, const float player[3]) {
+    using ai::MissionNpc;
+    constexpr float kShow = kShowRadius * kShowRadius, kHide = kHideRadius * kHideRadius;
+    bool changed = false;
+    // A shown NPC that may stay no longer (its schedule keeps it away now, and she does not see
+    // it) goes first, else the farthest beyond the hide radius.
+    std::int32_t far = -1;
+    float farthest = kHide;
+    std::int32_t shown = 0;
+    ai::IMissionNpcWorld* world = npcs.world();
+    for (MissionNpc* n = npcs.activeNpcs().head; n != nullptr; n = n->next) {
+        ++shown;
+        if (n->entry == nullptr || (n->flags & MissionNpc::kShownBit) == 0 || n->state() != 0) continue;
+        const float d = squaredTo(n->entry->position, player);
+        if (world != nullptr && !world->canActivate(*n)) {
+            far = n->ownIndex;
+            farthest = 3.4e38f;
+        } else if (d > farthest) {
+            farthest = d;
+            far = n->ownIndex;
+        }
+    }
+    if (far >= 0 && npcs.deactivateMissionNpc(far)) {
+        changed = true;
+        --shown;
+    }
+    // The nearest idle waiting NPC within the show radius comes, while there is room.
+    std::int32_t near = -1;
+    float nearest = kShow;
+    for (const MissionNpc* n = npcs.pendingNpcs().head; n != nullptr && shown < kMaxPopulation; n = n->next) {
+        if (n->entry == nullptr || (n->flags & 0xfu) != 0) continue;
+        const float d = squaredTo(n->entry->position, player);
+        if (d < nearest) {
+            nearest = d;
+            near = n->ownIndex;
+        }
+    }
+    if (near >= 0 && npcs.activateMissionNpc(near)) {
+        changed = true;
+        ++shown;
+    }
+    shown_ = shown;
+    state_ = changed ? kRating : kSteady;
 }
 
 }  // namespace vireo::field

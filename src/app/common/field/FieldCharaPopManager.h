@@ -52,10 +52,19 @@ struct CharaResourceEntry {
     std::uint16_t cacheCount = 0;
 };
 
+namespace ai {
+class MissionNpcManager;
+}
+
 class FieldCharaPopManager {
 public:
     static constexpr std::int32_t kCharaSlots = 15;
     static constexpr std::int32_t kMaxPopulation = 20;
+    // The population's activation around the heroine: NPCs waiting within kShowRadius are
+    // shown, nearest first, while fewer than kMaxPopulation are; shown ones beyond kHideRadius
+    // go (the 10 m between them keep an NPC at the edge from coming and going).
+    static constexpr float kShowRadius = 60.0f, kHideRadius = 70.0f;
+    static constexpr std::int32_t kSteady = 2, kRating = 1;
 
     virtual ~FieldCharaPopManager() = default;
 
@@ -65,6 +74,13 @@ public:
     bool hasLoadedSpec(const FixedName& spec) const;
     // The population's loader marks a slot loaded with its spec, or empty with the empty spec.
     void setLoadedSpec(std::int32_t slot, const FixedName& spec);
+
+    // Once a field frame after the population's update: at most one NPC of each family (mission,
+    // mob, object) is shown and one hidden, through the population's activation by index. The
+    // state is kSteady after a frame that changed nothing, else kRating. Field thread.
+    void updateActivation(ai::MissionNpcManager& npcs, const float player[3]);
+    std::int32_t state() const { return state_; }
+    std::int32_t shownCount() const { return shown_; }
 
     // The lists: up to limit records into out, and their count. flags bit 1 lists every
     // entry, bit 0 the selected one's view; filter names a resource chara spec (empty: all).
@@ -81,6 +97,8 @@ public:
 private:
     mutable std::mutex lock_;
     FixedName loaded_[kCharaSlots]{};
+    std::int32_t state_ = kRating;
+    std::int32_t shown_ = 0;
 };
 
 }  // namespace vireo::field

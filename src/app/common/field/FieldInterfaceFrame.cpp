@@ -1,8 +1,10 @@
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/FieldObjectManager.h>
+#include <app/common/field/FieldPlayerTalk.h>
 #include <app/common/field/FieldWorldTimerManager.h>
 #include <app/common/field/MessageManager.h>
 #include <app/common/field/PlayerController.h>
+#include <app/common/io/Hid.h>
 #include <app/common/scene/core/Scene.h>
 #include <util/lib_sys/DelegateQueue.h>
 
@@ -22,9 +24,13 @@ void FieldInterface::updateFrame(std::int64_t frameTicks) {
             float m[16];
             player->copyWorldMatrix(m);
             objects->updateEncount(&m[12]);
+            // While she talks the decide button belongs to the talk: no target.
             PlayerActionTarget target;
-            objects->findActionTarget(&m[12], &target);
+            if (!talkManager().isPlayerTalking()) objects->findActionTarget(&m[12], &target);
             player->updateActionTarget(target);
+            // The decide button on a talk partner starts the talk.
+            const io::PadState* pad = io::playerPad();
+            updatePlayerTalk(target, pad != nullptr && (pad->pressed & io::confirmButtonMask) != 0);
         }
         // The map blocks she walks into are explored.
         if (player->playerHandle() >= 0) {

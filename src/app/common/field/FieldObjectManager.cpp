@@ -1,8 +1,10 @@
 #include <app/common/field/FieldApiFrame.h>
 #include <app/common/field/FieldApiObject.h>
 #include <app/common/field/FieldApiPlayer.h>
+#include <app/common/field/FieldCharaPopManager.h>
 #include <app/common/field/FieldGlobalParams.h>
 #include <app/common/field/FieldInterface.h>
+#include <app/common/field/FieldActionChoice.h>
 #include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/PlayerController.h>
 #include <app/common/field/MessageManager.h>
@@ -189,21 +191,39 @@ void FieldObjectManager::findActionTarget(const float playerPosition[3], PlayerA
     if (gauge.touchedObject >= 0 || (gauge.flags & EncountGauge::kFlagEncountBusy) != 0 ||
         scene::api::GetEncountSwitch() != 0 || (stateWord & (kStateTouchBlocked | kStateSuspended)) != 0)
         return;
-    float best = kActionReach * kActionReach;
-    for (std::int32_t i = 0; i < kFieldObjectCount; ++i) {
+    // The objects within the longest reach are the candidates; the choice weighs their kinds.
+    constexpr std::int32_t kMaxCandidates = 64;
+    ActionCandidate candidates[kMaxCandidates];
+    std::int32_t count = 0;
+    for (std::int32_t i = 0; i < kFieldObjectCount && count < kMaxCandidates; ++i) {
+        const std::int32_t action = actionOf(i);
+        if (action == kPlayerActionNone) continue;
         api::Vector at(0.0f, 0.0f, 0.0f, 1.0f);
-        if (!symbolPosition(i, &at)) continue;
+        if (scene::api::GetObjectPosition(records_[i].sceneHandle, &at) == 0) continue;
         const float dx = at.x - playerPosition[0], dz = at.z - playerPosition[2];
-        const float d2 = dx * dx + dz * dz;
-        if (d2 > best || std::fabs(at.y - playerPosition[1]) > kSymbolHeight) continue;
-        best = d2;
-        out->object = i;
-        out->point[0] = at.x;
-        out->point[1] = at.y + kTargetHeight;
-        out->point[2] = at.z;
-        out->point[3] = 1.0f;
+        if (dx * dx + dz * dz > kAttackReach * kAttackReach) continue;
+        candidates[count++] = ActionCandidate{i, action, {at.x, at.y, at.z}};
     }
-    if (out->object >= 0) out->textId = FixedName::fromText("$fld_act_attack");
+    const std::int32_t chosen = chooseActionCandidate(candidates, count, playerPosition);
+    if (chosen < 0) return;
+    const ActionCandidate& c = candidates[chosen];
+    out->object = c.object;
+    out->action = c.action;
+    out->point[0] = c.position[0];
+    out->point[1] = c.position[1] + kTargetHeight;
+    out->point[2] = c.position[2];
+    out->point[3] = 1.0f;
+    out->textId = actionTextId(c.action);
+    out->kind = actionCursorKind(c.action);
+}
+
+std::int32_t FieldObjectManager::actionOf(std::int32_t i) const {
+    if (!inUse(i) || records_[i].sceneHandle == -1) return kPlayerActionNone;
+    const FieldObject& o = records_[i];
+    if (o.kindBits() == kKindSymbol) return kPlayerActionAttack;
+    if (!o.visible) return kPlayerActionNone;
+    if ((o.flagsB & kFlagTalkable) != 0) return kPlayerActionTalk;
+    return kPlayerActionNone;
 }
 
 void FieldObjectManager::returnFromBattle() {
@@ -327,6 +347,11 @@ void FieldObjectManager::updatePopulation(bool frozen, bool skipRoundRobin, bool
     if (populationReleased_) return;
     if (populationStopped_) frozen = skipRoundRobin = holdStreaming = true;
     missionNpcs_.update(frozen, skipRoundRobin, holdStreaming);
+    // The character population shows and hides the NPCs around her, while the field streams.
+    if (holdStreaming || missionNpcs_.world() == nullptr) return;
+    float m[16];
+    PlayerController::currentMatrix(m);
+    FieldCharaPopManager::instance().updateActivation(missionNpcs_, &m[12]);
 }
 
 void FieldObjectManager::releasePopulation() {
@@ -339,6 +364,8 @@ void FieldObjectManager::releasePopulation() {
         deleteObject(id);
     }
     lastTouched = -1;
+    // The shown NPCs leave first: their scene objects go with the characters' models too.
+    missionNpcs_.deactivateAll();
     missionNpcs_.resetPopulation();
     consumedDays_.clearEffects();
 }

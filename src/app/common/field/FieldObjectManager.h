@@ -105,12 +105,17 @@ public:
     // control reads it during the scene's frame.
     static constexpr float kNoEnemyDistance = 100000.0f;
     float nearestEnemy(std::int32_t* id) const;
-    // The heroine's action target among the objects: the nearest symbol within kActionReach on
-    // the ground (the same height band) while no encounter is under way and touches are not
-    // blocked, aimed at kTargetHeight above it with the strike's text "$fld_act_attack" and
-    // kind 0 (ready); object -1 when there is none.
+    // The heroine's action target among the objects with a scene object, while no encounter is
+    // under way and touches are not blocked: enemy symbols to strike, shown objects marked
+    // talkable (bit 9 of the second flags word) to talk to, chosen by reach and kind
+    // (FieldActionChoice.h), aimed at kTargetHeight above the object with the action's text and
+    // cursor kind; object -1 when there is none.
     static constexpr float kActionReach = 4.0f, kTargetHeight = 1.0f;
+    static constexpr std::uint32_t kFlagTalkable = 1u << 9;
     void findActionTarget(const float playerPosition[3], PlayerActionTarget* out);
+    // What the decide button does at record i (a PlayerAction; none for a free record or one
+    // without a scene object).
+    std::int32_t actionOf(std::int32_t i) const;
     // The field returns from the battle of an encounter: the switch and the gauge are free
     // again and the after-battle mark (flag 0x800) is set.
     static constexpr std::uint32_t kFlagAfterBattle = 0x800;

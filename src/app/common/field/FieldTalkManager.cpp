@@ -210,7 +210,8 @@ std::uintptr_t FieldTalkManager::runRequest(std::uintptr_t managerWord, std::uin
 }
 
 void FieldTalkManager::start(const Request& request) {
-    for (ActiveTalk& t : active_) {
+    for (std::int32_t slot = 0; slot < kActiveTalks; ++slot) {
+        ActiveTalk& t = active_[slot];
         if (t.used) continue;
         t = ActiveTalk{};
         t.used = true;
@@ -220,10 +221,37 @@ void FieldTalkManager::start(const Request& request) {
         t.handle = request.handle;
         t.mode = request.mode;
         t.value = -1;
+        t.player = request.handle != nullptr && request.handle == playerHandle_;
+        const api::FieldHostHooks hooks = api::fieldHostHooks();
+        if (hooks.playTalk != nullptr) {
+            t.playing = hooks.playTalk(slot, t.object, t.listener, t.talkId);
+        } else if (t.player) {
+            api::sayAbsentOnce("the game's play of a talk");
+        }
+        // A talk of the heroine's that nothing plays ends now, so that she may act again.
+        if (t.player && !t.playing) t.flags |= kTalkEnding;
         return;
     }
     debugPrintf("[Talk] %d talks run already: %s is not started\n", kActiveTalks, request.talkId.c_str());
+    if (request.handle != nullptr && request.handle == playerHandle_) endPlayerTalk();
     releaseHandle(request.handle);
+}
+
+void FieldTalkManager::setPlayerTalk(TalkHandle* handle) {
+    if (handle == nullptr) return;
+    if (!playerTalking_) {
+        if (FieldInterface* root = FieldInterface::getInstance()) root->addDisableCounter(1);
+    }
+    playerHandle_ = handle;
+    playerTalking_ = true;
+}
+
+void FieldTalkManager::endPlayerTalk() {
+    if (!playerTalking_) return;
+    playerTalking_ = false;
+    playerHandle_ = nullptr;
+    framesSincePlayerTalk_ = 0;
+    if (FieldInterface* root = FieldInterface::getInstance()) root->addDisableCounter(-1);
 }
 
 TalkHandle* FieldTalkManager::startTalk(const FixedName& object, const FixedName& listener,
@@ -345,8 +373,23 @@ void FieldTalkManager::leaveSkip() {
 }
 
 void FieldTalkManager::update() {
+    if (framesSincePlayerTalk_ < 0xFFFFu) ++framesSincePlayerTalk_;
+    const api::FieldHostHooks hooks = api::fieldHostHooks();
+    for (std::int32_t slot = 0; slot < kActiveTalks; ++slot) {
+        ActiveTalk& t = active_[slot];
+        if (!t.used || !t.playing) continue;
+        // A talk ended from outside stops being played; one whose play has ended is ending.
+        if (t.flags & kTalkEnding) {
+            if (hooks.stopTalk != nullptr) hooks.stopTalk(slot);
+            t.playing = false;
+        } else if (hooks.stepTalk == nullptr || !hooks.stepTalk(slot)) {
+            t.playing = false;
+            t.flags |= kTalkEnding;
+        }
+    }
     for (ActiveTalk& t : active_) {
         if (!t.used || !(t.flags & kTalkEnding)) continue;
+        if (t.player) endPlayerTalk();
         releaseHandle(t.handle);
         t = ActiveTalk{};
     }

@@ -36,6 +36,8 @@ public:
         std::int32_t mode = 0;
         std::int32_t value = -1;
         std::uint32_t flags = 0;
+        bool playing = false;  // the game plays it (FieldHostHooks::playTalk)
+        bool player = false;   // the heroine started it
     };
 
     FieldTalkManager() = default;
@@ -93,8 +95,17 @@ public:
     void enterSkip();
     void leaveSkip();
     bool isSkipping() const { return skipping_; }
-    // A frame: talks marked ending finish and give their handles back.
+    // A frame: the talks being played are stepped (one that has ended is marked ending), then
+    // talks marked ending finish and give their handles back.
     void update();
+    // The heroine's talk: the handle TalkToObject gave for the talk she started with the decide
+    // button. Until that talk has ended the player may not act (the field's disable counter
+    // holds one more), and isPlayerTalking answers true; a talk that cannot start gives the
+    // counter back at once.
+    void setPlayerTalk(TalkHandle* handle);
+    bool isPlayerTalking() const { return playerTalking_; }
+    // Frames since the heroine's last talk ended (a large number before any).
+    std::uint32_t framesSincePlayerTalk() const { return framesSincePlayerTalk_; }
     // Ends what the display shows at once (the caller's thread).
     void endCurrentDisplay();
     const ActiveTalk& active(std::int32_t i) const { return active_[i >= 0 && i < kActiveTalks ? i : 0]; }
@@ -131,6 +142,10 @@ private:
     std::int32_t recentNext_ = 0;
     FixedName displayed_{};
     bool skipping_ = false;
+    TalkHandle* playerHandle_ = nullptr;
+    bool playerTalking_ = false;
+    std::uint32_t framesSincePlayerTalk_ = 0xFFFFu;
+    void endPlayerTalk();
     // The overheard lines shown last, oldest first (the talk log keeps four texts running).
     static constexpr std::int32_t kOverheardLines = 4;
     struct OverheardLine {

@@ -343,10 +343,12 @@ std::int32_t PlayerController::releasePathSearchEntry(const std::uint32_t key[4]
 void PlayerController::updateActionTarget(const PlayerActionTarget& target) {
     const api::FieldHostHooks hooks = api::fieldHostHooks();
     const std::int32_t object = target.object < 0 ? -1 : target.object;
-    if (object != actionTarget_.object) {
+    // Another object, or the same one with another action (a box that opened), is a new target.
+    if (object != actionTarget_.object || (object >= 0 && target.action != actionTarget_.action)) {
         // The last target's sign and cursor go before another's come.
         if (actionTarget_.object >= 0 && hooks.hideActionTarget != nullptr) hooks.hideActionTarget();
         if (object >= 0) {
+            debugPrintf("[Player] action target %d: %.16s\n", object, target.textId.c_str());
             if (hooks.showActionTarget == nullptr) api::sayAbsentOnce("the GUI's action sign and target cursor");
             else hooks.showActionTarget(target.textId, target.kind);
         }

@@ -38,13 +38,16 @@ public:
     virtual bool hitAttribute(const char* name, std::int32_t* value) = 0;
 };
 // What the decide button is aimed at this frame: a field object (-1 none), the point in the
-// world the cursor stands over, the action's text id and the kind the cursor and the sign show
-// (0 ready, 1 refused, 2-5 a reason).
+// world the cursor stands over, the action's text id, the kind the cursor and the sign show
+// (0 ready, 1 refused, 2-5 a reason) and what the button does there.
+enum PlayerAction : std::int32_t { kPlayerActionNone = 0, kPlayerActionAttack = 1, kPlayerActionTalk = 2,
+                                   kPlayerActionOpen = 3 };
 struct PlayerActionTarget {
     std::int32_t object = -1;
     float point[4] = {0, 0, 0, 1};
     FixedName textId{};
     std::int32_t kind = 0;
+    std::int32_t action = kPlayerActionNone;
 };
 
 // The map-area information of the block under the player (filled by the background manager).
@@ -326,6 +329,7 @@ public:
     // its kind, no object closes both.
     void updateActionTarget(const PlayerActionTarget& target);
     std::int32_t actionTargetObject() const { return actionTarget_.object; }
+    const PlayerActionTarget& actionTarget() const { return actionTarget_; }
     bool physicsReady() const { return physicsReady_ != 0; }
     std::int32_t objectControlId() const { return objectControlId_; }
     std::uint64_t spawnTime() const { return spawnTime_; }  // microseconds of the performance counter

@@ -180,6 +180,14 @@ std::int32_t openMessageWindow(std::int32_t x, std::int32_t y, std::int32_t widt
                                const char* text, bool front, std::int32_t option2, float displayTime,
                                std::int32_t kind);
 void setMessageText(std::int32_t id, const char* text, std::int32_t option);
+// One line of a talk in the message window "#TalkLine", low on the screen right of its middle
+// (clear of the HP window) and closed by the decide button: the speaker's name first (the speaker table's name
+// text of the speaker's object name, in the speaker colour; no name line for a speaker the
+// table does not know), then the line (a "$" id or a literal). The window's id, -1 when none.
+constexpr const char* kTalkLineWindow = "#TalkLine";
+constexpr std::size_t kTalkLineBytes = 512;
+constexpr std::int32_t kTalkSpeakerColour = 7;
+std::int32_t openTalkLineWindow(const FixedName& speaker, const char* textId);
 // Places the window by a code per axis (see GuiMessageWindow); 0 for id -1.
 std::int32_t setMessagePlacement(std::int32_t id, std::int32_t horizontal, std::int32_t vertical);
 void setMessageChoiceDisabled(const FixedName& name, std::int32_t index, bool disabled);

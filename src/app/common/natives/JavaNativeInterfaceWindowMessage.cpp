@@ -3,6 +3,7 @@
 #include "JavaNativeInterfaceWindowLocal.h"
 
 #include <app/common/field/FieldApiLoad.h>
+#include <app/common/field/FieldApiTalk.h>
 #include <app/common/gui/product/message/GuiMessageWindow.h>
 #include <app/common/lang/java/JavaInterface.h>
 #include <app/common/prototype/PrototypeMenu.h>
@@ -371,6 +372,55 @@ void askChoiceMenu(VmContext* c) {
     if (c->suspendCode == 0) pushInt(c, result);
 }
 
+// A talk's lines from a talk id along its chain, each in the talk-line window with its
+// speaker's name until the decide button closes it; the script waits (A) until the last is
+// closed. The wait keeps the standing window's id (low 24 bits) and the line's place in the
+// chain (above them); the kept talk id leads to the next line. The result is the number of
+// lines shown (0 when the id has none).
+constexpr std::uint32_t kTalkWindowMask = 0xFFFFFFu, kTalkLineShift = 24, kTalkLineLimit = 32;
+
+// The window of line n of the chain from talkId; -1 past its end (or without a window).
+std::int32_t openTalkLineAt(const FixedName& talkId, std::uint32_t n) {
+    FixedName at = talkId, speaker, text, next;
+    for (std::uint32_t i = 0;; ++i) {
+        if (at.isEmpty() || !field::api::GetTalkLine(at, &speaker, &text, &next)) return -1;
+        if (i == n) return api::openTalkLineWindow(speaker, text.c_str());
+        at = next;
+    }
+}
+
+void showTalkLines(VmContext* c) {
+    const FixedName talkId = popName(c);
+    std::int32_t result = 0;
+    if (c->suspendCode == 0) {
+        const std::int32_t id = openTalkLineAt(talkId, 0);
+        if (id >= 0) {
+            c->userWord = std::uint32_t(id) & kTalkWindowMask;
+            setSuspend(c, 1);
+        } else {
+            debugPrintf("[Talk] no talk line %.16s\n", talkId.c_str());
+        }
+    } else {
+        const std::int32_t id = std::int32_t(c->userWord & kTalkWindowMask);
+        std::uint32_t line = c->userWord >> kTalkLineShift;
+        if (isFastForward(c)) {
+            destroyLogged(id);
+            setSuspend(c, 0);
+            result = std::int32_t(line) + 1;
+        } else if (!api::findProduct(id) || api::isProductClosed(id)) {
+            const std::int32_t next = ++line < kTalkLineLimit ? openTalkLineAt(talkId, line) : -1;
+            if (next >= 0) {
+                c->userWord = (std::uint32_t(next) & kTalkWindowMask) | line << kTalkLineShift;
+            } else {
+                setSuspend(c, 0);
+                result = std::int32_t(line);
+            }
+        }
+    }
+    keepArgumentsWhileWaiting(c, 1);
+    if (c->suspendCode == 0) pushInt(c, result);
+}
+
 // The menu without the wait, for a caller that runs once a frame and cannot be suspended (the
 // resident entry): the menu's id (-1 when none can be made), polled by getChoiceMenuAnswer.
 void openChoiceMenu(VmContext* c) {
@@ -587,6 +637,7 @@ const NativeRow kRows[] = {
     {"Window", "getSelectedItemIndex", &getSelectedItemIndex},
     {"Window", "getSelectedItemIndexById", &getSelectedItemIndexById},
     {"Window", "askChoiceMenu", &askChoiceMenu},
+    {"Window", "showTalkLines", &showTalkLines},
     {"Window", "openChoiceMenu", &openChoiceMenu},
     {"Window", "getChoiceMenuAnswer", &getChoiceMenuAnswer},
     {"Window", "setSystemWindowPlacement", &setSystemWindowPlacement},

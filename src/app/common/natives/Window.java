@@ -95,6 +95,10 @@ public final class Window {
     public static native int askChoiceMenu(int a, int b, String choices, boolean highLayer);
     public static native int openChoiceMenu(int x, int y, String title, String choices, boolean highLayer);
     public static native int getChoiceMenuAnswer(int id);
+    // A talk's lines from the talk id along its chain, each in the talk-line window with its
+    // speaker's name until decide closes it; waits until the last is closed (a context that
+    // may pause only). The number of lines shown.
+    public static native int showTalkLines(String talkId);
     public static native void setSystemWindowPlacement(String name, int horizontal, int vertical);
     public static native int showNotice(String text);
     public static native int showTimedNotice(String text, int placement, int time);

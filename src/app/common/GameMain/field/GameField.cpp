@@ -5,6 +5,7 @@
 #include <app/common/GameMain/field/GameFieldMusic.h>
 #include <app/common/GameMain/field/GameFieldOutfitColours.h>
 #include <app/common/GameMain/field/GameFieldQuestServices.h>
+#include <app/common/GameMain/field/GameFieldTalks.h>
 #include <app/common/GameMain/field/GameItemDropServices.h>
 #include <app/common/GameMain/field/GameMissionNpcWorld.h>
 #include <app/common/GameMain/field/GamePlayerFieldServices.h>
@@ -129,6 +130,7 @@ void stopGameField(zone::ZoneInterface* zones) {
     field::setFieldItemDropServices(nullptr);
     field::setVehicleHost(nullptr);
     setGamePlayerFieldZones(nullptr);
+    stopAllGameTalks();
     detachGamePopulation();
     gui::GuiDestPointManager::setMarkerDisplaySource(nullptr);
     field::FieldSuspendSaveContainer::unregisterListener(&gDestPointSuspend);

@@ -2,6 +2,7 @@
 
 #include <app/common/GameMain/field/GameField.h>
 #include <app/common/GameMain/field/GameFieldPlayer.h>
+#include <app/common/GameMain/field/GameFieldTalks.h>
 #include <app/common/GameMain/scene/GameScene.h>
 #include <app/common/GameMain/startup/AppGame.h>
 #include <app/common/GameMain/zone/GameZoneStateServices.h>
@@ -257,6 +258,30 @@ void installGameFieldHostHooks() {
         if (!manager) return;
         gui::GuiManagerHold hold(manager);
         if (gui::isProductIdLive(id)) manager->destroyProduct(id, true);
+    };
+    // A talk's script plays it; its lines stand in the talk-line window, which the all-zero
+    // EndTalk closes.
+    fieldHost.playTalk = &playGameTalk;
+    fieldHost.stepTalk = &stepGameTalk;
+    fieldHost.stopTalk = &stopGameTalk;
+    fieldHost.openTalkLine = [](const FixedName& speaker, const FixedName& textId) {
+        return gui::api::openTalkLineWindow(speaker, textId.c_str());
+    };
+    fieldHost.isTalkLineOpen = [](std::int32_t id) {
+        gui::GuiManager* manager = gui::api::getGuiManager();
+        if (!manager) return false;
+        gui::GuiManagerHold hold(manager);
+        gui::GuiProduct* product = manager->findProduct(id, false);
+        return product != nullptr && product->stateByte() != gui::GuiProduct::kClosed;
+    };
+    fieldHost.closeTalkWindow = []() -> std::int32_t {
+        gui::GuiManager* manager = gui::api::getGuiManager();
+        if (!manager) return 0;
+        gui::GuiManagerHold hold(manager);
+        gui::GuiProduct* product = manager->findProductByName(gui::api::kTalkLineWindow, true);
+        if (product == nullptr) return 0;
+        manager->destroyProduct(product->getId(), true);
+        return 1;
     };
     fieldHost.closePartyChangeWindow = []() -> std::int32_t {
         if (gui::GuiManager* manager = gui::api::getGuiManager()) manager->destroyPartyChange();

@@ -6,21 +6,29 @@
 #include <app/common/ds/Datasheet.h>
 #include <app/common/effect/EffectApi.h>
 #include <app/common/effect/EffectPlay.h>
+#include <app/common/field/FieldApiMarker.h>
 #include <app/common/field/FieldApiObject.h>
+#include <app/common/field/FieldCharaPopManager.h>
+#include <app/common/field/FieldInterface.h>
 #include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/FieldWorldTimerManager.h>
 #include <app/common/field/PlayerController.h>
 #include <app/common/loader/AsyncLoader.h>
+#include <app/common/loader/ChrLoader.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/core/Scene.h>
 #include <app/common/scene/datasheet/SceneDataSheet.h>
 #include <app/common/sound/SoundInterface.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <atomic>
+#include <cmath>
 
 namespace vireo {
 namespace {
+
+constexpr float kViewDistance = 80.0f, kViewCosine = 0.5735764f;  // cos 55 degrees
 
 using field::ai::MissionNpc;
 using Varn::Kiva::Engine::Math::Matrix44;
@@ -29,7 +37,7 @@ using Varn::Kiva::Engine::Math::Matrix44;
 void absent(std::atomic<bool>& said, const char* what) {
     if (!said.exchange(true)) debugPrintf("[Population] %s: not built yet\n", what);
 }
-std::atomic<bool> gSaidSteady{false}, gSaidLoader{false}, gSaidSpec{false}, gSaidPool{false};
+std::atomic<bool> gSaidLoader{false}, gSaidSpec{false}, gSaidPool{false};
 
 field::FieldObject* objectNamed(const FixedName& name) {
     field::FieldObjectManager* objects = field::FieldObjectManager::getInstance();
@@ -49,6 +57,38 @@ loader::AsyncLoader* aiDataLoader() {
 // The name each pooled mission NPC's field object has now, so a rename knows what it renames
 // (the NPC's own name has already moved on when it asks).
 FixedName gNpcObjectNames[field::ai::MissionNpcManager::kMissionNpcs];
+// The NPCs whose activation waits for their character's resources, and the spec each asked for.
+bool gBodyWaiting[field::ai::MissionNpcManager::kMissionNpcs] = {};
+// The NPCs already reported as kept out for a missing spec, until they leave their entry.
+bool gSaidNoSpec[field::ai::MissionNpcManager::kMissionNpcs] = {};
+FixedName gBodySpecs[field::ai::MissionNpcManager::kMissionNpcs];
+
+// Characters load on the first loader, as the zone's own do.
+loader::AsyncLoader* charaLoader() {
+    AppGame* game = getAppGame();
+    loader::AsyncLoaderManager* loaders = game != nullptr ? game->GetAsyncLoaderManager() : nullptr;
+    return loaders != nullptr ? loaders->loader(0) : nullptr;
+}
+
+// The scene object and the field object of an NPC's body, both gone.
+void deleteNpcBody(const FixedName& name) {
+    field::FieldObjectManager* objects = field::FieldObjectManager::getInstance();
+    const std::int32_t id = objects != nullptr && !name.isEmpty() ? objects->findObjectId(name) : -1;
+    if (id < 0) return;
+    field::api::DestroyObjectSceneObject(id);
+    objects->deleteObject(id);
+}
+
+// The bound mission NPC of an object name, or null.
+const MissionNpc* npcNamed(const FixedName& name) {
+    field::FieldObjectManager* objects = field::FieldObjectManager::getInstance();
+    if (objects == nullptr || name.isEmpty()) return nullptr;
+    const field::ai::MissionNpcManager& npcs = objects->missionNpcs();
+    for (const field::ai::MissionNpcList* list : {&npcs.activeNpcs(), &npcs.pendingNpcs()})
+        for (const MissionNpc* n = list->head; n != nullptr; n = n->next)
+            if (n->objectName == name) return n;
+    return nullptr;
+}
 
 }  // namespace
 
@@ -66,10 +106,8 @@ std::int32_t GameMissionNpcWorld::mobAreaValue() {
 }
 
 bool GameMissionNpcWorld::isPopulationSteady() {
-    // The character population manager keeps no state of its own yet: it counts as steady, so
-    // the entries are evaluated a few a frame rather than all of them every frame.
-    absent(gSaidSteady, "the character population manager's steady state (taken as steady)");
-    return true;
+    // While the character population shows or hides NPCs every entry is evaluated each frame.
+    return field::FieldCharaPopManager::instance().state() == field::FieldCharaPopManager::kSteady;
 }
 
 void GameMissionNpcWorld::playerPosition(float out[3]) {
@@ -104,7 +142,13 @@ bool GameMissionNpcWorld::hasLiveSceneObject(const FixedName& name) {
 }
 
 bool GameMissionNpcWorld::isScriptTaskValid(std::int32_t id) {
-    return id != -1 && main::ScriptTaskIdServer::isValidId(std::uint32_t(id));
+    if (id == -1) return false;
+    const std::uint32_t word = std::uint32_t(id);
+    if ((word & ~0xFFu) == kBodyTaskBase) {
+        const std::uint32_t index = word & 0xFFu;
+        return index < std::uint32_t(field::ai::MissionNpcManager::kMissionNpcs) && gBodyWaiting[index];
+    }
+    return main::ScriptTaskIdServer::isValidId(word);
 }
 
 bool GameMissionNpcWorld::isCutsceneRunning() { return cinema::api::IsCutscenePlaying(); }
@@ -195,8 +239,20 @@ void GameMissionNpcWorld::renameNpcObject(const MissionNpc& npc, const FixedName
     FixedName& current = gNpcObjectNames[npc.ownIndex];
     // Before its first rename the NPC's field object carries its layout instance's name.
     const FixedName from = current.isEmpty() ? npc.instance : current;
-    if (!(from == name) && objectNamed(from) != nullptr) field::api::RenameObject(from, name);
     current = name;
+    if (from == name) return;
+    // Back under its parked name the NPC has left its entry: the body made for the entry goes
+    // (the layout parks none).
+    if (name == npc.instance && from != npc.instance) {
+        deleteNpcBody(from);
+        gBodyWaiting[npc.ownIndex] = false;
+        gSaidNoSpec[npc.ownIndex] = false;
+        if (!gBodySpecs[npc.ownIndex].isEmpty())
+            if (loader::AsyncLoader* loads = charaLoader()) loads->requestChrRelease(gBodySpecs[npc.ownIndex], 1);
+        gBodySpecs[npc.ownIndex] = FixedName{};
+        return;
+    }
+    if (objectNamed(from) != nullptr) field::api::RenameObject(from, name);
 }
 
 void GameMissionNpcWorld::renameFieldObject(const FixedName& from, const FixedName& to) {
@@ -283,6 +339,171 @@ void detachGamePopulation() {
     if (field::FieldObjectManager* objects = field::FieldObjectManager::getInstance())
         if (objects->missionNpcs().world() == &gameMissionNpcWorld()) objects->missionNpcs().attach(nullptr, nullptr);
     for (FixedName& name : gNpcObjectNames) name = FixedName{};
+    // The characters' resources asked for the NPCs go back with the field.
+    loader::AsyncLoader* loads = charaLoader();
+    for (bool& waiting : gBodyWaiting) waiting = false;
+    for (bool& said : gSaidNoSpec) said = false;
+    for (FixedName& spec : gBodySpecs) {
+        if (!spec.isEmpty() && loads != nullptr) loads->requestChrRelease(spec, 1);
+        spec = FixedName{};
+    }
+}
+
+bool GameMissionNpcWorld::hasSpecSheet() {
+    return scene::getCurrentDataSheet() != nullptr;
+}
+
+const std::uint8_t* GameMissionNpcWorld::findCharaSpec(const FixedName& name) {
+    return name.isEmpty() ? nullptr : scene::SceneDataSheet::findCharaSpecRow(name);
+}
+
+bool GameMissionNpcWorld::missionEntryView(const MissionNpc& npc, field::ai::MissionNpcEntryView* out) {
+    const scene::DatasheetElementNpcDef* entry = npc.entry;
+    if (entry == nullptr) return false;
+    out->hasSheets = entry->scheduleSheet != nullptr && entry->aiSheet != nullptr;
+    // No entry hook in this game: every entry may act.
+    out->hookAllows = true;
+    out->staysMatch = (entry->runBits & 0x1fu) == ((entry->runBits >> 5) & 0x1fu);
+    out->flags = entry->state;
+    return true;
+}
+
+void GameMissionNpcWorld::setCharaSpec(const MissionNpc& npc, const FixedName& spec) {
+    field::FieldObjectManager* objects = field::FieldObjectManager::getInstance();
+    if (objects == nullptr || npc.objectName.isEmpty() || spec.isEmpty()) return;
+    const std::int32_t id = objects->findObjectId(npc.objectName);
+    if (id >= 0) {
+        field::FieldObject* object = objects->getObject(id);
+        if (object != nullptr && !(object->charaName == spec)) {
+            // Another spec: a new body under the same name.
+            deleteNpcBody(npc.objectName);
+        } else {
+            return;
+        }
+    }
+    if (objects->createObject(npc.objectName, spec, 0) < 0) {
+        debugPrintf("[Population] %.16s: no field object for spec %.16s\n", npc.objectName.c_str(), spec.c_str());
+        return;
+    }
+    // The character's resources come once per NPC and spec; they are given back when it leaves.
+    if (npc.ownIndex < 0 || npc.ownIndex >= field::ai::MissionNpcManager::kMissionNpcs) return;
+    FixedName& asked = gBodySpecs[npc.ownIndex];
+    if (asked == spec) return;
+    loader::AsyncLoader* loads = charaLoader();
+    if (loads == nullptr) return;
+    if (!asked.isEmpty()) loads->requestChrRelease(asked, 1);
+    loads->requestChrLoad(spec, nullptr, 1);
+    asked = spec;
+}
+
+std::int32_t GameMissionNpcWorld::registerMissionActivation(const FixedName& name, std::uint32_t) {
+    field::FieldObjectManager* objects = field::FieldObjectManager::getInstance();
+    const MissionNpc* npc = npcNamed(name);
+    const std::int32_t id = objects != nullptr ? objects->findObjectId(name) : -1;
+    field::FieldObject* object = objects != nullptr ? objects->getObject(id) : nullptr;
+    if (object == nullptr || npc == nullptr || npc->entry == nullptr || npc->ownIndex < 0 ||
+        npc->ownIndex >= field::ai::MissionNpcManager::kMissionNpcs)
+        return -1;
+    if (!loader::ChrLoader::hasLoadedResource(object->charaName)) {
+        gBodyWaiting[npc->ownIndex] = true;
+        return std::int32_t(kBodyTaskBase | std::uint32_t(npc->ownIndex));
+    }
+    spawnNpcBody(*npc);
+    return -1;
+}
+
+void GameMissionNpcWorld::updateMissionNpc(MissionNpc& npc, bool frozen) {
+    if (npc.ownIndex >= 0 && npc.ownIndex < field::ai::MissionNpcManager::kMissionNpcs && gBodyWaiting[npc.ownIndex]) {
+        field::FieldObject* object = objectNamed(npc.objectName);
+        if (object == nullptr) {
+            gBodyWaiting[npc.ownIndex] = false;
+        } else if (loader::ChrLoader::hasLoadedResource(object->charaName)) {
+            gBodyWaiting[npc.ownIndex] = false;
+            spawnNpcBody(npc);
+        }
+    }
+    npc.update(*this, frozen);
+}
+
+void GameMissionNpcWorld::spawnNpcBody(const MissionNpc& npc) {
+    field::FieldObjectManager* objects = field::FieldObjectManager::getInstance();
+    const std::int32_t id = objects != nullptr ? objects->findObjectId(npc.objectName) : -1;
+    field::FieldObject* object = objects != nullptr ? objects->getObject(id) : nullptr;
+    if (object == nullptr || npc.entry == nullptr) return;
+    const FixedName& name = npc.objectName;
+    if (object->sceneHandle == -1 && (object->databaseChara < 0 || field::api::SpawnObject(id, 0) == -1)) {
+        debugPrintf("[Population] %.16s: no scene object (spec %.16s)\n", name.c_str(), object->charaName.c_str());
+        return;
+    }
+    // Where the entry places it, facing along its stored direction.
+    const scene::DatasheetElementNpcDef& e = *npc.entry;
+    Matrix44 at;
+    at.setIdentity();
+    float fx = e.rotation[0], fz = e.rotation[2];
+    const float length = std::sqrt(fx * fx + fz * fz);
+    if (length > 1e-4f) {
+        fx /= length, fz /= length;
+        at.row[0] = scene::Vector(fz, 0.0f, -fx, 0.0f);
+        at.row[2] = scene::Vector(fx, 0.0f, fz, 0.0f);
+    }
+    at.row[3] = scene::Vector(e.position[0], e.position[1], e.position[2], 1.0f);
+    scene::api::SetObjectMatrix(object->sceneHandle, at, 0);
+    field::api::ShowObject(id);
+    field::api::SetFieldCharaEnabled(id, true);
+    field::ai::NpcDefinition def;
+    if (findNpcDefinition(npc.instance, &def) || (e.row != nullptr && field::ai::readNpcDefinition(e.row, &def))) {
+        if (!def.nameText.isEmpty()) scene::api::SetActorDisplayName(object->sceneHandle, def.nameText);
+        if (def.defaultShowName) scene::api::SetActorNamePlateB(object->sceneHandle, 1);
+    }
+}
+
+void GameMissionNpcWorld::unregisterActivation(const FixedName& name) {
+    field::FieldObjectManager* objects = field::FieldObjectManager::getInstance();
+    const std::int32_t id = objects != nullptr && !name.isEmpty() ? objects->findObjectId(name) : -1;
+    if (id < 0) return;
+    if (field::FieldObject* object = objects->getObject(id); object != nullptr && object->sceneHandle != -1)
+        scene::api::SetActorNamePlateB(object->sceneHandle, 0);
+    field::api::HideObject(id);
+    field::api::DestroyObjectSceneObject(id);
+}
+
+const std::uint8_t* GameMissionNpcWorld::positionRecord(const scene::DatasheetElementNpcDef& entry,
+                                                        const FixedName& name) {
+    return entry.aiSheet != nullptr && !name.isEmpty() ? entry.aiSheet->findRecord(name) : nullptr;
+}
+
+void GameMissionNpcWorld::setObjectTalkScript(std::int32_t slot, const FixedName& talkScript) {
+    field::api::SetObjectTalkNames(slot, FixedName{}, talkScript, FixedName{});
+}
+
+bool GameMissionNpcWorld::canActivate(const MissionNpc& npc) {
+    if (npc.specRecord == nullptr) {
+        if (npc.ownIndex >= 0 && npc.ownIndex < field::ai::MissionNpcManager::kMissionNpcs && npc.entry != nullptr &&
+            !gSaidNoSpec[npc.ownIndex]) {
+            gSaidNoSpec[npc.ownIndex] = true;
+            debugPrintf("[Population] NPC %.16s (entry %d): no character spec %.16s: it stays out\n",
+                        npc.entry->name.c_str(), npc.boundIndex, npc.specName.c_str());
+        }
+        return false;
+    }
+    return npc.canActivate(*this);
+}
+
+bool GameMissionNpcWorld::isActorInView(std::int32_t handle) {
+    scene::Scene* s = scene::Scene::getInstance();
+    scene::Vector at;
+    if (s == nullptr || handle < 0 || scene::api::GetObjectPosition(handle, &at) == 0) return false;
+    Matrix44 camera;
+    s->getCameraMatrix(camera);
+    // The camera's matrix looks along its third row from its fourth.
+    const scene::Vector& eye = camera.row[3];
+    const scene::Vector& ahead = camera.row[2];
+    const float dx = at.x - eye.x, dy = at.y + 1.0f - eye.y, dz = at.z - eye.z;
+    const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+    const float a = std::sqrt(ahead.x * ahead.x + ahead.y * ahead.y + ahead.z * ahead.z);
+    if (d < 1e-3f) return true;
+    if (d > kViewDistance || a < 1e-6f) return false;
+    return (dx * ahead.x + dy * ahead.y + dz * ahead.z) / (d * a) >= kViewCosine;
 }
 
 }  // namespace vireo

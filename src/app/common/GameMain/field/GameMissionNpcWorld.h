@@ -20,7 +20,6 @@ public:
     void releaseAiData(std::int32_t id) override;
     bool isObjectNameUsed(const FixedName& name) override;
     bool hasLiveSceneObject(const FixedName& name) override;
-    bool isScriptTaskValid(std::int32_t id) override;
     bool isCutsceneRunning() override;
     bool isHidden(const field::ai::MissionNpc& npc) override;
     std::int32_t showPlaceholder(const float position[3]) override;
@@ -54,6 +53,35 @@ public:
     std::int64_t worldTimeTicks() override;
     // While the world clock fast-forwards (bit 3 of its state word) NPCs neither appear nor move.
     bool isWorldClockHeld() override;
+
+    // The mission NPCs' bodies. The map's layout parks no field objects for the pool: a started
+    // NPC's field object is made with the definition's spec under its bound name, its activation
+    // makes its scene object where its entry places it (its name text and, when the definition
+    // says so, its name plate shown), and it goes again when the NPC leaves its entry.
+    bool hasSpecSheet() override;
+    const std::uint8_t* findCharaSpec(const FixedName& name) override;
+    bool missionEntryView(const field::ai::MissionNpc& npc, field::ai::MissionNpcEntryView* out) override;
+    void setCharaSpec(const field::ai::MissionNpc& npc, const FixedName& spec) override;
+    std::int32_t registerMissionActivation(const FixedName& name, std::uint32_t extraFlags) override;
+    void unregisterActivation(const FixedName& name) override;
+    // An AI's placement record is its definition in the entry's AI sheet.
+    const std::uint8_t* positionRecord(const scene::DatasheetElementNpcDef& entry, const FixedName& name) override;
+    void setObjectTalkScript(std::int32_t slot, const FixedName& talkScript) override;
+    // A body waits for its character's resources: the load is asked for when the NPC starts,
+    // its activation's task stays valid until they are there, and the NPC's step makes the
+    // scene object once they are.
+    void updateMissionNpc(field::ai::MissionNpc& npc, bool frozen) override;
+    bool isScriptTaskValid(std::int32_t id) override;
+    static constexpr std::uint32_t kBodyTaskBase = 0x7F000000u;
+    // A bound NPC whose character spec the data does not hold stays out (said once a binding);
+    // otherwise the NPC's own test.
+    bool canActivate(const field::ai::MissionNpc& npc) override;
+    // Whether the actor stands in the camera's view: in front of it, within 55 degrees of where
+    // it looks and 80 m of it (a shown NPC leaves only out of her sight).
+    bool isActorInView(std::int32_t handle) override;
+
+private:
+    void spawnNpcBody(const field::ai::MissionNpc& npc);
 };
 
 // The game's one population world.

@@ -202,6 +202,19 @@ bool castLayoutRay(const Varn::Kiva::Engine::Math::Vector& from, const Varn::Kiv
 
 void installMapServices() {
     scene::MapServiceHooks hooks;
+    // The zone's two home-position sheets are "hp" and the zone number, the second with a "b":
+    // rows of x, y, z and the yaw in degrees, keyed by name.
+    hooks.homePositionRow = [](std::int32_t sheet, const FixedName& key) -> const float* {
+        ds::DatasheetManager* sheets = ds::DatasheetManager::instance();
+        if (sheets == nullptr || key.isEmpty()) return nullptr;
+        char name[FixedName::kSize];
+        std::snprintf(name, sizeof name, sheet == 0 ? "hp%04d" : "hp%04db", db::getCurrentZoneId());
+        const ds::Datasheet* positions = sheets->find(FixedName::fromText(name));
+        std::uint32_t size = 0;
+        const std::uint8_t* row =
+            positions != nullptr && positions->hasBody() ? positions->body().findRow(key, &size) : nullptr;
+        return row != nullptr && size >= 4 * sizeof(float) ? reinterpret_cast<const float*>(row) : nullptr;
+    };
     hooks.isValidTaskId = [](std::uint32_t id) { return main::ScriptTaskIdServer::isValidId(id); };
     hooks.loaderCommand36 = [](std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) -> std::uint32_t {
         loader::AsyncLoader* l = defaultLoader();

@@ -609,6 +609,9 @@ bool readNpcDefinition(const std::uint8_t* row, NpcDefinition* out) {
     d.viewCheck = npcField(row, "u1ViewCheck") != 0;
     d.targetAll = npcField(row, "u1IsTargetAll") != 0;
     d.stayEnemy = npcField(row, "u1IsStayEnemy") != 0;
+    d.nameText = copyNameColumn(row, place(kNpcDefinition, "sNameTextLabel").word);
+    d.defaultShowName = npcField(row, "u1DefaultShowName") != 0;
+    d.isShop = npcField(row, "u1IsShop") != 0;
     *out = d;
     return true;
 }

@@ -30,7 +30,11 @@ void MissionNpc::bindDefinition(IMissionNpcWorld& world, std::int32_t entryIndex
     if (!world.hasSpecSheet()) return;
     specName = instance;
     NpcDefinition def;
-    if (world.findNpcDefinition(instance, &def)) {
+    // The definition named by the layout instance; a pool registered without the map's
+    // instances (under parked names) takes the definition row of the entry it is bound to.
+    const bool found = world.findNpcDefinition(instance, &def) ||
+                       (entry != nullptr && entry->row != nullptr && readNpcDefinition(entry->row, &def));
+    if (found) {
         hasDefinition = true;
         definitionSpec = def.specId;
         specName = version != 0 ? formName("%s%02u", def.specId.c_str(), version) : def.specId;
@@ -208,7 +212,7 @@ private:
 };
 }  // namespace
 
-void applyEntryPlacement(IMissionNpcWorld& world, scene::DatasheetElementNpcDef& entry) {
+void applyEntryPlacement(IMissionNpcWorld& world, scene::DatasheetElementNpcDef& entry, const FixedName& aiName) {
     NpcPlacement p;
     for (int i = 0; i < 3; ++i) p.position[i] = entry.position[i];
     p.kind = world.entryPlacementMode(entry);
@@ -216,7 +220,7 @@ void applyEntryPlacement(IMissionNpcWorld& world, scene::DatasheetElementNpcDef&
     p.state = entry.index;
     const std::int32_t kind = p.kind;
     PlacementBridge bridge(world, entry);
-    choosePlacement(entry.name, p, bridge);
+    choosePlacement(aiName, p, bridge);
     for (int i = 0; i < 3; ++i) entry.position[i] = p.position[i];
     entry.state = p.flags;
     entry.index = p.state;
@@ -226,7 +230,7 @@ void applyEntryPlacement(IMissionNpcWorld& world, scene::DatasheetElementNpcDef&
 void evaluateNpcEntry(IMissionNpcWorld& world, scene::DatasheetElementNpcDef& entry) {
     AiSelection selection;
     resolveAi(selection, entry);
-    applyEntryPlacement(world, entry);
+    applyEntryPlacement(world, entry, selection.aiName);
     constexpr std::uint32_t kOperation = 1u << 12, kCheckScriptWord = 3;
     if (entry.scheduleRow == nullptr || (entry.index & kOperation) != 0 || world.areScriptsBlocked()) return;
     const FixedName method = copyNameColumn(entry.scheduleRow, kCheckScriptWord);
@@ -255,6 +259,8 @@ void MissionNpc::init(std::int32_t index) {
     cachedEntryName = FixedName{};
     actionCinema = nullptr;
     actionCinemaName = FixedName{};
+    talkObject = -1;
+    talkScriptShown = FixedName{};
     scriptName = formName("m_%s", instance.c_str());
 }
 
@@ -337,7 +343,7 @@ void MissionNpc::update(IMissionNpcWorld& world, bool frozen) {
         }
         NpcAiBridge bridge(world, *this);
         resolveAi(selection, &ai, (flags & kShownBit) != 0, *entry, bridge);
-        if ((flags & 0xfu) == 0) applyEntryPlacement(world, *entry);
+        if ((flags & 0xfu) == 0) applyEntryPlacement(world, *entry, selection.aiName);
     }
     switch (state()) {
     case 1:
@@ -416,6 +422,8 @@ void MissionNpc::deactivate(IMissionNpcWorld& world) {
     goal = AiSelection{};
     holdActionCinema(world, false, FixedName{});
     fieldObject = -1;
+    talkObject = -1;
+    talkScriptShown = FixedName{};
     world.unregisterActivation(objectName);
     activationTask = -1;
 }
@@ -534,6 +542,12 @@ void MissionNpc::stepShown(IMissionNpcWorld& world) {
     if (!(selection.bindInterest == goal.bindInterest)) setInterestPoint(world, false, selection.bindInterest);
     if (!(selection.bindInterest2 == goal.bindInterest2)) setInterestPoint(world, true, selection.bindInterest2);
     holdActionCinema(world, bound, selection.cinemaId);
+    // The schedule's talk script is what the heroine hears from it now.
+    if (fieldObject >= 0 && (fieldObject != talkObject || !(selection.talkScript == talkScriptShown))) {
+        world.setObjectTalkScript(fieldObject, selection.talkScript);
+        talkObject = fieldObject;
+        talkScriptShown = selection.talkScript;
+    }
     goal = selection;
     // The claimed point is given up once the actor has left chara kind 769.
     if (claimedPoint.isEmpty()) return;

@@ -149,6 +149,8 @@ struct MissionNpc {
     FixedName cachedEntryName{};
     NpcCinema* actionCinema = nullptr;  // borrowed from the owner's action pool while held
     FixedName actionCinemaName{};       // the trigger it is attached around
+    std::int32_t talkObject = -1;       // the field object last given the talk script
+    FixedName talkScriptShown{};        // that talk script
     // Both interest points cleared, the goal forgotten, and a bound NPC bound to its entry again.
     void resetGoal(IMissionNpcWorld& world);
     // The NPC's interest point (second: under "<object name>a"): removed, then for a non-empty
@@ -228,6 +230,9 @@ struct NpcDefinition {
     bool disablePush = false, encountNoneMove = false, mob = false, ignoreAabb = false, monster = false,
          coexistEnemy = false, viewCheck = false, targetAll = false, stayEnemy = false;
     std::uint32_t targetBlock = 0;  // u10TargetBlock; 0 none
+    FixedName nameText{};           // sNameTextLabel: the text of the name shown over it
+    bool defaultShowName = false;   // u1DefaultShowName: its name plate shows from the start
+    bool isShop = false;            // u1IsShop
 };
 // The definition held by a packed "r_npc_def" row; false for a row too short for its columns.
 bool readNpcDefinition(const std::uint8_t* row, NpcDefinition* out);
@@ -487,8 +492,10 @@ class IMissionNpcWorld;
 // 1001) with the selected AI's name.
 void evaluateNpcEntry(IMissionNpcWorld& world, scene::DatasheetElementNpcDef& entry);
 // The entry's placement between its kept position and the home position of its position record
-// (see choosePlacement); the entry keeps the one chosen and its placement mode.
-void applyEntryPlacement(IMissionNpcWorld& world, scene::DatasheetElementNpcDef& entry);
+// (see choosePlacement): the record is the AI definition of the selected AI's name, whose first
+// column names its start position and whose word 12 begins with its start position type. The
+// entry keeps the one chosen and its placement mode.
+void applyEntryPlacement(IMissionNpcWorld& world, scene::DatasheetElementNpcDef& entry, const FixedName& aiName);
 
 // What the population reads and calls outside itself. Positions are x, y, z.
 class IMissionNpcWorld {
@@ -703,6 +710,9 @@ public:
         return false;
     }
     virtual void detachCinema(std::int32_t /*slot*/, const FixedName& /*instance*/) {}
+    // A shown NPC's field object takes the talk script of its schedule as its talk name (what
+    // the heroine's talk with it plays; empty: no talk).
+    virtual void setObjectTalkScript(std::int32_t /*slot*/, const FixedName& /*talkScript*/) {}
     // A pooled NPC's database character takes a spec; the scene data sheet hears that the NPC
     // of a kind and index word left.
     virtual void setObjectCharaSpec(const FixedName& /*object*/, const FixedName& /*spec*/) {}

@@ -5,6 +5,8 @@
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/gui/text/GuiString.h>
 #include <app/common/gui/util/GuiTextConvert.h>
+#include <app/common/gui/util/GuiSpeakerTable.h>
+#include <app/common/gui/util/GuiTextCodes.h>
 #include <app/common/gui/util/GuiTextFormat.h>
 #include <app/common/main/RegionSettings.h>
 #include <app/common/gui/product/message/GuiAutoTalkLog.h>
@@ -607,5 +609,35 @@ std::int32_t setAutoTalkAutoHide(std::int32_t on) {
 }
 
 std::int32_t getAutoTalkAutoHide() { return GuiAutoTalkLog::autoHide; }
+
+std::int32_t openTalkLineWindow(const FixedName& speaker, const char* textId) {
+    GuiManager* manager = getGuiManager();
+    if (!manager || textId == nullptr) return -1;
+    GuiManagerHold hold(manager);
+    // The name on its own line in the talk's speaker colour, then the line; a speaker the
+    // table does not know (an empty one included) leaves the line alone.
+    char text[kTalkLineBytes];
+    text[0] = '\0';
+    const char* nameId = util::speakerNameTextId(util::speakerIndexForObjectName(speaker.chars));
+    const Resolved line(textId);
+    if (nameId != nullptr) {
+        const Resolved name(nameId);
+        char on[3], off[3];
+        util::makeColourCode(on, kTalkSpeakerColour, main::getLanguageIndex());
+        util::makeColourCode(off, 0, main::getLanguageIndex());
+        std::snprintf(text, sizeof text, "%s%s%s\n%s", on, name.text(), off, line.text());
+    } else {
+        copyBounded(text, sizeof text, line.text());
+    }
+    // The text is the tables' already: it is taken as it stands (no conversion). The window
+    // stands low and right of the middle, clear of the HP window at the bottom left.
+    const std::int32_t id = manager->createNamedSystemMessage(kTalkLineWindow, 300, 300, 32, 2, text, true, 0.0f, 0, 0,
+                                                              0, 0, false, 0);
+    if (GuiProduct* product = manager->findProduct(id, false)) {
+        if (GuiMessageWindow* window = messageWindowOf(product)) window->setPlacement(4, 3);
+        product->open(false, true);
+    }
+    return id;
+}
 
 }  // namespace vireo::gui::api

@@ -1,9 +1,17 @@
 // The heroine's action target over a live field root and scene: an enemy symbol coming within
 // reach shows the GUI's sign and target cursor once, every frame after moves the cursor onto
 // it, the nearer of two is the target, and the sign and cursor go when she leaves, when an
-// encounter is under way or when the symbol is deleted.
+// encounter is under way or when the symbol is deleted. Talk partners are targets by their
+// kind's priority within their own reach; the decide button on one starts the talk its talk
+// name gives, which the game plays while she may not act.
+#include <app/common/field/FieldActionChoice.h>
 #include <app/common/field/FieldApiFrame.h>
+#include <app/common/field/FieldApiMarker.h>
 #include <app/common/field/FieldApiObject.h>
+#include <app/common/field/FieldApiTalk.h>
+#include <app/common/field/FieldInterface.h>
+#include <app/common/field/FieldPlayerTalk.h>
+#include <app/common/field/FieldTalkManager.h>
 #include <app/common/field/PlayerController.h>
 #include <app/common/field/PlayerFieldServices.h>
 #include <app/common/scene/api/SceneApi.h>
@@ -62,6 +70,16 @@ protected:
         PlayerActionTarget target;
         objects_->findActionTarget(at, &target);
         player_->updateActionTarget(target);
+    }
+    // A shown character marked talkable at (x, y, z) whose talk name is talk.
+    std::int32_t partner(const char* objectName, float x, float y, float z, const char* talk) {
+        const std::int32_t id = make(objectName, scene::api::CreateObject(scene::kSceneObjectNull));
+        scene::api::SetObjectMatrix(objects_->getObject(id)->sceneHandle, translation(x, y, z), 0);
+        scene_->runMainCommandLists();
+        objects_->getObject(id)->flagsB |= FieldObjectManager::kFlagTalkable;
+        api::ShowObject(id);
+        api::SetObjectTalkNames(id, FixedName{}, name(talk), FixedName{});
+        return id;
     }
     std::vector<std::string> taken() {
         std::vector<std::string> out;
@@ -198,6 +216,145 @@ TEST_F(FieldActionTargetTest, TheNearestEnemyIsTheNearestSymbolOfTheLastFrame) {
     EXPECT_FLOAT_EQ(100.0f, playerFieldServices().nearestEnemyDistance(128, nullptr));
     EXPECT_EQ(FieldObjectManager::kNoEnemyDistance, objects_->nearestEnemy(&id));
     EXPECT_EQ(-1, id);
+}
+
+TEST(FieldActionChoice, TheHighestKindWithinItsReachWinsThenTheNearest) {
+    const float at[3] = {0.0f, 0.0f, 0.0f};
+    struct Case {
+        const char* what;
+        std::vector<ActionCandidate> candidates;
+        std::int32_t chosen;
+    };
+    auto c = [](std::int32_t object, std::int32_t action, float x, float y = 0.0f) {
+        return ActionCandidate{object, action, {x, y, 0.0f}};
+    };
+    const Case cases[] = {
+        {"none", {}, -1},
+        {"the nearer of two symbols", {c(1, kPlayerActionAttack, 3.0f), c(2, kPlayerActionAttack, 2.0f)}, 1},
+        {"the first of two at one distance", {c(1, kPlayerActionTalk, 2.0f), c(2, kPlayerActionTalk, -2.0f)}, 0},
+        {"a talk partner over a nearer symbol", {c(1, kPlayerActionAttack, 1.0f), c(2, kPlayerActionTalk, 2.5f)}, 1},
+        {"a box over a nearer talk partner", {c(1, kPlayerActionTalk, 0.5f), c(2, kPlayerActionOpen, 1.5f)}, 1},
+        {"a talk partner past its reach leaves the symbol", {c(1, kPlayerActionAttack, 3.5f), c(2, kPlayerActionTalk, 3.1f)},
+         0},
+        {"a box past its reach", {c(1, kPlayerActionOpen, 2.1f)}, -1},
+        {"a symbol at the edge of its reach", {c(1, kPlayerActionAttack, 4.0f)}, 0},
+        {"above the height band", {c(1, kPlayerActionTalk, 1.0f, 2.1f)}, -1},
+        {"no action", {c(1, kPlayerActionNone, 0.5f)}, -1},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(k.chosen, chooseActionCandidate(k.candidates.data(), std::int32_t(k.candidates.size()), at)) << k.what;
+    EXPECT_STREQ("$fld_act_talk", actionTextId(kPlayerActionTalk).c_str());
+    EXPECT_EQ(2, actionCursorKind(kPlayerActionTalk));
+    EXPECT_EQ(3, actionCursorKind(kPlayerActionOpen));
+    EXPECT_EQ(0, actionCursorKind(kPlayerActionAttack));
+}
+
+TEST_F(FieldActionTargetTest, ATalkPartnerInReachIsTheTargetAheadOfASymbolWhileShown) {
+    const std::int32_t wisp = symbol("enemy_a", 1.5f, 0.0f, 0.0f);
+    const std::int32_t smith = partner("en_npc_1003", -2.5f, 0.0f, 0.0f, "tk_smith");
+    frameAt(0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(smith, player_->actionTargetObject());
+    EXPECT_EQ(kPlayerActionTalk, player_->actionTarget().action);
+    EXPECT_EQ((Calls{"show $fld_act_talk 2", "move 2"}), taken());
+    // Hidden, it is no partner: the symbol is the target again.
+    api::HideObject(smith);
+    frameAt(0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(wisp, player_->actionTargetObject());
+    EXPECT_EQ((Calls{"hide", "show $fld_act_attack 0", "move 0"}), taken());
+    // Talkable no more: nothing changes for the symbol.
+    api::ShowObject(smith);
+    objects_->getObject(smith)->flagsB &= ~FieldObjectManager::kFlagTalkable;
+    frameAt(0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(wisp, player_->actionTargetObject());
+}
+
+// The game's play of talks, recorded: each talk plays for the frames given.
+struct TalkPlays {
+    std::vector<std::string> played;
+    std::int32_t framesLeft[FieldTalkManager::kActiveTalks] = {};
+    std::int32_t frames = 2;
+};
+TalkPlays* gPlays = nullptr;
+
+TEST_F(FieldActionTargetTest, DecideOnATalkPartnerPlaysItsTalkWhileSheMayNotAct) {
+    TalkPlays plays;
+    gPlays = &plays;
+    api::FieldHostHooks hooks = api::fieldHostHooks();
+    hooks.playTalk = [](std::int32_t slot, const FixedName& object, const FixedName& listener, const FixedName& talk) {
+        gPlays->played.push_back(std::string(object.c_str()) + ">" + listener.c_str() + ":" + talk.c_str());
+        gPlays->framesLeft[slot] = gPlays->frames;
+        return true;
+    };
+    hooks.stepTalk = [](std::int32_t slot) { return --gPlays->framesLeft[slot] > 0; };
+    hooks.stopTalk = [](std::int32_t) {};
+    api::setFieldHostHooks(hooks);
+    FieldTalkManager& talks = root_->talkManager();
+    talks.addTalkRecord(name("tk_smith"), FixedName{});
+    const std::int32_t smith = partner("en_npc_1003", -2.0f, 0.0f, 0.0f, "tk_smith");
+    const std::int32_t hero = make("pc_hero");
+    player_->setPlayer(hero, -1, -1, -1);
+    root_->addRunCounter(1);  // the field runs: she may act
+    ASSERT_TRUE(isPlayerOperationEnabled());
+    const std::int32_t disabled = root_->getDisableCounter();
+    frameAt(0.0f, 0.0f, 0.0f);
+    ASSERT_EQ(smith, player_->actionTargetObject());
+
+    // No press, no talk.
+    updatePlayerTalk(player_->actionTarget(), false);
+    FieldInterface::rootQueue()->run();
+    EXPECT_TRUE(plays.played.empty());
+    // The press: the talk of its talk name, from her, played by the game.
+    updatePlayerTalk(player_->actionTarget(), true);
+    EXPECT_TRUE(talks.isPlayerTalking());
+    EXPECT_EQ(disabled + 1, root_->getDisableCounter());
+    FieldInterface::rootQueue()->run();
+    EXPECT_EQ((std::vector<std::string>{"en_npc_1003>pc_hero:tk_smith"}), plays.played);
+    // A second press while it runs starts nothing.
+    updatePlayerTalk(player_->actionTarget(), true);
+    FieldInterface::rootQueue()->run();
+    EXPECT_EQ(1u, plays.played.size());
+    talks.update();
+    EXPECT_TRUE(talks.isPlayerTalking());
+    talks.update();  // its play has ended
+    EXPECT_FALSE(talks.isPlayerTalking());
+    EXPECT_EQ(disabled, root_->getDisableCounter());
+    EXPECT_EQ(FieldTalkManager::kHandles, talks.freeHandles());
+    EXPECT_TRUE(isPlayerOperationEnabled());
+    // The press that closed its last window starts none; a later one starts it again.
+    updatePlayerTalk(player_->actionTarget(), true);
+    FieldInterface::rootQueue()->run();
+    EXPECT_EQ(1u, plays.played.size());
+    for (std::uint32_t i = 0; i < kPressGapFrames; ++i) talks.update();
+    updatePlayerTalk(player_->actionTarget(), true);
+    FieldInterface::rootQueue()->run();
+    EXPECT_EQ(2u, plays.played.size());
+    for (int i = 0; i < 3; ++i) talks.update();
+    root_->addRunCounter(-1);
+    gPlays = nullptr;
+}
+
+TEST_F(FieldActionTargetTest, APartnerWithoutATalkOrATalkNobodyPlaysLeavesHerFreeToAct) {
+    FieldTalkManager& talks = root_->talkManager();
+    root_->addRunCounter(1);
+    const std::int32_t disabled = root_->getDisableCounter();
+    // A talk name with no record: nothing starts.
+    partner("en_npc_1004", 2.0f, 0.0f, 0.0f, "tk_none");
+    frameAt(0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(nullptr, startPlayerTalk(player_->actionTarget()));
+    EXPECT_FALSE(talks.isPlayerTalking());
+    EXPECT_NE(std::string::npos, printed().find("[Talk] en_npc_1004 has no talk for her (tk_none)"));
+    // A talk with a record that the game does not play ends at once.
+    talks.addTalkRecord(name("tk_none"), FixedName{});
+    ASSERT_NE(nullptr, startPlayerTalk(player_->actionTarget()));
+    FieldInterface::rootQueue()->run();
+    talks.update();
+    EXPECT_FALSE(talks.isPlayerTalking());
+    EXPECT_EQ(disabled, root_->getDisableCounter());
+    // A symbol is no talk.
+    PlayerActionTarget strike = player_->actionTarget();
+    strike.action = kPlayerActionAttack;
+    EXPECT_EQ(nullptr, startPlayerTalk(strike));
+    root_->addRunCounter(-1);
 }
 
 }  // namespace action_target_test

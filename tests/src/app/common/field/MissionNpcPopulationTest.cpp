@@ -366,7 +366,8 @@ TEST(MissionNpcFieldFrameTest, TheFieldFrameRunsThePopulationExceptWhileAnEventR
     root->updateFrame(3000);
     EXPECT_GT(world.evaluations, 0);
     EXPECT_EQ(std::vector<std::int32_t>{3001}, world.requested);
-    EXPECT_EQ(1, npcs.pendingNpcs().count);
+    // Bound to the entry: waiting, or already shown by the character population beside her.
+    EXPECT_EQ(1, npcs.pendingNpcs().count + npcs.activeNpcs().count);
     npcs.attach(nullptr, nullptr);
     FieldInterface::destroy();
 }

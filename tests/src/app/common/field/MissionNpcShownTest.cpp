@@ -226,7 +226,7 @@ TEST_F(MissionNpcShownTest, AnIdleNpcTakesTheNearerPlacementAShownOneKeepsIts) {
                      {"iW6", "0"}, {"iW7", "0"}, {"iW8", "0"}, {"iW9", "0"}, {"iW10", "0"}, {"iW11", "0"},
                      {"iW12", "2"}});
     ASSERT_NE(record, nullptr);
-    world_.positions["npc_a"] = record;
+    world_.positions["ai_walk"] = record;  // the selected AI's definition places it
     world_.homes["hp_home"] = 3.0f;
     npc_->flags = MissionNpc::kShownBit;
     npc_->update(world_, false);
@@ -342,7 +342,7 @@ TEST_F(MissionNpcShownTest, AnUnboundEntryIsPlacedAndCallsItsCheckScript) {
     };
     for (const Case& c : cases) {
         ShownWorld world;
-        world.positions[c.name] = record;
+        world.positions[std::string(c.name) == "npc_a" ? "ai_walk" : "ai_rest"] = record;
         world.homes["hp_home"] = 6.0f;
         world.scriptsBlocked = c.blocked;
         scene::DatasheetElementNpcDef entry{};
@@ -630,7 +630,9 @@ TEST_F(MissionNpcShownTest, TheDemoDefinitionReadsThroughItsColumns) {
     ASSERT_NE(sheet, nullptr);
     NpcDefinition d;
     ASSERT_TRUE(readNpcDefinition(sheet->findRecord(FixedName::fromText("npc_demo")), &d));
-    EXPECT_STREQ(d.specId.c_str(), "c_demo");
+    EXPECT_STREQ(d.specId.c_str(), "c002");
+    EXPECT_STREQ(d.nameText.c_str(), "$pc_001");
+    EXPECT_TRUE(d.defaultShowName);
     EXPECT_EQ(d.index, 7);
     EXPECT_TRUE(d.canDead);
     EXPECT_EQ(d.targetBlock, 0u);

@@ -135,6 +135,21 @@ protected:
     }
     MissionNpcManager& npcs() { return field::FieldObjectManager::getInstance()->missionNpcs(); }
     std::int32_t entries(std::int32_t list) const { return sheet_->npcs().npcLists[list].count; }
+    // The list (kDormant, kCandidate, kPlaced) that holds the demo NPC's entry, -1 none. The
+    // demo's other people have no field sheets here and stay where the tables put them.
+    std::int32_t demoList() const {
+        const scene::DatasheetElementNpcDef* demo = &sheet_->npcs().npcs[kDemoEntry];
+        for (std::int32_t l = 0; l < 3; ++l)
+            for (const scene::DatasheetElementNpcDef* e = sheet_->npcs().npcLists[l].first; e != nullptr; e = e->next)
+                if (e == demo) return l;
+        return -1;
+    }
+    // The mission NPCs bound to entries: waiting to be shown, or shown by the character
+    // population (the demo NPC at her feet is shown in the frame it is bound).
+    std::int32_t boundNpcs() { return npcs().pendingNpcs().count + npcs().activeNpcs().count; }
+    const field::ai::MissionNpc* boundNpc() {
+        return npcs().activeNpcs().head != nullptr ? npcs().activeNpcs().head : npcs().pendingNpcs().head;
+    }
 
     zone::ZoneStateServices state_;
     zone::ZoneServices services_;
@@ -148,7 +163,7 @@ protected:
 TEST_F(GamePopulationTest, TheFieldFrameRunsTheDemoNpcIntoTheOpenField) {
     ASSERT_NE(nullptr, sheet_->npcs().npcs[kDemoEntry].scheduleSheet);
     ASSERT_NE(nullptr, sheet_->npcs().npcs[kDemoEntry].aiSheet);
-    ASSERT_EQ(1, entries(kDormant));
+    ASSERT_EQ(kDormant, demoList());
     // The packed schedule row of the demo's package gives the base AI all day (no window).
     field::ai::AiSelection selection;
     field::ai::resolveAi(selection, sheet_->npcs().npcs[kDemoEntry]);
@@ -158,53 +173,53 @@ TEST_F(GamePopulationTest, TheFieldFrameRunsTheDemoNpcIntoTheOpenField) {
     // Before a zone is loaded no field frame runs: nothing is attached or moved yet.
     frame();
     EXPECT_EQ(0, npcs().registeredMissionNpcs());
-    EXPECT_EQ(1, entries(kDormant));
+    EXPECT_EQ(kDormant, demoList());
 
     zone::ZoneManager manager(100, 0, nullptr, &services_);
     effect::testing::takePlayedEffects();
     effect::testing::takeStandInCalls();
     effect::testing::setStandInHandles(true);
     frame();
-    // The pool is there, the main area chose its mask, and the entry (bands 1 and 2, at the
-    // player's feet) was placed with a mission NPC bound to it under its entry's object name.
+    // The pool is there, the main area chose its mask, and the entry (bands 1 and 2, by the
+    // well) was placed with a mission NPC bound to it under its entry's object name.
     EXPECT_EQ(MissionNpcManager::kMissionNpcs, npcs().registeredMissionNpcs());
     EXPECT_EQ(1, npcs().mainAreaMask());
-    EXPECT_EQ(0, entries(kDormant));
-    EXPECT_EQ(0, entries(kCandidate));
+    EXPECT_EQ(kPlaced, demoList());
     EXPECT_EQ(1, entries(kPlaced));
-    ASSERT_EQ(1, npcs().pendingNpcs().count);
-    const field::ai::MissionNpc* npc = npcs().pendingNpcs().head;
+    ASSERT_EQ(1, boundNpcs());
+    const field::ai::MissionNpc* npc = boundNpc();
     EXPECT_EQ(&sheet_->npcs().npcs[kDemoEntry], npc->entry);
     EXPECT_EQ(FixedName::fromText("en_npc_1008"), npc->objectName);
     EXPECT_EQ(MissionNpcManager::kMissionNpcs - 1, npcs().freeNpcs().count);
-    // Within 40.0 of the player it shows the loading placeholder, 1.3 above the entry.
+    // Within 40.0 of the player it shows the loading placeholder, 1.3 above the entry, until
+    // the character population shows the NPC itself (the same frame here: it stands near her).
     const std::vector<effect::EffectCreateInfo> played = effect::testing::takePlayedEffects();
     ASSERT_EQ(1u, played.size());
     EXPECT_EQ(FixedName::fromText("m_rep_load"), played[0].resourceName);
     EXPECT_FLOAT_EQ(1.3f, played[0].matrix[3].y);
-    const std::int32_t placeholder = npc->placeholder;
-    EXPECT_GT(placeholder, 0);
+    EXPECT_EQ(1, npcs().activeNpcs().count);
+    EXPECT_EQ(-1, npc->placeholder);
+    bool destroyed = false;
+    for (const effect::testing::StandInCall& call : effect::testing::takeStandInCalls())
+        destroyed = destroyed || std::string(call.call) == "destroyEffect";
+    EXPECT_TRUE(destroyed);
 
     // Later frames keep it placed; the pool is registered once.
     for (int i = 0; i < 10; ++i) frame();
     EXPECT_EQ(1, entries(kPlaced));
-    EXPECT_EQ(1, npcs().pendingNpcs().count);
+    EXPECT_EQ(1, boundNpcs());
     EXPECT_EQ(MissionNpcManager::kMissionNpcs, npcs().registeredMissionNpcs());
 
-    // Leaving main area 1 for 3 (the entry's bands are 1 and 2) sends the NPC back: unbound
-    // and free, the entry dormant again.
+    // Leaving main area 1 for 3 (the entry's bands are 1 and 2) sends the NPC back once it is
+    // no longer shown: unbound and free, the entry dormant again.
     field::PlayerController::getInstance()->setAreaAttribute(field::PlayerController::kAreaMain, 3);
+    npcs().deactivateAll();
     frame();
     EXPECT_EQ(4, npcs().mainAreaMask());
-    EXPECT_EQ(0, npcs().pendingNpcs().count);
+    EXPECT_EQ(0, boundNpcs());
     EXPECT_EQ(MissionNpcManager::kMissionNpcs, npcs().freeNpcs().count);
     EXPECT_EQ(0, entries(kPlaced));
-    EXPECT_EQ(1, entries(kDormant) + entries(kCandidate));
-    // Its placeholder went with it.
-    bool destroyed = false;
-    for (const effect::testing::StandInCall& call : effect::testing::takeStandInCalls())
-        destroyed = destroyed || (std::string(call.call) == "destroyEffect" && call.handle == placeholder);
-    EXPECT_TRUE(destroyed);
+    EXPECT_TRUE(demoList() == kDormant || demoList() == kCandidate);
     effect::testing::setStandInHandles(false);
     stopGameField(&zones_);
 }
@@ -215,8 +230,8 @@ TEST_F(GamePopulationTest, OutsideTheOpenFieldTheUpdateLeavesTheEntriesAlone) {
     for (int i = 0; i < 3; ++i) frame();
     EXPECT_EQ(MissionNpcManager::kMissionNpcs, npcs().registeredMissionNpcs());
     EXPECT_EQ(0, npcs().mainAreaMask());
-    EXPECT_EQ(1, entries(kDormant));
-    EXPECT_EQ(0, npcs().pendingNpcs().count);
+    EXPECT_EQ(kDormant, demoList());
+    EXPECT_EQ(0, boundNpcs());
     stopGameField(&zones_);
 }
 
@@ -264,7 +279,7 @@ TEST_F(GamePopulationTest, WithoutItsFieldSheetsTheDemoNpcStaysDormant) {
             zone::ZoneManager manager(100, 0, nullptr, &services_);
             for (int i = 0; i < 3; ++i) frame();
             EXPECT_EQ(0, entries(kPlaced));
-            EXPECT_EQ(0, npcs().pendingNpcs().count);
+            EXPECT_EQ(0, boundNpcs());
         }
         stopGameField(&zones_);
     }
@@ -281,7 +296,7 @@ TEST_F(GamePopulationTest, ADataSheetMadeLaterIsTakenAtTheNextFrame) {
     zone::ZoneManager manager(100, 0, nullptr, &services_);
     frame();
     EXPECT_EQ(0, npcs().mainAreaMask());
-    EXPECT_EQ(1, entries(kDormant));
+    EXPECT_EQ(kDormant, demoList());
     scene::setCurrentDataSheet(sheet_.get());
     frame();
     EXPECT_EQ(1, npcs().mainAreaMask());
@@ -379,7 +394,7 @@ TEST_F(GamePopulationTest, TheGroundsAreaFaceUnderThePlayersStartPlacesTheDemoNp
         frame();
         EXPECT_EQ(1, npcs().mainAreaMask());
         EXPECT_EQ(1, entries(kPlaced));
-        EXPECT_EQ(1, npcs().pendingNpcs().count);
+        EXPECT_EQ(1, boundNpcs());
     }
     // Past the ground's edge the cast meets nothing and the area stays as it was.
     const float away[3] = {30.0f, 0.0f, 6.0f};
@@ -670,7 +685,7 @@ TEST_F(GamePopulationTest, TheWorldMarksAndRenamesTheNpcsFieldObject) {
     world.setFieldObjectTalkable(id + 1, true);  // no object there: nothing
 
     // The NPC registered under its parked name binds (the object takes the entry's name) and
-    // parks again; the world remembers which name its object has by then.
+    // parks again: the body made for the entry goes with it (the layout parks none).
     field::ai::MissionNpc npc;
     npc.instance = parked;
     npc.init(0);
@@ -678,9 +693,11 @@ TEST_F(GamePopulationTest, TheWorldMarksAndRenamesTheNpcsFieldObject) {
     EXPECT_EQ(id, world.findObjectId(bound));
     EXPECT_EQ(-1, world.findObjectId(parked));
     world.renameNpcObject(npc, parked);
-    EXPECT_EQ(id, world.findObjectId(parked));
+    EXPECT_EQ(-1, world.findObjectId(parked));
+    EXPECT_EQ(-1, world.findObjectId(bound));
+    const std::int32_t crate = objects->createObject(parked, FixedName::fromText("c_demo"), 0);
     world.renameFieldObject(parked, FixedName::fromText("crate_a"));
-    EXPECT_EQ(id, world.findObjectId(FixedName::fromText("crate_a")));
+    EXPECT_EQ(crate, world.findObjectId(FixedName::fromText("crate_a")));
     world.renameFieldObject(FixedName::fromText("nobody"), parked);  // nothing to rename
     EXPECT_EQ(-1, world.findObjectId(parked));
     detachGamePopulation();

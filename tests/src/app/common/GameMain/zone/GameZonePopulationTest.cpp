@@ -90,10 +90,12 @@ TEST_F(GameZonePopulationTest, WhileTheFieldGetsReadyThePlayerRunsThenTheNpcsAre
     field::PlayerController::create();
     zone_.fieldUpdatePlayerAndNpcs();
     EXPECT_EQ((std::vector<std::string>{"player", "npcs"}), gOrder);
-    // Main area 1 took its AI data and its entry, which was placed on a mission NPC.
+    // Main area 1 took its AI data and its entry, which was placed on a mission NPC; 10 m
+    // from her, within the population's show radius, it is shown the same frame.
     EXPECT_EQ(std::vector<std::int32_t>{3001}, world_.requested);
     EXPECT_EQ(1, npcs().mainAreaMask());
-    EXPECT_EQ(1, npcs().pendingNpcs().count);
+    EXPECT_EQ(0, npcs().pendingNpcs().count);
+    EXPECT_EQ(1, npcs().activeNpcs().count);
     EXPECT_EQ(1, entries(kPlaced));
 }
 
@@ -103,17 +105,15 @@ TEST_F(GameZonePopulationTest, TheRunnersCounterStopsThePopulationUntilItsLastDe
     // Stopped: entries are still looked at, but nothing follows the area or is placed.
     EXPECT_GT(world_.evaluations, 0);
     EXPECT_TRUE(world_.requested.empty());
-    EXPECT_EQ(0, npcs().pendingNpcs().count);
+    EXPECT_EQ(0, npcs().pendingNpcs().count + npcs().activeNpcs().count);
     EXPECT_EQ(1, entries(kDormant));
     state_.stopPopulation(false);
     zone_.fieldUpdatePlayerAndNpcs();
-    EXPECT_EQ(1, npcs().pendingNpcs().count);
+    EXPECT_EQ(1, npcs().activeNpcs().count);
 }
 
 TEST_F(GameZonePopulationTest, TheEncounterReleasesTheShownNpcSet) {
     zone_.fieldUpdatePlayerAndNpcs();
-    ASSERT_EQ(1, npcs().pendingNpcs().count);
-    ASSERT_TRUE(npcs().activateMissionNpc(0));
     ASSERT_EQ(1, npcs().activeNpcs().count);
     state_.releaseNpcSet();
     EXPECT_EQ(0, npcs().activeNpcs().count);
@@ -126,7 +126,7 @@ TEST_F(GameZonePopulationTest, TheEncounterReleasesTheShownNpcSet) {
 
 TEST_F(GameZonePopulationTest, TheTeardownReleasesThePopulationUntilTheFieldStartsAgain) {
     zone_.fieldUpdatePlayerAndNpcs();
-    ASSERT_TRUE(npcs().activateMissionNpc(0));
+    ASSERT_EQ(1, npcs().activeNpcs().count);
     EXPECT_FALSE(zone_.fieldPopulationReleased());  // not asked to release yet
     world_.released.clear();
     zone_.fieldReleasePopulation();
@@ -145,7 +145,7 @@ TEST_F(GameZonePopulationTest, TheTeardownReleasesThePopulationUntilTheFieldStar
     objects_->enterField();
     EXPECT_FALSE(zone_.fieldPopulationReleased());
     zone_.fieldUpdatePlayerAndNpcs();
-    EXPECT_EQ(1, npcs().pendingNpcs().count);
+    EXPECT_EQ(1, npcs().activeNpcs().count);
 }
 
 TEST_F(GameZonePopulationTest, WithoutAFieldObjectManagerThereIsNothingToReleaseOrRun) {
