@@ -318,8 +318,12 @@ TEST_F(SceneDataSheetTest, TheDemoDefinitionsLandAtTheIndexesTheirRowsCarry) {
     // Its own schedule sheets (npcsch008, npcai008) are not among the demo's sheets.
     EXPECT_EQ(nullptr, npc.scheduleSheet);
     EXPECT_EQ(nullptr, npc.aiSheet);
-    EXPECT_EQ(1, t.npcLists[0].count);
+    // The settlement's people follow it in the list, each at its own index.
+    EXPECT_EQ(N("tarrow"), t.npcs[1].name);
+    EXPECT_EQ(1u, t.npcs[1].index & 0xFFFu);
+    EXPECT_EQ(2, t.npcLists[0].count);
     EXPECT_EQ(&npc, t.npcLists[0].first);
+    EXPECT_EQ(&t.npcs[1], t.npcLists[0].last);
     EXPECT_EQ(N("look_demo"), t.interests[63].name);
     EXPECT_NE(nullptr, t.interests[63].scheduleRow);
     for (const char* rare : {"rare_a", "rare_b", "rare_c"}) EXPECT_TRUE(sheet.registerRareEncounter(2, N(rare)));
