@@ -125,6 +125,9 @@ struct FieldHostHooks {
     // its id, -1 when none could be made) and whether that window still stands.
     std::int32_t (*openTalkLine)(const FixedName& speaker, const FixedName& textId) = nullptr;
     bool (*isTalkLineOpen)(std::int32_t id) = nullptr;
+    // The game opens the treasure the field object shows: what it holds goes to the party with
+    // the item-get notice and its row takes the opened look. False when nothing was opened.
+    bool (*openTreasure)(std::int32_t object) = nullptr;
     // The scene data sheet: the field NPC registration's refresh and a position marker's
     // three matrices by index (false when it has none).
     void (*refreshFieldNpcs)() = nullptr;

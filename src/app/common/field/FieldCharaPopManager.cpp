@@ -69,6 +69,62 @@ float squaredTo(const float a[3], const float b[3]) {
 }
 }  // namespace
 
+namespace {
+// Where an object NPC stands: shown, its matrix; waiting, where it will be placed.
+bool objectPosition(ai::IMissionNpcWorld& world, const ai::ObjectNpc& n, float out[3]) {
+    Varn::Kiva::Engine::Math::Matrix44 m;
+    if ((n.flags & ai::ObjectNpc::kShown) != 0) {
+        m = n.matrix;
+    } else if (n.lostItem != nullptr) {
+        out[0] = n.lostItem->position.x;
+        out[1] = n.lostItem->position.y;
+        out[2] = n.lostItem->position.z;
+        return true;
+    } else if (!n.placed || !world.placementMatrix(n, &m)) {
+        return false;
+    }
+    out[0] = m[3].x;
+    out[1] = m[3].y;
+    out[2] = m[3].z;
+    return true;
+}
+}  // namespace
+
+bool FieldCharaPopManager::updateObjects(ai::MissionNpcManager& npcs, ai::IMissionNpcWorld& world,
+                                         const float player[3]) {
+    using ai::ObjectNpc;
+    constexpr float kShow = kShowRadius * kShowRadius, kHide = kHideRadius * kHideRadius;
+    bool changed = false;
+    // A shown object that may be shown no longer (its look changed, it retired) goes first,
+    // else the farthest beyond the hide radius.
+    std::int32_t far = -1;
+    float farthest = kHide;
+    for (ObjectNpc* n = npcs.activeObjects().head; n != nullptr; n = n->next) {
+        if ((n->flags & 0x7u) != 0) continue;  // still coming
+        float at[3];
+        if (!n->canActivate(npcs, world)) {
+            far = n->index;
+            farthest = 3.4e38f;
+        } else if (objectPosition(world, *n, at) && squaredTo(at, player) > farthest) {
+            farthest = squaredTo(at, player);
+            far = n->index;
+        }
+    }
+    if (far >= 0 && npcs.deactivateObjectNpc(far)) changed = true;
+    std::int32_t near = -1;
+    float nearest = kShow;
+    for (ObjectNpc* n = npcs.pendingObjects().head; n != nullptr; n = n->next) {
+        float at[3];
+        if ((n->flags & 0xfu) != 0 || !objectPosition(world, *n, at)) continue;
+        if (squaredTo(at, player) < nearest) {
+            nearest = squaredTo(at, player);
+            near = n->index;
+        }
+    }
+    if (near >= 0 && npcs.activateObjectNpc(near)) changed = true;
+    return changed;
+}
+
 void FieldCharaPopManager::updateActivation(ai::MissionNpcManager& npcs, const float player[3]) {
     using ai::MissionNpc;
     constexpr float kShow = kShowRadius * kShowRadius, kHide = kHideRadius * kHideRadius;
@@ -110,6 +166,7 @@ void FieldCharaPopManager::updateActivation(ai::MissionNpcManager& npcs, const f
         changed = true;
         ++shown;
     }
+    if (world != nullptr && updateObjects(npcs, *world, player)) changed = true;
     shown_ = shown;
     state_ = changed ? kRating : kSteady;
 }

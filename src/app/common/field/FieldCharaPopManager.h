@@ -54,6 +54,7 @@ struct CharaResourceEntry {
 
 namespace ai {
 class MissionNpcManager;
+class IMissionNpcWorld;
 }
 
 class FieldCharaPopManager {
@@ -95,6 +96,8 @@ public:
                                  std::int32_t* videoBytes) const;
 
 private:
+    // The object NPCs' part of the activation: true when one came or went.
+    bool updateObjects(ai::MissionNpcManager& npcs, ai::IMissionNpcWorld& world, const float player[3]);
     mutable std::mutex lock_;
     FixedName loaded_[kCharaSlots]{};
     std::int32_t state_ = kRating;

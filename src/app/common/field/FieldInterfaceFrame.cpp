@@ -28,9 +28,9 @@ void FieldInterface::updateFrame(std::int64_t frameTicks) {
             PlayerActionTarget target;
             if (!talkManager().isPlayerTalking()) objects->findActionTarget(&m[12], &target);
             player->updateActionTarget(target);
-            // The decide button on a talk partner starts the talk.
+            // The decide button on a talk partner starts the talk, on a closed treasure opens it.
             const io::PadState* pad = io::playerPad();
-            updatePlayerTalk(target, pad != nullptr && (pad->pressed & io::confirmButtonMask) != 0);
+            updatePlayerDecide(target, pad != nullptr && (pad->pressed & io::confirmButtonMask) != 0);
         }
         // The map blocks she walks into are explored.
         if (player->playerHandle() >= 0) {

@@ -195,8 +195,14 @@ void FieldObjectManager::findActionTarget(const float playerPosition[3], PlayerA
     constexpr std::int32_t kMaxCandidates = 64;
     ActionCandidate candidates[kMaxCandidates];
     std::int32_t count = 0;
+    // The shown treasures still closed are opened, not talked to.
+    bool closedTreasure[kFieldObjectCount] = {};
+    for (const ai::ObjectNpc* n = missionNpcs_.activeObjects().head; n != nullptr; n = n->next)
+        if (isClosedTreasure(*n)) closedTreasure[n->fieldObject] = true;
     for (std::int32_t i = 0; i < kFieldObjectCount && count < kMaxCandidates; ++i) {
-        const std::int32_t action = actionOf(i);
+        const std::int32_t action = closedTreasure[i] && inUse(i) && records_[i].sceneHandle != -1
+                                        ? kPlayerActionOpen
+                                        : actionOf(i);
         if (action == kPlayerActionNone) continue;
         api::Vector at(0.0f, 0.0f, 0.0f, 1.0f);
         if (scene::api::GetObjectPosition(records_[i].sceneHandle, &at) == 0) continue;
@@ -215,6 +221,11 @@ void FieldObjectManager::findActionTarget(const float playerPosition[3], PlayerA
     out->point[3] = 1.0f;
     out->textId = actionTextId(c.action);
     out->kind = actionCursorKind(c.action);
+}
+
+bool FieldObjectManager::isClosedTreasure(const ai::ObjectNpc& n) {
+    return (n.flags & ai::ObjectNpc::kShown) != 0 && n.treasureCinema != nullptr && n.look() == 0 &&
+           n.fieldObject >= 0 && n.fieldObject < kFieldObjectCount;
 }
 
 std::int32_t FieldObjectManager::actionOf(std::int32_t i) const {
@@ -366,6 +377,7 @@ void FieldObjectManager::releasePopulation() {
     lastTouched = -1;
     // The shown NPCs leave first: their scene objects go with the characters' models too.
     missionNpcs_.deactivateAll();
+    missionNpcs_.deactivateAllObjects();
     missionNpcs_.resetPopulation();
     consumedDays_.clearEffects();
 }

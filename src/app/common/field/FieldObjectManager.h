@@ -107,7 +107,8 @@ public:
     float nearestEnemy(std::int32_t* id) const;
     // The heroine's action target among the objects with a scene object, while no encounter is
     // under way and touches are not blocked: enemy symbols to strike, shown objects marked
-    // talkable (bit 9 of the second flags word) to talk to, chosen by reach and kind
+    // talkable (bit 9 of the second flags word) to talk to, closed treasures (isClosedTreasure)
+    // to open, chosen by reach and kind
     // (FieldActionChoice.h), aimed at kTargetHeight above the object with the action's text and
     // cursor kind; object -1 when there is none.
     static constexpr float kActionReach = 4.0f, kTargetHeight = 1.0f;
@@ -116,6 +117,9 @@ public:
     // What the decide button does at record i (a PlayerAction; none for a free record or one
     // without a scene object).
     std::int32_t actionOf(std::int32_t i) const;
+    // A shown object NPC holding a treasure cinema whose look is still 0: opening it gives its
+    // row look 1, the opened look.
+    static bool isClosedTreasure(const ai::ObjectNpc& n);
     // The field returns from the battle of an encounter: the switch and the gauge are free
     // again and the after-battle mark (flag 0x800) is set.
     static constexpr std::uint32_t kFlagAfterBattle = 0x800;

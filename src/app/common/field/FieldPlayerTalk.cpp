@@ -1,3 +1,4 @@
+#include <app/common/field/FieldApiFrame.h>
 #include <app/common/field/FieldApiTalk.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/FieldObjectManager.h>
@@ -58,11 +59,33 @@ TalkHandle* startPlayerTalk(const PlayerActionTarget& target) {
     return handle;
 }
 
-void updatePlayerTalk(const PlayerActionTarget& target, bool decidePressed) {
-    if (!decidePressed || target.action != kPlayerActionTalk) return;
+bool openPlayerTreasure(const PlayerActionTarget& target) {
+    FieldObjectManager* objects = FieldObjectManager::getInstance();
+    PlayerController* player = PlayerController::getInstance();
+    if (objects == nullptr || target.action != kPlayerActionOpen || !isPlayerOperationEnabled()) return false;
+    const FieldObject* box = objects->getObject(target.object);
+    if (box == nullptr) return false;
+    const api::FieldHostHooks hooks = api::fieldHostHooks();
+    if (hooks.openTreasure == nullptr) {
+        api::sayAbsentOnce("the game's treasure opening");
+        return false;
+    }
+    if (!hooks.openTreasure(target.object)) return false;
+    if (player != nullptr && player->playerHandle() >= 0 && box->sceneHandle != -1) {
+        scene::api::StopObjectMove(player->playerHandle());
+        scene::api::TurnObjectToObject(player->playerHandle(), box->sceneHandle, -1, kTurnSpeed);
+    }
+    return true;
+}
+
+void updatePlayerDecide(const PlayerActionTarget& target, bool decidePressed) {
+    if (!decidePressed) return;
     FieldInterface* root = FieldInterface::getInstance();
     if (root == nullptr || root->talkManager().framesSincePlayerTalk() < kPressGapFrames) return;
-    startPlayerTalk(target);
+    if (target.action == kPlayerActionTalk)
+        startPlayerTalk(target);
+    else if (target.action == kPlayerActionOpen)
+        openPlayerTreasure(target);
 }
 
 }  // namespace vireo::field

@@ -3,6 +3,7 @@
 #include <app/common/GameMain/field/GameField.h>
 #include <app/common/GameMain/field/GameFieldPlayer.h>
 #include <app/common/GameMain/field/GameFieldTalks.h>
+#include <app/common/GameMain/field/GameFieldTreasure.h>
 #include <app/common/GameMain/scene/GameScene.h>
 #include <app/common/GameMain/startup/AppGame.h>
 #include <app/common/GameMain/zone/GameZoneStateServices.h>
@@ -264,6 +265,7 @@ void installGameFieldHostHooks() {
     fieldHost.playTalk = &playGameTalk;
     fieldHost.stepTalk = &stepGameTalk;
     fieldHost.stopTalk = &stopGameTalk;
+    fieldHost.openTreasure = &openGameTreasure;
     fieldHost.openTalkLine = [](const FixedName& speaker, const FixedName& textId) {
         return gui::api::openTalkLineWindow(speaker, textId.c_str());
     };

@@ -24,11 +24,13 @@
 
 #include <atomic>
 #include <cmath>
+#include <mutex>
 
 namespace vireo {
 namespace {
 
 constexpr float kViewDistance = 80.0f, kViewCosine = 0.5735764f;  // cos 55 degrees
+constexpr std::int32_t kTreasureCinemas = 8;
 
 using field::ai::MissionNpc;
 using Varn::Kiva::Engine::Math::Matrix44;
@@ -70,6 +72,91 @@ loader::AsyncLoader* charaLoader() {
     return loaders != nullptr ? loaders->loader(0) : nullptr;
 }
 
+// The characters the population's bodies use: each spec loaded once while any body uses it,
+// and kept through the zone's character-set loads, which ask the population for its specs.
+class PopulationSpecs final : public loader::AdditionalResourceIdListener {
+public:
+    static constexpr std::int32_t kSpecs = 64;
+    // The load and release requests are made outside the lock: the loader's thread takes it.
+    void hold(const FixedName& spec) {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            install();
+            Held* free = nullptr;
+            for (Held& h : held_) {
+                if (h.count > 0 && h.spec == spec) {
+                    ++h.count;
+                    return;
+                }
+                if (h.count == 0 && free == nullptr) free = &h;
+            }
+            if (free == nullptr) {
+                debugPrintf("[Population] more than %d characters at once: %.16s is not loaded\n", kSpecs, spec.c_str());
+                return;
+            }
+            free->spec = spec;
+            free->count = 1;
+            free->task = 0;
+        }
+        loader::AsyncLoader* loads = charaLoader();
+        const std::uint32_t task = loads != nullptr ? loads->requestChrLoad(spec, nullptr, 1) : 0;
+        std::lock_guard<std::mutex> guard(lock_);
+        for (Held& h : held_)
+            if (h.count > 0 && h.spec == spec) h.task = task;
+    }
+    // The loader holds a reference from the request on: the spec is ready once its load task
+    // has ended as well (its model is then in the loader).
+    bool ready(const FixedName& spec) {
+        std::uint32_t task = 0;
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            for (const Held& h : held_)
+                if (h.count > 0 && h.spec == spec) task = h.task;
+        }
+        return loader::ChrLoader::hasLoadedResource(spec) && (task == 0 || !main::ScriptTaskIdServer::isValidId(task));
+    }
+    void drop(const FixedName& spec) {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            Held* held = nullptr;
+            for (Held& h : held_)
+                if (h.count > 0 && h.spec == spec) held = &h;
+            if (held == nullptr || --held->count > 0) return;
+        }
+        if (loader::AsyncLoader* loads = charaLoader()) loads->requestChrRelease(spec, 1);
+    }
+    // The loader's thread asks while it loads a character set.
+    std::int32_t collect(const FixedName&, FixedName* out, std::int32_t capacity) override {
+        std::lock_guard<std::mutex> guard(lock_);
+        std::int32_t n = 0;
+        for (const Held& h : held_)
+            if (h.count > 0 && n < capacity) out[n++] = h.spec;
+        return n;
+    }
+
+private:
+    // Once on the character loader the game installed (it lives as long as the game).
+    void install() {
+        loader::ChrLoader* chr = loader::ChrLoader::installed();
+        if (chr == nullptr || chr == installedOn_) return;
+        chr->addListener(this);
+        installedOn_ = chr;
+    }
+    struct Held {
+        FixedName spec{};
+        std::int32_t count = 0;
+        std::uint32_t task = 0;
+    };
+    std::mutex lock_;
+    Held held_[kSpecs];
+    loader::ChrLoader* installedOn_ = nullptr;
+};
+
+PopulationSpecs& populationSpecs() {
+    static PopulationSpecs specs;
+    return specs;
+}
+
 // The scene object and the field object of an NPC's body, both gone.
 void deleteNpcBody(const FixedName& name) {
     field::FieldObjectManager* objects = field::FieldObjectManager::getInstance();
@@ -91,6 +178,16 @@ const MissionNpc* npcNamed(const FixedName& name) {
 }
 
 }  // namespace
+
+void holdPopulationSpec(const FixedName& spec) {
+    if (!spec.isEmpty()) populationSpecs().hold(spec);
+}
+
+void dropPopulationSpec(const FixedName& spec) {
+    if (!spec.isEmpty()) populationSpecs().drop(spec);
+}
+
+bool isPopulationSpecReady(const FixedName& spec) { return !spec.isEmpty() && populationSpecs().ready(spec); }
 
 bool GameMissionNpcWorld::isOpenField() { return db::getCurrentZoneId() == kOpenFieldZone; }
 
@@ -148,6 +245,7 @@ bool GameMissionNpcWorld::isScriptTaskValid(std::int32_t id) {
         const std::uint32_t index = word & 0xFFu;
         return index < std::uint32_t(field::ai::MissionNpcManager::kMissionNpcs) && gBodyWaiting[index];
     }
+    if ((word & ~0xFFu) == kObjectBodyTaskBase) return awaitObjectBody(std::int32_t(word & 0xFFu));
     return main::ScriptTaskIdServer::isValidId(word);
 }
 
@@ -247,8 +345,7 @@ void GameMissionNpcWorld::renameNpcObject(const MissionNpc& npc, const FixedName
         deleteNpcBody(from);
         gBodyWaiting[npc.ownIndex] = false;
         gSaidNoSpec[npc.ownIndex] = false;
-        if (!gBodySpecs[npc.ownIndex].isEmpty())
-            if (loader::AsyncLoader* loads = charaLoader()) loads->requestChrRelease(gBodySpecs[npc.ownIndex], 1);
+        dropPopulationSpec(gBodySpecs[npc.ownIndex]);
         gBodySpecs[npc.ownIndex] = FixedName{};
         return;
     }
@@ -329,6 +426,14 @@ void attachGamePopulation() {
         for (std::int32_t i = 0; i < field::ai::MissionNpcManager::kMissionNpcs; ++i)
             npcs.registerMissionNpc(field::ai::formName("en_npc_%04d", i + 1), i);
     }
+    // Nor object-NPC instances and treasure cinemas: the object pool registers under names of
+    // its own, with eight treasure cinemas (a field shows few treasures at once).
+    if (npcs.freeObjects().count + npcs.pendingObjects().count + npcs.activeObjects().count == 0) {
+        for (std::int32_t i = 0; i < field::ai::MissionNpcManager::kObjectNpcs; ++i)
+            npcs.registerObjectNpc(field::ai::formName("fa_obj_%03d", i), i);
+        for (std::int32_t i = 0; i < kTreasureCinemas; ++i)
+            npcs.registerCinema(field::ai::NpcCinemaKind::Treasure, field::ai::formName("fa_treasure_%02d", i));
+    }
     scene::SceneDataSheet* sheet = scene::getCurrentDataSheet();
     scene::SceneNpcTables* tables = sheet != nullptr ? &sheet->npcs() : nullptr;
     if (npcs.world() != nullptr && npcs.tables() == tables) return;
@@ -339,12 +444,12 @@ void detachGamePopulation() {
     if (field::FieldObjectManager* objects = field::FieldObjectManager::getInstance())
         if (objects->missionNpcs().world() == &gameMissionNpcWorld()) objects->missionNpcs().attach(nullptr, nullptr);
     for (FixedName& name : gNpcObjectNames) name = FixedName{};
+    GameMissionNpcWorld::forgetObjectBodies();
     // The characters' resources asked for the NPCs go back with the field.
-    loader::AsyncLoader* loads = charaLoader();
     for (bool& waiting : gBodyWaiting) waiting = false;
     for (bool& said : gSaidNoSpec) said = false;
     for (FixedName& spec : gBodySpecs) {
-        if (!spec.isEmpty() && loads != nullptr) loads->requestChrRelease(spec, 1);
+        dropPopulationSpec(spec);
         spec = FixedName{};
     }
 }
@@ -389,10 +494,8 @@ void GameMissionNpcWorld::setCharaSpec(const MissionNpc& npc, const FixedName& s
     if (npc.ownIndex < 0 || npc.ownIndex >= field::ai::MissionNpcManager::kMissionNpcs) return;
     FixedName& asked = gBodySpecs[npc.ownIndex];
     if (asked == spec) return;
-    loader::AsyncLoader* loads = charaLoader();
-    if (loads == nullptr) return;
-    if (!asked.isEmpty()) loads->requestChrRelease(asked, 1);
-    loads->requestChrLoad(spec, nullptr, 1);
+    dropPopulationSpec(asked);
+    holdPopulationSpec(spec);
     asked = spec;
 }
 
@@ -404,7 +507,7 @@ std::int32_t GameMissionNpcWorld::registerMissionActivation(const FixedName& nam
     if (object == nullptr || npc == nullptr || npc->entry == nullptr || npc->ownIndex < 0 ||
         npc->ownIndex >= field::ai::MissionNpcManager::kMissionNpcs)
         return -1;
-    if (!loader::ChrLoader::hasLoadedResource(object->charaName)) {
+    if (!isPopulationSpecReady(object->charaName)) {
         gBodyWaiting[npc->ownIndex] = true;
         return std::int32_t(kBodyTaskBase | std::uint32_t(npc->ownIndex));
     }
@@ -417,7 +520,7 @@ void GameMissionNpcWorld::updateMissionNpc(MissionNpc& npc, bool frozen) {
         field::FieldObject* object = objectNamed(npc.objectName);
         if (object == nullptr) {
             gBodyWaiting[npc.ownIndex] = false;
-        } else if (loader::ChrLoader::hasLoadedResource(object->charaName)) {
+        } else if (isPopulationSpecReady(object->charaName)) {
             gBodyWaiting[npc.ownIndex] = false;
             spawnNpcBody(npc);
         }

@@ -80,9 +80,49 @@ public:
     // it looks and 80 m of it (a shown NPC leaves only out of her sight).
     bool isActorInView(std::int32_t handle) override;
 
+    // The object NPCs (GameMissionNpcWorldObjects.cpp): the object set of the background
+    // loader's map set, the object definitions (whose look the scene data sheet's object table
+    // keeps, and the save with it) and styles, placed at the home position of their name. The
+    // map's layout parks no field objects for the pool: a set-up object gets a field object of
+    // its spec, its activation makes the scene object once the spec's resources are loaded,
+    // and a reset object's field object goes.
+    FixedName backgroundName() override;
+    const std::uint8_t* findObjectSet(const FixedName& background, bool* resident) override;
+    bool findObjectDefinition(const FixedName& name, field::ai::ObjectDefinition* out) override;
+    const std::uint8_t* findStyleRow(const FixedName& style) override;
+    std::int32_t objectRowLook(std::int32_t row) override;
+    FixedName objectRowName(std::int32_t row) override;
+    bool setUpObject(field::ai::ObjectNpc& npc, const FixedName& name) override;
+    void resetObject(field::ai::ObjectNpc& npc) override;
+    bool placementMatrix(const field::ai::ObjectNpc& npc, Varn::Kiva::Engine::Math::Matrix44* out) override;
+    std::int32_t registerObjectActivation(const FixedName& name, bool bit28) override;
+    // Each frame of a shown or waiting object: a body waiting for its resources is made once
+    // they are there; a hidden object follows its row's look (the opened chest's spec).
+    void updateObject(field::ai::ObjectNpc& npc, bool frozen) override;
+    static constexpr std::uint32_t kObjectBodyTaskBase = 0x7E000000u;
+    // The r_treasurebox row a treasure object holds (its definition's word 4); empty none.
+    static FixedName treasureOf(const field::ai::ObjectNpc& npc);
+    // The object's row takes a look (0-31): the scene data sheet's object table keeps it.
+    static void setObjectRowLook(std::int32_t row, std::int32_t look);
+    static bool isObjectBodyWaiting(std::int32_t index);
+    // The activation task of a waiting body: true while its resources are still coming; once
+    // they are, the body is made and the task ends.
+    bool awaitObjectBody(std::int32_t index);
+    // The bodies' resources given back and forgotten (the population is detached).
+    static void forgetObjectBodies();
+
 private:
     void spawnNpcBody(const field::ai::MissionNpc& npc);
+    void spawnObjectBody(const field::ai::ObjectNpc& npc);
 };
+
+// The population's bodies load their characters through these: a spec is loaded with its first
+// body and released with its last, and kept through the zone's character-set loads meanwhile.
+void holdPopulationSpec(const FixedName& spec);
+void dropPopulationSpec(const FixedName& spec);
+// Whether a held spec's resources are in: its load has ended (a spec the loader already had is
+// ready at once).
+bool isPopulationSpecReady(const FixedName& spec);
 
 // The game's one population world.
 GameMissionNpcWorld& gameMissionNpcWorld();

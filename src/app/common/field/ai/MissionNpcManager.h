@@ -825,6 +825,8 @@ public:
     // The NPC set activated for the field released: every shown mission NPC outside a timed
     // motion is deactivated as above; the number deactivated.
     std::int32_t deactivateAll();
+    // The same for the shown object NPCs (the field's population is released); the number.
+    std::int32_t deactivateAllObjects();
     // False (reported with the NPC's name) while an active mission NPC's talk pack is loading.
     bool isTalkPackReady();
     std::int32_t registeredMissionNpcs() const { return registered_; }

@@ -48,7 +48,9 @@ bool MissionNpcManager::registerObjectNpc(const FixedName& instance, std::int32_
 bool MissionNpcManager::activateObjectNpc(std::int32_t index) {
     ObjectNpc* n = object(index);
     if (n == nullptr || (n->flags & 0xf) != 0 || n->name.isEmpty() || world_ == nullptr) return false;
-    if (!world_->canActivateObject(*n)) return false;
+    // The object's own rules first (placement, retire, look, timers, spec, suspend), then the
+    // world's.
+    if (!n->canActivate(*this, *world_) || !world_->canActivateObject(*n)) return false;
     remove(objectPending_, n);
     append(objectActive_, n);
     n->flags |= ObjectNpc::kShown;
@@ -73,6 +75,16 @@ bool MissionNpcManager::deactivateObjectNpc(std::int32_t index) {
     }
     world_->deactivateObject(*n);
     return true;
+}
+
+std::int32_t MissionNpcManager::deactivateAllObjects() {
+    std::int32_t count = 0;
+    for (ObjectNpc* n = objectActive_.head; n != nullptr;) {
+        ObjectNpc* following = n->next;
+        if (deactivateObjectNpc(n->index)) ++count;
+        n = following;
+    }
+    return count;
 }
 
 bool MissionNpcManager::followBackground() {

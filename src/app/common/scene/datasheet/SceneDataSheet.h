@@ -110,7 +110,8 @@ public:
     static constexpr std::uint32_t kFlagMapLoaded = 1u << 1;
     // Table positions of the definition sheets.
     static constexpr std::int32_t kTableNpcDef = 25, kTableMobSchedule = 27, kTableMobDef = 28,
-                                  kTableFaoSchedule = 30, kTableFaoDef = 31, kTableBtSceneSchedule = 34,
+                                  kTableFaoList = 29, kTableFaoSchedule = 30, kTableFaoDef = 31,
+                                  kTableFaoStyle = 32, kTableBtSceneSchedule = 34,
                                   kTableBtSceneAtr = 35, kTableEncountAtr = 36, kTableInterestSchedule = 59,
                                   kTableInterestDef = 60, kTableEnviron = 24;
 

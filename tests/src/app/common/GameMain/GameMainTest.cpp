@@ -388,8 +388,9 @@ TEST(GameMain, TheDemoWalksTheRoadFromTheHubIntoZone100AndStillStopsCleanly) {
           // is made and its drawable carries the renderer's; the sky has none.
           "[Bg] loc001 map000: 1 scene instances made, 1 drawn\n",
           "[Bg] loc001 map460: 0 scene instances made, 0 drawn\n",
-          // The heroine is made from the spec of the garment her worn style puts in her place.
-          "[Field] the player <cos_travel> created at (0.00, 0.00, 6.00): object 0, scene object ",
+          // The heroine is made from the spec of the garment her worn style puts in her place
+          // (the settlement's chests, set up with the field's population, have objects before her).
+          "[Field] the player <cos_travel> created at (0.00, 0.00, 6.00): object ",
           "[ZoneInterface::createZone_l]step=29 ", "[ZoneInterface::createZone_l]total ",
           npcPlaced.c_str()}) {
         const std::size_t found = run.output.find(line, at);
@@ -432,7 +433,11 @@ TEST(GameMain, TheDemoWalksTheRoadFromTheHubIntoZone100AndStillStopsCleanly) {
     EXPECT_EQ(run.output.find(player, run.output.find(player) + 1), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("scene object -1\n"), std::string::npos) << run.output;
     // The model is hers; the spec is her worn garment's.
-    EXPECT_NE(run.output.find("[CreateActor] act0.c001  (cos_travel)\n"), std::string::npos) << run.output;
+    // (Her actor's number follows the chests' made before her.)
+    const std::size_t made = run.output.find(".c001  (cos_travel)\n");
+    ASSERT_NE(made, std::string::npos) << run.output;
+    const std::size_t line = run.output.rfind('\n', made) + 1;
+    EXPECT_NE(run.output.substr(line, made - line).find("> [CreateActor] act"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("のリそースがないのにアクター"), std::string::npos) << run.output;
 }
 

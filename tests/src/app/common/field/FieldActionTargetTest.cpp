@@ -3,7 +3,8 @@
 // it, the nearer of two is the target, and the sign and cursor go when she leaves, when an
 // encounter is under way or when the symbol is deleted. Talk partners are targets by their
 // kind's priority within their own reach; the decide button on one starts the talk its talk
-// name gives, which the game plays while she may not act.
+// name gives, which the game plays while she may not act. A shown object NPC holding a
+// treasure cinema is a treasure to open while its look is 0; decide hands it to the game.
 #include <app/common/field/FieldActionChoice.h>
 #include <app/common/field/FieldApiFrame.h>
 #include <app/common/field/FieldApiMarker.h>
@@ -15,12 +16,17 @@
 #include <app/common/field/PlayerController.h>
 #include <app/common/field/PlayerFieldServices.h>
 #include <app/common/scene/api/SceneApi.h>
+#include <app/common/field/ai/FieldAiUtility.h>
+#include <app/common/scene/datasheet/SceneDataSheet2.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "FieldApiFixture.h"
+#include "MissionNpcWorldDouble.h"
+#include "SheetText.h"
 
 namespace vireo::field::test {
 namespace action_target_test {
@@ -300,17 +306,17 @@ TEST_F(FieldActionTargetTest, DecideOnATalkPartnerPlaysItsTalkWhileSheMayNotAct)
     ASSERT_EQ(smith, player_->actionTargetObject());
 
     // No press, no talk.
-    updatePlayerTalk(player_->actionTarget(), false);
+    updatePlayerDecide(player_->actionTarget(), false);
     FieldInterface::rootQueue()->run();
     EXPECT_TRUE(plays.played.empty());
     // The press: the talk of its talk name, from her, played by the game.
-    updatePlayerTalk(player_->actionTarget(), true);
+    updatePlayerDecide(player_->actionTarget(), true);
     EXPECT_TRUE(talks.isPlayerTalking());
     EXPECT_EQ(disabled + 1, root_->getDisableCounter());
     FieldInterface::rootQueue()->run();
     EXPECT_EQ((std::vector<std::string>{"en_npc_1003>pc_hero:tk_smith"}), plays.played);
     // A second press while it runs starts nothing.
-    updatePlayerTalk(player_->actionTarget(), true);
+    updatePlayerDecide(player_->actionTarget(), true);
     FieldInterface::rootQueue()->run();
     EXPECT_EQ(1u, plays.played.size());
     talks.update();
@@ -321,11 +327,11 @@ TEST_F(FieldActionTargetTest, DecideOnATalkPartnerPlaysItsTalkWhileSheMayNotAct)
     EXPECT_EQ(FieldTalkManager::kHandles, talks.freeHandles());
     EXPECT_TRUE(isPlayerOperationEnabled());
     // The press that closed its last window starts none; a later one starts it again.
-    updatePlayerTalk(player_->actionTarget(), true);
+    updatePlayerDecide(player_->actionTarget(), true);
     FieldInterface::rootQueue()->run();
     EXPECT_EQ(1u, plays.played.size());
     for (std::uint32_t i = 0; i < kPressGapFrames; ++i) talks.update();
-    updatePlayerTalk(player_->actionTarget(), true);
+    updatePlayerDecide(player_->actionTarget(), true);
     FieldInterface::rootQueue()->run();
     EXPECT_EQ(2u, plays.played.size());
     for (int i = 0; i < 3; ++i) talks.update();
@@ -355,6 +361,101 @@ TEST_F(FieldActionTargetTest, APartnerWithoutATalkOrATalkNobodyPlaysLeavesHerFre
     strike.action = kPlayerActionAttack;
     EXPECT_EQ(nullptr, startPlayerTalk(strike));
     root_->addRunCounter(-1);
+}
+
+// The field's object NPCs over a world double: the object set's names spawned, shown and
+// stepped until they stand (their field objects made by the test under the same names).
+class FieldTreasureTargetTest : public FieldActionTargetTest {
+protected:
+    void SetUp() override {
+        FieldActionTargetTest::SetUp();
+        world_.validTask = 999;
+        objects_->missionNpcs().attach(&tables_, &world_);
+    }
+    void TearDown() override {
+        objects_->missionNpcs().attach(nullptr, nullptr);
+        FieldActionTargetTest::TearDown();
+    }
+    // Shown object NPC of that name at (x, 0, 0) with its field object; a treasure holds a
+    // treasure cinema.
+    const ai::ObjectNpc* shownObject(const char* objectName, float x, bool treasure) {
+        ai::MissionNpcManager& npcs = objects_->missionNpcs();
+        const std::int32_t index = registered_++;
+        npcs.registerObjectNpc(FixedName::fromText("obj_inst"), index);
+        if (treasure) npcs.registerCinema(ai::NpcCinemaKind::Treasure, ai::formName("tre_%02d", index));
+        const std::int32_t id = make(objectName, scene::api::CreateObject(scene::kSceneObjectNull));
+        scene::api::SetObjectMatrix(objects_->getObject(id)->sceneHandle, translation(x, 0.0f, 0.0f), 0);
+        scene_->runMainCommandLists();
+        api::ShowObject(id);
+        std::string text = "sheet t_set" + std::to_string(index) + "\nversion 1\n";
+        for (int k = 0; k < ai::kObjectSetNames; ++k) text += "field s12FaObject" + std::to_string(k) + "\n";
+        text += std::string("row r \"") + objectName + "\"";
+        for (int k = 1; k < ai::kObjectSetNames; ++k) text += " \"\"";
+        text += "\n";
+        const std::string sheet = "t_set" + std::to_string(index);
+        const ds::Datasheet* set = test::addTextSheet(text, sheet.c_str(), ai::kObjectSetRecordSize);
+        if (set == nullptr) return nullptr;
+        world_.objectSets[sheet] = set->findRecord(FixedName::fromText("r"));
+        world_.background = sheet;
+        world_.placements[objectName] = {x, 0.0f, 0.0f};
+        world_.fieldSlots[objectName] = id;
+        for (int i = 0; i < 3; ++i) npcs.update(false, false, false);
+        ai::ObjectNpc* n = npcs.object(index);
+        if (n == nullptr || !npcs.activateObjectNpc(index)) return nullptr;
+        for (int i = 0; i < 4; ++i) npcs.update(false, false, false);
+        if (treasure) n->treasureCinema = npcs.acquireCinema(ai::NpcCinemaKind::Treasure);
+        return n;
+    }
+    ai::test::MissionNpcWorld world_;
+    scene::SceneNpcTables tables_{};
+    std::int32_t registered_ = 0;
+};
+
+struct Opened {
+    std::vector<std::int32_t> objects;
+    bool answer = true;
+};
+Opened* gOpened = nullptr;
+
+TEST_F(FieldTreasureTargetTest, AClosedTreasureIsOpenedAheadOfATalkPartnerAndDecideHandsItToTheGame) {
+    Opened opened;
+    gOpened = &opened;
+    partner("en_npc_1003", -1.0f, 0.0f, 0.0f, "tk_smith");
+    const ai::ObjectNpc* box = shownObject("pm_chest_01", 1.5f, true);
+    ASSERT_NE(nullptr, box);
+    ASSERT_NE(nullptr, box->treasureCinema);
+    ASSERT_GE(box->fieldObject, 0);
+    EXPECT_TRUE(FieldObjectManager::isClosedTreasure(*box));
+    frameAt(0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(box->fieldObject, player_->actionTargetObject());
+    EXPECT_EQ(kPlayerActionOpen, player_->actionTarget().action);
+    EXPECT_EQ((Calls{"show $fld_act_open 3", "move 3"}), taken());
+
+    // Without the game's opening nothing opens (said once); with it, decide asks for the box.
+    root_->addRunCounter(1);
+    EXPECT_FALSE(openPlayerTreasure(player_->actionTarget()));
+    EXPECT_NE(std::string::npos, printed().find("the game's treasure opening is absent"));
+    api::FieldHostHooks hooks = api::fieldHostHooks();
+    hooks.openTreasure = [](std::int32_t object) {
+        gOpened->objects.push_back(object);
+        return gOpened->answer;
+    };
+    api::setFieldHostHooks(hooks);
+    updatePlayerDecide(player_->actionTarget(), false);
+    EXPECT_TRUE(opened.objects.empty());
+    updatePlayerDecide(player_->actionTarget(), true);
+    EXPECT_EQ(std::vector<std::int32_t>{box->fieldObject}, opened.objects);
+
+    // Opened (its look is 1 now) it is a box no more: the partner is the target.
+    ai::ObjectNpc* shown = objects_->missionNpcs().object(0);
+    shown->objectWord |= 1u << ai::ObjectNpc::kLookShift;
+    EXPECT_FALSE(FieldObjectManager::isClosedTreasure(*shown));
+    frameAt(0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(kPlayerActionTalk, player_->actionTarget().action);
+    // An object without a treasure cinema is no treasure either.
+    EXPECT_FALSE(FieldObjectManager::isClosedTreasure(*shownObject("pm_sign", 0.5f, false)));
+    root_->addRunCounter(-1);
+    gOpened = nullptr;
 }
 
 }  // namespace action_target_test

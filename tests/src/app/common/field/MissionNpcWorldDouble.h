@@ -4,6 +4,7 @@
 #include <app/common/field/ai/MissionNpcManager.h>
 #include <app/common/scene/datasheet/SceneDataSheet2.h>
 
+#include <array>
 #include <map>
 #include <set>
 #include <string>
@@ -71,8 +72,29 @@ public:
     void updateObject(ObjectNpc& npc, bool frozen) override {
         objectUpdates.push_back(std::string(npc.name.c_str()) + (frozen ? "*" : ""));
     }
-    bool setUpObject(ObjectNpc&, const FixedName& name) override { return undefinedObjects.count(name.c_str()) == 0; }
+    // A defined object is set up with its spec.
+    bool setUpObject(ObjectNpc& npc, const FixedName& name) override {
+        if (undefinedObjects.count(name.c_str()) != 0) return false;
+        npc.flags |= BaseNpc::kHasSpec;
+        return true;
+    }
     void objectScriptHook(ObjectNpc&) override { ++objectHooks; }
+    // Objects are placed where placements says (none elsewhere); a row's look is rowLooks'.
+    bool placementMatrix(const ObjectNpc& npc, Varn::Kiva::Engine::Math::Matrix44* out) override {
+        const auto at = placements.find(npc.name.c_str());
+        if (at == placements.end()) return false;
+        out->setIdentity();
+        (*out)[3] = {at->second[0], at->second[1], at->second[2], 1.0f};
+        return true;
+    }
+    std::int32_t findFieldObjectSlot(const FixedName& name) override {
+        const auto at = fieldSlots.find(name.c_str());
+        return at != fieldSlots.end() ? at->second : -1;
+    }
+    std::int32_t objectRowLook(std::int32_t row) override {
+        const auto at = rowLooks.find(row);
+        return at != rowLooks.end() ? at->second : 0;
+    }
     bool mayDropItem(const FixedName& name) override { return forbiddenDrops.count(name.c_str()) == 0; }
     const std::uint8_t* findInterestRow(const FixedName& name) override {
         return interestRows.count(name.c_str()) != 0 ? interestRows[name.c_str()] : nullptr;
@@ -87,6 +109,9 @@ public:
     void referenceInterestSlot(std::int32_t slot) override { ++slotUses[slot]; }
     void releaseInterestSlot(std::int32_t slot) override { --slotUses[slot]; }
 
+    std::map<std::string, std::array<float, 3>> placements;
+    std::map<std::int32_t, std::int32_t> rowLooks;
+    std::map<std::string, std::int32_t> fieldSlots;
     std::string background;
     bool residentObjectSet = false;
     std::map<std::string, const std::uint8_t*> objectSets;

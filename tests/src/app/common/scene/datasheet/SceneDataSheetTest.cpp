@@ -324,6 +324,9 @@ TEST_F(SceneDataSheetTest, TheDemoDefinitionsLandAtTheIndexesTheirRowsCarry) {
     EXPECT_EQ(2, t.npcLists[0].count);
     EXPECT_EQ(&npc, t.npcLists[0].first);
     EXPECT_EQ(&t.npcs[1], t.npcLists[0].last);
+    // The settlement's chests by the indexes of their rows.
+    EXPECT_EQ(N("pm_chest_01"), t.faObjs[4].name);
+    EXPECT_EQ(N("pm_chest_02"), t.faObjs[5].name);
     EXPECT_EQ(N("look_demo"), t.interests[63].name);
     EXPECT_NE(nullptr, t.interests[63].scheduleRow);
     for (const char* rare : {"rare_a", "rare_b", "rare_c"}) EXPECT_TRUE(sheet.registerRareEncounter(2, N(rare)));
