@@ -14,6 +14,8 @@ namespace vireo::field {
 constexpr std::int32_t kFieldGlobalParamCount = 135;
 // The navigation map's default text and icon scales, which the database's map layers fall back on.
 constexpr std::int32_t kFieldGlobalMapTextScale = 122, kFieldGlobalMapIconScale = 123;
+// A night's price at the inn ("InnPrice"), which its screen shows and its rest charges.
+constexpr std::int32_t kFieldGlobalInnPrice = 120;
 
 struct FieldGlobalParamEntry {
     char name[16];

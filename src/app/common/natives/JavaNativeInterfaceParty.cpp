@@ -4,6 +4,10 @@
 
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/party/DatabasePartyLookup.h>
+#include <app/common/field/FieldApi.h>
+#include <app/common/field/FieldGlobalParams.h>
+
+#include <algorithm>
 
 namespace vireo::lang::java::natives {
 namespace {
@@ -57,6 +61,32 @@ void addItem(VmContext* c) {
     pushBool(c, db::addItem(&name, count, 0));
 }
 
+// The inn's rest, which the inn's screen leaves to its script: the night's price (the field's
+// "InnPrice", which the screen shows) paid, the world clock moved on to the hour chosen (the
+// next day's once it has passed today), every member's hit points full. Refused with nothing
+// changed for an hour outside the day or a price the party cannot pay.
+void restAtInn(VmContext* c) {
+    const std::int32_t hour = popInt(c);
+    const std::int32_t price = std::max(0, field::fieldGlobalParamInt(field::kFieldGlobalInnPrice));
+    if (hour < 0 || hour > 23 || db::getDovin() < price) {
+        pushBool(c, false);
+        return;
+    }
+    db::addDovin(-price);
+    const std::int64_t now = std::int64_t(field::api::GetWorldTime());
+    std::int64_t at = now - now % Gf::WorldTime::kTicksPerDay + hour * Gf::WorldTime::kTicksPerHour;
+    if (at <= now) at += Gf::WorldTime::kTicksPerDay;
+    field::api::SetWorldTime(Gf::WorldTime(at));
+    std::int32_t members[8] = {};
+    const std::int32_t count = db::getPartyMembers(members);
+    for (std::int32_t i = 0; i < count && i < 8; ++i) {
+        std::int32_t hp = 0, most = 0;
+        db::getMemberHpPair(members[i], &hp, &most);
+        db::setMemberHp(members[i], most);
+    }
+    pushBool(c, true);
+}
+
 const NativeRow kRows[] = {
     {"Party", "findPartyMember", &findPartyMember},
     {"Party", "joinParty", &joinParty},
@@ -66,6 +96,7 @@ const NativeRow kRows[] = {
     {"Party", "setPartyLeader", &setPartyLeader},
     {"Party", "learnMemberAbility", &learnMemberAbility},
     {"Party", "addItem", &addItem},
+    {"Party", "restAtInn", &restAtInn},
 };
 
 }  // namespace

@@ -14,4 +14,8 @@ public final class Party {
     // Adds count of the item to the party (false when the item has no record or the count is
     // below 1); the field shows its received notice.
     public static native boolean addItem(String item, int count);
+    // The inn's rest until the hour (0-23; the next day's once it has passed): the night's price
+    // paid, the clock moved on, every member's hit points full. False, nothing changed, when the
+    // party cannot pay.
+    public static native boolean restAtInn(int hour);
 }

@@ -4,6 +4,9 @@
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/party/DatabasePartyLookup.h>
 #include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/field/FieldApi.h>
+#include <app/common/field/FieldGlobalParams.h>
+#include <app/common/ds/Datasheet.h>
 #include <app/common/lang/java/vm/ClassTable.h>
 #include <app/common/lang/java/vm/JavaVm.h>
 #include <app/common/lang/java/vm/VmContext.h>
@@ -177,6 +180,44 @@ TEST_F(PartyNativesTest, AScriptGivesAnItemWithARecordAndTheZoneHearsOfIt) {
     EXPECT_EQ(log.gains, (std::vector<std::pair<std::string, std::int32_t>>{{"it_potion", 2}}));
     const FixedName potion = FixedName::fromText("it_potion");
     EXPECT_EQ(db::getItemHeldCount(&potion), 2);
+}
+
+// The inn's rest: the field's night price paid, the clock on to the hour chosen (the next
+// morning's from the evening, the same day's from the small hours), every member's hit points
+// full; refused with nothing changed for a price beyond the purse or an hour outside the day.
+TEST_F(PartyNativesTest, TheInnsRestIsPaidMovesTheClockOnToItsHourAndHealsEveryMember) {
+    using Gf::WorldTime;
+    db::test::addSheetText("sheet r_field_global\nfield fValue\nfield iKind\nrow InnPrice 120.0 0\n", "r_field_global",
+                           "r_field_global");
+    field::loadFieldGlobalParams(ds::DatasheetManager::instance()->find(FixedName::fromText("r_field_global")));
+    ASSERT_EQ(field::fieldGlobalParamInt(field::kFieldGlobalInnPrice), 120);
+    ASSERT_EQ(script("joinAll"), 3);
+    const std::vector<std::int32_t> members = partyMembers();
+    ASSERT_EQ(members.size(), 3u);
+    for (std::int32_t m : members) db::setMemberHp(m, 1);
+    db::addDovin(500 - db::getDovin());
+    field::api::SetWorldTime(WorldTime::fromDayHourMinuteSecond(2, 23, 0, 0));
+    EXPECT_EQ(script("rest", {6}), 1);
+    EXPECT_EQ(db::getDovin(), 380);
+    EXPECT_EQ(std::int64_t(field::api::GetWorldTime()), WorldTime::fromDayHourMinuteSecond(3, 6, 0, 0).ticks);
+    for (std::int32_t m : members) {
+        std::int32_t hp = 0, most = 0;
+        db::getMemberHpPair(m, &hp, &most);
+        EXPECT_GT(most, 1) << m;
+        EXPECT_EQ(hp, most) << m;
+    }
+    field::api::SetWorldTime(WorldTime::fromDayHourMinuteSecond(4, 2, 30, 0));
+    EXPECT_EQ(script("rest", {6}), 1);
+    EXPECT_EQ(db::getDovin(), 260);
+    EXPECT_EQ(std::int64_t(field::api::GetWorldTime()), WorldTime::fromDayHourMinuteSecond(4, 6, 0, 0).ticks);
+    db::setMemberHp(members[0], 1);
+    db::addDovin(119 - db::getDovin());
+    const std::uint64_t before = field::api::GetWorldTime();
+    for (std::int32_t hour : {6, 24, -1}) EXPECT_EQ(script("rest", {hour}), 0) << hour;
+    EXPECT_EQ(db::getDovin(), 119);
+    EXPECT_EQ(field::api::GetWorldTime(), before);
+    EXPECT_EQ(db::getMemberHp(members[0]), 1);
+    field::resetFieldGlobalParams();
 }
 
 // Without the party manager the database answers none: no member, nobody joins, fights or
