@@ -180,6 +180,8 @@ TEST_F(GamePopulationTest, TheFieldFrameRunsTheDemoNpcIntoTheOpenField) {
     effect::testing::takeStandInCalls();
     effect::testing::setStandInHandles(true);
     frame();
+    // A steady population weighs three candidates a frame: the settlement's may come first.
+    for (int i = 0; i < 3 && demoList() != kPlaced; ++i) frame();
     // The pool is there, the main area chose its mask, and the entry (bands 1 and 2, by the
     // well) was placed with a mission NPC bound to it under its entry's object name.
     EXPECT_EQ(MissionNpcManager::kMissionNpcs, npcs().registeredMissionNpcs());
@@ -300,6 +302,8 @@ TEST_F(GamePopulationTest, ADataSheetMadeLaterIsTakenAtTheNextFrame) {
     scene::setCurrentDataSheet(sheet_.get());
     frame();
     EXPECT_EQ(1, npcs().mainAreaMask());
+    // A steady population weighs three candidates a frame: the settlement's may come first.
+    for (int i = 0; i < 3 && entries(kPlaced) == 0; ++i) frame();
     EXPECT_EQ(1, entries(kPlaced));
     stopGameField(&zones_);
 }
@@ -393,6 +397,7 @@ TEST_F(GamePopulationTest, TheGroundsAreaFaceUnderThePlayersStartPlacesTheDemoNp
         zone::ZoneManager manager(100, 0, nullptr, &services_);
         frame();
         EXPECT_EQ(1, npcs().mainAreaMask());
+        for (int i = 0; i < 3 && entries(kPlaced) == 0; ++i) frame();
         EXPECT_EQ(1, entries(kPlaced));
         EXPECT_EQ(1, boundNpcs());
     }
@@ -613,6 +618,7 @@ TEST_F(GamePopulationTest, TheZonesPlayerAndNpcStepAttachesTheGamesWorld) {
     zone.fieldUpdatePlayerAndNpcs();
     EXPECT_EQ(&gameMissionNpcWorld(), npcs().world());
     EXPECT_EQ(&sheet_->npcs(), npcs().tables());
+    for (int i = 0; i < 3 && entries(kPlaced) == 0; ++i) zone.fieldUpdatePlayerAndNpcs();
     EXPECT_EQ(1, entries(kPlaced));
 
     struct OtherWorld : GameMissionNpcWorld {} other;
