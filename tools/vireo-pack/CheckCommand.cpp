@@ -687,6 +687,65 @@ std::string checkColosseumBouts(Bytes bouts, Bytes specs, Bytes chains) {
     return std::string();
 }
 
+// The map's NPC definitions as the population reads them (52 bytes a record): word 6 empty or
+// the r_charaspec record of the NPC's body; a body the data lacks would keep the NPC out.
+std::string checkNpcDefinitions(Bytes definitions, Bytes charaSpecs) {
+    ds::DatasheetBody sheet, specs;
+    const ds::DatasheetSchema none{0, 0, nullptr, nullptr, 0};
+    if (sheet.map("r_npc_def", definitions.data(), std::uint32_t(definitions.size()), true, none) < 0)
+        return "the sheet reader refuses r_npc_def";
+    if (specs.map("r_charaspec", charaSpecs.data(), std::uint32_t(charaSpecs.size()), true, none) < 0)
+        return "the sheet reader refuses r_charaspec";
+    constexpr std::uint32_t kRecordBytes = 52, kSpecWord = 6;
+    for (std::int32_t row = 0; row < sheet.getRowCount(); ++row) {
+        FixedName name;
+        sheet.getRowName(&name, row);
+        const std::string where = std::string("NPC \"") + name.c_str() + "\"";
+        std::uint32_t size = 0;
+        const std::uint8_t* record = sheet.getRowData(row, &size);
+        if (!record || size < kRecordBytes) return where + " is shorter than a record";
+        const char* spec = sheet.text(ds::readRecordWord(record, kSpecWord));
+        if (spec != nullptr && *spec && !specs.findRow(FixedName::fromText(spec), &size))
+            return where + " names the character \"" + spec + "\", which r_charaspec has no record for";
+    }
+    return std::string();
+}
+
+// The field objects' definitions as the population reads them (28 bytes a record): word 0 empty
+// or the r_charaspec record of the object's body; word 4 empty or the r_treasurebox chain of a
+// treasure, whose opened look is shown by its spec with "01" after it.
+std::string checkObjectDefinitions(Bytes definitions, Bytes charaSpecs, Bytes chains) {
+    ds::DatasheetBody sheet, specs, rewards;
+    const ds::DatasheetSchema none{0, 0, nullptr, nullptr, 0};
+    if (sheet.map("r_fao_def", definitions.data(), std::uint32_t(definitions.size()), true, none) < 0)
+        return "the sheet reader refuses r_fao_def";
+    if (specs.map("r_charaspec", charaSpecs.data(), std::uint32_t(charaSpecs.size()), true, none) < 0)
+        return "the sheet reader refuses r_charaspec";
+    const bool withChains = !chains.empty();
+    if (withChains && rewards.map("r_treasurebox", chains.data(), std::uint32_t(chains.size()), true, none) < 0)
+        return "the sheet reader refuses r_treasurebox";
+    constexpr std::uint32_t kRecordBytes = 28, kSpecWord = 0, kTreasureWord = 4;
+    for (std::int32_t row = 0; row < sheet.getRowCount(); ++row) {
+        FixedName name;
+        sheet.getRowName(&name, row);
+        const std::string where = std::string("object \"") + name.c_str() + "\"";
+        std::uint32_t size = 0;
+        const std::uint8_t* record = sheet.getRowData(row, &size);
+        if (!record || size < kRecordBytes) return where + " is shorter than a record";
+        const char* spec = sheet.text(ds::readRecordWord(record, kSpecWord));
+        const std::string body = spec != nullptr ? spec : "";
+        if (!body.empty() && !specs.findRow(FixedName::fromText(body.c_str()), &size))
+            return where + " names the character \"" + body + "\", which r_charaspec has no record for";
+        const char* treasure = sheet.text(ds::readRecordWord(record, kTreasureWord));
+        if (treasure == nullptr || !*treasure) continue;
+        if (withChains && !rewards.findRow(FixedName::fromText(treasure), &size))
+            return where + " names the treasure \"" + treasure + "\", which r_treasurebox has no record for";
+        if (!body.empty() && !specs.findRow(FixedName::fromText((body + "01").c_str()), &size))
+            return where + ": its opened look \"" + body + "01\" has no record in r_charaspec";
+    }
+    return std::string();
+}
+
 // A scene's placed-sound rows as the sound layout reads them: mapped with the scene loader's
 // field table, every row named "sebl_%03d_%03d", and each listed instance name (up to the
 // first empty one) at most 15 characters, the longest instance name a layout holds.
@@ -800,7 +859,7 @@ Result checkSheetPackage(Checker& checker, const std::string& path, Bytes bytes)
     Result r{"sheet-package", ""};
     Bytes blocks, schedules, charaSets, charaSpecs, charaFamilies, equipment, scripts, cameras, placedSounds, placedEffects;
     Bytes telepoPoints, telepoPlaces, quests, placeNames, mapLayers, bouts, battleSpecs, rewardChains, successions, talkLines;
-    Bytes mapGroups, upgradeStages, upgradeMaterials;
+    Bytes mapGroups, upgradeStages, upgradeMaterials, npcDefinitions, objectDefinitions;
     std::vector<std::pair<std::string, Bytes>> placements;
     r.error = eachPackageEntry(bytes, [&](std::uint32_t, const FixedName& name, std::uint32_t offset,
                                           std::uint32_t length) {
@@ -831,6 +890,10 @@ Result checkSheetPackage(Checker& checker, const std::string& path, Bytes bytes)
         if (name == FixedName::fromText("r_succession"))
             successions.assign(bytes.data() + offset, bytes.data() + offset + length);
         if (name == FixedName::fromText("r_talk")) talkLines.assign(bytes.data() + offset, bytes.data() + offset + length);
+        if (name == FixedName::fromText("r_npc_def"))
+            npcDefinitions.assign(bytes.data() + offset, bytes.data() + offset + length);
+        if (name == FixedName::fromText("r_fao_def"))
+            objectDefinitions.assign(bytes.data() + offset, bytes.data() + offset + length);
         if (name == FixedName::fromText("r_script")) scripts.assign(bytes.data() + offset, bytes.data() + offset + length);
         if (name == FixedName::fromText("r_quest_ctrl"))
             quests.assign(bytes.data() + offset, bytes.data() + offset + length);
@@ -877,6 +940,12 @@ Result checkSheetPackage(Checker& checker, const std::string& path, Bytes bytes)
         checker.inner.emplace_back(path + ":r_succession", Result{"successions", checkSuccessions(successions)});
     if (r.error.empty() && !talkLines.empty())
         checker.inner.emplace_back(path + ":r_talk", Result{"talk-lines", checkTalkRecords(talkLines)});
+    if (r.error.empty() && !npcDefinitions.empty() && !charaSpecs.empty())
+        checker.inner.emplace_back(path + ":r_npc_def", Result{"npc-definitions", checkNpcDefinitions(npcDefinitions, charaSpecs)});
+    if (r.error.empty() && !objectDefinitions.empty() && !charaSpecs.empty())
+        checker.inner.emplace_back(path + ":r_fao_def",
+                                   Result{"object-definitions",
+                                          checkObjectDefinitions(objectDefinitions, charaSpecs, rewardChains)});
     if (r.error.empty() && !scripts.empty())
         checker.inner.emplace_back(path + ":r_script", Result{"script-ids", checkScriptIds(scripts)});
     if (r.error.empty() && !quests.empty() && !scripts.empty())
