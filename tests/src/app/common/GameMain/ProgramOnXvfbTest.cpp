@@ -813,6 +813,67 @@ TEST_F(ProgramWalkingOnXvfb, AMinuteOfTheDefaultDemosFieldOpensNoWindowOfTheTour
     }
 }
 
+// The settlement west of the start, played as a new player plays it: holding A walks her to
+// the first chest, whose sign offers to open it; Return opens it, the item-get notice shows,
+// the three potions are hers and the chest stands open (its opened model). Holding W then
+// brings her to Tarrow at his stall, whose talk starts on Return with his name over his line;
+// the choice's first answer opens his wares, the Westgate shop, and leaving it ends the talk
+// with his goodbye, the field hers again.
+class ProgramSettlementOnXvfb : public ProgramWalkingOnXvfb {
+protected:
+    // Holds key until the output holds text after from (within a bound only a hang reaches).
+    bool holdUntil(unsigned long window, const char* key, const std::string& text, std::size_t from) {
+        xvfb::run(server.display(), {"xdotool", "windowfocus", "--sync", std::to_string(window), "keydown", key});
+        const bool came = waitForOutput(text, from);
+        xvfb::run(server.display(), {"xdotool", "keyup", key});
+        return came;
+    }
+};
+
+TEST_F(ProgramSettlementOnXvfb, SheOpensTheChestOnHerWayAndTalksToTheStallKeeperWhoseTalkOpensHisShop) {
+    Geometry shown;
+    const unsigned long window = settledWindow(&shown);
+    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
+    ASSERT_TRUE(startNewGame(window)) << output();
+    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
+        << output();
+    ASSERT_TRUE(waitForOutput("createModel took ")) << output();
+    ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
+        << "the field did not come to rest:\n" << seen << output();
+    // Both chests stand in the field, closed.
+    const std::size_t field = output().find("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n");
+    for (const char* chest : {"pm_chest_01", "pm_chest_02"})
+        EXPECT_NE(output().find(std::string("name <") + chest + "> spec <f066> "), std::string::npos) << chest;
+
+    const std::size_t walked = output().size();
+    ASSERT_TRUE(holdUntil(window, "a", ": $fld_act_open\n", walked)) << output().substr(walked);
+    const std::size_t opening = output().size();
+    ASSERT_TRUE(pressUntil(window, "Return", "[Treasure] she opens pm_chest_01 (tb_set_001): it_potion x3\n", opening))
+        << output().substr(opening);
+    EXPECT_TRUE(waitForOutput("addProduct: #NoticeG ", opening)) << output().substr(opening);
+    // Opened, the chest is shown again under its opened model and is no target to open.
+    EXPECT_TRUE(waitForOutput(" pm_chest_01 f06601\n", opening)) << output().substr(opening);
+    EXPECT_EQ(output().find(": $fld_act_open\n", output().find("[Treasure] she opens", opening)), std::string::npos);
+
+    // Tarrow's stall lies ahead of her; his talk and the choice of his wares.
+    const std::size_t onward = output().size();
+    ASSERT_TRUE(holdUntil(window, "w", ": $fld_act_talk\n", onward)) << output().substr(onward);
+    const std::size_t asking = output().size();
+    ASSERT_TRUE(pressUntil(window, "Return", "[Talk] she talks to en_npc_1002: $tk_tarrow_1\n", asking))
+        << output().substr(asking);
+    ASSERT_TRUE(pressOnceOpen(window, "Return", "addProduct: #ChoiceMenu ", asking)) << output().substr(asking);
+    const std::size_t chose = output().find("addProduct: #ChoiceMenu ", asking);
+    ASSERT_TRUE(pressOnceOpen(window, "Return", "addProduct: #MainShopMenu ", chose)) << output().substr(chose);
+    const std::size_t shop = output().find("addProduct: #MainShopMenu ", chose);
+    ASSERT_TRUE(pressOnceOpen(window, "BackSpace", "destroyProduct: #MainShopMenu ", shop)) << output().substr(shop);
+    const std::size_t left = output().find("destroyProduct: #MainShopMenu ", shop);
+    // His goodbye, then the talk is over and she may walk again.
+    ASSERT_TRUE(waitForOutput("addProduct: #TalkLine ", left)) << output().substr(left);
+    ASSERT_TRUE(pressOnceOpen(window, "Return", "destroyProduct: #TalkLine ", output().find("addProduct: #TalkLine ", left)))
+        << output().substr(left);
+    EXPECT_EQ(output().find("fatal", field), std::string::npos) << output().substr(field);
+}
+
 // The window made another shape by the window system (xdotool windowsize, as a player drags
 // its edge) shows the field's picture with its own aspect, 16:9, as large as the window lets
 // it and centred: in a tall window black bars above and below, in a wide one left and right.
