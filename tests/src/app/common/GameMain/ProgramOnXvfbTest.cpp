@@ -837,7 +837,9 @@ TEST_F(ProgramSettlementOnXvfb, SheOpensTheChestOnHerWayAndTalksToTheStallKeeper
     ASSERT_TRUE(startNewGame(window)) << output();
     ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
         << output();
-    ASSERT_TRUE(waitForOutput("createModel took ")) << output();
+    // The first chest's body is made once its models have loaded (later than the field's rest
+    // on a loaded machine).
+    ASSERT_TRUE(waitForOutput(" pm_chest_01 f066\n")) << output();
     ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
         << "the field did not come to rest:\n" << seen << output();
     // Both chests stand in the field, closed.
