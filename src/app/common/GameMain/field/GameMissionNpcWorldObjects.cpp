@@ -70,12 +70,15 @@ bool makeObjectBody(const ObjectNpc& npc) {
     if (objects == nullptr || npc.index < 0 || npc.index >= kObjects || npc.name.isEmpty() || npc.specName.isEmpty())
         return false;
     field::FieldObject* object = objectNamed(npc.name);
-    if (object != nullptr && object->charaName == npc.specName) return true;
-    if (object != nullptr) deleteObjectBody(npc.name);
-    if (objects->createObject(npc.name, npc.specName, 0) < 0) {
+    if (object != nullptr && !(object->charaName == npc.specName)) {
+        deleteObjectBody(npc.name);
+        object = nullptr;
+    }
+    if (object == nullptr && objects->createObject(npc.name, npc.specName, 0) < 0) {
         debugPrintf("[Population] %.16s: no field object for spec %.16s\n", npc.name.c_str(), npc.specName.c_str());
         return false;
     }
+    // A body kept through a reset has given its resources back: it asks for them again.
     FixedName& asked = gObjectSpecs[npc.index];
     if (asked == npc.specName) return true;
     dropPopulationSpec(asked);
