@@ -279,8 +279,9 @@ TEST_F(GuiSaveScreenBridgeTest, EachSaveOpensItsOwnScreenOnceThePreviousOneIsClo
         const bool logWasOn = (debugOptionWord(kDebugLogWord) & kDebugLogSwitch) != 0;
         setDebugOptionBits(kDebugLogWord, kDebugLogSwitch, true);
         const bool ended = pumpUntil(done, [&] {
+            // Each screen shows its outcome and is done with it (the worker waits for that).
             if (TestSaveScreen::last && manager->getSaveScreenBridge().lastReportedResult() == 1)
-                TestSaveScreen::last->finished = true;
+                TestSaveScreen::last->finished = TestSaveScreen::last->idle = true;
             if (closed.load() && !manager->isSaveLoadScreenPresent()) gone.store(true);
         });
         if (!ended) manager->getSaveScreenBridge().detach();
