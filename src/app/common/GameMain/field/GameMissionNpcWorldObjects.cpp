@@ -49,7 +49,7 @@ field::FieldObject* objectNamed(const FixedName& name, std::int32_t* id = nullpt
     return found >= 0 ? objects->getObject(found) : nullptr;
 }
 
-// The body's resources are given back once per spec asked.
+// The body's resources are given back once for each spec it asked for.
 void releaseObjectSpec(std::int32_t index) {
     FixedName& asked = gObjectSpecs[index];
     dropPopulationSpec(asked);
