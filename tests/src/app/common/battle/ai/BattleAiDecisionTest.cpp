@@ -15,7 +15,7 @@ namespace {
 
 using db::test::addSheet;
 
-std::string text(const FixedName& n) { return std::string(n.chars, strnlen(n.chars, 16)); }
+std::string aiActionName(const FixedName& n) { return std::string(n.chars, strnlen(n.chars, 16)); }
 
 class AiDecisionTest : public DamageSourceTest {
 protected:
@@ -93,7 +93,7 @@ TEST_F(AiDecisionTest, AnAbilityGoesOnlyOnceTheActionTimerPassesItsInterval) {
     EXPECT_EQ(c->ai.work.state, BattleAi::kStateWait);
     EXPECT_EQ(c->abilityQueue.getEntryCount(), 0);
     EXPECT_TRUE(runFor(c, 400));
-    EXPECT_EQ(text(c->ai.work.currentAction), "bite");
+    EXPECT_EQ(aiActionName(c->ai.work.currentAction), "bite");
     EXPECT_EQ(c->ai.targetHandle(), foe);
     EXPECT_EQ(c->lockTarget, foe);
     EXPECT_GT(c->abilityQueue.getEntryCount(), 0);
