@@ -329,8 +329,27 @@ bool buildImageFromClassFile(const std::uint8_t* data, std::size_t size, std::ve
                 return refuse("method %d: bad code length", static_cast<int>(i));
             code.exceptionCount = body.u16();
             const std::uint8_t* table = body.bytes(std::size_t{code.exceptionCount} * 8);
-            body.u16();  // the Code attribute's own attributes end where its length says
+            // The Code attribute's own attributes: the line-number tables are kept (the script
+            // debugger sets breakpoints by line), the others skipped by their length.
+            std::vector<std::uint16_t> lines;  // start pc, line
+            const std::uint16_t subCount = body.u16();
+            for (std::uint32_t k = 0; k < subCount && body.ok; ++k) {
+                const std::uint16_t subName = body.u16();
+                const std::uint32_t subLength = body.u32();
+                Reader sub{body.bytes(subLength), subLength};
+                if (!body.ok) break;
+                const char* subText = utf8(subName);
+                if (!subText || std::strcmp(subText, "LineNumberTable") != 0) continue;
+                const std::uint16_t entries = sub.u16();
+                for (std::uint32_t e = 0; e < entries && sub.ok; ++e) {
+                    const std::uint16_t startPc = sub.u16();
+                    const std::uint16_t line = sub.u16();
+                    if (sub.ok && startPc < code.codeLength) lines.insert(lines.end(), {startPc, line});
+                }
+                if (!sub.ok) return refuse("method %d: truncated line-number table", static_cast<int>(i));
+            }
             if (!body.ok) return refuse("method %d: truncated Code attribute", static_cast<int>(i));
+            if (lines.size() / 2 > 0xFFFF) return refuse("method %d: too many line numbers", static_cast<int>(i));
             code.code = out.take(code.codeLength + kCodePadBytes);
             std::uint8_t* codeOut = out.at<std::uint8_t>(code.code);
             std::memcpy(codeOut, bytes, code.codeLength);
@@ -342,6 +361,11 @@ bool buildImageFromClassFile(const std::uint8_t* data, std::size_t size, std::ve
                 for (std::uint32_t k = 0; k < code.exceptionCount * 4u; ++k)
                     t[k] = static_cast<std::uint16_t>(table[2 * k] << 8 | table[2 * k + 1]);
             }
+            if (!lines.empty()) {
+                code.lineTable = out.take(4 + lines.size() * 2);
+                *out.at<std::uint32_t>(code.lineTable) = static_cast<std::uint32_t>(lines.size() / 2);
+                std::memcpy(out.at<std::uint8_t>(code.lineTable) + 4, lines.data(), lines.size() * 2);
+            }
             m.code = out.take(sizeof(CodeRecord));
             *out.at<CodeRecord>(m.code) = code;
             m.attrCount = 1;
@@ -349,11 +373,16 @@ bool buildImageFromClassFile(const std::uint8_t* data, std::size_t size, std::ve
         out.at<MethodRecord>(rec.methods)[i] = m;
     }
 
-    // Class attributes (source file, inner classes, ...) are checked for length and skipped.
+    // Class attributes are checked for length; the source file's name is kept (the script
+    // debugger names it), the others skipped.
     const std::uint16_t classAttributes = in.u16();
     for (std::uint32_t a = 0; a < classAttributes && in.ok; ++a) {
-        in.u16();
-        in.bytes(in.u32());
+        const char* name = utf8(in.u16());
+        const std::uint32_t length = in.u32();
+        Reader body{in.bytes(length), length};
+        if (!in.ok || !name || std::strcmp(name, "SourceFile") != 0) continue;
+        const std::uint16_t index = body.u16();
+        if (body.ok && utf8(index)) rec.sourceFile = out.at<ConstantEntry>(pool)[index].b;
     }
     if (!in.ok) return refuse("truncated class attributes");
     if (image.size() >= 0x7FFFFFF0u) return refuse("class file too large");
@@ -534,6 +563,16 @@ bool relocateImage(std::uint8_t* image, std::size_t size, std::uint32_t from, st
                     !w.fix(code.exceptionTable, std::size_t{code.exceptionCount} * 8) ||
                     (code.exceptionCount && !code.exceptionTable))
                     return refuse("bad code of method %d", static_cast<int>(i));
+                if (code.lineTable) {
+                    const std::uint32_t lrel = w.place(code.lineTable, 4);
+                    const std::uint32_t lines = lrel && lrel % 4 == 0 ? *w.at<std::uint32_t>(lrel) : 0;
+                    if (!lines || lines > 0xFFFF || !w.fix(code.lineTable, 4 + std::size_t{lines} * 4))
+                        return refuse("bad line table of method %d", static_cast<int>(i));
+                    const auto* row = reinterpret_cast<const std::uint16_t*>(image + lrel + 4);
+                    for (std::uint32_t k = 0; k < lines; ++k)
+                        if (row[2 * k] >= code.codeLength)
+                            return refuse("bad line table of method %d", static_cast<int>(i));
+                }
             }
             m.code = crel + to;
         }
@@ -541,7 +580,7 @@ bool relocateImage(std::uint8_t* image, std::size_t size, std::uint32_t from, st
     } else {
         rec.methods = 0;
     }
-    rec.fileData = 0;
+    if (rec.sourceFile && !w.fixText(rec.sourceFile)) return refuse("bad source file name");
     return true;
 }
 

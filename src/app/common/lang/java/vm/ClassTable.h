@@ -74,7 +74,7 @@ struct CodeRecord {
     std::uint16_t exceptionCount;
     std::uint32_t codeLength;
     VmAddr code;  // 16 bytes longer than the code, zero-filled
-    std::uint32_t reserved;
+    VmAddr lineTable;       // u32 count, then count pairs of u16 (start pc, line); or 0
     VmAddr exceptionTable;  // 8 bytes per entry, or 0
 };
 static_assert(sizeof(CodeRecord) == 24);
@@ -112,7 +112,7 @@ struct ClassRecord {
     VmAddr interfaces;
     VmAddr fields;
     VmAddr methods;
-    VmAddr fileData;
+    VmAddr sourceFile;  // the source file's name text, or 0
 };
 static_assert(sizeof(ClassRecord) == 56);
 
