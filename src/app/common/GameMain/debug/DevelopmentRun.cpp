@@ -64,6 +64,10 @@ std::uint16_t settingPort(const char* name, std::uint16_t fallback) {
     return std::uint16_t(port);
 }
 
+std::uint16_t scriptDebuggerPort() {
+    return isDevelopmentRun() ? settingPort("script_debugger_port", kScriptDebuggerPort) : 0;
+}
+
 bool startCameraExport() {
     if (!isDevelopmentRun()) return false;
     AppGame* game = getAppGame();

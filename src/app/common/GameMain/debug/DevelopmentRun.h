@@ -1,6 +1,6 @@
 // What a development run ("--development") adds to the game: the debug terminal reads the
 // window's typed text and the standard input and mirrors its output on standard output; the
-// camera export link connects to its local port.
+// camera export link connects to its local port; the script debugger listens on its own.
 #pragma once
 #include <cstdint>
 
@@ -20,6 +20,10 @@ constexpr std::uint16_t kCameraExportPort = 7001;
 bool startCameraExport();
 // The link closed and its loop stopped.
 void stopCameraExport();
+// The script debugger's port on this machine in a development run (the setting
+// "script_debugger_port", else kScriptDebuggerPort); 0 outside one.
+constexpr std::uint16_t kScriptDebuggerPort = 8000;
+std::uint16_t scriptDebuggerPort();
 // The setting's port: a decimal number 1-65535; fallback for a missing or other value.
 std::uint16_t settingPort(const char* name, std::uint16_t fallback);
 

@@ -46,6 +46,7 @@
 #include <app/common/loader/LoaderBase.h>
 #include <app/common/loader/TextureStreamReadListener.h>
 #include <app/common/io/DownloadContent.h>
+#include <app/common/lang/java/JavaDebugProtocol.h>
 #include <app/common/main/AppGameMemoryStateChecker.h>
 #include <app/common/main/MainStateMachine.h>
 #include <app/common/main/GameFlags.h>
@@ -762,6 +763,9 @@ void AppGame::terminateAsync() {
     if (flags_.load() & FLAG_TERMINATE_END) return;
     debugPrintf("*** Terminate Async Called\n");
     flags_.fetch_or(kFlagTerminating);
+    // The script debugger first: a script it holds lets go before the zone ends.
+    ::vireo::JavaVm::debugprotocol::stopProtocolThread(::vireo::JavaVm::debugprotocol::protocolManager());
+    ::vireo::JavaVm::debugprotocol::destroyProtocolManager();
     if (services_.cinema) services_.cinema->onTerminate();
     if (services_.battle) services_.battle->onTerminate();
     if (services_.field) services_.field->onTerminate();

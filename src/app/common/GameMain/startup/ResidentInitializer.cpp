@@ -36,6 +36,7 @@
 #include <app/common/debug/LoadViewer/ViewerManager.h>
 #include <app/common/debug_terminal/Terminal.h>
 #include <app/common/GameMain/debug/DevelopmentRun.h>
+#include <app/common/lang/java/JavaDebugProtocol.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/ds/devutil/ResidentDatasheets.h>
@@ -1098,6 +1099,9 @@ void AppGame::ResidentInitialize() {
         // The budget checker's peaks of zone-bound categories follow the zone from here on.
         if (memoryChecker_) memoryChecker_->setProbes(gameMemoryProbes());
     }
+    // The script debugger link; it serves a debugger only in a development run.
+    ::vireo::JavaVm::debugprotocol::setDebuggerPort(scriptDebuggerPort());
+    ::vireo::JavaVm::debugprotocol::startProtocolThread(::vireo::JavaVm::debugprotocol::createProtocolManager());
     Unlock();
     CallOnMainThread(&registerActionClipsOnMain, 0);
     // The zone's resident step: its resident packages, its descriptions and its saved section.

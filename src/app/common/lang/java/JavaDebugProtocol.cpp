@@ -4,7 +4,10 @@
 #include <util/lib_sys/AppThread.h>
 #include <util/lib_sys/LockedHeap.h>
 
+#include <atomic>
 #include <new>
+
+#include "debug/DebugServer.h"
 
 namespace vireo::JavaVm::debugprotocol {
 
@@ -13,8 +16,22 @@ LockedHeap* g_taskHeap = nullptr;
 const JavaDebugWireProtocolTaskFactory* g_taskHeapOwner = nullptr;
 ProtocolManager* g_manager = nullptr;
 
-void protocolThread(std::uint32_t, std::uint32_t) {}
+std::atomic<std::uint16_t> g_port{0};
+
+bool exitRequested() {
+    return !g_manager || !g_manager->thread || g_manager->thread->isExitRequested();
+}
+
+// Without a port (the shipped form) the body returns at once.
+void protocolThread(std::uint32_t, std::uint32_t) {
+    const std::uint16_t port = g_port.load();
+    if (port && g_manager) serveDebuggers(port, &g_manager->socket, &exitRequested);
+}
 }  // namespace
+
+void setDebuggerPort(std::uint16_t port) {
+    g_port.store(port);
+}
 
 void* JavaDebugWireProtocolTaskBase::operator new(std::size_t bytes, LockedHeap* heap) noexcept {
     return heap ? heap->allocate(static_cast<std::int32_t>(bytes)) : nullptr;
@@ -81,8 +98,9 @@ void startProtocolThread(ProtocolManager* manager) {
 
 void stopProtocolThread(ProtocolManager* manager) {
     if (!manager) return;
-    // Wake the thread's wait on the socket, let it end, and only then close the socket.
-    if (manager->socket >= 0) plat::net::shutdownSocket(manager->socket);
+    sendMachineEnd();
+    // The thread polls for the exit request between its waits; the listening socket is
+    // closed once it is done with it.
     if (manager->thread) {
         manager->thread->requestExit(true);
         manager->thread->release();

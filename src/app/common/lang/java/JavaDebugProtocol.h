@@ -1,7 +1,9 @@
 // The script debugger link: a protocol manager with its thread "JDWP protocol", a socket
-// handle and a packet buffer, and a factory of command tasks. In this build the link is
-// inert: the thread's body returns at once, no socket is opened, and the only task that
-// can be made (command 1, Version) does nothing. Create, start and stop from one thread.
+// handle and a packet buffer, and a factory of command tasks (command 1, Version, the only
+// one; it does nothing: the server answers commands itself). Without a port the link is
+// inert: the thread's body returns at once and no socket is opened. With one (a development
+// run) the thread serves script debuggers on 127.0.0.1 (debug/DebugServer.h). Create, start
+// and stop from one thread.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -56,7 +58,7 @@ public:
     ~ProtocolManager() override;
 
     AppThread* thread = nullptr;
-    int socket = -1;  // never opened in this build
+    int socket = -1;  // the listening socket of a development run, else -1
     std::uint8_t* packetBuffer = nullptr;
     LockedHeap* packetHeap = nullptr;
 };
@@ -67,10 +69,12 @@ ProtocolManager* protocolManager();
 ProtocolManager* createProtocolManager();
 // Destroys the global manager (stop its thread first).
 void destroyProtocolManager();
+// The port the next started thread serves on; 0 (the default): none.
+void setDebuggerPort(std::uint16_t port);
 // Starts the manager's thread "JDWP protocol" (32,768-byte stack, normal priority).
 void startProtocolThread(ProtocolManager* manager);
-// Shuts an open socket down (waking the thread), asks the thread to exit, waits for it, then
-// closes the socket.
+// Tells an attached debugger the machine ends, asks the thread to exit, waits for it (it
+// lets every held script go), then closes the listening socket.
 void stopProtocolThread(ProtocolManager* manager);
 
 namespace testing {

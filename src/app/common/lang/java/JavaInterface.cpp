@@ -217,6 +217,24 @@ int JavaVm::contextNumber(const VmContext* context) {
     return -1;
 }
 
+int JavaVm::contextCount() {
+    int count = 0;
+    for (const PoolSpec& p : kPools) count += p.count;
+    return count;
+}
+
+const char* JavaVm::contextPoolLabel(int number, int* indexInPool) {
+    if (number < 0) return nullptr;
+    for (const PoolSpec& p : kPools) {
+        if (number < p.count) {
+            if (indexInPool) *indexInPool = number;
+            return p.label;
+        }
+        number -= p.count;
+    }
+    return nullptr;
+}
+
 std::int32_t JavaVm::callMethod(VmContext* context, const FixedName* firstName, const FixedName* scriptId,
                                 const char* text) {
     return callById(context, firstName, scriptId, text, nullptr, kHostInt);

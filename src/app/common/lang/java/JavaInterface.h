@@ -64,6 +64,10 @@ VmContext* tryAcquireContext(int pool);
 void releaseContext(VmContext* context);
 // The pooled context's number, unique among all pools' contexts; -1 for any other address.
 int contextNumber(const VmContext* context);
+// How many pooled contexts there are (their numbers run from 0), and a number's pool label
+// and index in its pool ("high", 0); null for a number outside.
+int contextCount();
+const char* contextPoolLabel(int number, int* indexInPool);
 
 // Calls by script id (names may be null: the empty name). The 32-bit result; 0 when the
 // id is found nowhere (reported unless its text is empty) or the call has more than 8

@@ -1463,6 +1463,143 @@ TEST(GameMain, ADevelopmentRunsShellReadsStandardInputAndAnswersOnStandardOutput
     EXPECT_NE(shell.find("  off MemoryDumper\n> viewer SectionList on\n", listAt), std::string::npos) << shell;
 }
 
+// The line number (from 1) of the first line of the file holding text; 0 when none does.
+int LineHolding(const std::string& path, const std::string& text) {
+    std::ifstream in(path);
+    int number = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++number;
+        if (line.find(text) != std::string::npos) return number;
+    }
+    return 0;
+}
+
+// A development run serves the script debugger on its port: the JDK's jdb attaches, lists the
+// script contexts, stops at a line of the resident script's entry (it runs every frame; set
+// at once, or when the class loads if jdb came first), steps
+// to the next line, clears the breakpoint, goes on and leaves; the game goes on without it.
+// A second run finds the port taken: it says so once and serves nothing.
+TEST(GameMain, ADevelopmentRunsScriptDebuggerServesJdb) {
+    const std::string source = DEMO_SCRIPTS "/VireoResident.java";
+    const int stopLine = LineHolding(source, "int state = Game.getMainState();");
+    const int nextLine = LineHolding(source, "if (state == STATE_ZONE) {");
+    ASSERT_GT(stopLine, 0);
+    ASSERT_GT(nextLine, stopLine);
+    const std::string folder = ScratchFolder();
+    ASSERT_FALSE(folder.empty());
+    const int probe = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(probe, 0);
+    const std::uint16_t port = BoundLoopbackPort(probe);
+    close(probe);
+    ASSERT_NE(port, 0);
+    const std::string where = "127.0.0.1:" + std::to_string(port);
+
+    // jdb's conversation, each answer awaited before the next command.
+    const std::string jdbOut = folder + "/jdb.txt";
+    std::atomic<bool> finished{false};
+    std::string failure;
+    int jdbStatus = -1;
+    std::thread debugger;
+    auto converse = [&] {
+        int input[2];
+        if (pipe(input) != 0) return;
+        const int outFd = open(jdbOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+        posix_spawn_file_actions_addclose(&actions, input[1]);
+        posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+        posix_spawn_file_actions_adddup2(&actions, outFd, 2);
+        std::vector<std::string> env = ScratchEnvironment(folder);
+        std::vector<char*> envp;
+        for (std::string& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string attach = where;
+        char* argv[] = {const_cast<char*>(JDB_PATH), const_cast<char*>("-attach"), attach.data(), nullptr};
+        pid_t pid = -1;
+        const int spawned = posix_spawn(&pid, JDB_PATH, &actions, nullptr, argv, envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        close(input[0]);
+        close(outFd);
+        if (spawned != 0) {
+            failure = "jdb did not start";
+            close(input[1]);
+            return;
+        }
+        std::size_t from = 0;
+        auto await = [&](const std::string& text) {
+            const auto deadline = std::chrono::steady_clock::now() + kHangBound;
+            std::size_t at;
+            while ((at = ReadFile(jdbOut.c_str()).find(text, from)) == std::string::npos &&
+                   std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (at == std::string::npos) {
+                if (failure.empty()) failure = "jdb never printed \"" + text + "\"";
+                return false;
+            }
+            from = at + text.size();
+            return true;
+        };
+        auto say = [&](const std::string& line) {
+            return write(input[1], (line + "\n").data(), line.size() + 1) == ssize_t(line.size() + 1);
+        };
+        const std::string breakpoint = "VireoResident:" + std::to_string(stopLine);
+        (void)(await("Initializing jdb") && say("threads") && await("Group script contexts:") && await(" norm 0") &&
+               say("stop at " + breakpoint) && await(" breakpoint " + breakpoint) &&
+               await("Breakpoint hit: ") && await("VireoResident.VireoMain(), line=" + std::to_string(stopLine)) &&
+               say("step") && await("Step completed: ") &&
+               await("VireoResident.VireoMain(), line=" + std::to_string(nextLine)) && say("where") &&
+               await("[1] VireoResident.VireoMain (VireoResident.java:" + std::to_string(nextLine) + ")") &&
+               say("clear " + breakpoint) && await("Removed: breakpoint " + breakpoint) && say("cont") &&
+               say("exit"));
+        close(input[1]);
+        if (!WaitBounded(pid, &jdbStatus, kHangBound)) {
+            kill(pid, SIGKILL);
+            WaitBounded(pid, &jdbStatus, kHangBound);
+        }
+        finished = true;
+    };
+    const RunResult run = RunLogged(
+        HOLLINFALL_PATH, folder, "[JDWP] the script debugger listens on " + where + "\n", std::chrono::milliseconds(0),
+        true, {"--headless", "--development", "--setting", "script_debugger_port=" + std::to_string(port)}, [&] {
+            if (!debugger.joinable()) debugger = std::thread(converse);
+            // Once jdb is gone, the game goes on: its scripts run again.
+            return finished && ReadFile((folder + "/output.txt").c_str()).find("[JDWP] the debugger detached") !=
+                                   std::string::npos;
+        });
+    if (debugger.joinable()) debugger.join();
+    const std::string conversation = ReadFile(jdbOut.c_str());
+
+    // The port is held by another: the second run names it once and the game goes on.
+    const int holder = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(holder, 0);
+    const std::uint16_t held = BoundLoopbackPort(holder);
+    ASSERT_NE(held, 0);
+    ASSERT_EQ(listen(holder, 1), 0);
+    const RunResult busy =
+        RunLogged(HOLLINFALL_PATH, folder, "main state change [STATE_INIT] -> [STATE_DEBUG_MENU]\n",
+                  std::chrono::milliseconds(300), true,
+                  {"--headless", "--development", "--setting", "script_debugger_port=" + std::to_string(held)});
+    close(holder);
+    std::filesystem::remove_all(folder);
+
+    ASSERT_TRUE(run.ended);
+    EXPECT_TRUE(failure.empty()) << failure << "\n" << conversation << run.output;
+    EXPECT_TRUE(WIFEXITED(jdbStatus)) << conversation;
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
+    EXPECT_NE(run.output.find("[JDWP] a debugger attached\n"), std::string::npos) << run.output;
+
+    ASSERT_TRUE(busy.ended);
+    ASSERT_TRUE(WIFEXITED(busy.status)) << busy.output;
+    EXPECT_EQ(WEXITSTATUS(busy.status), 0) << busy.output;
+    const std::string taken =
+        "[JDWP] 127.0.0.1:" + std::to_string(held) + " is taken or refused: the script debugger stays off\n";
+    const std::size_t takenAt = busy.output.find(taken);
+    EXPECT_NE(takenAt, std::string::npos) << busy.output;
+    EXPECT_EQ(busy.output.find(taken, takenAt + 1), std::string::npos) << busy.output;
+}
+
 // Arguments the program does not read: one line names them (its own options, values included,
 // are not named), and the program ends with 2 before anything starts.
 TEST(GameMain, UnknownArgumentsAreNamedOnceAndEndTheProgramWithTwo) {

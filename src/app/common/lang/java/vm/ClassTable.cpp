@@ -5,6 +5,8 @@
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/ThreadUtil.h>
 
+#include "DebugHook.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -202,6 +204,7 @@ LoadedClass* load(const void* data, std::size_t size) {
     g_handleUsed[handle] = true;
     g_handles[handle] =
         LoadedClass{static_cast<std::uint32_t>(slot), static_cast<std::uint32_t>(image.size()), block};
+    if (debughook::attached()) debughook::onClassPrepared(&g_slots[slot]);
 
     if (g_staticInitEnabled.load()) {
         if (!g_staticInitContext) {
@@ -259,6 +262,7 @@ void unloadClassFile(LoadedClass* handle) {
     if (index < 0 || index >= kMaxClasses || !g_handleUsed[index])
         plat::os::fatal("[JavaVm] unloading a class handle that is not loaded");
     const int slot = static_cast<int>(handle->slot);
+    if (debughook::attached()) debughook::onClassUnloading(&g_slots[slot]);
     forgetPreparedCode(&g_slots[slot]);
     indexRemove(slot);
     clearLinksTo(slot);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "DebugHook.h"
 #include "InterpreterLocal.h"
 #include "PreparedCode.h"
 
@@ -88,8 +89,11 @@ void* newInstance(VmContext* context, ClassRecord* cls, VmSlot* out) {
 
 namespace interp {
 
-// Runs one frame from pc until it returns, pauses or is abandoned.
-void runByteFrame(VmContext* ctx, ClassRecord* c, const CodeRecord* code, const std::uint8_t* pc) {
+// Runs one frame from pc until it returns, pauses or is abandoned. The debugger's form
+// reports every instruction to the debugger before it runs (m is the frame's method then).
+template <bool kDebugged>
+void runByteFrameOf(VmContext* ctx, ClassRecord* c, const MethodRecord* m, const CodeRecord* code,
+                    const std::uint8_t* pc) {
     const int depth = ctx->depth;
     const std::uint8_t* const codeStart = static_cast<const std::uint8_t*>(vmPtr(code->code));
     const std::uint8_t* const codeEnd = codeStart + code->codeLength;
@@ -226,6 +230,7 @@ void runByteFrame(VmContext* ctx, ClassRecord* c, const CodeRecord* code, const 
 
     for (;;) {
         if (pc >= codeEnd) stop(ctx, "ran past the end of the code");
+        if constexpr (kDebugged) debughook::onInstruction(ctx, c, m, static_cast<std::uint32_t>(pc - codeStart));
         const std::uint8_t op = *pc;
         switch (op) {
             case 0x00:  // nop
@@ -407,12 +412,12 @@ void runByteFrame(VmContext* ctx, ClassRecord* c, const CodeRecord* code, const 
                 break;
             }
             case 0x57:
-                POP();
+                (void)POP();
                 ++pc;
                 break;
             case 0x58:
-                POP();
-                POP();
+                (void)POP();
+                (void)POP();
                 ++pc;
                 break;
             case 0x59: {  // dup
@@ -846,6 +851,10 @@ void runByteFrame(VmContext* ctx, ClassRecord* c, const CodeRecord* code, const 
 #undef JUMP
 }
 
+void runByteFrame(VmContext* ctx, ClassRecord* c, const CodeRecord* code, const std::uint8_t* pc) {
+    runByteFrameOf<false>(ctx, c, nullptr, code, pc);
+}
+
 }  // namespace interp
 
 void interp::tooManyFrames(const ClassRecord* c, const MethodRecord* m) {
@@ -892,11 +901,15 @@ void invokeMethod(VmContext* ctx, ClassRecord* c, MethodRecord* m, bool isStatic
     if (!m->attrCount || !m->code)
         plat::os::fatal("[JavaVm] %s.%s has no code (an unbound native or an abstract method)",
                         classNameOf(c), utf8At(c, m->nameIndex));
-    const PreparedCode* prepared = preparedCodeOf(c, m);
+    // With a debugger attached new frames take the byte loop that reports to it.
+    const bool debugged = debughook::attached();
+    const PreparedCode* prepared = debugged ? nullptr : preparedCodeOf(c, m);
     const char* name = prepared ? preparedMethodName(prepared) : utf8At(c, m->nameIndex);
     const std::uint8_t* pc = enterFrame(ctx, c, m, isStatic, name);
     if (prepared) {
         runPreparedFrame(ctx, c, prepared, pc);
+    } else if (debugged) {
+        interp::runByteFrameOf<true>(ctx, c, m, codeOf(m), pc);
     } else {
         runByteFrame(ctx, c, codeOf(m), pc);
     }
