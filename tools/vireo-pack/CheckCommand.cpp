@@ -1323,6 +1323,9 @@ Result checkClassPack(Bytes bytes) {
         if (!lang::java::peekClassNames(entries[i].data, entries[i].size, thisName, sizeof thisName, superName,
                                         sizeof superName))
             return r.error = "entry " + std::to_string(i) + " is not a readable class file", r;
+        // The whole reader too: code, exception and line tables, the source file's name.
+        if (!lang::java::classBytesLoad(entries[i].data, entries[i].size))
+            return r.error = "entry " + std::to_string(i) + " (" + thisName + ") would not load", r;
     }
     return r;
 }

@@ -449,9 +449,7 @@ bool peekClassNames(const void* data, std::size_t size, char* thisName, std::siz
     return true;
 }
 
-namespace testing {
-
-bool parseAndDiscard(const void* data, std::size_t size) {
+bool classBytesLoad(const void* data, std::size_t size) {
     std::vector<std::uint8_t> image;
     if (!imageOf(data, size, image) || !detail::relocateImage(image.data(), image.size(), 0, 0)) return false;
     const auto* rec = reinterpret_cast<const ClassRecord*>(image.data());
@@ -463,6 +461,8 @@ bool parseAndDiscard(const void* data, std::size_t size) {
             return false;
     return true;
 }
+
+namespace testing {
 
 void setStaticInitEnabled(bool enabled) {
     g_staticInitEnabled = enabled;

@@ -208,10 +208,15 @@ void unlockClassTable();
 bool peekClassNames(const void* data, std::size_t size, char* thisName, std::size_t thisCapacity,
                     char* superName, std::size_t superCapacity);
 
+// Parses (both passes: the reader, then every offset, count and table of the image
+// checked) and discards the class: no binding, registration or initialisers. True when the
+// bytes would load. For the data check, the fuzz target and mutation tests.
+bool classBytesLoad(const void* data, std::size_t size);
+
 namespace testing {
-// Parses (both passes) and discards the class: no binding, registration or initialisers.
-// True when the bytes would load. For the fuzz target and mutation tests.
-bool parseAndDiscard(const void* data, std::size_t size);
+inline bool parseAndDiscard(const void* data, std::size_t size) {
+    return classBytesLoad(data, size);
+}
 // Turns off static initialisation after loads (tests that load classes they never run).
 void setStaticInitEnabled(bool enabled);
 // Unloads every loaded class (a test leaving the table as it found it).
