@@ -368,5 +368,142 @@ TEST(DebugServerLink, BadClientsAreDisconnectedAndTheNextIsServed) {
     if (listener >= 0) plat::net::closeSocket(listener);
 }
 
+// The next whole packet from the server, within the bound; id 0 and no data when none came.
+struct Received {
+    Packet packet;
+    std::vector<std::uint8_t> bytes;
+};
+Received nextPacket(plat::net::Socket s, std::vector<std::uint8_t>& pending) {
+    Received r;
+    for (;;) {
+        Packet p;
+        if (readPacket(pending.data(), pending.size(), 1u << 20, &p) == PacketRead::kPacket) {
+            r.bytes.assign(pending.begin(), pending.begin() + p.length);
+            pending.erase(pending.begin(), pending.begin() + p.length);
+            readPacket(r.bytes.data(), r.bytes.size(), 1u << 20, &r.packet);
+            return r;
+        }
+        std::uint8_t chunk[1024];
+        const int n = plat::net::receive(s, chunk, sizeof chunk, 10000);
+        if (n <= 0) return r;
+        pending.insert(pending.end(), chunk, chunk + n);
+    }
+}
+
+class DebugServerEvents : public lj::test::MachineTest {};
+
+// Over a real connection: a class loaded after a class-prepare request reaches the debugger
+// as an event naming it, and a breakpoint in it holds the script until the debugger resumes.
+TEST_F(DebugServerEvents, ClassLoadsAndBreakpointsReachTheDebugger) {
+    lj::test::initMachine();
+    const plat::net::Socket probe = plat::net::createTcpSocket();
+    ASSERT_TRUE(plat::net::bindSocket(probe, plat::net::loopback(0)));
+    plat::net::Address bound;
+    ASSERT_TRUE(plat::net::localAddress(probe, &bound));
+    plat::net::closeSocket(probe);
+    g_stopServing = false;
+    int listener = -1;
+    std::thread server([&] { serveDebuggers(bound.port, &listener, &stopServing); });
+    plat::net::Socket client = plat::net::kInvalidSocket;
+    for (int i = 0; i < 500 && client == plat::net::kInvalidSocket; ++i) {
+        client = plat::net::createTcpSocket();
+        if (!plat::net::connectTo(client, plat::net::loopback(bound.port))) {
+            plat::net::closeSocket(client);
+            client = plat::net::kInvalidSocket;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    ASSERT_NE(client, plat::net::kInvalidSocket);
+    plat::net::sendAll(client, kHandshake, kHandshakeBytes);
+    std::vector<std::uint8_t> pending;
+    char back[kHandshakeBytes];
+    std::size_t have = 0;
+    while (have < kHandshakeBytes) {
+        const int n = plat::net::receive(client, back + have, kHandshakeBytes - have, 10000);
+        ASSERT_GT(n, 0);
+        have += std::size_t(n);
+    }
+    std::uint32_t nextId = 1;
+    auto command = [&](std::uint8_t set, std::uint8_t cmd, const DataWriter& w) {
+        const std::uint32_t id = nextId++;
+        const std::vector<std::uint8_t> bytes = commandPacket(id, set, cmd, w);
+        plat::net::sendAll(client, bytes.data(), bytes.size());
+        // Events may come first; the reply is the packet with the command's id.
+        for (int i = 0; i < 8; ++i) {
+            Received r = nextPacket(client, pending);
+            if (r.bytes.empty() || ((r.packet.flags & kReplyFlag) && r.packet.id == id)) return r;
+        }
+        return Received{};
+    };
+
+    DataWriter prepare;
+    prepare.u8(8).u8(0).s32(1).u8(5).string("Lines");
+    Received set = command(15, 1, prepare);
+    ASSERT_FALSE(set.bytes.empty());
+    const std::int32_t prepareId = DataReader(set.packet.data, set.packet.dataSize).s32();
+    ASSERT_NE(lj::test::loadFixture("lines", "Lines"), nullptr);
+    Received event = nextPacket(client, pending);
+    ASSERT_EQ(event.packet.commandSet, 64);
+    ASSERT_EQ(event.packet.command, 100);
+    DataReader e(event.packet.data, event.packet.dataSize);
+    EXPECT_EQ(e.u8(), 0);   // suspends nothing
+    EXPECT_EQ(e.s32(), 1);  // one event
+    EXPECT_EQ(e.u8(), 8);   // class prepare
+    EXPECT_EQ(e.s32(), prepareId);
+    e.id();
+    EXPECT_EQ(e.u8(), 1);
+    const std::uint64_t classId = e.id();
+    EXPECT_EQ(e.string(), "LLines;");
+    EXPECT_EQ(e.s32(), 7);
+    ASSERT_FALSE(e.failed());
+
+    DataWriter m;
+    m.id(classId);
+    Received methods = command(2, 5, m);
+    DataReader list(methods.packet.data, methods.packet.dataSize);
+    std::uint64_t run = 0;
+    for (std::int32_t i = 0, count = list.s32(); i < count && !list.failed(); ++i) {
+        const std::uint64_t id = list.id();
+        if (list.string() == "run") run = id;
+        list.string();
+        list.s32();
+    }
+    ASSERT_NE(run, 0u);
+    DataWriter bp;
+    bp.u8(2).u8(2).s32(1).u8(7);
+    location(bp, classId, run, 0);
+    ASSERT_FALSE(command(15, 1, bp).bytes.empty());
+
+    auto result = std::async(std::launch::async, [] {
+        lj::VmContext* context = lj::JavaVm::acquireContext(lj::kPoolNorm);
+        const std::int32_t v = lj::test::callInt(context, "Lines", "run");
+        lj::JavaVm::releaseContext(context);
+        return v;
+    });
+    Received hit = nextPacket(client, pending);
+    DataReader h(hit.packet.data, hit.packet.dataSize);
+    EXPECT_EQ(h.u8(), 2);  // everything held
+    EXPECT_EQ(h.s32(), 1);
+    EXPECT_EQ(h.u8(), 2);  // breakpoint
+    h.s32();
+    h.id();
+    EXPECT_EQ(h.u8(), 1);
+    EXPECT_EQ(h.id(), classId);
+    EXPECT_EQ(h.id(), run);
+    EXPECT_EQ(h.u64(), 0u);
+    ASSERT_FALSE(h.failed());
+    // Held until resumed.
+    EXPECT_EQ(result.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+    ASSERT_FALSE(command(1, 9, DataWriter()).bytes.empty());
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(result.get(), 3);
+
+    ASSERT_FALSE(command(1, 6, DataWriter()).bytes.empty());  // Dispose
+    plat::net::closeSocket(client);
+    g_stopServing = true;
+    server.join();
+    if (listener >= 0) plat::net::closeSocket(listener);
+}
+
 }  // namespace debug_server_test
 }  // namespace vireo::JavaVm::debugprotocol
