@@ -3,6 +3,7 @@
 // names collide into renamed classes, and natives bind by simple class name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -138,6 +139,47 @@ TEST_F(ClassFileTest, PreparedImageOfALoadedClassLoadsAndRunsAgain) {
     LoadedClass* again = loadClassFile(image.data(), image.size());
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(callInt(context_, "Overloads", "run"), 1234);
+}
+
+// javac's line tables and source file name stay with the class, in its prepared image too;
+// an image whose line table names a position outside the code, or claims more rows than it
+// holds, is refused.
+TEST_F(ClassFileTest, LineTablesAndTheSourceNameSurviveThePreparedImageAndBadOnesAreRefused) {
+    LoadedClass* loaded = loadFixture("lines", "Lines");
+    ASSERT_NE(loaded, nullptr);
+    std::vector<std::uint8_t> image(8192);
+    image.resize(testing::writeClassImage(loaded, image.data(), image.size()));
+    ASSERT_GT(image.size(), 56u);
+    unloadClassFile(loaded);
+    LoadedClass* again = loadClassFile(image.data(), image.size());
+    ASSERT_NE(again, nullptr);
+    const ClassRecord* c = classAt(static_cast<int>(again->slot));
+    ASSERT_NE(c->sourceFile, 0u);
+    EXPECT_STREQ(vmText(c->sourceFile), "Lines.java");
+    const MethodRecord* run = findMethod(c, "run", "()I");
+    ASSERT_NE(run, nullptr);
+    ASSERT_NE(codeOf(run)->lineTable, 0u);
+    const auto* table = static_cast<const std::uint8_t*>(vmPtr(codeOf(run)->lineTable));
+    std::uint32_t rows;
+    std::memcpy(&rows, table, 4);
+    EXPECT_EQ(rows, 4u);
+    EXPECT_EQ(callInt(context_, "Lines", "run"), 3);
+
+    // run's table in the image: four rows (start pc, line), little-endian.
+    const std::uint8_t runTable[] = {4, 0, 0, 0, 0, 0, 9, 0, 2, 0, 10, 0, 7, 0, 11, 0, 11, 0, 12, 0};
+    const auto at = std::search(image.begin(), image.end(), std::begin(runTable), std::end(runTable));
+    ASSERT_NE(at, image.end());
+    const std::size_t offset = static_cast<std::size_t>(at - image.begin());
+    EXPECT_TRUE(classBytesLoad(image.data(), image.size()));
+    ::testing::internal::CaptureStdout();
+    std::vector<std::uint8_t> pastCode = image;
+    pastCode[offset + 16] = 0xFF;  // the last row's start pc: 255, past the code's end
+    EXPECT_FALSE(classBytesLoad(pastCode.data(), pastCode.size()));
+    std::vector<std::uint8_t> tooMany = image;
+    tooMany[offset + 2] = 0x01;  // 65,540 rows
+    EXPECT_FALSE(classBytesLoad(tooMany.data(), tooMany.size()));
+    const std::string said = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(said.find("bad line table of method"), std::string::npos) << said;
 }
 
 TEST_F(ClassFileTest, EncipheredImagesAreRefused) {
