@@ -108,11 +108,15 @@ std::vector<BgBlockCommand> takeBgBlockCommands() {
 
 bool isEffectManagerPaused() {
     EffectManager* m = EffectManager::getInstance();
-    return m && m->isPaused();
+    return m && (m->isPaused() || m->isMenuHeld());
 }
 
 void setEffectManagerPaused(bool paused) {
     if (EffectManager* m = EffectManager::getInstance()) m->setPaused(paused);
+}
+
+void setEffectManagerMenuHeld(bool held) {
+    if (EffectManager* m = EffectManager::getInstance()) m->setMenuHeld(held);
 }
 
 void queueEffectObjectCommand(std::int32_t command, std::int32_t uid, std::int32_t value) {

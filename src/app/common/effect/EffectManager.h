@@ -50,8 +50,11 @@ void onHideBgBlock(std::int32_t location, std::int32_t block, const char* name);
 std::int32_t getEffectMeshMask(const Varn::Kiva::Engine::Common::ISceneObject::IEffect* effect);
 
 // The manager's pause flag: while it is set, simple effects give their movements 0 seconds.
+// Paused while the application's pause or the main menu's hold is on: each has its own flag,
+// so that the menu closing under an application pause leaves the effects paused.
 bool isEffectManagerPaused();
 void setEffectManagerPaused(bool paused);
+void setEffectManagerMenuHeld(bool held);
 
 // Commands on one effect by uid, queued for the manager's frame (command 7 destroys it);
 // value is the first argument word and, for command 33, the link value. Any thread, under
@@ -298,6 +301,10 @@ public:
     // otherwise to all the others; every field effect gets it too.
     void applySpeedScale(float scale, bool slowedOnly);
     bool isPaused() const { return paused_.load(); }
+    // The main menu's hold: simple effects move by 0 as under the pause; the pause hold stays
+    // the application's (the menu holds its effect kinds on a word of its own).
+    void setMenuHeld(bool held) { menuHeld_.store(held); }
+    bool isMenuHeld() const { return menuHeld_.load(); }
     // Whether a pause or resume waits for the next update; the pause-hold word of an index.
     bool isPauseChangePending();
     std::uint32_t getPauseHold(std::int32_t index);
@@ -391,6 +398,7 @@ private:
     bool fieldEffectTest_ = false;
     bool resolverEnabled_ = true;
     std::atomic<bool> paused_{false};
+    std::atomic<bool> menuHeld_{false};
     bool pauseChangePending_ = false;
     bool fieldEffectsHidden_ = false;
     std::atomic<bool> categoryHidden_{false};

@@ -50,8 +50,8 @@ void absentEffectMask(bool) { static SaidOnce said;
 // engine effects of the listed kinds are held, on a pause-hold word of the menu's own (the
 // application's pause keeps word 0), so that closing lets run exactly those it held.
 constexpr std::int32_t kMenuPauseHoldWord = 1;
-void effectManagerSuspend(std::int32_t) { effect::setEffectManagerPaused(true); }
-void effectManagerResume(std::int32_t) { effect::setEffectManagerPaused(false); }
+void effectManagerSuspend(std::int32_t) { effect::setEffectManagerMenuHeld(true); }
+void effectManagerResume(std::int32_t) { effect::setEffectManagerMenuHeld(false); }
 void pauseEffectObjects(std::uint32_t kindMask, std::int32_t resume) {
     effect::setPauseHold(kMenuPauseHoldWord, resume != 0 ? 0u : kindMask);
 }

@@ -554,6 +554,34 @@ TEST_F(GuiMainMenuTest, TheOpenMenuStopsTheEffectsTimeAndLeavingGivesItBack) {
     EXPECT_EQ(count(reports(), "pauseEffectObjects"), 0);
 }
 
+// The menu's hold and the application's pause are two flags: the menu closing while the
+// application is paused leaves the effects paused, and the application's resume while the
+// menu is open leaves them held.
+TEST_F(GuiMainMenuTest, ClosingTheMenuUnderTheApplicationsPauseKeepsTheEffectsPaused) {
+    GuiMainMenu::setSwitches(nullptr);
+    effect::EffectManager effects;
+    GuiMainMenu* menu = make(2);
+    menu->open(true, true);
+    untilActive(menu);
+    effects.setPaused(true);  // what the application's pause hook does
+    menu->close(false);
+    for (int i = 0; i < 60 && manager->getMainMenu(); ++i) frame();
+    ASSERT_EQ(manager->getMainMenu(), nullptr);
+    EXPECT_TRUE(effect::isEffectManagerPaused());
+    effects.setPaused(false);
+    EXPECT_FALSE(effect::isEffectManagerPaused());
+
+    menu = make(2);
+    menu->open(true, true);
+    untilActive(menu);
+    effects.setPaused(true);
+    effects.setPaused(false);
+    EXPECT_TRUE(effect::isEffectManagerPaused()) << "the menu still holds them";
+    manager->destroyProduct(menu->getId(), true);
+    frame();
+    EXPECT_FALSE(effect::isEffectManagerPaused());
+}
+
 // The menu's own clock: only once the clock is unlocked, in the menus' place and layer 5,
 // keeping the place it came from; closing the menu takes it along.
 TEST_F(GuiMainMenuTest, TheMenuShowsAClockOfItsOwnOnceTheClockIsUnlocked) {
