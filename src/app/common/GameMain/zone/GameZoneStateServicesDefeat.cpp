@@ -35,8 +35,12 @@ std::int64_t steadyMs() {
 }
 }  // namespace
 
+// The zone keeps the mark too, with the time: a battle started straight from the field later
+// fades the screen back in through it (ZoneInterface::restoreScreenVolume).
 void GameZoneStateServices::setReturnFade(std::int32_t delayMs) {
     gReturnFadeAtMs.store(steadyMs() + (delayMs > 0 ? delayMs : 0));
+    if (zone::ZoneInterface* zone = game_ ? game_->GetZoneInterface() : nullptr)
+        zone->setSoundRestore(float(delayMs > 0 ? delayMs : 0));
 }
 
 bool runPendingReturnFade() {

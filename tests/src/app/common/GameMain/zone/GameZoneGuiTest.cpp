@@ -5,6 +5,7 @@
 #include "../../gui/ResultResources.h"
 
 #include <app/common/GameMain/battle/GameBattleServices.h>
+#include <app/common/GameMain/startup/AppGame.h>
 #include <app/common/GameMain/cinema/GameCinemaServices.h>
 #include <app/common/GameMain/effect/GameEffectServices.h>
 #include <app/common/effect/EffectServices.h>
@@ -370,6 +371,33 @@ TEST_F(GameZoneGuiTest, APendingBattleStartFadeClearsTheScreenFromItsColour) {
     gui::api::finishAllFades();
     gui::api::startScreenFade(true, 0, 0, 0, 0.0f);
     frame();
+}
+
+// The battle's end asks the game for the fade back into the field: the zone keeps it as its
+// pending mark, so that a battle started straight from the field afterwards clears the screen
+// it faded (white here) over the time the end gave.
+TEST_F(GameZoneGuiTest, TheBattlesReturnFadeMarksTheZoneForTheNextDirectBattle) {
+    AppGame game;
+    GameZoneStateServices state(&game);
+    GameZoneServices services(&game);
+    zone::ZoneInterface zones(nullptr, &state, &services);
+    testing::setAppGameZoneInterface(game, &zones);
+    state.setReturnFade(400);
+    runPendingReturnFade();
+    gui::api::finishAllFades();
+    gui::api::startScreenFade(false, 255, 255, 255, 0.0f);
+    frame();
+    ASSERT_FLOAT_EQ(manager->getFadeAmount(), 1.0f);
+    zones.restoreScreenVolume();  // what the direct battle's start does
+    frame(0.3f);
+    EXPECT_GT(manager->getFadeAmount(), 0.0f);
+    EXPECT_LT(manager->getFadeAmount(), 1.0f) << "over the 400 ms the end gave";
+    frame(0.3f);
+    EXPECT_FLOAT_EQ(manager->getFadeAmount(), 0.0f);
+    testing::setAppGameZoneInterface(game, nullptr);
+    state.setReturnFade(0);  // the game's own fade-in is due at once: nothing stays pending
+    EXPECT_TRUE(runPendingReturnFade());
+    gui::api::finishAllFades();
 }
 
 // The way back from a battle: the zone asks for the fade into the field with a delay; the
