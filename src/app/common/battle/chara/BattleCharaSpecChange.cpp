@@ -15,6 +15,7 @@
 #include <app/common/db/party/DatabasePartyMember.h>
 #include <app/common/db/party/StyleParamCalc.h>
 #include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/core/Scene.h>
 #include <app/common/scene/datasheet/SceneDataSheet.h>
 #include <util/lib_gf/ProgramRandom.h>
 #include <util/lib_sys/DebugLog.h>
@@ -205,6 +206,9 @@ void BattleChara::replaceSceneObject_(const FixedName& charaSpec, bool keep) {
     m.row[3].y = field.row[3].y;
     placement = m;
     if (made >= 0) scene::api::SetObjectMatrix(made, placement, 1);
+    // Callbacks held while the scene's time stands still go to the new object, not the gone one.
+    if (scene::Scene* scene = made >= 0 ? scene::Scene::getInstance() : nullptr)
+        scene->retargetCallbackRequests(old, made);
     initForSceneObject(made, nullptr, &placement);
     resetForBattle(false);
     startEntryMotion(keep ? 4 : 2);

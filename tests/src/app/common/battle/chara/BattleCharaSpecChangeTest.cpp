@@ -11,6 +11,8 @@
 #include <app/common/db/chara/DatabaseCharaManager.h>
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/core/SceneCallback.h>
 #include <util/lib_sys/DebugOptions.h>
 
 #include <string>
@@ -277,6 +279,44 @@ TEST_F(SpecChangeTest, ANewModelReplacesTheSceneObjectOnTheGroundAndKeepsTheFirs
     view.setCharaSpec(name("cc"));
     c_->releaseBattleSceneObjects();
     EXPECT_EQ(view.getCharaSpec(), name("ca"));
+}
+
+// A callback the scene holds for the old object while its time stands still: delivered with
+// the object it was posted for, or not at all.
+class SpecChangeHeldCallback : public scene::SceneCallback {
+public:
+    std::int32_t invoke(std::int32_t object, std::int32_t code, std::int32_t, const scene::SceneValue16&,
+                        const scene::SceneValue16&) override {
+        seen.emplace_back(object, code);
+        return 0;
+    }
+    std::vector<std::pair<std::int32_t, std::int32_t>> seen;
+};
+
+// A new model's scene object takes over the callbacks the stopped scene holds for the old one:
+// they go to the new actor's own registration (none here), never to the deleted object.
+TEST_F(SpecChangeTest, ANewSceneObjectTakesOverTheCallbacksHeldWhileTheSceneIsStopped) {
+    auto* world = new scene::Scene;
+    const std::int32_t old = world->createObject(scene::kSceneObjectActor);
+    c_->sceneObjectHandle = old;
+    bindDatabaseChara();
+    auto* held = new SpecChangeHeldCallback;
+    held->flags |= scene::SceneCallback::kFlagOwnedByScene;
+    const std::int32_t callback = world->addCallback(held);
+    world->setFlagBits(scene::Scene::kFlagTimeStopped, true);
+    world->postCallbackRequest(callback, old, 30, 0, {}, {});
+    c_->changeSpec(name("sp_c"), 0, 0);
+    const std::int32_t made = c_->sceneObjectHandle;
+    ASSERT_GE(made, 0);
+    ASSERT_NE(made, old);
+    EXPECT_EQ(world->pendingCallbackRequests(), 1);
+    world->setFlagBits(scene::Scene::kFlagTimeStopped, false);
+    world->processCallbackRequests();
+    EXPECT_TRUE(held->seen.empty()) << "the gone object's callback is not run";
+    EXPECT_EQ(world->pendingCallbackRequests(), 0);
+    if (db::DatabaseCharaManager::instance() != nullptr) db::testing::destroyCharaManager();
+    delete world;
+    scene::testing::takeCommands();
 }
 
 TEST_F(SpecChangeTest, AResistanceOf100EndsAStatusButKind27StaysForTheStartStatuses) {
