@@ -117,11 +117,11 @@ void GameMainStateServices::setCinemaDebug(bool on) {
 void GameMainStateServices::clearGuiFilters() { gui::api::clearAllFilters(false); }
 
 void GameMainStateServices::clearGuiState() {
-    // The service state only: the resident screens made at the GUI's start (the finger cursor,
-    // the key guide, the help window) keep their ids, which the full state reset forgets.
+    // The whole state; the resident screens made at the GUI's start (the finger cursor, the
+    // key guide, the help window) keep their ids, as they stay on screen.
     if (gui::GuiManager* manager = gui::api::getGuiManager()) {
         gui::GuiManagerHold hold(manager);
-        manager->resetServiceState();
+        manager->resetStateKeepingLiveScreens();
     }
 }
 

@@ -18,6 +18,7 @@
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 
 #include <cstring>
+#include <iterator>
 #include <new>
 
 namespace vireo::gui {
@@ -113,6 +114,27 @@ void GuiManager::resetState() {
     distanceFade_[2] = -1.0f / fallLength;
     distanceFade_[3] = fallEnd / fallLength;
     resetServiceState();
+}
+
+void GuiManager::resetStateKeepingLiveScreens() {
+    std::int32_t* const ids[] = {&fingerCursorId_, &keyGuideId_,     &fakeIconId_,       &hpDangerId_,
+                                 &autoSaveIconId_, &nowLoadingIds_[0], &nowLoadingIds_[1], &gameOverId_,
+                                 &hudWindowIds_[0], &hudWindowIds_[1], &hudWindowIds_[2]};
+    // A screen waiting in the add queue counts as live; the pointers are cleared whenever
+    // their screen goes, so a set one names a screen that still shows.
+    std::int32_t keptIds[std::size(ids)];
+    for (std::size_t i = 0; i < std::size(ids); ++i) keptIds[i] = findProduct(*ids[i], false) ? *ids[i] : -1;
+    GuiProduct* const help = helpWindow_;
+    GuiProduct* const overlay = debugOverlay_;
+    MissionIcon keptIcons[kMissionIconCount];
+    for (std::int32_t i = 0; i < kMissionIconCount; ++i)
+        if (findProduct(missionIcons_[i].id, false)) keptIcons[i] = missionIcons_[i];
+    resetState();
+    for (std::size_t i = 0; i < std::size(ids); ++i) *ids[i] = keptIds[i];
+    helpWindow_ = help;
+    debugOverlay_ = overlay;
+    for (std::int32_t i = 0; i < kMissionIconCount; ++i)
+        if (keptIcons[i].id != -1) missionIcons_[i] = keptIcons[i];
 }
 
 void GuiManager::resetServiceState() {

@@ -219,6 +219,13 @@ public:
     bool isInitialized() const { return initialized_ != 0; }
     void resetState();
     void resetServiceState();
+    // The state reset of a game's start: resetState, keeping the ids and pointers of the
+    // screens that still live (the resident ones the GUI's start made: finger cursor, key
+    // guide, help window, debug overlay), which it would otherwise forget while they show.
+    // Under the manager lock.
+    void resetStateKeepingLiveScreens();
+    std::int32_t getFingerCursorId() const { return fingerCursorId_; }
+    std::int32_t getKeyGuideId() const { return keyGuideId_; }
 
     // Lookups: a live screen first, then the screen of a pending add request; null for -1.
     GuiProduct* findProduct(std::int32_t id, bool lock);

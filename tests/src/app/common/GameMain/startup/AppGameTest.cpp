@@ -1203,8 +1203,9 @@ TEST_F(AppGameTest, StartUpMakesTheThreadsQueuesHeapsAndFileController) {
     EXPECT_FALSE(game->IsArchiveOnly());
 }
 
-// The game-system start's GUI reset clears the service state and keeps the resident screens.
-TEST_F(AppGameTest, TheGameSystemsGuiResetKeepsTheResidentScreens) {
+// The game-system start's GUI reset clears the whole state, the service state with it (the
+// resident screens it keeps are the zone GUI test's: this rig has no resources for them).
+TEST_F(AppGameTest, TheGameSystemsGuiResetClearsTheWholeState) {
     if (elsewhere) return;
     Start();
     ASSERT_EQ(vireo::gui::api::getGuiManager(), nullptr);  // this rig starts no GUI of its own
@@ -1214,11 +1215,13 @@ TEST_F(AppGameTest, TheGameSystemsGuiResetKeepsTheResidentScreens) {
     auto* gui = new vireo::gui::GuiManager();
     vireo::gui::setGuiManager(gui);
     gui->initialize();
-    gui->setMainMenuExit(5, 0);  // of the full state, which also forgets the resident screens
+    gui->setMainMenuExit(5, 0);  // of the full state
+    gui->setShopKind(3);
     gui->setTimeScale(0.5f);     // of the service state
     vireo::GameMainStateServices(game).clearGuiState();
     EXPECT_EQ(gui->getTimeScale(), 1.0f);
-    EXPECT_EQ(gui->getMainMenuExitCode(), 5) << "only the service state is reset";
+    EXPECT_EQ(gui->getMainMenuExitCode(), -1);
+    EXPECT_EQ(gui->getShopKind(), 10);
     delete gui;
     vireo::gui::setGuiManager(nullptr);
     vireo::gui::destroyProductIds();

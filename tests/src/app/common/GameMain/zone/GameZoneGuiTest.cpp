@@ -6,6 +6,7 @@
 
 #include <app/common/GameMain/battle/GameBattleServices.h>
 #include <app/common/GameMain/startup/AppGame.h>
+#include <app/common/GameMain/startup/GameMainStateServices.h>
 #include <app/common/GameMain/cinema/GameCinemaServices.h>
 #include <app/common/GameMain/effect/GameEffectServices.h>
 #include <app/common/effect/EffectServices.h>
@@ -423,6 +424,22 @@ TEST_F(GameZoneGuiTest, TheReturnFadeFadesTheScreenInOnceItsDelayHasRun) {
     EXPECT_FLOAT_EQ(manager->getFadeAmount(), 0.0f);
     state.setReturnFade(0);
     EXPECT_TRUE(runPendingReturnFade());
+}
+
+// The game-system start's GUI reset forgets the GUI's state but not the resident screens the
+// GUI's start made: they keep showing and keep being found by their ids.
+TEST_F(GameZoneGuiTest, TheGameStartsGuiResetKeepsTheResidentScreensKnown) {
+    const std::int32_t fingerCursor = manager->getFingerCursorId();
+    const std::int32_t keyGuide = manager->getKeyGuideId();
+    ASSERT_NE(manager->findProduct(fingerCursor, true), nullptr);
+    ASSERT_NE(manager->findProduct(keyGuide, true), nullptr);
+    manager->setShopKind(3);
+    GameMainStateServices(nullptr).clearGuiState();
+    EXPECT_EQ(manager->getShopKind(), 10);
+    EXPECT_EQ(manager->getFingerCursorId(), fingerCursor);
+    EXPECT_EQ(manager->getKeyGuideId(), keyGuide);
+    frame();
+    EXPECT_NE(manager->getFingerCursor(), nullptr);
 }
 
 TEST_F(GameZoneGuiTest, TheZoneSeesTheNavigationMapWhileTheGuiKeepsOne) {
