@@ -19,6 +19,7 @@
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>
 #include <app/common/GameMain/startup/AppGame.h>
 #include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/items/DatabaseItemRef.h>
 #include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/db/menu/DatabaseMenuApi.h>
@@ -32,6 +33,7 @@
 #include <app/common/field/FieldGlobalParams.h>
 #include <app/common/field/FieldEffectScheduleManager.h>
 #include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/actor/SceneActorSwitchSetters.h>
 #include <app/common/scene/api/SceneApi.h>
 #include <app/common/scene/core/SceneCamera.h>
 #include <app/common/scene/himove/SceneObjectHiMoveControlPathFindOnGround.h>
@@ -378,6 +380,9 @@ void installGameScene() {
     playerServices.releaseCompletion = &scene::releaseSceneTaskCompletion;
     scene::setActionPlayerServices(playerServices);
     scene::setSceneScriptCaller(&callSceneScript);
+    // An actor's display name by switch 35: the text of its text id, else the name as it stands.
+    scene::setDisplayNameTextSource(
+        [](const char* name, char* out, std::int32_t size) { db::lookUpTextOrId(name, out, size); });
     scene::setFsmScriptInvoker(&invokeFsmScript);
     scene::setPrismaTranslateHook([](const char name[16], char out[16]) {
         const FixedName translated = sound::PrismaResourceTranslator::getInstance()->translate(

@@ -42,5 +42,9 @@ public:
 // the menu's owner, which sits above the scene (null, or a source answering null: none).
 using MenuConfirmedTextSource = const char* (*)();
 void setMenuConfirmedTextSource(MenuConfirmedTextSource source);
+// The text the game's tables give a name (a text id, or the name itself when it has none)
+// that switch 35 shows otherwise; installed by the texts' owner above the scene (null: none).
+using DisplayNameTextSource = void (*)(const char* name, char* out, std::int32_t size);
+void setDisplayNameTextSource(DisplayNameTextSource source);
 
 }  // namespace vireo::scene

@@ -29,6 +29,7 @@ using namespace detail;
 namespace {
 
 std::atomic<MenuConfirmedTextSource> gMenuText{nullptr};
+std::atomic<DisplayNameTextSource> gNameText{nullptr};
 
 SceneActor* actorOf(Scene& scene, const SceneCommand& r) {
     return scene.findActor(r.arg(0));
@@ -110,7 +111,11 @@ void displayNameFromSlot3(SceneActor& a, const SceneCommand& r, bool isSwitch35)
         SceneActorSwitchSetters::setDisplayName(a, menu ? menu : "", true);
         return;
     }
-    logAbsentOnce("the data sheet's text lookup for display names");
+    const DisplayNameTextSource source = gNameText.load();
+    if (!source) return logAbsentOnce("the data sheet's text lookup for display names");
+    char text[SceneActor::kDisplayNameSize] = {};
+    source(NameText(r.slots[3]).text, text, static_cast<std::int32_t>(sizeof text));
+    SceneActorSwitchSetters::setDisplayName(a, text, false);
 }
 
 void actorSwitch(Scene& scene, SceneCommand& r) {
@@ -742,6 +747,10 @@ void bgAnimForActor(Scene& scene, SceneCommand& r) {
 
 void setMenuConfirmedTextSource(MenuConfirmedTextSource source) {
     gMenuText.store(source);
+}
+
+void setDisplayNameTextSource(DisplayNameTextSource source) {
+    gNameText.store(source);
 }
 
 namespace detail {

@@ -8,6 +8,7 @@
 #include <app/common/scene/api/SceneApi.h>
 #include <app/common/scene/core/SceneCommandHandlers.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -233,6 +234,25 @@ TEST_F(SceneCommandActorTest, ManualNameIsFramedCutAndAlwaysTerminated) {
     }
     SceneActorSwitchSetters::setDisplayName(actor(), "plain %d text", false);
     EXPECT_STREQ(actor().displayName, "plain %d text");
+}
+
+// Any other name shows the text its owner gives it, unframed: a text id's text, or the name
+// as it stands; without an owner the plate keeps what it had.
+TEST_F(SceneCommandActorTest, SwitchThirtyFiveShowsTheTextTheNameGives) {
+    setDisplayNameTextSource(nullptr);
+    SceneActorSwitchSetters::setDisplayName(actor(), "before", false);
+    run(188, SceneValue16::ofInt(actor_), SceneValue16::ofInt(35), SceneValue16::ofInt(0),
+        SceneValue16::ofName(name("$nm_wren")));
+    EXPECT_STREQ(actor().displayName, "before");
+    setDisplayNameTextSource([](const char* text, char* out, std::int32_t size) {
+        std::snprintf(out, std::size_t(size), "%s", std::strcmp(text, "$nm_wren") == 0 ? "Wren" : text);
+    });
+    for (auto [given, shown] : {std::pair{"$nm_wren", "Wren"}, {"plain_name", "plain_name"}}) {
+        run(188, SceneValue16::ofInt(actor_), SceneValue16::ofInt(35), SceneValue16::ofInt(0),
+            SceneValue16::ofName(name(given)));
+        EXPECT_STREQ(actor().displayName, shown) << given;
+    }
+    setDisplayNameTextSource(nullptr);
 }
 
 TEST_F(SceneCommandActorTest, BackgroundCollisionGroupWrapsIntoItsFiveBits) {
