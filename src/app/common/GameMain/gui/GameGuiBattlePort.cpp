@@ -2,6 +2,7 @@
 
 #include <app/common/battle/main/BattleMain.h>
 #include <app/common/db/items/DatabaseItemBag.h>
+#include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/battle/DatabaseBattleAbility.h>
 #include <app/common/db/party/DatabasePartyManager.h>
@@ -9,6 +10,8 @@
 #include <app/common/field/FieldGlobalParams.h>
 #include <app/common/field/FieldWorldTimerManager.h>
 #include <app/common/gui/GuiApi.h>
+#include <app/common/gui/manager/GuiInterface.h>
+#include <app/common/gui/ports/GuiFieldInterface.h>
 
 namespace vireo {
 
@@ -17,6 +20,28 @@ namespace {
 constexpr std::int32_t kFightStep = 4;
 constexpr std::int32_t kBattleItemBag = 0;
 constexpr std::int32_t kGpTimeStopParam = 119;
+constexpr std::int32_t kSpecialZone = 110;
+constexpr std::int32_t kAbilityMenuBit = 25;
+
+bool questBoardHasEntries() {
+    gui::GuiInterface* frame = gui::getGuiInterface();
+    return frame != nullptr && frame->fieldInterfaceB != nullptr && frame->fieldInterfaceB->questBoardHasEntries();
+}
+
+// The field's hold on the two menu uses of its own: a use of class 2 only with the menu's
+// ability bit unlocked, outside script mode 6 and the special zone; the time stop (class 3)
+// outside script modes 6 and 7 and the special zone, while the quest board holds nothing.
+bool fieldAllowsUse(const db::BattleAbilityInfo& row) {
+    const bool special = db::getCurrentZoneId() == kSpecialZone;
+    switch (row.getUseClass()) {
+    case 2:
+        return db::isMenuUnlocked(kAbilityMenuBit) && !db::isScriptMode6() && !special;
+    case 3:
+        return !db::isScriptMode6() && !db::isScriptMode7() && !special && !questBoardHasEntries();
+    default:
+        return true;
+    }
+}
 }  // namespace
 
 bool GameGuiBattlePort::battleRunning() {
@@ -68,6 +93,7 @@ bool GameGuiBattlePort::canUseAbility(const FixedName& ability) {
     db::BattleAbilityInfo row;
     if (leader == nullptr || !leader->knowsAbility(ability) || !row.assign(ability) || row.getCost() > db::getGp())
         return false;
+    if (!fieldAllowsUse(row)) return false;
     // A restoring ability is the battle's field test; the other field uses are the teleport
     // list and the time stop, and the rest show greyed.
     if (battle::BattleMain::checkFieldAbilityUsable(ability)) return true;

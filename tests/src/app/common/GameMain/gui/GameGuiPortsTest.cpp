@@ -17,6 +17,7 @@
 #include <app/common/field/FieldGlobalParams.h>
 #include <app/common/field/FieldWorldTimerManager.h>
 #include <app/common/db/menu/DatabaseConfig.h>
+#include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/effect/EffectApi.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/component/GuiGauge.h>
@@ -403,6 +404,44 @@ TEST_F(GameGuiBattleAbilityTest, TheMembersHpGoesBackToTheirRecords) {
     services.writeBackCharaStates();
     EXPECT_EQ(heroRecord->getHp(), 250);
     db::DatabasePartyManager::destroyInstance();
+}
+
+// The field holds its two menu uses back: a class-2 use (kind 17, here a heal) needs the menu's ability bit
+// and neither script mode 6 nor the special zone 110; the time stop (class 3) neither script
+// mode 6 nor 7 nor the special zone.
+TEST_F(GameGuiFieldAbilityTest, TheFieldsRestrictionsHoldItsMenuUsesBack) {
+    db::test::addSheet("r_bt_ability", {{"ti810_00", {{"u4MenuCategory", "3"}, {"u1ComAbility", "1"}}},
+                                        {"ab_stop", {{"u4MenuCategory", "2"}, {"u1ComAbility", "1"}}},
+                                        {"ab_link", {{"u8AbilityKind", "17"}, {"u4AblType", "1"}, {"u1ComAbility", "1"}, {"sRtDamSrc", "ds_heal"}}}});
+    ASSERT_TRUE(db::DatabasePartyManager::instance()->getMember(hero_)->learnAbility(FixedName::fromText("ab_link")));
+    db::DatabaseMenu::createInstance();
+    db::setGp(100);
+    db::setMemberHp(hero_, 400);  // the heal has something to restore
+    GameGuiBattlePort& port = gameGuiBattlePort();
+    const FixedName stop = FixedName::fromText("ab_stop"), link = FixedName::fromText("ab_link");
+    struct Case {
+        const char* what;
+        bool menuBit;
+        std::int32_t mode6, mode7, zone;
+        bool stopUsable, linkUsable;
+    } const cases[] = {
+        {"free", true, 0, 0, 100, true, true},
+        {"no menu bit", false, 0, 0, 100, true, false},
+        {"script mode 6", true, 1, 0, 100, false, false},
+        {"script mode 7", true, 0, 1, 100, false, true},
+        {"the special zone", true, 0, 0, 110, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db::setUnlockBitA(25, c.menuBit);
+        db::setScriptWord4(c.mode6);
+        db::setScriptWord6(c.mode7);
+        db::setCurrentZoneId(c.zone);
+        EXPECT_EQ(port.canUseAbility(stop), c.stopUsable);
+        EXPECT_EQ(port.canUseAbility(link), c.linkUsable);
+        EXPECT_TRUE(port.canUseAbility(FixedName::fromText("ti810_00"))) << "the teleport list is the list's own";
+    }
+    db::DatabaseMenu::destroyInstance();
 }
 
 // While the battle fights, the pause menu's abilities are the battle's GP abilities: usable by
