@@ -94,6 +94,10 @@ struct FieldHostHooks {
     // hand-over; the battle's style index (-1 without a battle object).
     std::int32_t (*zoneState)() = nullptr;
     bool (*zoneCameraHandOver)() = nullptr;
+    // The cinemas: whether one runs, and a script cinema started by its name, succession and
+    // end name (false when none could be made).
+    bool (*cinemaRunning)() = nullptr;
+    bool (*startScriptCinema)(const FixedName& name, const FixedName& succession, const FixedName& end) = nullptr;
     std::int32_t (*battleStyleIndex)() = nullptr;
     // The effect manager's special effect slot is set; the database's value of an index.
     bool (*specialEffectActive)() = nullptr;

@@ -16,7 +16,10 @@ constexpr std::int64_t kTicksPerMillisecond = 300;
 void FieldInterface::updateFrame(std::int64_t frameTicks) {
     if (frameTicks < 0) frameTicks = 0;
     FieldWorldTimerManager::instance().update(frameTicks);
-    if (FieldObjectManager* objects = FieldObjectManager::getInstance()) objects->updateManagers(frameTicks);
+    if (FieldObjectManager* objects = FieldObjectManager::getInstance()) {
+        objects->updateManagers(frameTicks);
+        objects->runSafeActionCinemaScript(getStateBit(kStateEventRunning));
+    }
     if (PlayerController* player = PlayerController::getInstance()) {
         player->update();
         // The symbols she touches this frame, and the encounter check of the touches before.

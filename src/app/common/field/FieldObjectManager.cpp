@@ -458,6 +458,19 @@ bool FieldObjectManager::popSafeActionCinemaScript(FixedName out[3]) {
     return true;
 }
 
+bool FieldObjectManager::runSafeActionCinemaScript(bool eventRunning) {
+    constexpr std::int32_t kZoneFieldIdle = 3;
+    if (eventRunning || getSafeActionCinemaScriptCount() == 0) return false;
+    const api::FieldHostHooks hooks = api::fieldHostHooks();
+    if (!hooks.zoneState || hooks.zoneState() != kZoneFieldIdle || !hooks.startScriptCinema) return false;
+    if (hooks.cinemaRunning && hooks.cinemaRunning()) return false;
+    FixedName names[3];
+    if (!popSafeActionCinemaScript(names)) return false;
+    if (!hooks.startScriptCinema(names[0], names[1], names[2]))
+        debugPrintf("[Field] the safe-action cinema <%.15s> could not start\n", names[0].c_str());
+    return true;
+}
+
 void FieldObjectManager::pushScriptWaitFieldIdle(const FixedName& first, const FixedName& second) {
     plat::os::ScopedCriticalSection guard(scriptQueueLock_);
     if (idleWaitCount_ == kScriptWaitFieldIdleCount) {

@@ -216,6 +216,11 @@ public:
     std::int32_t getSafeActionCinemaScriptCount();
     // The oldest entry, taken out of the ring; false when none is queued.
     bool popSafeActionCinemaScript(FixedName out[3]);
+    // Once a field frame: while the zone stands in its idle field state, no event and no
+    // cinema runs, the oldest queued entry starts as the script cinema (name, succession, end)
+    // and leaves the queue, which gives the player's input back once the queue is empty.
+    // True when one was started.
+    bool runSafeActionCinemaScript(bool eventRunning);
     void pushScriptWaitFieldIdle(const FixedName& first, const FixedName& second);
     std::int32_t getScriptWaitFieldIdleCount();
     // The oldest wait, taken out of the list; false when none.

@@ -9,6 +9,7 @@
 #include <app/common/GameMain/zone/GameZoneStateServices.h>
 
 #include <Kiva/Engine/Common/FixedName.h>
+#include <app/common/cinema/CinemaController.h>
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/battle/DatabaseFieldBattle.h>
 #include <app/common/db/chara/DatabaseCharaHandle.h>
@@ -157,6 +158,14 @@ void installGameFieldHostHooks() {
         AppGame* game = getAppGame();
         zone::ZoneInterface* zones = game != nullptr ? game->GetZoneInterface() : nullptr;
         return zones != nullptr ? zones->stateMachine().getStateLocked() : -1;
+    };
+    fieldHost.cinemaRunning = [] {
+        const cinema::CinemaController* c = cinema::getCinemaController();
+        return c != nullptr && c->hasRunning();
+    };
+    fieldHost.startScriptCinema = [](const FixedName& name, const FixedName& succession, const FixedName& end) {
+        cinema::CinemaController* c = cinema::getCinemaController();
+        return c != nullptr && c->createCinema(0, &name, &succession, nullptr, nullptr, &end, nullptr, nullptr, nullptr) != 0;
     };
     fieldHost.debugFlag = [] {
         AppGame* game = getAppGame();

@@ -16,6 +16,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "../scene/SceneFixture.h"
 
@@ -262,6 +264,48 @@ TEST_F(EncountTest, AStartUpWithoutALoadRequestUndoesNoPause) {
     EXPECT_TRUE(api::InitializeField(&context));
     EXPECT_EQ(1u, gPauses.size());
     EXPECT_EQ(1, gDenyLowered);
+    api::setFieldHostHooks({});
+}
+
+// A queued safe-action cinema script holds the player's input back until the field's frame
+// starts it: once the zone stands idle in the field with no event and no cinema running, one
+// entry a frame, oldest first, as the script cinema of its three names.
+std::int32_t gSafeActionZoneState = 0;
+bool gSafeActionCinemaRunning = false;
+std::vector<std::string> gSafeActionStarted;
+
+TEST_F(FieldApiFrameTest, TheFieldsFrameStartsTheQueuedSafeActionCinemasOneByOne) {
+    gSafeActionZoneState = 7;  // not the idle field state
+    gSafeActionCinemaRunning = false;
+    gSafeActionStarted.clear();
+    api::FieldHostHooks hooks;
+    hooks.zoneState = [] { return gSafeActionZoneState; };
+    hooks.cinemaRunning = [] { return gSafeActionCinemaRunning; };
+    hooks.startScriptCinema = [](const FixedName& n, const FixedName& s, const FixedName& e) {
+        gSafeActionStarted.push_back(std::string(n.c_str()) + "/" + s.c_str() + "/" + e.c_str());
+        return true;
+    };
+    api::setFieldHostHooks(hooks);
+    objects_->pushSafeActionCinemaScript(name("_sys_esc_call"), name("suc_esc"), name("esc_end"));
+    objects_->pushSafeActionCinemaScript(name("cin_two"), FixedName{}, FixedName{});
+    root_->updateFrame(0);
+    EXPECT_TRUE(gSafeActionStarted.empty()) << "not while the zone is elsewhere";
+    gSafeActionZoneState = 3;
+    gSafeActionCinemaRunning = true;
+    root_->updateFrame(0);
+    EXPECT_TRUE(gSafeActionStarted.empty()) << "not while a cinema runs";
+    gSafeActionCinemaRunning = false;
+    root_->setStateBit(FieldInterface::kStateEventRunning, true);
+    root_->updateFrame(0);
+    EXPECT_TRUE(gSafeActionStarted.empty()) << "not while an event runs";
+    root_->setStateBit(FieldInterface::kStateEventRunning, false);
+    root_->updateFrame(0);
+    EXPECT_EQ(gSafeActionStarted, std::vector<std::string>{"_sys_esc_call/suc_esc/esc_end"});
+    EXPECT_EQ(objects_->getSafeActionCinemaScriptCount(), 1) << "one a frame";
+    root_->updateFrame(0);
+    EXPECT_EQ(gSafeActionStarted.size(), 2u);
+    EXPECT_EQ(gSafeActionStarted[1], "cin_two//");
+    EXPECT_EQ(objects_->getSafeActionCinemaScriptCount(), 0) << "her input is free again";
     api::setFieldHostHooks({});
 }
 
