@@ -616,6 +616,13 @@ bool GameZoneStateServices::safeActionCinemasQueued() {
     return m != nullptr && m->getSafeActionCinemaScriptCount() > 0;
 }
 
+// The escape's script waits in the field object manager's queue until the field is idle again.
+void GameZoneStateServices::queueSafeActionScript(const char* name) {
+    field::FieldObjectManager* m = field::FieldObjectManager::getInstance();
+    if (m == nullptr || name == nullptr) return;
+    m->pushSafeActionCinemaScript(FixedName::fromText(name), FixedName{}, FixedName{});
+}
+
 bool GameZoneStateServices::cinemaRunning() {
     const cinema::CinemaController* c = cinema::getCinemaController();
     return c != nullptr && c->hasRunning();

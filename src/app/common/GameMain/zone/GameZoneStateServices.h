@@ -209,6 +209,7 @@ public:
     void startBattleResult() override;
     bool battleAllowsPause() override;
     bool safeActionCinemasQueued() override;
+    void queueSafeActionScript(const char* name) override;
     // The two words the zone and the battle share while a battle begins: the zone's start flag
     // (raised before the set-up, lowered once its encounter effect is over, which lets the
     // battle's camera start) and the battle's ready report.

@@ -4,6 +4,7 @@
 #include <app/common/GameMain/startup/AppGame.h>
 #include <app/common/GameMain/zone/GameZoneServices.h>
 #include <app/common/GameMain/zone/GameZoneStateServices.h>
+#include <app/common/field/FieldObjectManager.h>
 #include <app/common/gui/filter/GuiSnapManager.h>
 #include <app/common/main/MainStateMachine.h>
 #include <app/common/sound/BusManager.h>
@@ -89,6 +90,21 @@ TEST_F(GameZoneDefeatTest, TheSnapshotIsRequestedFromTheGuisSnapshots) {
     // The screen fades without a GUI manager start nothing.
     zone.beginScreenFade();
     zone.endScreenFade();
+}
+
+// The escape's script is queued with the field object manager, whose frame starts it once
+// the field is idle; without a manager nothing is queued.
+TEST_F(GameZoneDefeatTest, TheEscapesScriptWaitsInTheFieldObjectManagersQueue) {
+    GameZoneStateServices zone(nullptr);
+    zone.queueSafeActionScript("_sys_esc_call");  // no manager: nothing
+    field::FieldObjectManager* objects = field::FieldObjectManager::create();
+    objects->clearScriptQueues();
+    EXPECT_FALSE(zone.safeActionCinemasQueued());
+    zone.queueSafeActionScript("_sys_esc_call2");
+    EXPECT_TRUE(zone.safeActionCinemasQueued());
+    EXPECT_TRUE(objects->isSafeActionCinemaScriptQueued(FixedName::fromText("_sys_esc_call2")));
+    objects->clearScriptQueues();
+    field::FieldObjectManager::destroy();
 }
 
 // A lost game's end marks the game's own main state machine, whose hub then starts the road
