@@ -6,6 +6,7 @@
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DebugOptions.h>
 
+#include <atomic>
 #include <cstring>
 #include <initializer_list>
 #include <new>
@@ -160,13 +161,19 @@ void DatabaseConfig::serialize() {
     write(bytes, writeSavedForm(bytes, kConfigSectionSize));
 }
 
+namespace {
+std::atomic<bool> gConfigLoaded{false};
+}  // namespace
+
 void DatabaseConfig::deserialize() {
     std::uint8_t bytes[kConfigSectionSize] = {};
     std::int32_t size = getCapacity() - getReadPos();
     if (size > kConfigSectionSize) size = kConfigSectionSize;
     if (size > 0) read(bytes, size);
-    readSavedForm(bytes, size);
+    if (readSavedForm(bytes, size)) gConfigLoaded.store(true);
 }
+
+bool takeConfigLoadedMark() { return gConfigLoaded.exchange(false); }
 
 bool isExhibitionWithoutAbilities() {
     const std::int32_t runMode = gEnvironment.runMode != nullptr ? gEnvironment.runMode() : 0;

@@ -97,4 +97,8 @@ bool isExhibitionWithoutAbilities();
 // The current zone number (script word 3 of the party record); -1 before the party manager exists.
 std::int32_t getCurrentZoneId();
 
+// Set when a load has read the options back from a save, taken (and cleared) by the one who
+// applies them again once the load is over (the GUI's frame); any thread.
+bool takeConfigLoadedMark();
+
 }  // namespace vireo::db

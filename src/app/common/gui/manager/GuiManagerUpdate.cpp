@@ -1,4 +1,5 @@
 // The manager's frame: the request queue, the focus and the screens' updates.
+#include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/gui/load/GuiLoadManager.h>
 #include <app/common/gui/product/map/GuiDestPointManager.h>
 #include <app/common/gui/manager/GuiManager.h>
@@ -10,6 +11,7 @@
 #include <app/common/gui/load/GuiResourceProvider.h>
 #include <app/common/gui/render/GuiDrawBridge.h>
 #include <app/common/gui/render/GuiTextureManager.h>
+#include <app/common/gui/util/GuiOptionUtil.h>
 #include <app/common/io/Hid.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DebugOptions.h>
@@ -128,6 +130,8 @@ void GuiManager::update(float seconds) {
     stepMenuTest();
     updatePauseChoice();
     saveScreenBridge_.serve();  // the save worker's waiting calls
+    // The options a load read back take effect once the load is over.
+    if (db::takeConfigLoadedMark()) util::applyAllOptions();
     processRequests();
     tarka::common::SnsPostPreview::openAtTitleOnce();
     updateMainMenuFlag();

@@ -7,6 +7,7 @@
 #include <app/common/gui/util/GuiOptionUtil.h>
 
 #include "../GuiScreenFixture.h"
+#include "../../db/MemorySaveCreator.h"
 
 #include <string>
 
@@ -331,6 +332,29 @@ TEST_F(GuiOptionTableTest, ButtonGlyphsReloadOnOptionTwentyFiveAndTheSettingsNot
     EXPECT_STREQ(GuiManager::keyGlyphSheet(), "button_Gr");
     EXPECT_EQ(screens[0]->glyphRefreshes, 4);
     EXPECT_EQ(screens[1]->glyphRefreshes, 4);
+}
+
+// A load reads the options back from its save; the GUI's next frame makes them take effect
+// again, once: a frame without a load changes nothing.
+TEST_F(GuiOptionTableTest, TheOptionsALoadReadsBackTakeEffectOnTheNextFrame) {
+    db::test::MemoryCreator creator;
+    ASSERT_TRUE(creator.registerSerializer(config));
+    db::takeConfigLoadedMark();
+    config->setFlag(11, true);  // the large font, as saved
+    ASSERT_EQ(creator.save(), 1);
+    config->setFlag(11, false);
+    util::applyAllOptions();
+    frame();
+    ASSERT_FALSE(manager->isLargeFont());
+    ASSERT_EQ(creator.load(), 1);
+    EXPECT_TRUE(config->testFlag(11));
+    EXPECT_FALSE(manager->isLargeFont()) << "not during the load";
+    frame();
+    EXPECT_TRUE(manager->isLargeFont());
+    manager->setLargeFont(false);
+    frame();
+    EXPECT_FALSE(manager->isLargeFont()) << "applied once";
+    creator.unregisterSerializer(config);
 }
 
 TEST_F(GuiOptionTableTest, TheDefaultWordGivesTheFactoryValues) {
