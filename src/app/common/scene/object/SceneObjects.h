@@ -112,6 +112,8 @@ public:
     const void* charaSpecRow = nullptr;
     const void* charaFamilyRow = nullptr;
     const void* sdMastsRow = nullptr;
+    // The database character's id in the field's character table (its field index) and its
+    // battle handle, -1 none: set through the scene API (setFieldIndex, setBattleHandle).
     std::int32_t charaAuxId = -1, charaSpecId = -1;
     float groundOffset = 50.0f, groundOffsetOverride = 0.0f;
     std::int32_t commandId = -1;
@@ -682,8 +684,6 @@ public:
     void sendEvent0xC0000();
     // The controller's values and switches; nothing (0) without a controller.
     void fadeParts(float target, float duration, std::int32_t channel);
-    void setCharaAuxId(std::int32_t v) { charaAuxId = v; }
-    void setCharaSpecId(std::int32_t v) { charaSpecId = v; }
     std::int32_t getCharaAuxId() const { return charaAuxId; }
     std::int32_t getCharaSpecId() const { return charaSpecId; }
     float getOwnerTuningB1() const;
@@ -716,16 +716,16 @@ public:
     // database's handle on it is built from the id above the scene.
     std::int32_t charaHandle = -1;
     void setCharaHandle(std::int32_t charaId) { charaHandle = charaId; }
-    // The database character's field index and battle handle (-1 none), handed on to the
-    // action controller, whose parts carry them in their user data as the owner's two values.
-    std::int32_t fieldIndex = -1, battleHandle = -1;
+    // The database character's field index and battle handle (charaAuxId and charaSpecId),
+    // handed on to the action controller, whose parts carry them in their user data as the
+    // owner's two values.
     void setFieldIndex(std::int32_t index) {
-        fieldIndex = index;
-        if (actionController) actionController->setPartsOwnerValues(fieldIndex, battleHandle);
+        charaAuxId = index;
+        if (actionController) actionController->setPartsOwnerValues(charaAuxId, charaSpecId);
     }
     void setBattleHandle(std::int32_t handle) {
-        battleHandle = handle;
-        if (actionController) actionController->setPartsOwnerValues(fieldIndex, battleHandle);
+        charaSpecId = handle;
+        if (actionController) actionController->setPartsOwnerValues(charaAuxId, charaSpecId);
     }
     std::int32_t getCharaHandle() const { return charaHandle; }
     void setCommandId(std::int32_t v) { commandId = v; }

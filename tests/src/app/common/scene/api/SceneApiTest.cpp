@@ -263,8 +263,10 @@ TEST_F(SceneTest, TheDatabasesViewActsOnTheActorWithAScene) {
     SceneActor* a = scene_->findActor(actor);
     api::SetActorFieldIndex(actor, 12);
     api::SetActorBattleHandle(actor, 34);
-    EXPECT_EQ(a->fieldIndex, 12);
-    EXPECT_EQ(a->battleHandle, 34);
+    EXPECT_EQ(a->getCharaAuxId(), 12);
+    std::int32_t battleHandle = -1;
+    EXPECT_EQ(api::GetActorCharaSpecId(actor, &battleHandle), 34) << "the battle handle is the actor's character id";
+    EXPECT_EQ(battleHandle, 34);
     ASSERT_TRUE(a->actionController->createPart(3));  // a part made later takes them too
     for (std::int32_t part : {0, 3}) {
         const ActorUserData& data = a->actionController->getPart(part)->userData();
