@@ -108,7 +108,7 @@ std::vector<BgBlockCommand> takeBgBlockCommands() {
 
 bool isEffectManagerPaused() {
     EffectManager* m = EffectManager::getInstance();
-    return m && (m->isPaused() || m->isMenuHeld());
+    return m && (m->isPaused() || m->isMenuHeld() || m->isBattleHeld());
 }
 
 void setEffectManagerPaused(bool paused) {
@@ -117,6 +117,10 @@ void setEffectManagerPaused(bool paused) {
 
 void setEffectManagerMenuHeld(bool held) {
     if (EffectManager* m = EffectManager::getInstance()) m->setMenuHeld(held);
+}
+
+void setEffectManagerBattleHeld(bool held) {
+    if (EffectManager* m = EffectManager::getInstance()) m->setBattleHeld(held);
 }
 
 void queueEffectObjectCommand(std::int32_t command, std::int32_t uid, std::int32_t value) {

@@ -55,6 +55,8 @@ std::int32_t getEffectMeshMask(const Varn::Kiva::Engine::Common::ISceneObject::I
 bool isEffectManagerPaused();
 void setEffectManagerPaused(bool paused);
 void setEffectManagerMenuHeld(bool held);
+// The battle's hold (its pause and its quit): as the application's pause, on a flag of its own.
+void setEffectManagerBattleHeld(bool held);
 
 // Commands on one effect by uid, queued for the manager's frame (command 7 destroys it);
 // value is the first argument word and, for command 33, the link value. Any thread, under
@@ -305,6 +307,10 @@ public:
     // the application's (the menu holds its effect kinds on a word of its own).
     void setMenuHeld(bool held) { menuHeld_.store(held); }
     bool isMenuHeld() const { return menuHeld_.load(); }
+    // The battle's hold: what the application's pause does, the pause hold included, while
+    // either of the two is on.
+    void setBattleHeld(bool held);
+    bool isBattleHeld() const { return battleHeld_.load(); }
     // Whether a pause or resume waits for the next update; the pause-hold word of an index.
     bool isPauseChangePending();
     std::uint32_t getPauseHold(std::int32_t index);
@@ -399,6 +405,7 @@ private:
     bool resolverEnabled_ = true;
     std::atomic<bool> paused_{false};
     std::atomic<bool> menuHeld_{false};
+    std::atomic<bool> battleHeld_{false};
     bool pauseChangePending_ = false;
     bool fieldEffectsHidden_ = false;
     std::atomic<bool> categoryHidden_{false};

@@ -108,7 +108,7 @@ void EffectManager::update(float) {
         freeCommand(c);
     }
     if (pauseChangePending_) {
-        setPauseHold(0, paused_.load() ? kPausedCategories : 0);
+        setPauseHold(0, paused_.load() || battleHeld_.load() ? kPausedCategories : 0);
         pauseChangePending_ = false;
     }
 }
@@ -489,6 +489,12 @@ void EffectManager::applySpeedScale(float scale, bool slowedOnly) {
 void EffectManager::setPaused(bool paused) {
     ThreadUtil::MutexExLock hold(&lock_);
     paused_.store(paused);
+    pauseChangePending_ = true;
+}
+
+void EffectManager::setBattleHeld(bool held) {
+    ThreadUtil::MutexExLock hold(&lock_);
+    battleHeld_.store(held);
     pauseChangePending_ = true;
 }
 

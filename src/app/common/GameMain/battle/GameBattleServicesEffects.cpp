@@ -58,7 +58,7 @@ void GameBattleServices::releaseSceneObjectEffects(std::int32_t object, bool /*c
     if (object != -1) effect::destroyEffectsOfObject(object);
 }
 
-void GameBattleServices::pauseBattleEffects(bool paused) { effect::setEffectManagerPaused(paused); }
+void GameBattleServices::pauseBattleEffects(bool paused) { effect::setEffectManagerBattleHeld(paused); }
 
 void GameBattleServices::setEffectTimeRate(float rate) { effect::setEffectTimeScale(rate); }
 

@@ -118,10 +118,25 @@ TEST(GameBattleEffects, StartedEffectsAreMarkedStoppedReleasedAndPausedInTheMana
     services.setEffectTimeRate(0.0f);
     EXPECT_EQ(manager->countQueued(), before + 2) << "the time scale";
 
+    // The battle's hold pauses as the application's pause does, engine effects held too, on a
+    // flag of its own: its end under the application's pause leaves everything paused.
     services.pauseBattleEffects(true);
-    EXPECT_TRUE(manager->isPaused());
+    EXPECT_TRUE(fx::isEffectManagerPaused());
+    manager->update(0.0f);
+    EXPECT_EQ(manager->getPauseHold(0), fx::EffectManager::kPausedCategories);
     services.pauseBattleEffects(false);
-    EXPECT_FALSE(manager->isPaused());
+    EXPECT_FALSE(fx::isEffectManagerPaused());
+    manager->update(0.0f);
+    EXPECT_EQ(manager->getPauseHold(0), 0u);
+    manager->setPaused(true);  // the application's pause hook
+    services.pauseBattleEffects(true);
+    services.pauseBattleEffects(false);
+    manager->update(0.0f);
+    EXPECT_TRUE(fx::isEffectManagerPaused());
+    EXPECT_EQ(manager->getPauseHold(0), fx::EffectManager::kPausedCategories);
+    manager->setPaused(false);
+    manager->update(0.0f);
+    EXPECT_FALSE(fx::isEffectManagerPaused());
     manager->terminate();
     manager.reset();
     services.pauseBattleEffects(true);  // no manager: nothing
