@@ -597,6 +597,7 @@ void GuiSaveLoadWin32::startOperation() {
         state_ = 1;
         return;
     }
+    debugPrintf("[SaveLoad] the %s of slot %d starts\n", saveMode_ ? "save" : "load", int(focus_));
     guide_[0] = 0;
     state_ = 5;
 }

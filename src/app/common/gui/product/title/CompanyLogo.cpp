@@ -125,7 +125,10 @@ void CompanyLogo::update(std::int32_t step) {
         if (fadingOut4_ && brightness_ == 0.0f) state_.store(kRelease);
         break;
     case kRelease:
-        if (!resourcesReady()) state_.store(kFinished);
+        if (!resourcesReady()) {
+            state_.store(kFinished);
+            debugPrintf("[CompanyLogo] the logos are done\n");
+        }
         break;
     default: break;
     }

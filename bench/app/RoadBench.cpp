@@ -1,0 +1,460 @@
+// Where a player waits: the program runs inside this benchmark (headless, its own runtime and
+// home folders, the demo data beside the build, the Vulkan device) and is driven by the input
+// rig as a player drives it. Each road runs in a process of its own:
+//   start     start to the first frame, to the title logo, to the title menu taking input
+//   new       Yes on New game to the first field frame
+//   continue  Yes on the load screen's question (the demo's slot among the user's files) to
+//             the first field frame
+// Every mark is the first frame presented after the program's own line for it (the debug
+// print), so a figure is what a player sees. Beside each figure: the longest stretch of frames
+// of pure black (every fourth frame's picture is kept and looked at), the longest wait for a
+// frame, and the main thread's CPU time.
+//
+//   bench_road [--road start|new|continue] [--runs N] [--trace FILE]
+//
+// --trace (with --road) writes the program's debug print into FILE, each line after the time
+// of the first frame presented after it. BENCH_ROAD_KEEP=1 keeps the run's folder in /tmp (the
+// pictures in its frames/) instead of removing it.
+// Without --road every road runs, N times each (default 1); the figures printed are each
+// road's medians.
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <Kiva/Engine/Fw/Framework.h>
+#include <Kiva/Engine/Fw/FrameworkWindow.h>
+#include <Kiva/Engine/Memory/EngineLog.h>
+#include <png.h>
+
+#include <plat/gpu/Gpu.h>
+#include <plat/gpu/Testing.h>
+#include <plat/input/Testing.h>
+#include <plat/os/Process.h>
+#include <plat/window/Window.h>
+#include <util/lib_sys/DebugOptions.h>
+
+#include <app/common/GameMain/startup/AppGame.h>
+#include <app/common/GameMain/startup/WinMain.h>
+
+#include "../common/Figure.h"
+
+namespace {
+
+namespace gpu = plat::gpu;
+
+double wallSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The program's lines the roads wait for, and the scan codes pressed.
+constexpr const char* kTitleLogo = "addProduct: #titlelogo ";
+constexpr const char* kLogosDone = "[CompanyLogo] the logos are done\n";
+constexpr const char* kMenuTakesInput = "[GUI] title menu: takes input\n";
+constexpr const char* kDifficultyPage = "[GUI] title menu: page 2\n";
+constexpr const char* kQuestion = "[GUI] title menu: asks #TitleConfirm\n";
+constexpr const char* kAnsweredYes = "[GUI] title menu: answered 0\n";
+constexpr const char* kAnsweredNo = "[GUI] title menu: answered 1\n";
+constexpr const char* kToLoad = "main state change [STATE_TITLE] -> [STATE_LOAD]\n";
+constexpr const char* kLoadStarts = "[SaveLoad] the load of slot ";
+constexpr const char* kField = "[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n";
+constexpr const char* kRefused = "is refused";
+constexpr std::uint32_t kReturn = 0x1C, kUp = 0xC8;
+constexpr double kRoadLimit = 120;
+
+enum class Road { Start, New, Continue };
+
+// A mark: when its frame came (seconds from the start, or from the press it times), its
+// present, and the main thread's CPU time since the previous mark.
+struct Mark {
+    std::string name;
+    double at = 0, cpu = 0;
+    std::uint32_t present = 0;
+};
+
+// Every few frames a picture is kept, to find the frames of pure black afterwards.
+constexpr std::uint32_t kPictureEvery = 4;
+constexpr std::uint32_t kAfterField = 120;
+
+struct Bench {
+    Road road = Road::Start;
+    plat::os::testing::DebugOutputCapture* log = nullptr;
+    std::string folder;
+    double started = 0;
+    std::uint32_t presents = 0;
+    double cpuAtMark = 0;
+    // When each present returned (index: the present's number, from 1).
+    std::vector<double> presentAt{0.0};
+    std::vector<Mark> marks;
+    // Where in the print the next line is looked for; the step of the road; the key held.
+    std::size_t from = 0;
+    int step = 0;
+    std::uint32_t heldKey = 0, heldUntil = 0, pressedAt = 0;
+    double yesAt = 0, yesCpu = 0;
+    std::uint32_t yesPresent = 0;
+    // The field's road reports this many frames after its mark (its pictures are then kept).
+    std::uint32_t reportAt = 0;
+    // --trace: the debug print with the time of each line's frame.
+    FILE* trace = nullptr;
+    std::size_t traced = 0;
+};
+Bench gBench;
+
+void finish(int status) {
+    std::error_code ignored;
+    if (gBench.trace) std::fclose(gBench.trace);
+    if (!gBench.folder.empty() && !std::getenv("BENCH_ROAD_KEEP")) std::filesystem::remove_all(gBench.folder, ignored);
+    std::fflush(stdout);
+    plat::os::exitImmediately(status);
+}
+
+void takeFocus() {
+    namespace pw = plat::window;
+    const pw::Window window = pw::findWindow(Varn::Kiva::Engine::Fw::Framework::kFrameworkWindowClass);
+    if (window && pw::getForegroundWindow() != window) pw::setForegroundWindow(window);
+}
+
+// A key held for ten frames, as a player presses it.
+void press(Bench& b, std::uint32_t key) {
+    takeFocus();
+    plat::input::testing::setKey(key, true);
+    b.heldKey = key;
+    b.heldUntil = b.presents + 10;
+    b.pressedAt = b.presents;
+}
+
+void mark(Bench& b, const char* name, double now) {
+    const double cpu = threadSeconds();
+    b.marks.push_back({name, now - b.started, cpu - b.cpuAtMark, b.presents});
+    b.cpuAtMark = cpu;
+}
+
+// The time from a press (the answer) to now, as its own mark.
+void markFrom(Bench& b, const char* name, double now, double since, double cpuSince) {
+    const double cpu = threadSeconds();
+    b.marks.push_back({name, now - since, cpu - cpuSince, b.presents});
+    b.cpuAtMark = cpu;
+}
+
+// Whether the kept picture of a present is pure black (no pixel above 8 in any channel); -1
+// when none was kept or it cannot be read.
+int pictureBlack(std::uint32_t present) {
+    char name[64];
+    std::snprintf(name, sizeof name, "/frames/frame-%06u.png", present);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, (gBench.folder + name).c_str())) return -1;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return png_image_free(&image), -1;
+    for (const unsigned char p : pixels)
+        if (p > 8) return 0;
+    return 1;
+}
+
+// Whether line is in the print after the last line found; moves past it when it is.
+bool seen(Bench& b, const std::string& text, const char* line) {
+    const std::size_t at = text.find(line, b.from);
+    if (at == std::string::npos) return false;
+    b.from = at + std::strlen(line);
+    return true;
+}
+
+// Each mark with, over the frames since the one before it (since the press for a timed press),
+// the longest stretch of pure black (from a black picture to the next picture that is not) and
+// the longest wait for a frame.
+void report() {
+    Bench& b = gBench;
+    plat::gpu::setFrameCapture(nullptr);  // the pictures still being written are finished
+    std::uint32_t from = 1;
+    for (const Mark& m : b.marks) {
+        const std::uint32_t first = m.name.find("_to_field") != std::string::npos ? b.yesPresent : from;
+        double black = 0, stall = 0, blackSince = -1;
+        for (std::uint32_t p = std::max(first, 1u); p <= m.present; ++p) {
+            if (p > 1) stall = std::max(stall, b.presentAt[p] - b.presentAt[p - 1]);
+            if ((p - 1) % kPictureEvery != 0) continue;
+            const int isBlack = pictureBlack(p);
+            if (isBlack == 1 && blackSince < 0) blackSince = b.presentAt[p];
+            if (isBlack == 0 && blackSince >= 0) black = std::max(black, b.presentAt[p] - blackSince), blackSince = -1;
+        }
+        if (blackSince >= 0) black = std::max(black, b.presentAt[m.present] - blackSince);
+        std::printf("ROAD %s %.3f %.3f %.3f %.3f\n", m.name.c_str(), m.at, black, stall, m.cpu);
+        from = m.present + 1;
+    }
+    finish(0);
+}
+
+// New game at the title menu: New game, the first difficulty, Up to the question's yes and
+// confirm; a press lost while a page opened is made again after 90 frames.
+void stepNewGame(Bench& b, const std::string& text, double now) {
+    const bool again = b.presents >= b.pressedAt + 90;
+    switch (b.step) {
+    case 0:
+        if (seen(b, text, kMenuTakesInput) || (b.pressedAt != 0 && again)) press(b, kReturn), b.step = 1;
+        break;
+    case 1:
+        if (seen(b, text, kDifficultyPage)) b.step = 2, b.pressedAt = b.presents;
+        else if (again) b.step = 0;
+        break;
+    case 2:
+        if (b.presents >= b.pressedAt + 30) press(b, kReturn), b.step = 3;
+        break;
+    case 3:
+        if (seen(b, text, kQuestion)) b.step = 4, b.pressedAt = b.presents;
+        else if (again) b.step = 2;
+        break;
+    case 4:
+        if (b.presents >= b.pressedAt + 30) press(b, kUp), b.step = 5;
+        break;
+    case 5:
+        if (b.presents >= b.pressedAt + 20) {
+            press(b, kReturn);
+            b.yesAt = now, b.yesCpu = threadSeconds(), b.yesPresent = b.presents;
+            b.step = 6;
+        }
+        break;
+    case 6:
+        if (seen(b, text, kAnsweredNo)) b.step = 2, b.pressedAt = b.presents;
+        else if (text.find(kAnsweredYes, b.from) != std::string::npos) b.step = 7;
+        else if (again) b.step = 5;  // the confirm was lost
+        break;
+    case 7:
+        if (seen(b, text, kField)) {
+            markFrom(b, "new_game_to_field", now, b.yesAt, b.yesCpu);
+            b.reportAt = b.presents + kAfterField;
+        }
+        break;
+    }
+}
+
+// Continue: the title's cursor rests on it once the slot check found the slot; confirm opens
+// the load screen, confirm takes the slot and confirm again answers its question's yes. Each
+// confirm is pressed again every 60 frames until the load starts.
+void stepContinue(Bench& b, const std::string& text, double now) {
+    if (text.find(kRefused) != std::string::npos) {
+        std::printf("bench_road: the demo slot was refused:\n%s\n", text.c_str());
+        finish(1);
+    }
+    switch (b.step) {
+    case 0:
+        if (seen(b, text, kMenuTakesInput)) press(b, kReturn), b.step = 1;
+        break;
+    case 1:
+        if (seen(b, text, kToLoad)) b.step = 2, b.pressedAt = b.presents;
+        else if (b.presents >= b.pressedAt + 90) press(b, kReturn);
+        break;
+    case 2:
+        if (text.find(kLoadStarts, b.from) != std::string::npos) {
+            b.step = 3;
+        } else if (b.presents >= b.pressedAt + 60) {
+            press(b, kReturn);
+            b.yesAt = now, b.yesCpu = threadSeconds(), b.yesPresent = b.presents;
+        }
+        break;
+    case 3:
+        if (seen(b, text, kField)) {
+            markFrom(b, "continue_to_field", now, b.yesAt, b.yesCpu);
+            b.reportAt = b.presents + kAfterField;
+        }
+        break;
+    }
+}
+
+void observe(void*) {
+    Bench& b = gBench;
+    const double now = wallSeconds();
+    ++b.presents;
+    b.presentAt.push_back(now);
+    // The journal is not read here: it is kept short.
+    gpu::testing::clearJournal();
+    if (b.presents == 1) mark(b, "start_to_first_frame", now);
+    if (now - b.started > kRoadLimit) {
+        std::printf("bench_road: the road was not over in %.0f s; the debug print:\n%s\n", kRoadLimit,
+                    b.log->Text().c_str());
+        finish(1);
+    }
+    if (b.heldKey != 0 && b.presents >= b.heldUntil) {
+        plat::input::testing::setKey(b.heldKey, false);
+        b.heldKey = 0;
+    }
+    const std::string text = b.log->Text();
+    if (b.trace) {
+        // The print's new lines, each after the time of the first frame that followed it.
+        for (std::size_t at = b.traced, end; (end = text.find('\n', at)) != std::string::npos; at = b.traced = end + 1)
+            std::fprintf(b.trace, "%8.3f %.*s\n", now - b.started, int(end - at), text.c_str() + at);
+    }
+    // The start's marks come on every road; the start road ends at the menu.
+    static int startStep = 0;
+    if (startStep == 0 && text.find(kLogosDone) != std::string::npos) {
+        mark(b, "start_to_logos_done", now);
+        startStep = 1;
+    }
+    if (startStep == 1 && text.find(kTitleLogo) != std::string::npos) {
+        mark(b, "start_to_title_logo", now);
+        startStep = 2;
+    }
+    if (startStep == 2 && text.find(kMenuTakesInput) != std::string::npos) {
+        mark(b, "start_to_title_menu", now);
+        startStep = 3;
+        if (b.road == Road::Start) report();
+    }
+    if (b.reportAt != 0) {
+        if (b.presents >= b.reportAt) report();
+        return;
+    }
+    if (startStep < 3 || b.heldKey != 0) return;
+    if (b.road == Road::New) stepNewGame(b, text, now);
+    else stepContinue(b, text, now);
+}
+
+// Runs this program again for one road; its marks' lines, or empty when it failed.
+std::vector<std::string> runRoad(const char* self, const char* road) {
+    char roadOption[] = "--road";
+    char* arguments[] = {const_cast<char*>(self), roadOption, const_cast<char*>(road), nullptr};
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    std::fflush(stdout);
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, "/proc/self/exe", &actions, nullptr, arguments, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeEnds[1]);
+    std::string out;
+    char buffer[4096];
+    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        out.append(buffer, std::size_t(n));
+    }
+    close(pipeEnds[0]);
+    if (spawned != 0) return {};
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0)
+        if (errno != EINTR) return {};
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    for (std::size_t end; (end = out.find('\n', at)) != std::string::npos; at = end + 1) {
+        const std::string line = out.substr(at, end - at);
+        if (line.rfind("ROAD ", 0) == 0) lines.push_back(line.substr(5));
+        else std::printf("%s\n", line.c_str());
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+    return lines;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+int runAll(const char* self, int runs) {
+    std::map<std::string, std::vector<double>> at, blank, stall, cpu;
+    std::vector<std::string> order;
+    bool failed = false;
+    for (const char* road : {"start", "new", "continue"})
+        for (int i = 0; i < runs; ++i) {
+            const std::vector<std::string> lines = runRoad(self, road);
+            if (lines.empty()) {
+                std::printf("bench_road: the %s road failed\n", road);
+                failed = true;
+                break;
+            }
+            for (const std::string& line : lines) {
+                char name[64];
+                double a = 0, bl = 0, st = 0, c = 0;
+                if (std::sscanf(line.c_str(), "%63s %lf %lf %lf %lf", name, &a, &bl, &st, &c) != 5) continue;
+                // The start's marks of the other roads are the start's too.
+                if (std::find(order.begin(), order.end(), name) == order.end()) order.push_back(name);
+                at[name].push_back(a), blank[name].push_back(bl), stall[name].push_back(st), cpu[name].push_back(c);
+            }
+        }
+    char load[64] = "?";
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (!std::fgets(load, sizeof load, f)) std::strcpy(load, "?");
+        std::fclose(f);
+    }
+    std::printf("bench_road: medians of %d runs a road (load average %.*s)\n", runs, int(std::strcspn(load, " ")), load);
+    std::printf("  %-22s %8s %14s %14s %16s\n", "mark", "seconds", "longest black", "longest wait", "main thread CPU");
+    for (const std::string& name : order) {
+        std::printf("  %-22s %8.2f %14.2f %14.2f %16.2f\n", name.c_str(), median(at[name]), median(blank[name]),
+                    median(stall[name]), median(cpu[name]));
+        bench::PrintFigure(name, median(at[name]), "seconds");
+        bench::PrintFigure(name + "_longest_black", median(blank[name]), "seconds");
+    }
+    return failed ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const char* road = nullptr;
+    int runs = 1;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--road") == 0) road = argv[i + 1];
+        if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
+        if (std::strcmp(argv[i], "--trace") == 0) gBench.trace = std::fopen(argv[i + 1], "w");
+    }
+    if (!road) return runAll(argv[0], runs);
+    if (std::strcmp(road, "start") == 0) gBench.road = Road::Start;
+    else if (std::strcmp(road, "new") == 0) gBench.road = Road::New;
+    else if (std::strcmp(road, "continue") == 0) gBench.road = Road::Continue;
+    else return std::printf("bench_road: --road is start, new or continue, not %s\n", road), 1;
+    char pattern[] = "/tmp/bench_road_XXXXXX";
+    if (!mkdtemp(pattern)) return std::perror("bench_road: no scratch folder"), 1;
+    gBench.folder = pattern;
+    const std::string runtime = gBench.folder + "/run", home = gBench.folder + "/home";
+    std::filesystem::create_directories(home);
+    std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_DATA_HOME", home.c_str(), 1);
+    if (gBench.road == Road::Continue) {
+        // The demo's slot where the store keeps the user's slots (its cloud files, for the
+        // game's application id).
+        const std::string slots = home + "/VireoStore/1049/cloud";
+        std::filesystem::create_directories(slots);
+        std::error_code error;
+        std::filesystem::copy_file(VIREO_DEMO_SAVE_SLOT, slots + "/qorvex-00.dat", error);
+        if (error) return std::printf("bench_road: no demo slot %s\n", VIREO_DEMO_SAVE_SLOT), finish(1), 1;
+    }
+    Varn::Kiva::Engine::engineLogCallback = &vireo::vireoEngineLog;
+    Varn::Kiva::Engine::Fw::Framework::Framework::SetGameLogFunction(&vireo::vireoEngineLog);
+    vireo::AppGame::SetResidentInitializer([](vireo::AppGame* game) { game->ResidentInitialize(); });
+    vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, true);
+    plat::os::testing::DebugOutputCapture log;
+    gBench.log = &log;
+    gBench.started = wallSeconds();
+    gBench.cpuAtMark = threadSeconds();
+    gpu::testing::setPresentObserver(&observe, nullptr);
+    std::string frames = gBench.folder + "/frames", every = std::to_string(kPictureEvery);
+    char headless[] = "--headless", gpuOption[] = "--gpu", vulkan[] = "vulkan", framesOption[] = "--frames",
+         everyOption[] = "--every";
+    char* arguments[] = {argv[0], headless, gpuOption, vulkan, framesOption, frames.data(), everyOption, every.data(),
+                         nullptr};
+    const int code = vireo::WinMain(8, arguments, &vireo::createAppGame);
+    std::printf("bench_road: the program ended (status %d) before the road was over\n", code);
+    finish(1);
+}
