@@ -59,9 +59,10 @@ public class VireoResident {
     static final int DEMO_ZONE = 100;
     static final int VILLAGE_LAYER = 1;
 
-    // Frames the logo state waits for the title group to load before it shows the title logo,
-    // and frames the logo stands before the title.
-    static final int LOGO_WAIT_FRAMES = 60;
+    // Frames the logo state waits for the title group to load before it shows the title logo
+    // (the group is a few small files: it is in within a frame or two, and every frame more is
+    // black), and frames the logo stands before the title.
+    static final int LOGO_WAIT_FRAMES = 10;
     static final int LOGO_SHOW_FRAMES = 30;
     static final int TITLE_LOGO_TYPE = 2;
 

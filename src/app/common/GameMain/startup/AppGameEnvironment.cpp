@@ -81,8 +81,23 @@ std::uint64_t AppGame::InitializeApplicationEnvironment() {
     const std::uint32_t start = plat::os::milliseconds();
     while (!trophyCoreReady_.load() && !leaving() && plat::os::milliseconds() - start <= kTrophyWaitLimitMs)
         WaitForInterval(1);
-    // The boot logo is asked to finish and waited for; a shutdown ends the wait. Without the
-    // area and language the logo never starts: there is nothing to wait for.
+    // The start-up scripts are the game itself: without one of them nothing runs. They load
+    // while the boot logo shows: its own display time covers them, and the title need not
+    // wait for them after it.
+    std::uint64_t failed = 0;
+    for (std::int32_t group = 0; group < kClassGroupCount && !failed; ++group) {
+        if (!lang::java::loadClassGroup(kClassGroupIds[group])) {
+            debugPrintf("AppGame::initializeApplicationEnvironment loadClassFile<%d> error\n", group);
+            failed = kClassGroupIds[group];
+        }
+    }
+    if (!failed && LoadBattleResidentClassFiles() < 0) {
+        debugPrintf("AppGame::initializeApplicationEnvironment loadBattleResidentJavaClassFiles error\n");
+        failed = kBattleResidentClassId;
+    }
+    // The boot logo is asked to finish and waited for, a failure above included; a shutdown
+    // ends the wait. Without the area and language the logo never starts: there is nothing to
+    // wait for.
     if (gui::CompanyLogo* logo = services_.companyLogo; logo && main::isRegionSettingsReady()) {
         logo->finish([](void* game) { static_cast<AppGame*>(game)->Lock(); },
                      [](void* game) { static_cast<AppGame*>(game)->Unlock(); },
@@ -94,18 +109,7 @@ std::uint64_t AppGame::InitializeApplicationEnvironment() {
                      },
                      this);
     }
-
-    // The start-up scripts are the game itself: without one of them nothing runs.
-    for (std::int32_t group = 0; group < kClassGroupCount; ++group) {
-        if (!lang::java::loadClassGroup(kClassGroupIds[group])) {
-            debugPrintf("AppGame::initializeApplicationEnvironment loadClassFile<%d> error\n", group);
-            return kClassGroupIds[group];
-        }
-    }
-    if (LoadBattleResidentClassFiles() < 0) {
-        debugPrintf("AppGame::initializeApplicationEnvironment loadBattleResidentJavaClassFiles error\n");
-        return kBattleResidentClassId;
-    }
+    if (failed) return failed;
     while (!IsReady() && !leaving()) WaitForInterval(1);
     RunResidentRequests();
     if (actorInterface_) actorInterface_->onResidentReady();
