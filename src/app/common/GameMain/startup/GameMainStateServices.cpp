@@ -74,7 +74,10 @@ void GameMainStateServices::setSkipWorldStateOnLoad() {
 std::int32_t GameMainStateServices::loadStep() {
     main::SaveDataCreator* creator = game_->GetSaveDataCreator();
     if (!creator) return absent("the main save creator"), -1;
-    return creator->updateLoad();
+    const std::int32_t result = creator->updateLoad();
+    // A load that failed goes back to the title: the mark its start showed goes too.
+    if (result < 0) gui::api::hideNowLoading(0);
+    return result;
 }
 
 // The field script stops with the game; the zone itself goes in the disposal that follows.

@@ -598,6 +598,10 @@ void GuiSaveLoadWin32::startOperation() {
         return;
     }
     debugPrintf("[SaveLoad] the %s of slot %d starts\n", saveMode_ ? "save" : "load", int(focus_));
+    // The screen goes while the slot's sections are restored and the zone is made: the mark
+    // shows over the black meanwhile, and the zone's own loading takes it over (a load that
+    // fails lets it go).
+    if (!saveMode_) api::showNowLoading(2, 0, 0);
     guide_[0] = 0;
     state_ = 5;
 }
