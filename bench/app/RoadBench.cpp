@@ -2,15 +2,19 @@
 // home folders, the demo data beside the build, the Vulkan device) and is driven by the input
 // rig as a player drives it. Each road runs in a process of its own:
 //   start     start to the first frame, to the title logo, to the title menu taking input
-//   new       Yes on New game to the first field frame
+//   new       Yes on New game to the first field frame, and to the first without the Now
+//             loading mark (the zone is still being made under it)
 //   continue  Yes on the load screen's question (the demo's slot among the user's files) to
-//             the first field frame
+//             the first field frame, and to the first without the Now loading mark
+//   save      a new game's field: Save on the pause choice to the save screen (the first save
+//             makes the automatic slot before it), then yes on the new entry's question to the
+//             saved notice (the write)
 // Every mark is the first frame presented after the program's own line for it (the debug
 // print), so a figure is what a player sees. Beside each figure: the longest stretch of frames
 // of pure black (every fourth frame's picture is kept and looked at), the longest wait for a
 // frame, and the main thread's CPU time.
 //
-//   bench_road [--road start|new|continue] [--runs N] [--trace FILE]
+//   bench_road [--road start|new|continue|save] [--runs N] [--trace FILE]
 //
 // --trace (with --road) writes the program's debug print into FILE, each line after the time
 // of the first frame presented after it. BENCH_ROAD_KEEP=1 keeps the run's folder in /tmp (the
@@ -78,10 +82,16 @@ constexpr const char* kToLoad = "main state change [STATE_TITLE] -> [STATE_LOAD]
 constexpr const char* kLoadStarts = "[SaveLoad] the load of slot ";
 constexpr const char* kField = "[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n";
 constexpr const char* kRefused = "is refused";
-constexpr std::uint32_t kReturn = 0x1C, kUp = 0xC8;
+constexpr const char* kPaused = "zone state change [STATE_FIELD_PAUSE_WAIT] -> [STATE_FIELD_PAUSE]\n";
+constexpr const char* kPauseChoice = "addProduct: #PAUSECHOICE ";
+constexpr const char* kLoadingMarkGoes = "destroyProduct: #GuiNowLoading ";
+constexpr const char* kSaveScreen = "addProduct: #SaveLoadWin32 ";
+constexpr const char* kSaveStarts = "[SaveLoad] the save of slot ";
+constexpr const char* kSaved = "[SaveLoad] saved: the notice shows\n";
+constexpr std::uint32_t kReturn = 0x1C, kUp = 0xC8, kEscape = 0x01;
 constexpr double kRoadLimit = 120;
 
-enum class Road { Start, New, Continue };
+enum class Road { Start, New, Continue, Save };
 
 // A mark: when its frame came (seconds from the start, or from the press it times), its
 // present, and the main thread's CPU time since the previous mark.
@@ -89,6 +99,8 @@ struct Mark {
     std::string name;
     double at = 0, cpu = 0;
     std::uint32_t present = 0;
+    // A timed press's present (0: the mark is timed from the start).
+    std::uint32_t pressedPresent = 0;
 };
 
 // Every few frames a picture is kept, to find the frames of pure black afterwards.
@@ -108,9 +120,11 @@ struct Bench {
     // Where in the print the next line is looked for; the step of the road; the key held.
     std::size_t from = 0;
     int step = 0;
-    std::uint32_t heldKey = 0, heldUntil = 0, pressedAt = 0;
+    std::uint32_t heldKey = 0, heldUntil = 0, pressedAt = 0, tries = 0;
     double yesAt = 0, yesCpu = 0;
     std::uint32_t yesPresent = 0;
+    // Where the print stood at the timed press.
+    std::size_t yesTextAt = 0;
     // The field's road reports this many frames after its mark (its pictures are then kept).
     std::uint32_t reportAt = 0;
     // --trace: the debug print with the time of each line's frame.
@@ -133,12 +147,13 @@ void takeFocus() {
     if (window && pw::getForegroundWindow() != window) pw::setForegroundWindow(window);
 }
 
-// A key held for ten frames, as a player presses it.
-void press(Bench& b, std::uint32_t key) {
+// A key held for a few frames, as a player presses it (a cursor's key held longer than 0.2 s
+// repeats: on a loaded machine ten frames can be that long).
+void press(Bench& b, std::uint32_t key, std::uint32_t frames = 10) {
     takeFocus();
     plat::input::testing::setKey(key, true);
     b.heldKey = key;
-    b.heldUntil = b.presents + 10;
+    b.heldUntil = b.presents + frames;
     b.pressedAt = b.presents;
 }
 
@@ -151,7 +166,7 @@ void mark(Bench& b, const char* name, double now) {
 // The time from a press (the answer) to now, as its own mark.
 void markFrom(Bench& b, const char* name, double now, double since, double cpuSince) {
     const double cpu = threadSeconds();
-    b.marks.push_back({name, now - since, cpu - cpuSince, b.presents});
+    b.marks.push_back({name, now - since, cpu - cpuSince, b.presents, b.yesPresent});
     b.cpuAtMark = cpu;
 }
 
@@ -187,7 +202,7 @@ void report() {
     plat::gpu::setFrameCapture(nullptr);  // the pictures still being written are finished
     std::uint32_t from = 1;
     for (const Mark& m : b.marks) {
-        const std::uint32_t first = m.name.find("_to_field") != std::string::npos ? b.yesPresent : from;
+        const std::uint32_t first = m.pressedPresent ? m.pressedPresent : from;
         double black = 0, stall = 0, blackSince = -1;
         for (std::uint32_t p = std::max(first, 1u); p <= m.present; ++p) {
             if (p > 1) stall = std::max(stall, b.presentAt[p] - b.presentAt[p - 1]);
@@ -201,6 +216,15 @@ void report() {
         from = m.present + 1;
     }
     finish(0);
+}
+
+// The field shows once the zone's Now loading mark is gone (it stands over the field's first
+// frames while the zone is still being made); true once marked.
+bool fieldShown(Bench& b, const std::string& text, double now, const char* name) {
+    const std::size_t shown = text.find("addProduct: #GuiNowLoading ", b.yesTextAt);
+    if (shown != std::string::npos && text.find(kLoadingMarkGoes, shown) == std::string::npos) return false;
+    markFrom(b, name, now, b.yesAt, b.yesCpu);
+    return true;
 }
 
 // New game at the title menu: New game, the first difficulty, Up to the question's yes and
@@ -223,12 +247,12 @@ void stepNewGame(Bench& b, const std::string& text, double now) {
         else if (again) b.step = 2;
         break;
     case 4:
-        if (b.presents >= b.pressedAt + 30) press(b, kUp), b.step = 5;
+        if (b.presents >= b.pressedAt + 45) press(b, kUp, 3), b.step = 5;
         break;
     case 5:
-        if (b.presents >= b.pressedAt + 20) {
+        if (b.presents >= b.pressedAt + 30) {
             press(b, kReturn);
-            b.yesAt = now, b.yesCpu = threadSeconds(), b.yesPresent = b.presents;
+            b.yesAt = now, b.yesCpu = threadSeconds(), b.yesPresent = b.presents, b.yesTextAt = text.size();
             b.step = 6;
         }
         break;
@@ -240,7 +264,65 @@ void stepNewGame(Bench& b, const std::string& text, double now) {
     case 7:
         if (seen(b, text, kField)) {
             markFrom(b, "new_game_to_field", now, b.yesAt, b.yesCpu);
-            b.reportAt = b.presents + kAfterField;
+            b.step = 8;
+        }
+        break;
+    case 8:
+        if (fieldShown(b, text, now, "new_game_to_field_shown")) {
+            if (b.road == Road::Save) b.step = 20, b.pressedAt = b.presents;
+            else b.reportAt = b.presents + kAfterField;
+        }
+        break;
+    }
+}
+
+// From the field: Escape until the field pauses, Up twice to Save on the pause choice (its
+// cursor starts on its last line, back to the game) and confirm; the screen makes the
+// automatic slot and opens on the slots; confirm on its new entry asks, and confirm says yes
+// (pressed again until the save starts, with Up first after a few tries).
+void stepSave(Bench& b, const std::string& text, double now) {
+    switch (b.step) {
+    case 20:  // the field settles a second first
+        if (b.presents >= b.pressedAt + 60) press(b, kEscape), b.step = 21;
+        break;
+    case 21:
+        if (seen(b, text, kPaused)) b.step = 29;
+        else if (b.presents >= b.pressedAt + 90) press(b, kEscape);
+        break;
+    case 29:  // the choice takes keys a little after it opens
+        if (seen(b, text, kPauseChoice)) b.step = 22, b.pressedAt = b.presents;
+        break;
+    case 22:
+    case 23:
+        if (b.presents >= b.pressedAt + 40) press(b, kUp, 3), ++b.step;
+        break;
+    case 24:
+        if (b.presents >= b.pressedAt + 40) {
+            press(b, kReturn);
+            b.yesAt = now, b.yesCpu = threadSeconds(), b.yesPresent = b.presents, b.yesTextAt = text.size();
+            b.step = 25;
+        }
+        break;
+    case 25:  // the screen opens on its list (made first, after the automatic slot's write)
+        if (seen(b, text, kSaveScreen)) {
+            markFrom(b, "pause_to_save_screen", now, b.yesAt, b.yesCpu);
+            b.step = 27, b.pressedAt = b.presents, b.tries = 0;
+        }
+        break;
+    case 27:
+        if (text.find(kSaveStarts, b.from) != std::string::npos) {
+            seen(b, text, kSaveStarts);
+            b.step = 28;
+        } else if (b.presents >= b.pressedAt + 60) {
+            if (++b.tries % 4 == 0) press(b, kUp, 3);
+            else press(b, kReturn);
+            b.yesAt = now, b.yesCpu = threadSeconds(), b.yesPresent = b.presents, b.yesTextAt = text.size();
+        }
+        break;
+    case 28:
+        if (seen(b, text, kSaved)) {
+            markFrom(b, "save_write", now, b.yesAt, b.yesCpu);
+            b.reportAt = b.presents + 1;
         }
         break;
     }
@@ -267,14 +349,17 @@ void stepContinue(Bench& b, const std::string& text, double now) {
             b.step = 3;
         } else if (b.presents >= b.pressedAt + 60) {
             press(b, kReturn);
-            b.yesAt = now, b.yesCpu = threadSeconds(), b.yesPresent = b.presents;
+            b.yesAt = now, b.yesCpu = threadSeconds(), b.yesPresent = b.presents, b.yesTextAt = text.size();
         }
         break;
     case 3:
         if (seen(b, text, kField)) {
             markFrom(b, "continue_to_field", now, b.yesAt, b.yesCpu);
-            b.reportAt = b.presents + kAfterField;
+            b.step = 4;
         }
+        break;
+    case 4:
+        if (fieldShown(b, text, now, "continue_to_field_shown")) b.reportAt = b.presents + kAfterField;
         break;
     }
 }
@@ -322,8 +407,9 @@ void observe(void*) {
         return;
     }
     if (startStep < 3 || b.heldKey != 0) return;
-    if (b.road == Road::New) stepNewGame(b, text, now);
-    else stepContinue(b, text, now);
+    if (b.road == Road::Continue) stepContinue(b, text, now);
+    else if (b.step >= 20) stepSave(b, text, now);
+    else stepNewGame(b, text, now);
 }
 
 // Runs this program again for one road; its marks' lines, or empty when it failed.
@@ -373,7 +459,7 @@ int runAll(const char* self, int runs) {
     std::map<std::string, std::vector<double>> at, blank, stall, cpu;
     std::vector<std::string> order;
     bool failed = false;
-    for (const char* road : {"start", "new", "continue"})
+    for (const char* road : {"start", "new", "continue", "save"})
         for (int i = 0; i < runs; ++i) {
             const std::vector<std::string> lines = runRoad(self, road);
             if (lines.empty()) {
@@ -420,7 +506,8 @@ int main(int argc, char** argv) {
     if (std::strcmp(road, "start") == 0) gBench.road = Road::Start;
     else if (std::strcmp(road, "new") == 0) gBench.road = Road::New;
     else if (std::strcmp(road, "continue") == 0) gBench.road = Road::Continue;
-    else return std::printf("bench_road: --road is start, new or continue, not %s\n", road), 1;
+    else if (std::strcmp(road, "save") == 0) gBench.road = Road::Save;
+    else return std::printf("bench_road: --road is start, new, continue or save, not %s\n", road), 1;
     char pattern[] = "/tmp/bench_road_XXXXXX";
     if (!mkdtemp(pattern)) return std::perror("bench_road: no scratch folder"), 1;
     gBench.folder = pattern;
