@@ -84,6 +84,7 @@ constexpr const char* kField = "[ZoneState] zone state change [STATE_FIELD_INIT]
 constexpr const char* kRefused = "is refused";
 constexpr const char* kPaused = "zone state change [STATE_FIELD_PAUSE_WAIT] -> [STATE_FIELD_PAUSE]\n";
 constexpr const char* kPauseChoice = "addProduct: #PAUSECHOICE ";
+constexpr const char* kPauseEnds = "[STATE_FIELD_PAUSE_END_WAIT] -> [STATE_FIELD_IDLE]\n";
 constexpr const char* kLoadingMarkGoes = "destroyProduct: #GuiNowLoading ";
 constexpr const char* kSaveScreen = "addProduct: #SaveLoadWin32 ";
 constexpr const char* kSaveStarts = "[SaveLoad] the save of slot ";
@@ -304,7 +305,11 @@ void stepSave(Bench& b, const std::string& text, double now) {
         }
         break;
     case 25:  // the screen opens on its list (made first, after the automatic slot's write)
-        if (seen(b, text, kSaveScreen)) {
+        if (text.find(kPauseEnds, b.from) != std::string::npos) {
+            // An Up was lost and the confirm took back to the game: the road pauses again.
+            seen(b, text, kPauseEnds);
+            b.step = 20, b.pressedAt = b.presents;
+        } else if (seen(b, text, kSaveScreen)) {
             markFrom(b, "pause_to_save_screen", now, b.yesAt, b.yesCpu);
             b.step = 27, b.pressedAt = b.presents, b.tries = 0;
         }
