@@ -1,7 +1,8 @@
 // Where a player waits: the program runs inside this benchmark (headless, its own runtime and
 // home folders, the demo data beside the build, the Vulkan device) and is driven by the input
 // rig as a player drives it. Each road runs in a process of its own:
-//   start     start to the first frame, to the title logo, to the title menu taking input
+//   start     the program's entry (its WinMain) to the first frame, to the boot logos' end, to
+//             the title logo, to the title menu taking input
 //   new       Yes on New game to the first field frame, and to the first without the Now
 //             loading mark (the zone is still being made under it)
 //   continue  Yes on the load screen's question (the demo's slot among the user's files) to
@@ -28,14 +29,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
