@@ -295,12 +295,27 @@ std::int32_t FieldObjectManager::getAppearanceObject() { return gAppearanceObjec
 
 void FieldObjectManager::suspendObjects(std::int32_t) {
     stateWord |= kStateSuspended;
-    api::sayAbsentOnce("the population's object suspension");
+    for (std::int32_t i = 0; i < kFieldObjectCount; ++i) {
+        FieldObject& o = records_[i];
+        if (!inUse(i) || o.sceneHandle == -1 || o.suspended) continue;
+        o.suspended = true;
+        o.visibleBeforeSuspend = scene::api::IsObjectVisible(o.sceneHandle) != 0;
+        o.activeBeforeSuspend = scene::api::IsObjectActive(o.sceneHandle) != 0;
+        scene::api::SetObjectVisible(o.sceneHandle, false);
+        scene::api::SetObjectActive(o.sceneHandle, false);
+    }
 }
 
 void FieldObjectManager::resumeObjects(std::int32_t) {
     stateWord &= ~kStateSuspended;
-    api::sayAbsentOnce("the population's object suspension");
+    for (std::int32_t i = 0; i < kFieldObjectCount; ++i) {
+        FieldObject& o = records_[i];
+        if (!inUse(i) || !o.suspended) continue;
+        o.suspended = false;
+        if (o.sceneHandle == -1) continue;
+        scene::api::SetObjectVisible(o.sceneHandle, o.visibleBeforeSuspend);
+        scene::api::SetObjectActive(o.sceneHandle, o.activeBeforeSuspend);
+    }
 }
 
 void FieldObjectManager::loadGlobalParams() {

@@ -56,6 +56,9 @@ struct FieldObject {
     std::int32_t attachHandle = -1;  // the second scene handle, -1 none
     std::uint8_t stateValue = 0;     // used by kind-2 objects
     bool visible = false;
+    // Hidden and made inactive by the objects' suspension, with what it had before (its scene
+    // object's visible and active flags) to give back at the resume.
+    bool suspended = false, visibleBeforeSuspend = false, activeBeforeSuspend = false;
     std::int32_t mapIcon = -1;             // the navigation-map icon, -1 none
     bool missionRequestPending = false;   // a mission request waits (entries of the first extra table)
 
@@ -145,8 +148,10 @@ public:
     std::uint8_t readyState = 0;
     std::int32_t lastTouched = -1;
     std::int32_t pendingCinemaRequests = 0;
-    // Suspends (or restores) the in-use objects that have a scene object and writes bit 0. The
-    // objects' own suspension belongs to the population, which is not built yet (said once).
+    // Suspends the in-use objects that have a scene object (the heroine's field object, the
+    // symbols, the NPCs: hidden and inactive, so nothing of the field stands on a battle's
+    // stage) and sets bit 0; resumeObjects gives each suspended object back the visible and
+    // active flags it had and clears the bit. An object made while suspended is left as made.
     void suspendObjects(std::int32_t argument);
     // A cutscene ended (argument 1): the population that would hear it is not built yet
     // (said once).

@@ -865,6 +865,8 @@ void showHideFieldMenu(bool visible, bool immediate);
 void setFieldMenuShown(bool on);
 void setFieldMenuVisibleWord(std::int32_t value);
 void showHideFieldHpQvtWindow(bool visible);
+// The field's own HUD is not drawn while the field is suspended (GuiManager::suspendFieldHud).
+void suspendFieldHud(bool on);
 // Display mode 3 then open, or mode 5 then close.
 void showFieldHpQvtWindow();
 void hideFieldHpQvtWindow();

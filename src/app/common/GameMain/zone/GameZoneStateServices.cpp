@@ -525,12 +525,15 @@ void GameZoneStateServices::setEncountGaugeResult(float value, std::int32_t resu
 void GameZoneStateServices::pushFrameRateMode(std::int32_t mode) { game_->PushFrameRateMode(mode); }
 void GameZoneStateServices::popFrameRateMode() { game_->PopFrameRateMode(); }
 
+// The field's objects and its own HUD go together: nothing of the field stands or shows
+// while a battle has the stage.
 void GameZoneStateServices::suspendField(bool on) {
     if (!field::FieldInterface::getInstance()) return;
     if (on)
         field::api::SuspendFieldObjects(0);
     else
         field::api::ResumeFieldObjects(0);
+    gui::api::suspendFieldHud(on);
 }
 
 bool GameZoneStateServices::fieldSuspended() {

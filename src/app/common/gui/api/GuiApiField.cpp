@@ -219,6 +219,9 @@ std::int32_t destroyFieldMenu() {
 void showHideFieldMenu(bool visible, bool immediate) {
     onManager([&](GuiManager& m) { m.showHideFieldMenu(visible, immediate); });
 }
+void suspendFieldHud(bool on) {
+    onManager([&](GuiManager& m) { m.suspendFieldHud(on); });
+}
 void setFieldMenuShown(bool on) {
     onManager([&](GuiManager& m) {
         const std::uint32_t bit = 0x08;

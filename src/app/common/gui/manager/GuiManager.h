@@ -471,6 +471,13 @@ public:
     // opens or closes. No lock of its own beyond the services it calls.
     void showHideFieldMenu(bool visible, bool immediate);
     void showHideFieldHpQvtWindow(bool visible);
+    // While the field is suspended (a battle stands on its stage) the field's own HUD is not
+    // drawn: the field menu with its clock, the navigation map, the mission effects' value, the
+    // field item window and a refusal notice. They keep their states and are drawn again as they
+    // were at the resume; the HP window stays (the battle fills it). Repeats change nothing.
+    // (The mission beacons are effects in the world and stay.)
+    void suspendFieldHud(bool on);
+    bool isFieldHudSuspended() const { return fieldHudSuspended_; }
     void setFieldHpQvtChara(std::int32_t chara);
     void setFieldHpQvtHp(std::int32_t value);
     void setFieldHpQvtValue(std::int32_t value);
@@ -1251,6 +1258,8 @@ private:
     static constexpr std::int32_t kLiveEventSignSlot = 3;
     static constexpr std::int32_t kSnsPlateSlot = 4;
     std::int32_t missionEffectValue_ = 0;
+    bool fieldHudSuspended_ = false;
+    std::int32_t missionEffectBeforeSuspend_ = 0;
     std::int32_t naviMapHolderId_ = -1;
     std::int32_t naviMapId_ = -1;
     std::int32_t naviMapHidden_ = 0;

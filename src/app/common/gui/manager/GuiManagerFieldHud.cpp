@@ -17,6 +17,7 @@
 #include <app/common/gui/product/hud/GuiMissionTitle.h>
 #include <app/common/gui/product/map/GuiNaviMap.h>
 #include <app/common/gui/product/hud/GuiResidentScreens.h>
+#include <app/common/gui/product/tarka/field/ClockMenu.h>
 #include <app/common/gui/product/tarka/field/FieldMenu.h>
 #include <app/common/gui/product/tarka/field/SnsPlate.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
@@ -184,6 +185,25 @@ void GuiManager::showHideFieldMenu(bool visible, bool immediate) {
             menu->open(false, true);
         else
             menu->close(immediate);
+    }
+}
+
+void GuiManager::suspendFieldHud(bool on) {
+    GuiManagerHold hold(this);
+    if (on == fieldHudSuspended_) return;
+    fieldHudSuspended_ = on;
+    GuiProduct* menu = getFieldMenu();
+    setRootHidden(menu, on);
+    // The clock is a screen of its own that the field menu owns.
+    if (auto* fieldMenu = dynamic_cast<tarka::field::FieldMenu*>(menu)) setRootHidden(fieldMenu->getClockMenu(), on);
+    setRootHidden(getNaviMap(), on);
+    if (serviceIds_[kFieldItemMenuSlot] >= 0) setRootHidden(findProduct(serviceIds_[kFieldItemMenuSlot], true), on);
+    if (on) {
+        missionEffectBeforeSuspend_ = missionEffectValue_;
+        setMissionEffectValue(0);
+        destroyFieldActionNG();
+    } else {
+        setMissionEffectValue(missionEffectBeforeSuspend_);
     }
 }
 

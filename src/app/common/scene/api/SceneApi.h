@@ -956,6 +956,7 @@ void PauseControl(std::int32_t control);
 // actor without it until the actor layer attaches it.
 std::int32_t IsObjectRunning(std::int32_t object);      // paused bit clear (0)
 std::int32_t IsObjectActive(std::int32_t object);       // flag bit 7 (0)
+std::int32_t IsObjectVisible(std::int32_t object);      // hidden bit clear (0)
 std::int32_t IsObjectFlag21Clear(std::int32_t object);  // second flag word bit 21 clear (0)
 bool IsObjectFlag5Clear(std::int32_t object);           // first flag word bit 5 clear (false)
 // The main part's model flag and the first action part's state holder are the actor layer's:

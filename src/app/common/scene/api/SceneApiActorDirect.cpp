@@ -49,6 +49,11 @@ std::int32_t IsObjectActive(std::int32_t object) {
     return o && (o->flags() & SceneObject::kFlagActive) != 0 ? 1 : 0;
 }
 
+std::int32_t IsObjectVisible(std::int32_t object) {
+    SceneObject* o = detail::object(object);
+    return o && !o->testFlagBit(SceneObject::kFlagBitHidden) ? 1 : 0;
+}
+
 std::int32_t IsObjectFlag21Clear(std::int32_t object) {
     SceneObject* o = detail::object(object);
     return o && !o->testFlagBit(kSecondWord + 21) ? 1 : 0;

@@ -1485,6 +1485,10 @@ TEST_F(ProgramBattleOnXvfb, WalkingIntoTheDemoEnemyStartsTheBattleAndConfirmUses
     const Look rested = looks.back();
     EXPECT_TRUE(rested.world()) << seen;
     EXPECT_GT(std::abs(rested.sky - field.sky), 0.05) << field.said() << rested.said();
+    // The field's own HUD is not on the battle's stage: its clock stays away until she is back.
+    auto clockShown = [](const Look& look) { return look.dial >= 0.9 && look.hourHand; };
+    EXPECT_TRUE(clockShown(field)) << field.said();
+    EXPECT_FALSE(clockShown(rested)) << rested.said();
     // The command menu came up with the battle, its panel in the first style's orange where
     // the field showed the ground. On a busy machine the camera may rest before the battle's
     // HUD has shown and slid in: wait for it a while.
@@ -1619,6 +1623,8 @@ TEST_F(ProgramBattleOnXvfb, WalkingIntoTheDemoEnemyStartsTheBattleAndConfirmUses
         << seen << output();
     const Look after = looks.back();
     EXPECT_TRUE(after.world()) << after.said();
+    EXPECT_TRUE(pollFrames(std::chrono::seconds(30), [&] { return clockShown(looks.back()); }))
+        << "the clock did not come back after the battle: " << looks.back().said();
     EXPECT_NEAR(after.sky, field.sky, 0.05) << field.said() << after.said();
     EXPECT_NEAR(after.ground, field.ground, 0.08) << field.said() << after.said();
     EXPECT_NEAR(after.standing, field.standing, 0.04) << field.said() << after.said();

@@ -18,6 +18,7 @@
 #include <app/common/gui/product/hud/GuiMissionTitle.h>
 #include <app/common/gui/product/map/GuiNaviMap.h>
 #include <app/common/gui/product/hud/GuiResidentScreens.h>
+#include <app/common/gui/product/tarka/field/ClockMenu.h>
 #include <app/common/gui/product/tarka/field/FieldMenu.h>
 #include <app/common/gui/product/tarka/field/SnsPlate.h>
 #include <app/common/gui/util/GuiEffectUtil.h>
@@ -707,6 +708,46 @@ TEST_F(GuiFieldHudTest, TheShowMaskOpensAndClosesTheMap) {
     api::destroyNaviMap();
     EXPECT_FALSE(manager->hideNaviMap());
     EXPECT_FALSE(manager->showNaviMapIfAllowed());
+}
+
+// A battle on the field's stage: the field's own HUD is not drawn and keeps its states; the
+// HP window stays for the battle; the resume draws it all again as it was.
+TEST_F(GuiFieldHudTest, TheSuspendedFieldDrawsNoneOfItsOwnHud) {
+    db::DatabaseMenu::createInstance();
+    db::setUnlockBitA(tarka::field::FieldMenu::kClockUnlockBit, true);
+    ASSERT_GE(api::createFieldMenu(), 0);
+    api::createNaviMap();
+    frame();
+    auto* menu = dynamic_cast<tarka::field::FieldMenu*>(manager->getFieldMenu());
+    GuiNaviMap* map = api::getNaviMap();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(map, nullptr);
+    GuiProduct* clock = menu->getClockMenu();
+    ASSERT_NE(clock, nullptr);
+    GuiProduct* const hud[] = {menu, clock, map};
+    for (GuiProduct* p : hud) ASSERT_NE(p->getRoot(), nullptr);
+    api::setMissionEffectValue(1);
+    api::showFieldActionNG(0, 40);
+    api::suspendFieldHud(true);
+    EXPECT_TRUE(manager->isFieldHudSuspended());
+    for (GuiProduct* p : hud) EXPECT_TRUE(p->isHiddenForDraw()) << p->getName().c_str();
+    EXPECT_EQ(manager->getMissionEffectValue(), 0);
+    GuiBattleHpQvtWindow* window = manager->getHpQvtWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(window->isHiddenForDraw());
+    api::suspendFieldHud(true);  // a repeat changes nothing it saved
+    frame();
+    EXPECT_FALSE(api::isFieldActionNGShown(40));
+    // Hidden, not closed: they go on as they were.
+    for (GuiProduct* p : hud) EXPECT_NE(p->stateByte(), GuiProduct::kClosing) << p->getName().c_str();
+
+    api::suspendFieldHud(false);
+    EXPECT_FALSE(manager->isFieldHudSuspended());
+    for (GuiProduct* p : hud) EXPECT_FALSE(p->isHiddenForDraw()) << p->getName().c_str();
+    EXPECT_EQ(manager->getMissionEffectValue(), 1);
+    api::destroyNaviMap();
+    api::destroyFieldMenu();
+    db::DatabaseMenu::destroyInstance();
 }
 
 TEST_F(GuiFieldHudTest, HidingTheMapRecordsWherePostsAreTakenFrom) {
