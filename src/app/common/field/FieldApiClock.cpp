@@ -5,12 +5,15 @@
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/FieldWorldTimerManager.h>
+#include <util/lib_sys/DebugLog.h>
 
 namespace vireo::field::api {
 namespace {
 
 constexpr std::int32_t kDayStartHourEntry = 75;
 constexpr std::int32_t kGaugeRateEntry = 4, kRidingGaugeRateEntry = 64;
+// "RegaQvtPerSec", "PRegaQvtPerSec", "PEndQvt", "LQvtAttack".
+constexpr std::int32_t kRefillEntry = 1, kLossRefillEntry = 2, kLossEndEntry = 3, kActionCostEntry = 5;
 constexpr std::int32_t kClockRateFactor = 3;
 constexpr std::int32_t kStateBattleInit = 6, kStateBattleIdle = 7;
 
@@ -121,6 +124,37 @@ bool CheckQvtGauge() {
     else
         sayAbsentOnce("the GUI's system text");
     return false;
+}
+
+void ResyncQvtGauge() {
+    FieldPlayerStatusManager* status = playerStatus();
+    const FieldHostHooks hooks = fieldHostHooks();
+    float value = 0.0f, capacity = 0.0f;
+    if (!status || !hooks.leaderQvt || !hooks.leaderQvt(&value, &capacity)) return;
+    status->resync(value, capacity);
+    debugPrintf("[Field] the field gauge takes the leader's record: %.0f of %.0f\n", double(status->gauge()),
+                double(status->capacity()));
+}
+
+bool PayQvtFieldAction() {
+    FieldPlayerStatusManager* status = playerStatus();
+    if (!status) return false;
+    if (status->pay(globalFloat(kActionCostEntry))) return true;
+    const FieldHostHooks hooks = fieldHostHooks();
+    if (hooks.showSystemText)
+        hooks.showSystemText("system_no_qvt");
+    else
+        sayAbsentOnce("the GUI's system text");
+    return false;
+}
+
+void UpdateQvtGauge(std::int64_t frameTicks) {
+    FieldObjectManager* objects = FieldObjectManager::getInstance();
+    if (!objects || (objects->stateWord & FieldObjectManager::kStateSuspended) != 0) return;
+    FieldPlayerStatusManager& status = objects->playerStatus();
+    status.refill(frameTicks, globalFloat(kRefillEntry), globalFloat(kLossRefillEntry), globalFloat(kLossEndEntry));
+    const FieldHostHooks hooks = fieldHostHooks();
+    if (hooks.setLeaderQvt && status.capacity() > 0.0f) hooks.setLeaderQvt(status.gauge());
 }
 
 bool IsInBattle() {

@@ -32,6 +32,16 @@ void SetLifeDurationTime7(std::int32_t seconds);
 bool DrainQvtGauge();
 bool IsQvtGaugeAvailable();
 bool CheckQvtGauge();
+// The gauge takes the party leader's record again (value and capacity): the field's start and
+// its return from a battle. Nothing without a leader.
+void ResyncQvtGauge();
+// A field action (the strike, the dodge) pays global float 5 from the gauge: false in the
+// loss state, as CheckQvtGauge refuses.
+bool PayQvtFieldAction();
+// One field frame: the gauge refills by global float 1 per second (float 2 in the loss state,
+// which ends at float 3) unless it was paid from, and its value goes back to the leader's
+// record. Nothing while the field's objects are suspended (a battle has the gauge then).
+void UpdateQvtGauge(std::int64_t frameTicks);
 
 // ---- Battle and styles ----
 bool IsInBattle();

@@ -188,6 +188,14 @@ struct FieldHostHooks {
     void (*showActionTarget)(const FixedName& textId, std::int32_t kind) = nullptr;
     void (*moveActionTarget)(const float point[4], std::int32_t kind) = nullptr;
     void (*hideActionTarget)() = nullptr;
+    // The party leader's field gauge in her member record: the current value and the capacity
+    // in hundredths of a unit (false without a leader), and the value written back.
+    bool (*leaderQvt)(float* value, float* capacity) = nullptr;
+    void (*setLeaderQvt)(float value) = nullptr;
+    // The GUI's refusal notice "#FldANG" of a type (0 weapon, 2 treasure, else act) for a
+    // time, and the type of the one that shows (-1 none).
+    void (*showRefusalNotice)(std::int32_t type, std::int32_t milliseconds) = nullptr;
+    std::int32_t (*shownRefusalNotice)() = nullptr;
 };
 std::int32_t currentZoneId();
 void setFieldHostHooks(const FieldHostHooks& hooks);

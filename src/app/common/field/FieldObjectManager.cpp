@@ -1,3 +1,4 @@
+#include <app/common/field/FieldApiClock.h>
 #include <app/common/field/FieldApiFrame.h>
 #include <app/common/field/FieldApiObject.h>
 #include <app/common/field/FieldApiPlayer.h>
@@ -242,6 +243,7 @@ void FieldObjectManager::returnFromBattle() {
     if (FieldInterface* root = FieldInterface::getInstance())
         root->messageManager().encountGauge().flags &= ~EncountGauge::kFlagEncountBusy;
     api::EncountEnd();
+    api::ResyncQvtGauge();
 }
 
 void FieldObjectManager::onBattleEnded(bool won) {
@@ -367,6 +369,7 @@ void FieldObjectManager::updateManagers(std::int64_t frameTicks) {
     trains_.update(float(frameTicks));
     stations_.update();
     updateNearestTreasureBox();
+    api::UpdateQvtGauge(frameTicks);
 }
 
 void FieldObjectManager::updatePopulation(bool frozen, bool skipRoundRobin, bool holdStreaming) {
@@ -414,6 +417,7 @@ void FieldObjectManager::enterField() {
     bookshelf_.resolveRows();
     streams_.refreshDefaultSchedule();
     quests_.resolveRecords();
+    api::ResyncQvtGauge();
     api::sayAbsentOnce("the other field managers' field start");
 }
 

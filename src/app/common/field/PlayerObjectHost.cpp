@@ -5,6 +5,7 @@
 // component, named motions and the motion state to the scene API. What the actor layer does
 // not offer answers absent (no motion playing, no hold, no carrier) with one log line each.
 #include <app/common/field/FieldApi.h>
+#include <app/common/field/FieldApiClock.h>
 #include <app/common/field/FieldApiFrame.h>
 #include <app/common/field/FieldCameraController.h>
 #include <app/common/field/FieldInterface.h>
@@ -75,15 +76,22 @@ public:
     void playMotion(std::int32_t motion) override {
         if (actor_ != nullptr) scene::api::PlayActorMotion(actor_->handle(), motion, 0, 0);
     }
-    bool gaugeLost() override { return false; }
-    bool canPayFieldAction() override {
-        FieldObjectManager* objects = FieldObjectManager::getInstance();
-        (void)objects;
-        absent("the field player status's payments");
-        return false;
+    // The field player status's gauge: a strike or a dodge pays its cost from it, refused in
+    // its loss state.
+    bool gaugeLost() override { return !api::IsQvtGaugeAvailable(); }
+    bool canPayFieldAction() override { return api::PayQvtFieldAction(); }
+    // The hints are the GUI's refusal notice of that type.
+    bool isHintShowing(std::int32_t hint) override {
+        const api::FieldHostHooks hooks = api::fieldHostHooks();
+        return hooks.shownRefusalNotice != nullptr && hooks.shownRefusalNotice() == hint;
     }
-    bool isHintShowing(std::int32_t) override { return false; }
-    void showHint(std::int32_t, std::int32_t) override { absent("the GUI's hints"); }
+    void showHint(std::int32_t hint, std::int32_t milliseconds) override {
+        const api::FieldHostHooks hooks = api::fieldHostHooks();
+        if (hooks.showRefusalNotice)
+            hooks.showRefusalNotice(hint, milliseconds);
+        else
+            absent("the GUI's refusal notice");
+    }
     float nearestEnemySymbol(std::int32_t* fieldObject) override {
         const FieldObjectManager* objects = FieldObjectManager::getInstance();
         if (objects != nullptr) return objects->nearestEnemy(fieldObject);
@@ -139,9 +147,12 @@ public:
     bool isRiding() override { return FieldInterface::isRiding(); }
     bool mountIdle() override { return true; }
     bool walkMode() override { return false; }
+    // The dash drains the gauge over her frame's time.
     bool payDashDrain() override {
-        absent("the field player status's dash drain");
-        return false;
+        FieldObjectManager* objects = FieldObjectManager::getInstance();
+        if (objects == nullptr) return false;
+        objects->playerStatus().setFrameStep(std::int64_t(frameMilliseconds() * 300.0f));
+        return api::DrainQvtGauge();
     }
     std::uint32_t putAwayMask() override { return 0; }
     bool objectsBusy() override { return false; }

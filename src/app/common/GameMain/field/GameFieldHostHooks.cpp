@@ -317,6 +317,28 @@ void installGameFieldHostHooks() {
         gui::api::hideFieldActionSign();
         gui::api::hideFieldActionTargetCursor();
     };
+    // The heroine's field gauge is her member record's; the field's bar follows each change.
+    fieldHost.leaderQvt = [](float* value, float* capacity) {
+        db::DatabasePartyManager* party = db::DatabasePartyManager::instance();
+        const db::DatabasePartyMember* leader = party ? party->getMember(db::getPartyLeader()) : nullptr;
+        if (leader == nullptr) return false;
+        *value = float(leader->getGauge());
+        *capacity = float(leader->getGaugeMax());
+        return true;
+    };
+    fieldHost.setLeaderQvt = [](float value) {
+        const std::int32_t leader = db::getPartyLeader();
+        if (leader < 0 || db::getMemberQvt(leader) == std::int32_t(value)) return;
+        db::setMemberQvt(leader, std::int32_t(value));
+        gui::api::refreshFieldHpWindow();
+    };
+    fieldHost.showRefusalNotice = [](std::int32_t type, std::int32_t milliseconds) {
+        gui::api::showFieldActionNG(type, milliseconds);
+    };
+    fieldHost.shownRefusalNotice = []() -> std::int32_t {
+        gui::GuiManager* manager = gui::api::getGuiManager();
+        return manager != nullptr ? manager->shownFieldActionNGKind() : -1;
+    };
     field::api::setFieldHostHooks(fieldHost);
     // The field camera's view of the configuration and of the zone's rail-camera blobs.
     field::FieldCameraServices cameraServices;

@@ -189,6 +189,71 @@ TEST_F(FieldApiClockTest, DrainQvtGaugeEmptiesOnceThenAnswersFalse) {
     EXPECT_TRUE(fresh.use());
 }
 
+// The gauge is the leader's record's: taken on entering the field and after a battle, paid
+// from by strikes and dashes, refilled each field frame that paid nothing (slower in the loss
+// state, which ends at float 3), written back, and left alone while a battle has the field.
+TEST_F(FieldApiClockTest, TheFieldGaugeRefillsPaysAndGoesBackToTheLeader) {
+    FieldPlayerStatusManager& gauge = objects_->playerStatus();
+    host_.globalFloats[1] = 2500.0f;  // refill a second
+    host_.globalFloats[2] = 500.0f;   // in the loss state
+    host_.globalFloats[3] = 2500.0f;  // the loss state's end
+    host_.globalFloats[5] = 2000.0f;  // a strike
+    constexpr std::int64_t kSecond = 300000;
+    api::ResyncQvtGauge();  // no leader: nothing
+    EXPECT_EQ(0.0f, gauge.capacity());
+    api::UpdateQvtGauge(kSecond);
+    EXPECT_TRUE(host_.leaderWrites.empty());  // nothing taken, nothing written
+
+    host_.leaderValue = 3000.0f;
+    host_.leaderCapacity = 20000.0f;
+    api::ResyncQvtGauge();
+    EXPECT_EQ(3000.0f, gauge.gauge());
+    EXPECT_EQ(20000.0f, gauge.capacity());
+    EXPECT_TRUE(api::IsQvtGaugeAvailable());
+
+    struct Step {
+        const char* what;
+        bool strike;
+        std::int64_t ticks;
+        bool paid;
+        float after;
+        bool available;
+    } const steps[] = {
+        {"a strike pays and the frame does not refill", true, kSecond, true, 1000.0f, true},
+        {"a second strike empties it: the loss state", true, kSecond, true, 0.0f, false},
+        {"in the loss state a strike is refused", true, kSecond, false, 0.0f, false},
+        {"a frame without a strike refills at the loss rate", false, kSecond, false, 500.0f, false},
+        {"four more seconds reach the loss state's end", false, 4 * kSecond, false, 2500.0f, true},
+        {"the ordinary rate", false, kSecond, false, 5000.0f, true},
+        {"never past the capacity", false, 100 * kSecond, false, 20000.0f, true},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        if (s.strike) {
+            EXPECT_EQ(s.paid, api::PayQvtFieldAction());
+        }
+        api::UpdateQvtGauge(s.ticks);
+        EXPECT_FLOAT_EQ(s.after, gauge.gauge());
+        EXPECT_EQ(s.available, api::IsQvtGaugeAvailable());
+        ASSERT_FALSE(host_.leaderWrites.empty());
+        EXPECT_FLOAT_EQ(s.after, host_.leaderWrites.back());
+    }
+    EXPECT_EQ(std::vector<std::string>{"system_no_qvt"}, host_.texts);
+
+    // While the field's objects are suspended the battle has her gauge.
+    const std::size_t writes = host_.leaderWrites.size();
+    host_.leaderValue = 700.0f;
+    objects_->suspendObjects(0);
+    api::UpdateQvtGauge(kSecond);
+    EXPECT_EQ(writes, host_.leaderWrites.size());
+    // The return from the battle takes her record again, before the field resumes.
+    objects_->returnFromBattle();
+    EXPECT_FLOAT_EQ(700.0f, gauge.gauge());
+    objects_->resumeObjects(0);
+    api::UpdateQvtGauge(kSecond);
+    EXPECT_FLOAT_EQ(3200.0f, gauge.gauge());
+}
+
 TEST_F(FieldApiClockTest, StylesFollowTheBattleOnlyInBattle) {
     struct Case {
         std::int32_t zoneState, dbStyle, battleStyle, slot, index;

@@ -87,6 +87,13 @@ api::FieldHostHooks doubleHostHooks() {
     };
     h.closePartyChangeWindow = [] { return 7; };
     h.showSystemText = [](const char* id) { d().texts.push_back(id); };
+    h.leaderQvt = [](float* value, float* capacity) {
+        if (d().leaderCapacity < 0.0f) return false;
+        *value = d().leaderValue;
+        *capacity = d().leaderCapacity;
+        return true;
+    };
+    h.setLeaderQvt = [](float value) { d().leaderWrites.push_back(value); };
     h.closeTalkWindow = [] {
         d().calls.push_back("close talk window");
         return 3;

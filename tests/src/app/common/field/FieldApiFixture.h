@@ -65,6 +65,9 @@ struct HostDoubles {
     bool clockRecord = false;
     std::uint32_t clockState = 0, storedState = 0;
     std::uint64_t clockSecond = 0, clockTime = 0, storedBase = 0;
+    // The leader's field gauge: none while leaderCapacity is negative; writes are kept.
+    float leaderValue = 0.0f, leaderCapacity = -1.0f;
+    std::vector<float> leaderWrites;
     std::function<bool()> transitionPending = [] { return false; };
     std::function<void()> waitStep = [] {};
 };
