@@ -687,6 +687,56 @@ std::string checkColosseumBouts(Bytes bouts, Bytes specs, Bytes chains) {
     return std::string();
 }
 
+// The battle-scene tables as the encounter reads them (132 bytes a record): each slot of a
+// weight above 0 (bytes 104-115, signed) names in its word (0-11) an r_bt_scene row
+// "btsc%05d" whose first enemy (word 0) is an r_bt_chspec record; the alternate and the next
+// table (words 24 and 25, empty or not) name rows of the tables. A table that names a scene or
+// an enemy the data lacks would put a symbol in the field that starts no battle.
+std::string checkBattleSceneTables(Bytes tables, Bytes scenes, Bytes specs) {
+    ds::DatasheetBody sheet, sceneRows, enemies;
+    const ds::DatasheetSchema none{0, 0, nullptr, nullptr, 0};
+    if (sheet.map("r_btstab", tables.data(), std::uint32_t(tables.size()), true, none) < 0)
+        return "the sheet reader refuses r_btstab";
+    if (sceneRows.map("r_bt_scene", scenes.data(), std::uint32_t(scenes.size()), true, none) < 0)
+        return "the sheet reader refuses r_bt_scene";
+    if (enemies.map("r_bt_chspec", specs.data(), std::uint32_t(specs.size()), true, none) < 0)
+        return "the sheet reader refuses r_bt_chspec";
+    constexpr std::uint32_t kRecordBytes = 132, kSlots = 12, kWeightByte = 104, kAltWord = 24, kNextWord = 25;
+    constexpr std::uint32_t kSceneRecordBytes = 4;
+    for (std::int32_t row = 0; row < sheet.getRowCount(); ++row) {
+        FixedName name;
+        sheet.getRowName(&name, row);
+        const std::string where = std::string("table \"") + name.c_str() + "\"";
+        std::uint32_t size = 0;
+        const std::uint8_t* record = sheet.getRowData(row, &size);
+        if (!record || size < kRecordBytes) return where + " is shorter than a record";
+        for (std::uint32_t word : {kAltWord, kNextWord}) {
+            const char* other = sheet.text(ds::readRecordWord(record, word));
+            if (other != nullptr && *other && !sheet.findRow(FixedName::fromText(other), &size))
+                return where + " names the table \"" + other + "\", which r_btstab has no record for";
+        }
+        for (std::uint32_t slot = 0; slot < kSlots; ++slot) {
+            if (std::int8_t(record[kWeightByte + slot]) <= 0) continue;
+            const std::int32_t scene = std::int32_t(ds::readRecordWord(record, slot));
+            char sceneName[16];
+            std::snprintf(sceneName, sizeof sceneName, "btsc%05d", int(scene));
+            const std::string slotWhere = where + " slot " + std::to_string(slot);
+            std::uint32_t sceneSize = 0;
+            const std::uint8_t* sceneRecord = sceneRows.findRow(FixedName::fromText(sceneName), &sceneSize);
+            if (scene < 0 || sceneRecord == nullptr)
+                return slotWhere + " names the battle scene " + std::to_string(scene) +
+                       ", which r_bt_scene has no record for";
+            if (sceneSize < kSceneRecordBytes) return slotWhere + ": the record of " + sceneName + " is too short";
+            const char* enemy = sceneRows.text(ds::readRecordWord(sceneRecord, 0));
+            if (enemy == nullptr || *enemy == 0) return slotWhere + ": " + sceneName + " places no enemy";
+            if (!enemies.findRow(FixedName::fromText(enemy), &size))
+                return slotWhere + ": " + sceneName + " names the enemy \"" + enemy +
+                       "\", which r_bt_chspec has no record for";
+        }
+    }
+    return std::string();
+}
+
 // The map's NPC definitions as the population reads them (52 bytes a record): word 6 empty or
 // the r_charaspec record of the NPC's body; a body the data lacks would keep the NPC out.
 std::string checkNpcDefinitions(Bytes definitions, Bytes charaSpecs) {
@@ -859,6 +909,7 @@ Result checkSheetPackage(Checker& checker, const std::string& path, Bytes bytes)
     Result r{"sheet-package", ""};
     Bytes blocks, schedules, charaSets, charaSpecs, charaFamilies, equipment, scripts, cameras, placedSounds, placedEffects;
     Bytes telepoPoints, telepoPlaces, quests, placeNames, mapLayers, bouts, battleSpecs, rewardChains, successions, talkLines;
+    Bytes battleTables, battleScenes;
     Bytes mapGroups, upgradeStages, upgradeMaterials, npcDefinitions, objectDefinitions;
     std::vector<std::pair<std::string, Bytes>> placements;
     r.error = eachPackageEntry(bytes, [&](std::uint32_t, const FixedName& name, std::uint32_t offset,
@@ -900,6 +951,10 @@ Result checkSheetPackage(Checker& checker, const std::string& path, Bytes bytes)
         if (name == FixedName::fromText("r_tsycolosseum")) bouts.assign(bytes.data() + offset, bytes.data() + offset + length);
         if (name == FixedName::fromText("r_bt_chspec"))
             battleSpecs.assign(bytes.data() + offset, bytes.data() + offset + length);
+        if (name == FixedName::fromText("r_btstab"))
+            battleTables.assign(bytes.data() + offset, bytes.data() + offset + length);
+        if (name == FixedName::fromText("r_bt_scene"))
+            battleScenes.assign(bytes.data() + offset, bytes.data() + offset + length);
         if (name == FixedName::fromText("r_treasurebox"))
             rewardChains.assign(bytes.data() + offset, bytes.data() + offset + length);
         if (name == FixedName::fromText("r_fldcam")) cameras.assign(bytes.data() + offset, bytes.data() + offset + length);
@@ -953,6 +1008,9 @@ Result checkSheetPackage(Checker& checker, const std::string& path, Bytes bytes)
     if (r.error.empty() && !bouts.empty() && !battleSpecs.empty())
         checker.inner.emplace_back(path + ":r_tsycolosseum",
                                    Result{"colosseum-bouts", checkColosseumBouts(bouts, battleSpecs, rewardChains)});
+    if (r.error.empty() && !battleTables.empty() && !battleScenes.empty() && !battleSpecs.empty())
+        checker.inner.emplace_back(path + ":r_btstab",
+                                   Result{"battle-tables", checkBattleSceneTables(battleTables, battleScenes, battleSpecs)});
     if (r.error.empty() && !cameras.empty())
         checker.inner.emplace_back(path + ":r_fldcam", Result{"field-camera", checkFieldCamera(cameras)});
     if (r.error.empty() && !telepoPoints.empty())
