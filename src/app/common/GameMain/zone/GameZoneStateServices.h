@@ -50,8 +50,13 @@ bool encounterBattleDataReady();
 // scene table ("r_btstab") whose name a position marker of the map carries gets a symbol of
 // that name there, of the character of its first scene's first enemy. Touched, its name
 // chooses the battle through that table. The number placed; a table whose first scene has no
-// enemy or character is named in one report and placed nowhere.
+// enemy or character, or one of whose weighted slots cannot start a battle
+// (encounterTableRowFights), is named in one report and placed nowhere.
 std::int32_t placeEncounterSymbols();
+// Each slot of a weight above 0 of the battle-scene table row (132 bytes) names a battle
+// scene that places enemies with battle records; false, with one report naming the table, the
+// slot and what is wrong, for a short row or a slot that does not.
+bool encounterTableRowFights(const FixedName& table, const std::uint8_t* row, std::uint32_t size);
 
 class GameZoneStateServices final : public zone::ZoneStateServices {
 public:

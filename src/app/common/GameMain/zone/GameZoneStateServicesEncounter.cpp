@@ -88,6 +88,38 @@ bool encounterBattleDataReady() {
     return ready;
 }
 
+bool encounterTableRowFights(const FixedName& table, const std::uint8_t* row, std::uint32_t size) {
+    constexpr std::uint32_t kRowBytes = 132, kSlots = 12, kWeightByte = 104;
+    if (row == nullptr || size < kRowBytes) {
+        reportDebugError(nullptr, __FILE__, __LINE__, kRoleBattlePlanner,
+                         "[Encount] no symbol at marker <%s>: its table row is shorter than a record", table.c_str());
+        return false;
+    }
+    for (std::uint32_t slot = 0; slot < kSlots; ++slot) {
+        if (std::int8_t(row[kWeightByte + slot]) <= 0) continue;
+        const std::int32_t scene = std::int32_t(ds::readRecordWord(row, slot));
+        db::BattleSceneInfo info;
+        const char* why = nullptr;
+        FixedName enemy{};
+        if (info.load(scene, 0) < 0) {
+            why = "names a battle scene the data lacks";
+        } else if (info.getEnemyCount() <= 0) {
+            why = "places no enemy";
+        } else {
+            for (std::int32_t e = 0; e < info.getEnemyCount() && why == nullptr; ++e) {
+                enemy = info.getEnemySpec(e);
+                if (!db::BattleCharaSpecInfo(enemy).isBound()) why = "names an enemy without a battle record";
+            }
+        }
+        if (why == nullptr) continue;
+        reportDebugError(nullptr, __FILE__, __LINE__, kRoleBattlePlanner,
+                         "[Encount] no symbol at marker <%s>: slot %u <btsc%05d> %s%s%s%s", table.c_str(), slot,
+                         int(scene), why, enemy.isEmpty() ? "" : " <", enemy.c_str(), enemy.isEmpty() ? "" : ">");
+        return false;
+    }
+    return true;
+}
+
 std::int32_t placeEncounterSymbols() {
     field::FieldObjectManager* objects = field::FieldObjectManager::getInstance();
     scene::SceneDataSheet* sheet = scene::getCurrentDataSheet();
@@ -99,9 +131,13 @@ std::int32_t placeEncounterSymbols() {
         FixedName table{};
         float at[4];
         if (tables->body().getRowName(&table, i) != 0 || !sheet->getPositionMarkerPosition(table.c_str(), at)) continue;
-        const std::uint8_t* row = tables->body().getRowData(i);
+        std::uint32_t size = 0;
+        const std::uint8_t* row = tables->body().getRowData(i, &size);
+        // Every slot the table can choose (weight above 0) must start a battle: a row with one
+        // that cannot is named and puts no symbol in the field.
+        if (!encounterTableRowFights(table, row, size)) continue;
         // Word 0: the table's first scene.
-        const std::int32_t scene = row != nullptr ? std::int32_t(ds::readRecordWord(row, 0)) : -1;
+        const std::int32_t scene = std::int32_t(ds::readRecordWord(row, 0));
         db::BattleSceneInfo info;
         if (info.load(scene, 0) < 0 || info.getEnemyCount() <= 0) {
             reportDebugError(nullptr, __FILE__, __LINE__, kRoleBattlePlanner,

@@ -22,6 +22,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <cstring>
 #include <vector>
 
 #include "../../db/DbSheetFixture.h"
@@ -334,6 +335,55 @@ TEST_F(EncounterBattleDataTest, EachMissingPieceIsNamedAndTheCompleteBattleIsRea
     }
 }
 
+
+// A table row whose symbol would start no battle is named at load, by its first slot that
+// cannot: a scene the data lacks, one that places no enemy, or an enemy without a record; a
+// slot of weight 0 is never chosen and not read.
+TEST_F(EncounterBattleDataTest, ATableRowEachOfWhoseWeightedSlotsFightsPlacesItsSymbol) {
+    db::test::addSheet("r_bt_scene", {{"btsc00001", {{"sEntryBtChSpec1", "m001"}}},
+                                      {"btsc00003", {}},
+                                      {"btsc00004", {{"sEntryBtChSpec1", "m404"}}}});
+    db::test::addPlacements("btsc00001", {{"e00", 1, 0.0f, 0.0f}});
+    db::test::addPlacements("btsc00004", {{"e00", 1, 0.0f, 0.0f}});
+    db::test::addSheet("r_bt_chspec", {{"m001", {}}});
+    db::lookUpResidentDatasheets();
+    const auto row = [](std::initializer_list<std::pair<std::int32_t, std::int8_t>> slots) {
+        std::vector<std::uint8_t> r(132, 0);
+        std::uint32_t slot = 0;
+        for (const auto& [scene, weight] : slots) {
+            std::memcpy(&r[4 * slot], &scene, 4);
+            r[104 + slot] = std::uint8_t(weight);
+            ++slot;
+        }
+        return r;
+    };
+    const struct {
+        const char* what;
+        std::vector<std::uint8_t> row;
+        const char* report;  // null: it fights
+    } cases[] = {
+        {"one good slot", row({{1, 3}}), nullptr},
+        {"a weightless slot is not read", row({{1, 3}, {77, 0}}), nullptr},
+        {"a missing scene", row({{1, 3}, {77, 1}}), "slot 1 <btsc00077> names a battle scene the data lacks"},
+        {"no enemy", row({{3, 1}}), "slot 0 <btsc00003> places no enemy"},
+        {"an enemy without a record", row({{1, 2}, {4, 1}}),
+         "slot 1 <btsc00004> names an enemy without a battle record <m404>"},
+        {"a short row", std::vector<std::uint8_t>(100, 0), "its table row is shorter than a record"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        captureReports();
+        EXPECT_EQ(c.report == nullptr,
+                  encounterTableRowFights(FixedName::fromText("bt_x"), c.row.data(), std::uint32_t(c.row.size())));
+        const std::string text = reports();
+        if (c.report != nullptr) {
+            EXPECT_EQ(1u, db::test::count(text, "[Encount] no symbol at marker <bt_x>: ")) << text;
+            EXPECT_NE(std::string::npos, text.find(c.report)) << text;
+        } else {
+            EXPECT_EQ(std::string::npos, text.find("no symbol")) << text;
+        }
+    }
+}
 
 // The demo's battles as the running game finds them: the resident sheets from the demo's
 // sources and the battle data package the demo build wrote, registered as the battle data
