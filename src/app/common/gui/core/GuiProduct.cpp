@@ -205,6 +205,7 @@ bool GuiProduct::isFocusCandidate() const {
 
 bool GuiProduct::isHiddenForDraw() const {
     if (getGuiManager()->getScreenHideMode() == 1 && !(flags_ & kFlagKeepsRunning)) return true;
+    if (getGuiManager()->isSuspendedFieldHud(this)) return true;
     return root_ ? (root_->flags & kObjectHidden) != 0 : false;
 }
 

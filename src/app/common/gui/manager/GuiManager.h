@@ -472,12 +472,14 @@ public:
     void showHideFieldMenu(bool visible, bool immediate);
     void showHideFieldHpQvtWindow(bool visible);
     // While the field is suspended (a battle stands on its stage) the field's own HUD is not
-    // drawn: the field menu with its clock, the navigation map, the mission effects' value, the
-    // field item window and a refusal notice. They keep their states and are drawn again as they
-    // were at the resume; the HP window stays (the battle fills it). Repeats change nothing.
-    // (The mission beacons are effects in the world and stay.)
+    // drawn: the field menu with its clock, the navigation map and the field item window; the
+    // mission effects' value goes to 0 and a refusal notice goes. They keep their states and are
+    // drawn again at the resume; the HP window stays (the battle fills it). Repeats change
+    // nothing. (The mission beacons are effects in the world and stay.)
     void suspendFieldHud(bool on);
     bool isFieldHudSuspended() const { return fieldHudSuspended_; }
+    // True for a screen of the field's own HUD while it is suspended (not drawn then).
+    bool isSuspendedFieldHud(const GuiProduct* screen);
     void setFieldHpQvtChara(std::int32_t chara);
     void setFieldHpQvtHp(std::int32_t value);
     void setFieldHpQvtValue(std::int32_t value);

@@ -17,7 +17,6 @@
 #include <app/common/gui/product/hud/GuiMissionTitle.h>
 #include <app/common/gui/product/map/GuiNaviMap.h>
 #include <app/common/gui/product/hud/GuiResidentScreens.h>
-#include <app/common/gui/product/tarka/field/ClockMenu.h>
 #include <app/common/gui/product/tarka/field/FieldMenu.h>
 #include <app/common/gui/product/tarka/field/SnsPlate.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
@@ -192,12 +191,6 @@ void GuiManager::suspendFieldHud(bool on) {
     GuiManagerHold hold(this);
     if (on == fieldHudSuspended_) return;
     fieldHudSuspended_ = on;
-    GuiProduct* menu = getFieldMenu();
-    setRootHidden(menu, on);
-    // The clock is a screen of its own that the field menu owns.
-    if (auto* fieldMenu = dynamic_cast<tarka::field::FieldMenu*>(menu)) setRootHidden(fieldMenu->getClockMenu(), on);
-    setRootHidden(getNaviMap(), on);
-    if (serviceIds_[kFieldItemMenuSlot] >= 0) setRootHidden(findProduct(serviceIds_[kFieldItemMenuSlot], true), on);
     if (on) {
         missionEffectBeforeSuspend_ = missionEffectValue_;
         setMissionEffectValue(0);
@@ -205,6 +198,18 @@ void GuiManager::suspendFieldHud(bool on) {
     } else {
         setMissionEffectValue(missionEffectBeforeSuspend_);
     }
+}
+
+// By id, not by a mark on the screen: a screen the field makes again while the battle stands
+// stays undrawn too.
+bool GuiManager::isSuspendedFieldHud(const GuiProduct* screen) {
+    if (!fieldHudSuspended_ || screen == nullptr) return false;
+    const std::int32_t id = screen->getId();
+    if (id < 0) return false;
+    if (id == hudWindowIds_[0] || id == naviMapId_ || id == serviceIds_[kFieldItemMenuSlot]) return true;
+    // The clock is a screen of its own that the field menu owns.
+    auto* menu = dynamic_cast<tarka::field::FieldMenu*>(getFieldMenu());
+    return menu != nullptr && id == menu->clockId();
 }
 
 void GuiManager::showHideFieldHpQvtWindow(bool visible) {
