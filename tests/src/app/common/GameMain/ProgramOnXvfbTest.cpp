@@ -1485,10 +1485,6 @@ TEST_F(ProgramBattleOnXvfb, WalkingIntoTheDemoEnemyStartsTheBattleAndConfirmUses
     const Look rested = looks.back();
     EXPECT_TRUE(rested.world()) << seen;
     EXPECT_GT(std::abs(rested.sky - field.sky), 0.05) << field.said() << rested.said();
-    // The field's own HUD is not on the battle's stage: its clock stays away until she is back.
-    auto clockShown = [](const Look& look) { return look.dial >= 0.9 && look.hourHand; };
-    EXPECT_TRUE(clockShown(field)) << field.said();
-    EXPECT_FALSE(clockShown(rested)) << rested.said();
     // The command menu came up with the battle, its panel in the first style's orange where
     // the field showed the ground. On a busy machine the camera may rest before the battle's
     // HUD has shown and slid in: wait for it a while.
@@ -1502,6 +1498,10 @@ TEST_F(ProgramBattleOnXvfb, WalkingIntoTheDemoEnemyStartsTheBattleAndConfirmUses
                   field.panel[1], field.panel[2], battle.panel[0], battle.panel[1], battle.panel[2]);
     EXPECT_FALSE(orange(field)) << panels;
     EXPECT_TRUE(orange(battle)) << panels;
+    // The field's own HUD is not on the battle's stage: its clock stays away until she is back.
+    auto clockShown = [](const Look& look) { return look.dial >= 0.9 && look.hourHand; };
+    EXPECT_TRUE(clockShown(field)) << field.said();
+    EXPECT_FALSE(clockShown(battle)) << battle.said();
     // The chain info names the wisp, her target, at the top right once the HUD is up.
     pollFrames(std::chrono::seconds(30), [&] { return looks.back().chain > 0.04; });
     const Look named = looks.back();
