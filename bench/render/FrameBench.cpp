@@ -4,13 +4,17 @@
 // the difficulty, yes to its question) in zone 100's field. Two scenes, each in a process of
 // its own: the field once it is idle, and the demo battle, which the heroine enters by walking
 // (D held) into the wisp beside her start (that road jumps from the hub straight into the field).
+// A third scene, battle4, is the same walk into the demo's battle of four wisps: the bench
+// weights that scene (which the field's table never chooses) in the loaded table first. In both
+// battles the heroine is kept alive (the debug invincibility) so that the fight lasts the timed
+// frames: the wisps bite back.
 // Once the scene is reached and a warm-up has passed, N frames are timed at the return of each
 // Present: frames per second and the main thread's CPU time a frame. Then the device journal of
 // the last frame (every call the game made of the device, with its arguments) is replayed
 // through the same live device, R times over: what that frame costs the device alone. Printed:
 // the figures, and the game's frame time over the replayed frame's (aims in bench/README.md).
 //
-//   bench_frame [--scene field|battle] [--warmup W] [--frames N] [--replays R] [--per-op]
+//   bench_frame [--scene field|battle|battle4] [--warmup W] [--frames N] [--replays R] [--per-op]
 //               [--leave-out TEXT] [--no-blank]
 //
 // --per-op then replays the frame R times more, waiting for the device after each clear, fill,
@@ -22,7 +26,7 @@
 // the rest of the frame overlapping them. --no-blank: the replayed presents do not wait for the
 // blank, so a replayed frame shorter than the refresh period shows as such.
 //
-// Without --scene both scenes run, one after the other. lavapipe's threads are LP_NUM_THREADS
+// Without --scene the three scenes run, one after the other. lavapipe's threads are LP_NUM_THREADS
 // (scripts/bench sets 8); the back buffer is the game's default window size, 1280 x 720.
 #include <signal.h>
 #include <spawn.h>
@@ -56,6 +60,7 @@
 #include <util/lib_sys/DebugOptions.h>
 
 #include <app/common/GameMain/startup/AppGame.h>
+#include <app/common/ds/Datasheet.h>
 #include <app/common/GameMain/startup/WinMain.h>
 
 #include "../common/Figure.h"
@@ -102,6 +107,7 @@ struct Bench {
     std::uint32_t warmup = 150, frames = 300, replays = 100;
     std::uint32_t presents = 0;
     bool battle = false;
+    bool fourWisps = false;  // battle4
     // The road: 0 to the title, 1 a new game asked at the title menu, 2 to the field, then for
     // the battle 3 settling in the field, 4 walking into the wisp, 5 to the battle; kInScene in
     // the scene since sceneAt.
@@ -397,18 +403,43 @@ void stepTitleRoad(Bench& b, const std::string& text) {
     }
 }
 
+const char* sceneName(const Bench& b) { return !b.battle ? "field" : b.fourWisps ? "battle4" : "battle"; }
+
+// The demo field's battle-scene table chooses the four wisps of slot 2 alone: its slots'
+// weights (bytes 104-115 of the loaded row, signed) become 0, 0, 1. False without the table,
+// its row or a four-wisp scene in that slot.
+bool weightFourWisps() {
+    constexpr std::uint32_t kRowBytes = 132, kWeightByte = 104, kSlot = 2, kScene = 3;
+    vireo::ds::DatasheetManager* sheets = vireo::ds::DatasheetManager::instance();
+    const vireo::ds::Datasheet* tables = sheets != nullptr ? sheets->find(FixedName::fromText("r_btstab")) : nullptr;
+    if (tables == nullptr || !tables->hasBody()) return false;
+    std::uint32_t size = 0;
+    const std::uint8_t* row = tables->body().findRow(FixedName::fromText("bt_demo"), &size);
+    if (row == nullptr || size < kRowBytes || vireo::ds::readRecordWord(row, kSlot) != kScene) return false;
+    auto* weights = const_cast<std::uint8_t*>(row) + kWeightByte;
+    for (std::uint32_t i = 0; i < 12; ++i) weights[i] = i == kSlot ? 1 : 0;
+    return true;
+}
+
 void observe(void*) {
     Bench& b = gBench;
     if (b.replaying || b.done) return;
     ++b.presents;
     if (b.road < Bench::kInScene) {
         if (wallSeconds() - b.started > kRoadLimit) {
-            std::printf("bench_frame: the %s was not reached in %.0f s; the debug print:\n%s\n",
-                        b.battle ? "battle" : "field", kRoadLimit, b.log->Text().c_str());
+            std::printf("bench_frame: the %s was not reached in %.0f s; the debug print:\n%s\n", sceneName(b),
+                        kRoadLimit, b.log->Text().c_str());
             finish(1);
         }
         if (b.road == 3) {
             if (b.presents == b.markAt + kFieldSettle) {
+                if (b.fourWisps && !weightFourWisps()) {
+                    std::printf("bench_frame: the demo's battle-scene table has no four-wisp slot\n");
+                    finish(1);
+                }
+                // The wisps bite back: left alone she would fall before the frames are timed
+                // (set once the program has set its debug words up).
+                vireo::setDebugOptionBits(vireo::kDebugBattleWord, vireo::kDebugMutekiPcSwitch, true);
                 takeFocus();
                 plat::input::testing::setKey(kD, true);
                 b.road = 4;
@@ -479,7 +510,7 @@ void observe(void*) {
     const double keptKb = double(peakResidentKb() - peak0) / b.replays;
     const double replayCpu = (threadSeconds() - replayCpu0) / b.replays;
     const double frameTime = wall / b.frames;
-    const char* scene = b.battle ? "battle" : "field";
+    const char* scene = sceneName(b);
     std::printf("bench_frame: the demo %s at %ux%u on the Vulkan device (LP_NUM_THREADS=%s), %u frames from "
                 "the %s's %u-th\n",
                 scene, device->GetPresentParameters().backBufferWidth, device->GetPresentParameters().backBufferHeight,
@@ -557,13 +588,15 @@ int main(int argc, char** argv) {
     if (!scene) {
         const int field = runScene(argc, argv, "field");
         const int battle = runScene(argc, argv, "battle");
-        return field != 0 || battle != 0 ? 1 : 0;
+        const int four = runScene(argc, argv, "battle4");
+        return field != 0 || battle != 0 || four != 0 ? 1 : 0;
     }
-    if (std::strcmp(scene, "field") != 0 && std::strcmp(scene, "battle") != 0) {
-        std::printf("bench_frame: --scene is field or battle, not %s\n", scene);
+    if (std::strcmp(scene, "field") != 0 && std::strcmp(scene, "battle") != 0 && std::strcmp(scene, "battle4") != 0) {
+        std::printf("bench_frame: --scene is field, battle or battle4, not %s\n", scene);
         return 1;
     }
-    gBench.battle = std::strcmp(scene, "battle") == 0;
+    gBench.fourWisps = std::strcmp(scene, "battle4") == 0;
+    gBench.battle = gBench.fourWisps || std::strcmp(scene, "battle") == 0;
     gBench.warmup = option(argc, argv, "--warmup", gBench.warmup);
     gBench.frames = option(argc, argv, "--frames", gBench.frames);
     gBench.replays = option(argc, argv, "--replays", gBench.replays);

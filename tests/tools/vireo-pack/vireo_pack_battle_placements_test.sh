@@ -27,9 +27,9 @@ check() {  # name [sheets...]: packs the sheets (when given), checks, leaves out
   set -e
 }
 
-check demo "$BATTLE/btsc00001.txt" "$BATTLE/btsc00002.txt"
+check demo "$BATTLE/btsc00001.txt" "$BATTLE/btsc00002.txt" "$BATTLE/btsc00003.txt"
 [ $status -eq 0 ] || fail "demo sheets: $(cat "$WORK/out.txt")"
-for scene in btsc00001 btsc00002; do
+for scene in btsc00001 btsc00002 btsc00003; do
   grep -q "^db/demo.xkq:$scene battle-placements ok$" "$WORK/out.txt" || fail "no $scene line: $(cat "$WORK/out.txt")"
 done
 

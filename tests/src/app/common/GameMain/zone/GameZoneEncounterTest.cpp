@@ -387,8 +387,9 @@ TEST_F(EncounterBattleDataTest, ATableRowEachOfWhoseWeightedSlotsFightsPlacesIts
 
 // The demo's battles as the running game finds them: the resident sheets from the demo's
 // sources and the battle data package the demo build wrote, registered as the battle data
-// load registers it. Both scenes of the demo's battle-scene table are ready; a package
-// without the placement sheets leaves them refused.
+// load registers it. The three scenes of the demo's battle-scene table (the third, of four
+// wisps, weighted 0 for the field) are ready; a package without the placement sheets leaves
+// them refused.
 std::string demoSheet(const char* name) {
     std::ifstream in(std::string(DEMO_SHEETS) + "/" + name + ".txt");
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -416,13 +417,13 @@ TEST_F(EncounterBattleDataTest, TheDemosBattlesAreReadyWithTheirPlacements) {
     std::vector<std::uint8_t> pack((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(pack.empty()) << DEMO_BATTLE_PACK;
     std::vector<FixedName> registered;
-    ASSERT_EQ(2, loader::registerSheetPackage(pack.data(), std::uint32_t(pack.size()), ds::schema::kBattleSheet,
+    ASSERT_EQ(3, loader::registerSheetPackage(pack.data(), std::uint32_t(pack.size()), ds::schema::kBattleSheet,
                                               &registered));
     db::lookUpResidentDatasheets();
     const struct {
         std::int32_t scene;
         std::int32_t enemies, party;
-    } scenes[] = {{1, 1, 3}, {2, 2, 3}};
+    } scenes[] = {{1, 1, 3}, {2, 2, 3}, {3, 4, 3}};
     for (const auto& c : scenes) {
         SCOPED_TRACE(c.scene);
         record(c.scene);
