@@ -625,6 +625,10 @@ public:
     void destroyMissionEffect(std::int32_t handle);
     // Every slot with an icon and an effect passes the mission value to its effect.
     void refreshMissionEffects(bool lock);
+    // Each frame: the field's HUD screens and the destinations' beacons are hidden while a
+    // now-loading screen stands, and come back when it goes.
+    void holdFieldHudWhileLoading();
+    bool isFieldHudHeld() const { return fieldHudHeld_; }
     // The effect handle of mission slot 0-95 (-1 none).
     std::int32_t getMissionEffect(std::int32_t index) const { return missionIcons_[index].effect; }
     std::int32_t getMissionEffectValue() const { return missionEffectValue_; }
@@ -1313,6 +1317,7 @@ private:
     char receivedName_[16] = {};
     MissionIcon missionIcons_[kMissionIconCount];
     std::int32_t hudWindowIds_[3] = {-1, -1, -1};
+    bool fieldHudHeld_ = false;
     std::uint32_t styleMenuMask_ = 0;
     const void* currentShop_ = nullptr;
     std::int32_t shopKind_ = 10;

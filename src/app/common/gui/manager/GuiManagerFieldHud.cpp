@@ -15,6 +15,7 @@
 #include <app/common/gui/product/hud/GuiFieldHud.h>
 #include <app/common/gui/product/hud/GuiMissionTargetIcon.h>
 #include <app/common/gui/product/hud/GuiMissionTitle.h>
+#include <app/common/gui/product/map/GuiDestPointManager.h>
 #include <app/common/gui/product/map/GuiNaviMap.h>
 #include <app/common/gui/product/hud/GuiResidentScreens.h>
 #include <app/common/gui/product/tarka/field/FieldMenu.h>
@@ -766,6 +767,7 @@ std::int32_t GuiManager::createFieldMissionIcon(const FieldMission& mission) {
                 const Kind& k = kKinds[mission.kind];
                 result = map->createIcon(k.type, 0, k.argument, nullptr);
                 if (k.effect) effect = playMissionEffect(k.effect, mission.position);
+                if (effect != -1 && fieldHudHeld_) effect::setEffectActive(effect, 0, 0, 1);
                 if (result >= 0) {
                     map->placeIcon(result, map->toMapPosition(mission.position));
                     slot->id = result;
@@ -801,6 +803,25 @@ std::int32_t GuiManager::destroyFieldMissionIcon(std::int32_t iconId) {
     // A place its sub-destination covered shows again.
     map->refreshIcons();
     return 0;
+}
+
+// The field's screens, which wait for the field to be in.
+constexpr const char* kFieldHudScreens[] = {"#FieldMenu",  "#BtlHpQvt", "#NaviMap",     "#ClockMenu",
+                                            "#encount",    "#FldAcSign", "#FldActTgtCur"};
+
+void GuiManager::holdFieldHudWhileLoading() {
+    GuiManagerHold hold(this);
+    // Under a now-loading screen the world behind is not in yet: its HUD and the destinations'
+    // beacons would stand on black.
+    const bool loading = nowLoadingIds_[0] >= 0;
+    if (!loading && !fieldHudHeld_) return;
+    for (const char* name : kFieldHudScreens) setRootHidden(findProductByName(name, false), loading);
+    if (loading == fieldHudHeld_) return;
+    fieldHudHeld_ = loading;
+    for (const MissionIcon& slot : missionIcons_)
+        if (slot.effect != -1) effect::setEffectActive(slot.effect, loading ? 0 : 1, 0, 1);
+    if (GuiDestPointManager* points = GuiDestPointManager::instance()) points->holdMarkers(loading);
+    debugPrintf(loading ? "[GUI] the field HUD waits for the field\n" : "[GUI] the field HUD shows\n");
 }
 
 std::int32_t GuiManager::setMissionEffectValue(std::int32_t value) {

@@ -154,6 +154,7 @@ void GuiManager::update(float seconds) {
         largeFontChanged_ = 0;
     }
     if (GuiDestPointManager* points = GuiDestPointManager::instance()) points->update();
+    holdFieldHudWhileLoading();
     updateResultSequence();
     updateRestartSequence();
     updateGameOver();

@@ -280,7 +280,20 @@ bool GuiDestPoint::createMarker() {
     info.flags = 0;
     info.listener = nullptr;
     markerEffect = effect::playEffect(info);
+    if (markerEffect != -1)
+        if (GuiDestPointManager* manager = GuiDestPointManager::instance(); manager && manager->markersHeld())
+            effect::setEffectActive(markerEffect, 0, 0, 1);
     return markerEffect != -1;
+}
+
+void GuiDestPointManager::holdMarkers(bool held) {
+    if (held == markersHeld_) return;
+    markersHeld_ = held;
+    for (GuiDestPoint* list : {points_, userPoints_}) {
+        const std::int32_t n = list == points_ ? kPointCount : kUserCount;
+        for (std::int32_t i = 0; i < n; ++i)
+            if (list[i].markerEffect != -1) effect::setEffectActive(list[i].markerEffect, held ? 0 : 1, 0, 1);
+    }
 }
 
 void GuiDestPoint::releaseMarker() {

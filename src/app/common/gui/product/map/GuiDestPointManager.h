@@ -176,6 +176,10 @@ public:
     }
     bool isChanged() const { return changed_; }
     void clearChanged() { changed_ = false; }
+    // While held (the field is still loading) the points' beacons are not drawn; a beacon made
+    // meanwhile starts hidden.
+    void holdMarkers(bool held);
+    bool markersHeld() const { return markersHeld_; }
 
 private:
     GuiDestPointManager();
@@ -187,6 +191,7 @@ private:
     std::int32_t needsRebuild_ = 1;
     std::int32_t applyUserOnLoad_ = 1;
     bool changed_ = false;
+    bool markersHeld_ = false;
 };
 
 }  // namespace vireo::gui

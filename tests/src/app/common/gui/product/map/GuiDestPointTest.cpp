@@ -6,6 +6,8 @@
 #include <app/common/db/resident/DatabaseMapLayer.h>
 #include <app/common/effect/EffectPlay.h>
 #include <app/common/gui/GuiApi.h>
+#include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/product/map/GuiDestPointManager.h>
 #include <app/common/gui/product/map/GuiNaviMap.h>
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 
 #include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -517,6 +520,61 @@ TEST(DestPointFuzzEntry, OddBlocksReadWithoutHarm) {
         std::vector<std::uint8_t>(40000, 0x7F)};
     for (const auto& input : inputs) GuiDestPointFuzzEntry(input.data(), input.size());
     if (GuiDestPointManager::instance()) GuiDestPointManager::destroyInstance();
+}
+
+// Under a now-loading screen the world is not in yet: the field's HUD screens and the points'
+// beacons wait, and come back once it goes.
+TEST_F(DestPointTest, ANowLoadingScreenHoldsTheFieldHudAndTheBeaconsUntilItGoes) {
+    add("dp_alpha");
+    points->update();
+    auto* clock = new GuiProduct("#ClockMenu");
+    clock->setRoot(new GuiFrame());
+    manager->addProduct(clock);
+    auto* other = new GuiProduct("#Other");
+    other->setRoot(new GuiFrame());
+    manager->addProduct(other);
+    frame();
+    // The beacons standing now (the points' own and their mission icons'), and the handles told to show (1) or hide (0) since last asked.
+    auto beacons = [&] {
+        std::set<std::int32_t> out;
+        for (std::int32_t n = 1; n <= GuiDestPointManager::kPointCount; ++n)
+            if (points->getPoint(n)->markerEffect != -1) out.insert(points->getPoint(n)->markerEffect);
+        for (std::int32_t i = 0; i < GuiDestPointManager::kUserCount; ++i)
+            if (points->getUserPointAt(i)->markerEffect != -1) out.insert(points->getUserPointAt(i)->markerEffect);
+        for (std::int32_t i = 0; i < GuiManager::kMissionIconCount; ++i)
+            if (manager->getMissionEffect(i) != -1) out.insert(manager->getMissionEffect(i));
+        return out;
+    };
+    auto told = [](std::int32_t show) {
+        std::set<std::int32_t> out;
+        for (const effect::testing::StandInCall& c : effect::testing::takeStandInCalls())
+            if (std::strcmp(c.call, "setEffectActive") == 0 && c.values[0] == show) out.insert(c.handle);
+        return out;
+    };
+    told(0);
+    ASSERT_FALSE(beacons().empty());
+
+    manager->showNowLoading(0, false);
+    frame();
+    EXPECT_NE(clock->getRoot()->flags & kObjectHidden, 0u);
+    EXPECT_EQ(other->getRoot()->flags & kObjectHidden, 0u) << "only the field's HUD waits";
+    std::set<std::int32_t> hidden = told(0);
+    for (std::int32_t b : beacons()) EXPECT_EQ(hidden.count(b), 1u) << b;
+    // A beacon made while it waits starts hidden.
+    add("dp_gamma");
+    points->update();
+    hidden = told(0);
+    for (std::int32_t b : beacons()) EXPECT_EQ(hidden.count(b), 1u) << b;
+    frame();
+    EXPECT_TRUE(told(0).empty()) << "told once";
+
+    manager->hideNowLoading();
+    frame();
+    EXPECT_EQ(clock->getRoot()->flags & kObjectHidden, 0u);
+    EXPECT_EQ(told(1), beacons());
+    manager->destroyProduct(clock->getId(), false);
+    manager->destroyProduct(other->getId(), false);
+    frame();
 }
 
 }  // namespace
