@@ -167,4 +167,18 @@ for entry in "${cases[@]}"; do
   grep -qF "$WORK/bad.txt: $message" "$WORK/err.txt" || fail "$command, $name: message $(cat "$WORK/err.txt")"
   [ ! -e "$WORK/bad.out" ] || fail "$command, $name: an output file was written"
 done
+# The demo block's obstacles (map collision, group 18) each have a camera block (kind 0, group
+# 11, the group the field camera's sweeps meet) at their place and size: without one the
+# camera passes into the crates and the wall.
+DEMO_LAYOUT="$(dirname "$0")/../../../tools/vireo-pack/demo/map/b000.layout.txt"
+awk '
+  $1 == "collisionbox" { place[$2] = $3 " " $4 " " $5 " " $6 " " $7 " " $8; group[$2] = $9 }
+  $1 == "param" && ($2 in group) { kind[$2] = $3 }
+  END {
+    for (b in group) if (kind[b] == 3 && group[b] == 18) { obstacles++; blocked = 0
+      for (c in group) if (kind[c] == 0 && group[c] == 11 && place[c] == place[b]) blocked = 1
+      if (!blocked) { print "no camera block over " b; bad = 1 } }
+    if (!obstacles) { print "no obstacle in the demo layout"; bad = 1 }
+    exit bad
+  }' "$DEMO_LAYOUT" || fail "the demo's camera blocks"
 echo ok
