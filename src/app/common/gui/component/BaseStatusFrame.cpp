@@ -322,9 +322,16 @@ void StyleStatusFrame::build() {
         util::makeIconGlyph(glyphs_[0], 2 + 24);
         util::makeIconGlyph(glyphs_[1], 3 + 24);
         util::makeMarkGlyph(glyphs_[2], 29);
+        // Each icon leads its value's name, as the growth rows write them: an icon alone names
+        // nothing a player can read.
+        static constexpr const char* kGlyphNames[3] = {"$f_sta_33", "$f_sta_34", "$f_sta_36"};
         for (int i = 0; i < 3; ++i) {
             if (auto* label = util::asLabel(GuiActionObject::findById(stats_, glyphIds[i]))) {
-                label->textId = glyphs_[i];
+                GuiString name;
+                name.set(kGlyphNames[i]);
+                glyphTexts_[i] = glyphs_[i];
+                if (name.text() != nullptr && name.text()[0] != '\0') glyphTexts_[i] += std::string(" ") + name.text();
+                label->textId = glyphTexts_[i].c_str();
                 label->flags |= kObjectDirty;
             }
         }

@@ -148,6 +148,7 @@ private:
     std::string texts_[kValues];
     GuiString captions_[4];  // the three captions, then the extended-limit note
     char glyphs_[3][8] = {};
+    std::string glyphTexts_[3];  // each glyph and its value's name
 };
 
 }  // namespace vireo::gui

@@ -24,6 +24,7 @@
 #include <app/common/gui/component/QuestStatusFrame.h>
 #include <app/common/gui/product/mainmenu/GuiMainQuestList.h>
 #include <app/common/gui/product/mainmenu/GuiMainQuestMenu.h>
+#include <app/common/gui/util/GuiColorUtil.h>
 #include <app/common/gui/util/GuiItemUtil.h>
 #include <app/common/gui/util/GuiTextCodes.h>
 #include <app/common/gui/util/GuiTreeUtil.h>
@@ -209,7 +210,8 @@ protected:
         db::DatabaseMenu::createInstance();
         db::DatabaseAbilityItemManager::createInstance();
         texts = plainTable({{"$f_qclear_01", "Requests"}, {"$f_mtxt_21", "GP"}, {"$f_sta_31", "HP"},
-                            {"$au_vig", "Vigour +%d"}, {"$au_calm", "Calm"}, {"$ft_df000", "None"}});
+                            {"$au_vig", "Vigour +%d"}, {"$au_calm", "Calm"}, {"$ft_df000", "None"},
+                            {"$f_sta_33", "Attack"}, {"$f_sta_34", "Magic"}});
         ASSERT_EQ(manager->addTextData(FixedName::fromText("msg"), texts.data(), texts.size()), 0);
         savedUnit_ = db::battleConstantsCache().gpUnit;
     }
@@ -871,6 +873,28 @@ TEST_F(StatusFrameTest, TheStyleFrameComparesSixParametersInHalvedColours) {
     EXPECT_EQ(frame.valueLabel(0)->topColour(), 0xFF000000u | std::uint32_t(marked.fill[0] / 2) << 16 |
                                                     std::uint32_t(marked.fill[1] / 2) << 8 |
                                                     std::uint32_t(marked.fill[2] / 2));
+}
+
+// The three rows led by an icon name their value after it, as the growth rows do; a name the
+// texts lack leaves the icon alone.
+TEST_F(StatusFrameTest, TheStyleFramesIconRowsNameTheirValues) {
+    StyleStatusFrame frame;
+    frame.build();
+    ASSERT_NE(frame.stats(), nullptr);
+    char attack[8] = {}, magic[8] = {}, speed[8] = {};
+    util::makeIconGlyph(attack, 26);
+    util::makeIconGlyph(magic, 27);
+    util::makeMarkGlyph(speed, 29);
+    const struct {
+        std::int32_t id;
+        std::string text;
+    } rows[3] = {{1939, std::string(attack) + " Attack"}, {1942, std::string(magic) + " Magic"}, {1945, speed}};
+    for (const auto& row : rows) {
+        GuiLabel* label = util::asLabel(GuiActionObject::findById(frame.stats(), row.id));
+        ASSERT_NE(label, nullptr) << row.id;
+        ASSERT_NE(label->textId, nullptr) << row.id;
+        EXPECT_EQ(std::string(label->textId), row.text) << row.id;
+    }
 }
 
 // ---- shared helpers ----
