@@ -2659,6 +2659,9 @@ TEST_F(ProgramInstallingOnXvfb, TheInstallPageCopiesBothDataSetsAndItsLastMessag
         const std::array<int, 3> left = page.at(100, y), middle = page.at(900, y);
         for (int c = 0; c < 3; ++c) EXPECT_NEAR(left[c], middle[c], 6) << "the panel at y " << y;
     }
+    // The free space it counted before the copy, in light grey at the page's foot.
+    const auto light = [](int r, int g, int b) { return r > 150 && g > 150 && b > 150; };
+    EXPECT_GT(page.count(100, 588, 500, 612, light), 20) << "the free space shows while she chooses";
     // Everything (the first row): decide asks, yes installs.
     ASSERT_TRUE(pressOnceOpen(window, "Return", "[GUI] install page: asking about choice 0", made)) << output();
     const std::size_t asked = output().find("[GUI] install page: asking about choice 0", made);
@@ -2670,6 +2673,15 @@ TEST_F(ProgramInstallingOnXvfb, TheInstallPageCopiesBothDataSetsAndItsLastMessag
         EXPECT_EQ(std::filesystem::file_size(copy), std::filesystem::file_size(dataFolder() / file)) << file;
     }
     const std::size_t finished = output().find("[GUI] install page: finish message 0");
+    // The copy's page has played the choosing page's parts out: the free space counted before
+    // the copy no longer stands under the finished copy.
+    readNewFrames();
+    const long done = looks.empty() ? -1 : looks.back().number;
+    ASSERT_TRUE(pollFrames(std::chrono::seconds(30), [&] { return !looks.empty() && looks.back().number > done + 30; }))
+        << seen << output();
+    Picture after;
+    ASSERT_TRUE(after.read(looks.back().path)) << looks.back().path;
+    EXPECT_EQ(after.count(100, 588, 500, 612, light), 0) << "the old free space after the copy";
     ASSERT_TRUE(pressOnceOpen(window, "Return", "~InstallMenu()", finished)) << output();
     ASSERT_TRUE(waitForOutput("[SaveData] slot check", finished)) << "the title goes on to its menu: " << output();
     EXPECT_EQ(output().find("fatal"), std::string::npos) << output();
