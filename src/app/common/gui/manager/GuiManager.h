@@ -1318,6 +1318,7 @@ private:
     MissionIcon missionIcons_[kMissionIconCount];
     std::int32_t hudWindowIds_[3] = {-1, -1, -1};
     bool fieldHudHeld_ = false;
+    std::int32_t heldHudIds_[7] = {-1, -1, -1, -1, -1, -1, -1};  // the field HUD screens hidden for a load
     std::uint32_t styleMenuMask_ = 0;
     const void* currentShop_ = nullptr;
     std::int32_t shopKind_ = 10;

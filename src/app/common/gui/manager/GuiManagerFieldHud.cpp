@@ -25,6 +25,7 @@
 #include <util/lib_sys/DebugLog.h>
 
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 namespace vireo::gui {
@@ -808,14 +809,29 @@ std::int32_t GuiManager::destroyFieldMissionIcon(std::int32_t iconId) {
 // The field's screens, which wait for the field to be in.
 constexpr const char* kFieldHudScreens[] = {"#FieldMenu",  "#BtlHpQvt", "#NaviMap",     "#ClockMenu",
                                             "#encount",    "#FldAcSign", "#FldActTgtCur"};
+static_assert(std::size(kFieldHudScreens) == 7, "one held id a screen");
 
 void GuiManager::holdFieldHudWhileLoading() {
     GuiManagerHold hold(this);
     // Under a now-loading screen the world behind is not in yet: its HUD and the destinations'
-    // beacons would stand on black.
+    // beacons would stand on black. Only what this hid comes back: a screen hidden for its own
+    // reasons (the map under a menu) stays hidden.
     const bool loading = nowLoadingIds_[0] >= 0;
     if (!loading && !fieldHudHeld_) return;
-    for (const char* name : kFieldHudScreens) setRootHidden(findProductByName(name, false), loading);
+    if (loading) {
+        for (std::size_t i = 0; i < std::size(kFieldHudScreens); ++i) {
+            GuiProduct* screen = findProductByName(kFieldHudScreens[i], false);
+            GuiActionObject* root = screen ? screen->getRoot() : nullptr;
+            if (!root || (root->flags & kObjectHidden)) continue;
+            root->setHidden(true);
+            heldHudIds_[i] = screen->getId();
+        }
+    } else {
+        for (std::int32_t& id : heldHudIds_) {
+            if (GuiProduct* screen = id >= 0 ? findProduct(id, false) : nullptr) setRootHidden(screen, false);
+            id = -1;
+        }
+    }
     if (loading == fieldHudHeld_) return;
     fieldHudHeld_ = loading;
     for (const MissionIcon& slot : missionIcons_)

@@ -533,6 +533,11 @@ TEST_F(DestPointTest, ANowLoadingScreenHoldsTheFieldHudAndTheBeaconsUntilItGoes)
     auto* other = new GuiProduct("#Other");
     other->setRoot(new GuiFrame());
     manager->addProduct(other);
+    // The map hidden for its own reasons (a menu over the field) stays hidden after the load.
+    auto* map = new GuiProduct("#NaviMap");
+    map->setRoot(new GuiFrame());
+    map->getRoot()->setHidden(true);
+    manager->addProduct(map);
     frame();
     // The beacons standing now (the points' own and their mission icons'), and the handles told to show (1) or hide (0) since last asked.
     auto beacons = [&] {
@@ -571,7 +576,9 @@ TEST_F(DestPointTest, ANowLoadingScreenHoldsTheFieldHudAndTheBeaconsUntilItGoes)
     manager->hideNowLoading();
     frame();
     EXPECT_EQ(clock->getRoot()->flags & kObjectHidden, 0u);
+    EXPECT_NE(map->getRoot()->flags & kObjectHidden, 0u);
     EXPECT_EQ(told(1), beacons());
+    manager->destroyProduct(map->getId(), false);
     manager->destroyProduct(clock->getId(), false);
     manager->destroyProduct(other->getId(), false);
     frame();
