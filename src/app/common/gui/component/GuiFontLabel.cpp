@@ -260,6 +260,13 @@ void GuiFontLabel::setText(const char* text) {
         sourceHash_ = textHash(textId);
         util::expandHalfColor(top_, colors[0]);
         util::expandHalfColor(bottom_, colors[1]);
+        // The text primitive draws it: a centred label centres it in its width there too (the
+        // settings' "Setting" caption stood at its column's left edge).
+        if (align == kAlignCentre && alignWidth > 0) {
+            alignmentKind = 3;
+            boxWidth = alignWidth;
+            boxHeight = 0;
+        }
         return;
     }
     if (dollar_) {

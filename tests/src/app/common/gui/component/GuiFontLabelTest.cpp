@@ -400,6 +400,27 @@ TEST_F(GuiFontLabelTest, DollarTextsGoThroughTheTextPrimitiveAndDigitsBack) {
     util::setFontLabelText(nullptr, "12");
 }
 
+// A centred label's "$" text, which the text primitive draws, is centred in the label's width
+// as its glyphs would be; a left-aligned one keeps its place.
+TEST_F(GuiFontLabelTest, ACentredDollarTextIsCentredInItsWidth) {
+    GuiFontLabel* centred = label(sheet({20, 32, {}}));
+    centred->align = GuiFontLabel::kAlignCentre;
+    centred->alignWidth = 144;
+    centred->setText("$f_mtxt_17");
+    EXPECT_EQ(centred->alignmentKind, 3u);
+    EXPECT_EQ(centred->boxWidth, 144);
+    if (centred->ensureLayout()) {
+        const float widest = float(centred->textState().widest);
+        EXPECT_FLOAT_EQ(centred->textX(), float(std::int64_t(144 - std::int64_t(widest)) / 2));
+        EXPECT_FLOAT_EQ(centred->textY(), 0.0f);
+    }
+    GuiFontLabel* left = label(sheet({20, 32, {}}));
+    left->alignWidth = 144;
+    left->setText("$f_mtxt_17");
+    EXPECT_EQ(left->alignmentKind, 0u);
+    EXPECT_EQ(left->boxWidth, 0);
+}
+
 TEST_F(GuiFontLabelTest, GlyphQuadsCarryTheRegionTheSlantAndTheGradient) {
     GuiResourceProvider* s = sheet({20, 32, {{1, 10}, {8, 16}}});
     const std::uint8_t* one = s->getImagePartByIndex(1);
