@@ -1016,7 +1016,12 @@ TEST_F(DemoWorld, ZoneZ0100sMapSetLoadsItsBlockThroughTheBackgroundLoader) {
         {"crate_0", "BaseObjects/CollisionBox/CollisionBoxBaseObject"},
         {"crate_1", "BaseObjects/CollisionBox/CollisionBoxBaseObject"},
         {"crate_2", "BaseObjects/CollisionBox/CollisionBoxBaseObject"},
-        {"crate_3", "BaseObjects/CollisionBox/CollisionBoxBaseObject"}};
+        {"crate_3", "BaseObjects/CollisionBox/CollisionBoxBaseObject"},
+        {"cam_wall", "BaseObjects/CollisionBox/CollisionBoxBaseObject"},
+        {"cam_crate_0", "BaseObjects/CollisionBox/CollisionBoxBaseObject"},
+        {"cam_crate_1", "BaseObjects/CollisionBox/CollisionBoxBaseObject"},
+        {"cam_crate_2", "BaseObjects/CollisionBox/CollisionBoxBaseObject"},
+        {"cam_crate_3", "BaseObjects/CollisionBox/CollisionBoxBaseObject"}};
     EXPECT_EQ(expected, instances);
     EXPECT_TRUE(Reports(engineLog).empty()) << engineLog.Text();
     R::DestroyModelInstance(drawable_);

@@ -28,6 +28,7 @@
 #include <app/common/scene/datasheet/SceneDataSheet2.h>
 #include <app/common/scene/datasheet/SceneDataSheetMapDelete.h>
 #include <app/common/scene/datasheet/ScreenEnvSchedule.h>
+#include <app/common/scene/layout/CollisionBoxInstanceObject.h>
 #include <app/common/scene/layout/GameLayoutSetupCallback.h>
 #include <app/common/scene/layout/LayoutInfoConvert.h>
 #include <app/common/scene/layout/TriggerBoxInstanceObject.h>
@@ -41,6 +42,7 @@
 #include <memory>
 #include <string>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "../DemoSheets.h"
@@ -107,8 +109,8 @@ TEST_F(SceneDemoLayoutTest, TheBlockLayoutLoadsAndItsObjectsAreClassifiedWithThe
     ASSERT_EQ(1, sheet_->runMapLoad(100));
     ASSERT_NE(nullptr, sheet_->layoutManager);
     EXPECT_TRUE(sheet_->isMapLoaded());
-    // Seventeen instances and the village's three map blocks.
-    ASSERT_EQ(20u, sheet_->layoutInstances.size());
+    // Twenty-two instances (five of them the camera's blocks) and the village's three map blocks.
+    ASSERT_EQ(25u, sheet_->layoutInstances.size());
     struct Expect {
         const char* name;
         std::int32_t type, category, subtype;
@@ -223,7 +225,7 @@ TEST_F(SceneDemoLayoutTest, TheLayoutsOneBlockHoldsEveryInstanceAndOpensItsSound
     }
     Lay::Layout::ILayoutBlock* block = layout->FindBlock(cells[0]);
     ASSERT_NE(nullptr, block);
-    EXPECT_EQ(20u, block->GetInstanceObjectCount());
+    EXPECT_EQ(25u, block->GetInstanceObjectCount());
     EXPECT_NE(nullptr, block->FindInstanceObjectById("mb_well"));
     EXPECT_NE(nullptr, block->FindInstanceObjectById("crates_hum"));
     EXPECT_NE(nullptr, block->FindInstanceObjectById("area_ground"));
@@ -242,7 +244,20 @@ TEST_F(SceneDemoLayoutTest, WithTheGameFactoryInstalledPlacedInstancesGetTheClas
     };
     setMapLoadHooks(hooks);
     ASSERT_EQ(1, sheet_->runMapLoad(100));
-    ASSERT_EQ(20u, sheet_->layoutInstances.size());
+    ASSERT_EQ(25u, sheet_->layoutInstances.size());
+    // The crates are map collision in the obstacles' group; the camera's blocks over them are
+    // camera blocks in the group the field camera's sweeps meet.
+    for (const auto& [name, camera] : {std::pair{"crate_2", false}, std::pair{"cam_crate_2", true}}) {
+        Layout::VireoLayoutInstanceObject* box = nullptr;
+        for (const auto& instance : sheet_->layoutInstances)
+            if (std::string(instance->getInstanceName()) == name) box = instance.get();
+        ASSERT_NE(nullptr, box) << name;
+        if (camera)
+            EXPECT_EQ(typeid(Layout::CameraBlockCollisionBoxInstanceObject), typeid(*box)) << name;
+        else
+            EXPECT_EQ(typeid(Layout::MapCollisionBoxInstanceObject), typeid(*box)) << name;
+        EXPECT_EQ(camera, box->queryTriggerFlagA()) << name;
+    }
     // The scenery is block 0's background model: category 5, found by its block.
     std::int32_t first = -1, last = -1;
     ASSERT_EQ(1, sheet_->findTypedRange(0, &first, &last));
