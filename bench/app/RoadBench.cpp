@@ -55,6 +55,7 @@
 #include <app/common/GameMain/startup/WinMain.h>
 
 #include "../common/Figure.h"
+#include "../common/ScratchHome.h"
 
 namespace {
 
@@ -512,16 +513,9 @@ int main(int argc, char** argv) {
     else if (std::strcmp(road, "continue") == 0) gBench.road = Road::Continue;
     else if (std::strcmp(road, "save") == 0) gBench.road = Road::Save;
     else return std::printf("bench_road: --road is start, new, continue or save, not %s\n", road), 1;
-    char pattern[] = "/tmp/bench_road_XXXXXX";
-    if (!mkdtemp(pattern)) return std::perror("bench_road: no scratch folder"), 1;
-    gBench.folder = pattern;
-    const std::string runtime = gBench.folder + "/run", home = gBench.folder + "/home";
-    std::filesystem::create_directories(home);
-    std::filesystem::create_directories(runtime);
-    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_DATA_HOME", home.c_str(), 1);
+    gBench.folder = bench::MakeScratchHome("bench_road");
+    if (gBench.folder.empty()) return 1;
+    const std::string home = gBench.folder + "/home";
     if (gBench.road == Road::Continue) {
         // The demo's slot where the store keeps the user's slots (its cloud files, for the
         // game's application id).

@@ -64,6 +64,7 @@
 #include <app/common/GameMain/startup/WinMain.h>
 
 #include "../common/Figure.h"
+#include "../common/ScratchHome.h"
 
 namespace {
 
@@ -606,16 +607,8 @@ int main(int argc, char** argv) {
     }
     gBench.leaveOut = textOption(argc, argv, "--leave-out");
     // The program's guards and user files go to folders of this run.
-    char pattern[] = "/tmp/bench_frame_XXXXXX";
-    if (!mkdtemp(pattern)) return std::perror("bench_frame: no scratch folder"), 1;
-    gBench.folder = pattern;
-    const std::string runtime = gBench.folder + "/run", home = gBench.folder + "/home";
-    std::filesystem::create_directories(home);
-    std::filesystem::create_directories(runtime);
-    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_DATA_HOME", home.c_str(), 1);
+    gBench.folder = bench::MakeScratchHome("bench_frame");
+    if (gBench.folder.empty()) return 1;
     Varn::Kiva::Engine::engineLogCallback = &vireo::vireoEngineLog;
     Varn::Kiva::Engine::Fw::Framework::Framework::SetGameLogFunction(&vireo::vireoEngineLog);
     vireo::AppGame::SetResidentInitializer([](vireo::AppGame* game) { game->ResidentInitialize(); });
