@@ -294,12 +294,20 @@ void ChrLoader::requestSpec(const FixedName& requested, std::uint32_t userType) 
     CharaSpecRow row;
     const bool hasRow = readCharaSpecRow(spec, &row);
     const std::int32_t ceiling = hasRow && row.weaponEx ? 64 : 1;
-    specs_.lock();
-    const bool existed = specs_.hasReference(spec, nullptr);
-    specs_.addReference(spec, nullptr, ceiling);
-    if (ceiling == 1) specs_.addUserBits(spec, nullptr, userType);
-    const std::int32_t count = specs_.getReferenceCount(spec, nullptr);
-    specs_.unlock();
+    bool existed = false;
+    std::int32_t count = 0;
+    {
+        // A set's load rebuilds the table from its own requests when it ends: a reference
+        // counted meanwhile (on another loader's thread) would be lost, so it waits for the set.
+        // The loads below run outside the lock: the set itself waits for the part loaders.
+        ThreadUtil::MutexExLock holdSet(&setLock_);
+        specs_.lock();
+        existed = specs_.hasReference(spec, nullptr);
+        specs_.addReference(spec, nullptr, ceiling);
+        if (ceiling == 1) specs_.addUserBits(spec, nullptr, userType);
+        count = specs_.getReferenceCount(spec, nullptr);
+        specs_.unlock();
+    }
     if (existed) {
         debugPrintf("[Loader] already-loaded\n");
         return;
@@ -348,31 +356,35 @@ void ChrLoader::releaseSpec(const FixedName& requested, bool keepDependents, std
     const FixedName spec = resolveCharaSpec(requested);
     if (spec.isEmpty()) return;
     debugPrintf("[Loader] unload request chrspec <%s>\n", spec.chars);
-    specs_.lock();
-    const bool held = specs_.hasReference(spec, nullptr);
-    specs_.unlock();
-    if (!held) {
-        debugPrintf("[Loader] already-unloaded\n");
-        return;
-    }
     CharaSpecRow row;
     const bool hasRow = readCharaSpecRow(spec, &row);
-    if (!hasRow || !row.weaponEx) {
+    {
+        // As a request: a set being loaded would count the spec again when it ends.
+        ThreadUtil::MutexExLock holdSet(&setLock_);
         specs_.lock();
-        const std::uint32_t remaining = specs_.removeUserBits(spec, nullptr, userType);
+        const bool held = specs_.hasReference(spec, nullptr);
         specs_.unlock();
-        if (remaining != 0) {
-            debugPrintf("Use Other Type = 0%04x\n", remaining);
+        if (!held) {
+            debugPrintf("[Loader] already-unloaded\n");
             return;
         }
-    }
-    specs_.lock();
-    specs_.release(spec, nullptr);
-    const std::int32_t count = specs_.getReferenceCount(spec, nullptr);
-    specs_.unlock();
-    if (count > 0) {
-        debugPrintf("ReferenceCount = %d\n", count);
-        return;
+        if (!hasRow || !row.weaponEx) {
+            specs_.lock();
+            const std::uint32_t remaining = specs_.removeUserBits(spec, nullptr, userType);
+            specs_.unlock();
+            if (remaining != 0) {
+                debugPrintf("Use Other Type = 0%04x\n", remaining);
+                return;
+            }
+        }
+        specs_.lock();
+        specs_.release(spec, nullptr);
+        const std::int32_t count = specs_.getReferenceCount(spec, nullptr);
+        specs_.unlock();
+        if (count > 0) {
+            debugPrintf("ReferenceCount = %d\n", count);
+            return;
+        }
     }
     if (ThreadUtil::isMainThread()) {
         checkUnloadActors(spec, true);

@@ -830,9 +830,7 @@ protected:
     }
 };
 
-// Off for now: about one run in three the first chest's body is never made (its model has
-// loaded, the body does not come) and the walk to it waits in vain. It comes back with the mend.
-TEST_F(ProgramSettlementOnXvfb, DISABLED_SheOpensTheChestOnHerWayAndTalksToTheStallKeeperWhoseTalkOpensHisShop) {
+TEST_F(ProgramSettlementOnXvfb, SheOpensTheChestOnHerWayAndTalksToTheStallKeeperWhoseTalkOpensHisShop) {
     Geometry shown;
     const unsigned long window = settledWindow(&shown);
     ASSERT_NE(window, 0u) << "the program's window did not show: " << output();

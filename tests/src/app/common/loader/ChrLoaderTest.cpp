@@ -3,8 +3,10 @@
 // the actor checks before a spec leaves, the model parts given back, and the name tables.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <future>
 #include <map>
 #include <string>
 #include <thread>
@@ -482,6 +484,45 @@ TEST_F(ChrLoaderTest, SpecsOtherKindsHoldSurviveASet) {
     loader_->specTable().unlock();
     EXPECT_FALSE(loader_->hasResource(N("bird_ata")));
     EXPECT_EQ(nullptr, loader_->findEntry(N("ch_bird"), 0));
+}
+
+namespace {
+std::atomic<bool> gSetHeld{false}, gSetEntered{false};
+bool setHeldBusy() {
+    gSetEntered = true;
+    return gSetHeld.load();
+}
+}  // namespace
+
+// A spec asked for on another loader's thread while a set loads (which rebuilds the table from
+// its own requests when it ends) is still counted after the set: the request waits for it.
+TEST_F(ChrLoaderTest, ASpecAskedForWhileASetLoadsStaysCountedAfterTheSet) {
+    addSets({{"set_a", {"twin_a"}}});
+    ChrLoaderHooks hooks = loader_->hooks();
+    hooks.fieldObjectsBusy = &setHeldBusy;
+    hooks.waitFrameInterval = [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); };
+    loader_->setHooks(hooks);
+    gSetHeld = true;
+    gSetEntered = false;
+    auto set = std::async(std::launch::async, [&] { return loader_->requestCharaSet(N("set_a"), true, 0); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!gSetEntered && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(gSetEntered.load());
+    auto spec = std::async(std::launch::async, [&] { loader_->requestSpec(N("bird_ata"), 1); });
+    // Time for the request to run into the set (or, unguarded, to count its reference).
+    spec.wait_for(std::chrono::milliseconds(100));
+    gSetHeld = false;
+    ASSERT_EQ(std::future_status::ready, set.wait_for(std::chrono::seconds(10)));
+    ASSERT_EQ(std::future_status::ready, spec.wait_for(std::chrono::seconds(10)));
+    EXPECT_EQ(0, set.get());
+    EXPECT_TRUE(loader_->hasResource(N("bird_ata")));
+    EXPECT_EQ(1, specCount("bird_ata"));
+    EXPECT_TRUE(loader_->hasResource(N("twin_a")));
+    // Given back, it goes.
+    loader_->releaseSpec(N("bird_ata"), false, 1);
+    EXPECT_FALSE(loader_->hasResource(N("bird_ata")));
+    loader_->unloadAllSpecs();
 }
 
 TEST_F(ChrLoaderTest, SetRequestsThatChangeNothing) {
