@@ -450,6 +450,7 @@ void installGameScene() {
     actorGui.setEnemyIcon = &gui::scene_actor_gui::setEnemyIcon;
     actorGui.setMissionIcon = &gui::scene_actor_gui::setMissionIcon;
     actorGui.setNamePlate = &gui::scene_actor_gui::setNamePlate;
+    actorGui.refreshNamePlate = &gui::scene_actor_gui::refreshNamePlate;
     actorGui.isActionRefusalShown = [](std::int32_t kind) {
         gui::GuiManager* manager = gui::api::getGuiManager();
         return manager != nullptr && manager->shownFieldActionNGKind() == kind;

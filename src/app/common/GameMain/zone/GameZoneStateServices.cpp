@@ -370,11 +370,18 @@ void GameZoneStateServices::openFieldScreen() {
     if (map && map->playerIcon() < 0) gui::api::createNaviMapIcon(0, nullptr);
 }
 
-void GameZoneStateServices::createFieldMenu() { gui::api::createFieldMenu(); }
+void GameZoneStateServices::createFieldMenu() {
+    gui::api::createFieldMenu();
+    // The field's name plates show while its menu is up: nothing else turns their switch on.
+    gui::api::setFieldMenuShown(true);
+}
 
 void GameZoneStateServices::closeFieldScreen() { gui::api::destroyNaviMap(); }
 
-void GameZoneStateServices::destroyFieldMenu() { gui::api::destroyFieldMenu(); }
+void GameZoneStateServices::destroyFieldMenu() {
+    gui::api::setFieldMenuShown(false);
+    gui::api::destroyFieldMenu();
+}
 
 void GameZoneStateServices::callScriptPlain(const char* name) {
     const FixedName id = FixedName::fromText(name);

@@ -72,6 +72,8 @@ struct SceneActorGuiHooks {
                                    std::int32_t (&iconIds)[3]) = nullptr;
     std::int32_t (*setNamePlate)(std::int32_t actor, bool enable, std::int32_t value,
                                  std::int32_t (&iconIds)[3]) = nullptr;
+    // The name plate shows the actor's display name anew (it changed).
+    void (*refreshNamePlate)(std::int32_t actor) = nullptr;
     // The field's refusal notice of a kind: whether one is shown, and show one for a time.
     bool (*isActionRefusalShown)(std::int32_t kind) = nullptr;
     void (*showActionRefusal)(std::int32_t kind, std::int32_t milliseconds) = nullptr;

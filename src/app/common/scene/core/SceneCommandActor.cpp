@@ -109,13 +109,16 @@ void displayNameFromSlot3(SceneActor& a, const SceneCommand& r, bool isSwitch35)
         const char* menu = source ? source() : nullptr;
         if (!menu) logAbsentOnce("the menu's confirmed text (no source is installed)");
         SceneActorSwitchSetters::setDisplayName(a, menu ? menu : "", true);
-        return;
+    } else {
+        const DisplayNameTextSource source = gNameText.load();
+        if (!source) return logAbsentOnce("the data sheet's text lookup for display names");
+        char text[SceneActor::kDisplayNameSize] = {};
+        source(NameText(r.slots[3]).text, text, static_cast<std::int32_t>(sizeof text));
+        SceneActorSwitchSetters::setDisplayName(a, text, false);
     }
-    const DisplayNameTextSource source = gNameText.load();
-    if (!source) return logAbsentOnce("the data sheet's text lookup for display names");
-    char text[SceneActor::kDisplayNameSize] = {};
-    source(NameText(r.slots[3]).text, text, static_cast<std::int32_t>(sizeof text));
-    SceneActorSwitchSetters::setDisplayName(a, text, false);
+    // Switch 35 has the plate show the name anew.
+    if (isSwitch35)
+        if (const SceneActorGuiHooks& gui = sceneActorGuiHooks(); gui.refreshNamePlate) gui.refreshNamePlate(a.handle());
 }
 
 void actorSwitch(Scene& scene, SceneCommand& r) {

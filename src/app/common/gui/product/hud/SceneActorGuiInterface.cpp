@@ -212,6 +212,10 @@ std::int32_t setNamePlate(std::int32_t actor, bool enable, std::int32_t value, s
     return settle(actor, c, c->setNamePlate(actor, enable, value), ids);
 }
 
+void refreshNamePlate(std::int32_t actor) {
+    if (SceneActorGuiInterface* c = companionOf(actor, false)) c->requestUpdateName();
+}
+
 void releaseIcons(std::int32_t actor, const std::int32_t (&)[3]) {
     SceneActorGuiInterface* c = companionOf(actor, false);
     if (!c) return;

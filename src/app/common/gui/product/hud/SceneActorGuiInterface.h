@@ -75,6 +75,8 @@ namespace scene_actor_gui {
 std::int32_t setEnemyIcon(std::int32_t actor, bool enable, std::int32_t (&ids)[3]);
 std::int32_t setMissionIcon(std::int32_t actor, bool enable, std::int32_t value, std::int32_t (&ids)[3]);
 std::int32_t setNamePlate(std::int32_t actor, bool enable, std::int32_t value, std::int32_t (&ids)[3]);
+// The plate, when the actor has one, takes the actor's display name again.
+void refreshNamePlate(std::int32_t actor);
 // Both markers released and the plate destroyed; the companion goes.
 void releaseIcons(std::int32_t actor, const std::int32_t (&ids)[3]);
 // The actor's companion, null when it has none (valid until its next request or release).

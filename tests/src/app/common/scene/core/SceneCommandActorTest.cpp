@@ -255,6 +255,28 @@ TEST_F(SceneCommandActorTest, SwitchThirtyFiveShowsTheTextTheNameGives) {
     setDisplayNameTextSource(nullptr);
 }
 
+// Switch 35 has the actor's plate show its new name; switch 37 names it without a refresh.
+std::vector<std::int32_t> gRefreshedPlates;
+
+TEST_F(SceneCommandActorTest, SwitchThirtyFiveRefreshesThePlateAndThirtySevenDoesNot) {
+    gRefreshedPlates.clear();
+    SceneActorGuiHooks hooks;
+    hooks.refreshNamePlate = [](std::int32_t actor) { gRefreshedPlates.push_back(actor); };
+    setSceneActorGuiHooks(hooks);
+    setDisplayNameTextSource([](const char* text, char* out, std::int32_t size) {
+        std::snprintf(out, std::size_t(size), "%s", std::strcmp(text, "$pc_003") == 0 ? "Tarrow" : text);
+    });
+    for (std::int32_t number : {35, 37}) {
+        SceneActorSwitchSetters::setDisplayName(actor(), "before", false);
+        run(188, SceneValue16::ofInt(actor_), SceneValue16::ofInt(number), SceneValue16::ofInt(0),
+            SceneValue16::ofName(name("$pc_003")));
+        EXPECT_STREQ(actor().displayName, "Tarrow") << number;
+    }
+    EXPECT_EQ(gRefreshedPlates, std::vector<std::int32_t>{actor_});
+    setDisplayNameTextSource(nullptr);
+    setSceneActorGuiHooks({});
+}
+
 TEST_F(SceneCommandActorTest, BackgroundCollisionGroupWrapsIntoItsFiveBits) {
     const std::int32_t bg = scene_->createObject(kSceneObjectBgRuntime);
     for (auto [value, group] : {std::pair{5, 5}, {33, 1}, {-1, 31}, {-32, 0}}) {

@@ -6,6 +6,7 @@
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>
 #include <app/common/loader/BgInterface.h>
+#include <app/common/scene/api/SceneApi.h>
 #include <app/common/scene/object/SceneObject.h>
 #include <app/common/scene/object/SceneObjectHandle.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
@@ -66,8 +67,13 @@ bool SnsPlate::projectPlate(std::int32_t handle, Vector* position, float* factor
     *factor = 1.0f;
     scene::SceneObject* object = scene::SceneObjectHandle::resolve(handle);
     if (object == nullptr || object == scene::SceneObjectHandle::sharedNullObject()) return false;
+    // The head node of the game's skeletons; a smaller skeleton answers by its joint "head".
+    // Without either the plate would stand at the world's origin: none shows.
     Varn::Kiva::Engine::Math::Matrix44 head;
-    object->getAttachMatrix(head, scene::SceneObject::AttachPoint{scene::SceneObject::kAttachNode, kHeadNode});
+    if (scene::api::GetActorNodeMatrix(handle, kHeadNode, &head) == 0) {
+        const std::int32_t joint = scene::api::GetActorNodeIndex(handle, "head");
+        if (joint < 0 || scene::api::GetActorNodeMatrix(handle, joint, &head) == 0) return false;
+    }
     const Vector point(head[3].x, head[3].y, head[3].z, 1.0f);
     if (!util::getObjectPointScreenPos(position, handle, point)) return false;
     Varn::Kiva::Engine::Math::Matrix44 camera;
