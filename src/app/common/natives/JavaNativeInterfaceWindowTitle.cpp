@@ -9,6 +9,7 @@
 #include <app/common/gui/product/tips/GuiTipsWindow.h>
 #include <app/common/gui/product/tarka/field/ClockMenu.h>
 #include <app/common/gui/product/tarka/field/FieldMenu.h>
+#include <app/common/gui/product/tarka/field/FieldMenuScreens.h>
 #include <app/common/db/battle/DatabaseFieldBattle.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/io/Hid.h>
@@ -177,6 +178,22 @@ void openMainMenuWith(VmContext* c) {
     }
     const std::int32_t id = api::openMainMenuPage(page, false, text, a, b);
     api::setMainMenuOption8(true);
+    pushInt(c, id);
+}
+
+// The reward shop as the main menu's top page opens it (nothing under it; leaving closes it),
+// for a talk that hands out rewards: no menu mode opens it. Its id, -1 when it was not made.
+void openRewardShop(VmContext* c) {
+    std::int32_t id = -1;
+    if (gui::GuiManager* manager = api::getGuiManager()) {
+        gui::GuiManagerHold hold(manager);
+        if (gui::GuiProduct* shop = gui::tarka::field::createRewardShopMenu(nullptr)) {
+            shop->setFlags(gui::GuiProduct::kFlagAutoDestroy, true);
+            shop->open(false, true);
+            id = shop->getId();
+        }
+    }
+    if (id < 0) debugPrintf("[Window] the reward shop could not be made\n");
     pushInt(c, id);
 }
 
@@ -403,6 +420,7 @@ const NativeRow kRows[] = {
     {"Window", "isCreditRollPresent", &isCreditRollPresent},
     {"Window", "openMainMenu", &openMainMenu},
     {"Window", "openMainMenuWith", &openMainMenuWith},
+    {"Window", "openRewardShop", &openRewardShop},
     {"Window", "getInnMenuResult", &getInnMenuResult},
     {"Window", "getCodeInputResult", &getCodeInputResult},
     {"Window", "getCodeInputDigits", &getCodeInputDigits},

@@ -134,6 +134,8 @@ public final class Window {
     public static native boolean isCreditRollPresent();
     public static native int openMainMenu(int page);
     public static native int openMainMenuWith(int page, String text, int a, int b);
+    // The reward shop on its own (no main menu under it): its screen id, -1 when not made.
+    public static native int openRewardShop();
     public static native int getInnMenuResult(int id);
     public static native int getCodeInputResult(int id);
     public static native int[] getCodeInputDigits(int id);

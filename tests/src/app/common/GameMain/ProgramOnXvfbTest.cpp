@@ -876,6 +876,37 @@ TEST_F(ProgramSettlementOnXvfb, SheOpensTheChestOnHerWayAndTalksToTheStallKeeper
     EXPECT_EQ(output().find("fatal", field), std::string::npos) << output().substr(field);
 }
 
+// Sable stands on the road behind the start: holding S walks the heroine back to her, whose
+// talk starts on Return with her greeting; it opens the reward shop, cancel leaves it, and her
+// goodbye ends the talk. Her name plate was made with her body.
+TEST_F(ProgramSettlementOnXvfb, SableOnTheRoadBehindTheStartOpensTheRewardShop) {
+    Geometry shown;
+    const unsigned long window = settledWindow(&shown);
+    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
+    ASSERT_TRUE(startNewGame(window)) << output();
+    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
+        << output();
+    const std::size_t field = output().find("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n");
+    ASSERT_TRUE(waitForOutput(" en_npc_1007 c008\n")) << output();
+    ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
+        << "the field did not come to rest:\n" << seen << output();
+    const std::size_t walked = output().size();
+    ASSERT_TRUE(holdUntil(window, "s", ": $fld_act_talk\n", walked)) << output().substr(walked);
+    const std::size_t asking = output().size();
+    ASSERT_TRUE(pressUntil(window, "Return", "[Talk] she talks to en_npc_1007: $tk_sable_1\n", asking))
+        << output().substr(asking);
+    ASSERT_TRUE(waitForOutput("addProduct: #TalkLine ", asking)) << output().substr(asking);
+    ASSERT_TRUE(pressOnceOpen(window, "Return", "addProduct: #RewardShopMenu ", asking)) << output().substr(asking);
+    const std::size_t shop = output().find("addProduct: #RewardShopMenu ", asking);
+    ASSERT_TRUE(pressOnceOpen(window, "BackSpace", "destroyProduct: #RewardShopMenu ", shop)) << output().substr(shop);
+    const std::size_t left = output().find("destroyProduct: #RewardShopMenu ", shop);
+    ASSERT_TRUE(waitForOutput("addProduct: #TalkLine ", left)) << output().substr(left);
+    ASSERT_TRUE(pressOnceOpen(window, "Return", "destroyProduct: #TalkLine ", output().find("addProduct: #TalkLine ", left)))
+        << output().substr(left);
+    EXPECT_NE(output().find("addProduct: #NamePlate ", field), std::string::npos);
+    EXPECT_EQ(output().find("fatal", field), std::string::npos) << output().substr(field);
+}
+
 // The window made another shape by the window system (xdotool windowsize, as a player drags
 // its edge) shows the field's picture with its own aspect, 16:9, as large as the window lets
 // it and centred: in a tall window black bars above and below, in a wide one left and right.

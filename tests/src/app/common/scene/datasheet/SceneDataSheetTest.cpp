@@ -319,17 +319,17 @@ TEST_F(SceneDataSheetTest, TheDemoDefinitionsLandAtTheIndexesTheirRowsCarry) {
     EXPECT_EQ(nullptr, npc.scheduleSheet);
     EXPECT_EQ(nullptr, npc.aiSheet);
     // The settlement's people are listed with it, each at its own index.
-    const char* people[] = {"tarrow", "brannock", "ondine", "quill", "wend"};
-    for (std::uint32_t i = 1; i <= 5; ++i) {
+    const char* people[] = {"tarrow", "brannock", "ondine", "quill", "wend", "sable"};
+    for (std::uint32_t i = 1; i <= 6; ++i) {
         EXPECT_EQ(N(people[i - 1]), t.npcs[i].name) << i;
         EXPECT_EQ(i, t.npcs[i].index & 0xFFFu);
     }
-    EXPECT_EQ(6, t.npcLists[0].count);
+    EXPECT_EQ(7, t.npcLists[0].count);
     std::int32_t listed = 0;
     bool demoListed = false;
     for (const DatasheetElementNpcDef* e = t.npcLists[0].first; e != nullptr && listed < 8; e = e->next, ++listed)
         demoListed = demoListed || e == &npc;
-    EXPECT_EQ(6, listed);
+    EXPECT_EQ(7, listed);
     EXPECT_TRUE(demoListed);
     // The settlement's chests by the indexes of their rows.
     EXPECT_EQ(N("pm_chest_01"), t.faObjs[4].name);
