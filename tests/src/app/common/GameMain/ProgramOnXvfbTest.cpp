@@ -817,8 +817,8 @@ TEST_F(ProgramWalkingOnXvfb, AMinuteOfTheDefaultDemosFieldOpensNoWindowOfTheTour
 // the first chest, whose sign offers to open it; Return opens it, the item-get notice shows,
 // the three potions are hers and the chest stands open (its opened model). Holding W then
 // brings her to Tarrow at his stall, whose talk starts on Return with his name over his line;
-// the choice's first answer opens his wares, the Westgate shop, and leaving it ends the talk
-// with his goodbye, the field hers again.
+// the choice's first answer opens his wares, the Westgate shop, where she buys a book, and
+// leaving it ends the talk with his goodbye, the field hers again.
 class ProgramSettlementOnXvfb : public ProgramWalkingOnXvfb {
 protected:
     // Holds key until the output holds text after from (within a bound only a hang reaches).
@@ -830,7 +830,7 @@ protected:
     }
 };
 
-TEST_F(ProgramSettlementOnXvfb, SheOpensTheChestOnHerWayAndTalksToTheStallKeeperWhoseTalkOpensHisShop) {
+TEST_F(ProgramSettlementOnXvfb, SheOpensTheChestOnHerWayAndBuysAtTheStallKeepersShopHisTalkOpens) {
     Geometry shown;
     const unsigned long window = settledWindow(&shown);
     ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
@@ -867,8 +867,22 @@ TEST_F(ProgramSettlementOnXvfb, SheOpensTheChestOnHerWayAndTalksToTheStallKeeper
     const std::size_t chose = output().find("addProduct: #ChoiceMenu ", asking);
     ASSERT_TRUE(pressOnceOpen(window, "Return", "addProduct: #MainShopMenu ", chose)) << output().substr(chose);
     const std::size_t shop = output().find("addProduct: #MainShopMenu ", chose);
-    ASSERT_TRUE(pressOnceOpen(window, "BackSpace", "destroyProduct: #MainShopMenu ", shop)) << output().substr(shop);
-    const std::size_t left = output().find("destroyProduct: #MainShopMenu ", shop);
+    // Buy: his wares; the fifth row, the herbal primer, costs nothing (a new game has no money
+    // yet); its question's cursor starts on Yes. It is hers, the money as it was.
+    ASSERT_TRUE(pressOnceOpen(window, "Return", "addProduct: #ShopBuyList ", shop)) << output().substr(shop);
+    const std::size_t wares = output().find("addProduct: #ShopBuyList ", shop);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    for (int row = 0; row < 4; ++row) {
+        press(window, "Down");
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    }
+    ASSERT_TRUE(pressUntil(window, "Return", "addProduct: #sysmsg ", wares)) << output().substr(wares);
+    const std::size_t question = output().find("addProduct: #sysmsg ", wares);
+    ASSERT_TRUE(pressOnceOpen(window, "Return", "[GUI] shop: bought bk_two x1 for 0: 1 held, money 0\n", question))
+        << output().substr(question);
+    const std::size_t bought = output().find("[GUI] shop: bought ", question);
+    ASSERT_TRUE(pressOnceOpen(window, "BackSpace", "destroyProduct: #MainShopMenu ", bought)) << output().substr(bought);
+    const std::size_t left = output().find("destroyProduct: #MainShopMenu ", bought);
     // His goodbye, then the talk is over and she may walk again.
     ASSERT_TRUE(waitForOutput("addProduct: #TalkLine ", left)) << output().substr(left);
     ASSERT_TRUE(pressOnceOpen(window, "Return", "destroyProduct: #TalkLine ", output().find("addProduct: #TalkLine ", left)))

@@ -1,5 +1,7 @@
 #include <app/common/gui/product/shop/GuiMainShopBuyList.h>
 
+#include <util/lib_sys/DebugLog.h>
+
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/items/DatabaseItemBag.h>
 #include <app/common/db/items/DatabaseItemRef.h>
@@ -544,6 +546,8 @@ void GuiMainShopBuyList::purchase() {
     }
     db::countCategoryBuy(&item, quantity_);
     if (shopType() == 9) db::markItemReceived(&item);
+    debugPrintf("[GUI] shop: bought %.16s x%d for %lld: %d held, money %d\n", item.c_str(), int(quantity_),
+                static_cast<long long>(cost), int(db::getItemHeldCount(&item)), int(getShopMoney()));
     closeQuantityFrame();
     mode_ = 1;
     if (slots_) {
