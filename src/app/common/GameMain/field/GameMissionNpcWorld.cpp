@@ -550,6 +550,8 @@ void GameMissionNpcWorld::spawnNpcBody(const MissionNpc& npc) {
         at.row[2] = scene::Vector(fx, 0.0f, fz, 0.0f);
     }
     at.row[3] = scene::Vector(e.position[0], e.position[1], e.position[2], 1.0f);
+    debugPrintf("[Population] %.16s stands at (%.2f, %.2f, %.2f)\n", name.c_str(), double(e.position[0]),
+                double(e.position[1]), double(e.position[2]));
     scene::api::SetObjectMatrix(object->sceneHandle, at, 0);
     field::api::ShowObject(id);
     field::api::SetFieldCharaEnabled(id, true);

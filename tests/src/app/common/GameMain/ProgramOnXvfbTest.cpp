@@ -844,6 +844,9 @@ TEST_F(ProgramSettlementOnXvfb, SheOpensTheChestOnHerWayAndBuysAtTheStallKeepers
         << "the field did not come to rest:\n" << seen << output();
     // Both chests stand in the field, closed.
     const std::size_t field = output().find("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n");
+    // A new game's world clock stands at midnight: Wend sleeps by his hut, not in the garden.
+    EXPECT_TRUE(waitForOutput("[Population] en_npc_1006 stands at (-16.00, 0.00, 12.00)\n", field))
+        << output().substr(field);
     for (const char* chest : {"pm_chest_01", "pm_chest_02"})
         EXPECT_NE(output().find(std::string("name <") + chest + "> spec <f066> "), std::string::npos) << chest;
 
@@ -2534,6 +2537,8 @@ TEST_F(ProgramResumingOnXvfb, ContinueOnTheToolMadeSlotPutsHerWhereItSaysWithIts
     float at[3] = {0, 0, 0};
     ASSERT_TRUE(madeAt(0, at)) << output();
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(at[i], expected.position[i], 0.05f) << "axis " << i;
+    // The slot's world clock says 6:30: Wend tends the garden (at midnight he sleeps by his hut).
+    EXPECT_TRUE(waitForOutput("[Population] en_npc_1006 stands at (-15.00, 0.00, 0.00)\n")) << output();
 
     ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
         << "the field did not come to rest:\n" << seen << output();
