@@ -67,6 +67,8 @@ bool SnsPlate::projectPlate(std::int32_t handle, Vector* position, float* factor
     *factor = 1.0f;
     scene::SceneObject* object = scene::SceneObjectHandle::resolve(handle);
     if (object == nullptr || object == scene::SceneObjectHandle::sharedNullObject()) return false;
+    // A hidden character (a battle hides the field's people) shows no plate.
+    if (scene::api::IsObjectVisible(handle) == 0) return false;
     // The head node of the game's skeletons; a smaller skeleton answers by its joint "head".
     // Without either the plate would stand at the world's origin: none shows.
     Varn::Kiva::Engine::Math::Matrix44 head;
