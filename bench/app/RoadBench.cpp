@@ -55,7 +55,7 @@
 #include <app/common/GameMain/startup/WinMain.h>
 
 #include "../common/Figure.h"
-#include "../common/ScratchHome.h"
+#include "../common/GameRun.h"
 
 namespace {
 
@@ -142,16 +142,10 @@ void finish(int status) {
     plat::os::exitImmediately(status);
 }
 
-void takeFocus() {
-    namespace pw = plat::window;
-    const pw::Window window = pw::findWindow(Varn::Kiva::Engine::Fw::Framework::kFrameworkWindowClass);
-    if (window && pw::getForegroundWindow() != window) pw::setForegroundWindow(window);
-}
-
 // A key held for a few frames, as a player presses it (a cursor's key held longer than 0.2 s
 // repeats: on a loaded machine ten frames can be that long).
 void press(Bench& b, std::uint32_t key, std::uint32_t frames = 10) {
-    takeFocus();
+    bench::TakeGameFocus();
     plat::input::testing::setKey(key, true);
     b.heldKey = key;
     b.heldUntil = b.presents + frames;

@@ -64,7 +64,7 @@
 #include <app/common/GameMain/startup/WinMain.h>
 
 #include "../common/Figure.h"
-#include "../common/ScratchHome.h"
+#include "../common/GameRun.h"
 
 namespace {
 
@@ -338,17 +338,9 @@ void finish(int status) {
     plat::os::exitImmediately(status);
 }
 
-// The game takes keys only while its window is the foreground one; a headless run has no
-// window system to make it so.
-void takeFocus() {
-    namespace pw = plat::window;
-    const pw::Window window = pw::findWindow(Varn::Kiva::Engine::Fw::Framework::kFrameworkWindowClass);
-    if (window && pw::getForegroundWindow() != window) pw::setForegroundWindow(window);
-}
-
 // Presses a key for ten frames, as a player does.
 void press(Bench& b, std::uint32_t key) {
-    takeFocus();
+    bench::TakeGameFocus();
     plat::input::testing::setKey(key, true);
     b.heldKey = key;
     b.heldUntil = b.presents + 10;
@@ -441,7 +433,7 @@ void observe(void*) {
                 // The wisps bite back: left alone she would fall before the frames are timed
                 // (set once the program has set its debug words up).
                 vireo::setDebugOptionBits(vireo::kDebugBattleWord, vireo::kDebugMutekiPcSwitch, true);
-                takeFocus();
+                bench::TakeGameFocus();
                 plat::input::testing::setKey(kD, true);
                 b.road = 4;
             }
