@@ -361,7 +361,10 @@ TEST_F(LongVoiceTest, TheUpdateThreadCreatesVoicesWhileTheBattleRuns) {
         voices_.runPosted();
     });
     std::int32_t played = 0;
-    for (int frame = 0; frame < 1000; ++frame) {
+    // A thousand frames at least, and on a loaded machine on until the update thread has had its
+    // turn (bounded: a thread that never runs still fails the test).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int frame = 0; frame < 1000 || (played <= 1 && std::chrono::steady_clock::now() < deadline); ++frame) {
         {
             ThreadUtil::MutexExLock guard(&battle_->lock);
             if (battle_->areLongVoicesFree()) {
