@@ -67,7 +67,7 @@ using namespace interp;
     X(LoadConstAndBranch) X(ConstAndBranch) X(LoadOffsetChar) X(NarrowByteStore) X(NarrowShortStore)     \
     X(IntElementCompare) X(CharElementCompare) X(LoadElementIAdd) X(LoadIntElementCompare)               \
     X(LoadCharElementCompare) X(IIncLoopConstSelf) X(IIncLoop2Self) X(IIncLoopLengthSelf) \
-    X(LoadReturn) X(ConstReturn) X(StaticConstBranch) X(LoadF2I) \
+    X(LoadReturn) X(ConstReturn) X(StaticConstBranch) X(LoadF2I) X(LoadProductAdd) \
     X(LoadFAddLoadFAdd) X(LoadFAddLoadFSub) X(LoadFAddLoadFMul) X(LoadFAddLoadFDiv) X(LoadFSubLoadFAdd) X(LoadFSubLoadFSub) X(LoadFSubLoadFMul) X(LoadFSubLoadFDiv) \
     X(LoadFMulLoadFAdd) X(LoadFMulLoadFSub) X(LoadFMulLoadFMul) X(LoadFMulLoadFDiv) X(LoadFDivLoadFAdd) X(LoadFDivLoadFSub) X(LoadFDivLoadFMul) X(LoadFDivLoadFDiv)
 // clang-format on
@@ -811,7 +811,22 @@ private:
                 o.b = strict;
                 i += length - 1;
             };
-            if (i + 2 < n && kinds_[i] == kGetStatic && kinds_[i + 1] == kPushConst &&
+            auto isRefLoad = [&](std::size_t k) { return kinds_[k] == kLoadRef || kinds_[k] == kLoadRefStrict; };
+            if (i + 9 < n && kinds_[i] == kLoad && isRefLoad(i + 1) && kinds_[i + 2] == kLoad &&
+                kinds_[i + 3] == kIntArrayLoad && isRefLoad(i + 4) && kinds_[i + 5] == kLoad &&
+                kinds_[i + 6] == kIntArrayLoad &&
+                ((kinds_[i + 7] == kIMul && kinds_[i + 8] == kIAdd) ||
+                 (kinds_[i + 7] == kFMul && kinds_[i + 8] == kFAdd)) &&
+                kinds_[i + 9] == kStore && std::none_of(target.begin() + static_cast<std::ptrdiff_t>(i + 1),
+                                                        target.begin() + static_cast<std::ptrdiff_t>(i + 10),
+                                                        [](bool t) { return t; })) {
+                // s += a[i] * b[j], ints or floats: b holds each array load's strictness and
+                // the kind.
+                o.handler = g_handlers[kLoadProductAdd];
+                o.b = (kinds_[i + 1] == kLoadRefStrict) | (kinds_[i + 4] == kLoadRefStrict) << 1 |
+                      (kinds_[i + 7] == kFMul) << 2;
+                i += 9;
+            } else if (i + 2 < n && kinds_[i] == kGetStatic && kinds_[i + 1] == kPushConst &&
                 isIntCompare(kinds_[i + 2]) && !target[i + 1] && !target[i + 2]) {
                 // A static against a constant: the state tests of scripts. b holds the mask.
                 o.handler = g_handlers[kStaticConstBranch];
@@ -2313,6 +2328,22 @@ L_LoadIntElement : {  // aload_n, iload, iaload
     std::memcpy(&v, arrayAt(4, static_cast<std::int32_t>(lv[op[1].a].value), ref), 4);
     PUSH_INT(v);
     op += 3;
+    NEXT();
+}
+L_LoadProductAdd : {  // iload/fload, two array elements, the product, the sum, the store
+    const std::uint32_t sum = lv[op->a].value;
+    const VmSlot first = op->b & 1 ? strictReference(ctx, lv[op[1].a]) : asReference(lv[op[1].a]);
+    std::uint32_t x, y;
+    std::memcpy(&x, arrayAt(4, static_cast<std::int32_t>(lv[op[2].a].value), first), 4);
+    const VmSlot second = op->b & 2 ? strictReference(ctx, lv[op[4].a]) : asReference(lv[op[4].a]);
+    std::memcpy(&y, arrayAt(4, static_cast<std::int32_t>(lv[op[5].a].value), second), 4);
+    if (op->b & 4) {
+        const float product = asFloat(x) * asFloat(y);
+        storeFloat(lv + op[9].a, asFloat(sum) + product);
+    } else {
+        storeInt(lv + op[9].a, sum + x * y);
+    }
+    op += 10;
     NEXT();
 }
 L_StaticConstBranch : {  // getstatic, a constant, if_icmp<cond>: b holds the condition's mask
