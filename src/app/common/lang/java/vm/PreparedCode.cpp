@@ -67,7 +67,7 @@ using namespace interp;
     X(LoadConstAndBranch) X(ConstAndBranch) X(LoadOffsetChar) X(NarrowByteStore) X(NarrowShortStore)     \
     X(IntElementCompare) X(CharElementCompare) X(LoadElementIAdd) X(LoadIntElementCompare)               \
     X(LoadCharElementCompare) X(IIncLoopConstSelf) X(IIncLoop2Self) X(IIncLoopLengthSelf) \
-    X(LoadReturn) X(ConstReturn) X(StaticConstBranch) X(LoadF2I) X(LoadProductAdd) \
+    X(LoadReturn) X(ConstReturn) X(StaticConstBranch) X(LoadF2I) X(LoadProductAdd) X(LoadI2FAdd) X(LoadI2FSub) X(LoadI2FMul) X(LoadI2FDiv) \
     X(LoadFAddLoadFAdd) X(LoadFAddLoadFSub) X(LoadFAddLoadFMul) X(LoadFAddLoadFDiv) X(LoadFSubLoadFAdd) X(LoadFSubLoadFSub) X(LoadFSubLoadFMul) X(LoadFSubLoadFDiv) \
     X(LoadFMulLoadFAdd) X(LoadFMulLoadFSub) X(LoadFMulLoadFMul) X(LoadFMulLoadFDiv) X(LoadFDivLoadFAdd) X(LoadFDivLoadFSub) X(LoadFDivLoadFMul) X(LoadFDivLoadFDiv)
 // clang-format on
@@ -1093,7 +1093,9 @@ private:
                        floatBinary(kinds_[i + 2]) >= 0 && !target[i + 1] && !target[i + 2]) {
                 o.handler = g_handlers[kConstLoadFAdd + floatBinary(kinds_[i + 2])];  // 2f * x
                 i += 2;
-            } else if (runOf(i, {kPushConst, kStore})) {
+            } else if (i + 1 < n && kinds_[i] == kPushConst && kinds_[i + 1] == kStore) {
+                // Also where the store is a target (the last arm of b = cond ? x : y falling into
+                // the join): a jump there runs the store's own operation, which is unchanged.
                 o.handler = g_handlers[kStoreConst];
                 ++i;
             } else if (runOf(i, {kPushConst, kIAdd})) {
@@ -1121,6 +1123,9 @@ private:
                 o.handler = g_handlers[kLoadCompare];  // the top against a local
                 o.b = compareMask(kinds_[i + 1] - kIfICmpEq);
                 ++i;
+            } else if (runOf(i, {kLoad, kI2F}) && i + 2 < n && floatBinary(kinds_[i + 2]) >= 0 && !target[i + 2]) {
+                o.handler = g_handlers[kLoadI2FAdd + floatBinary(kinds_[i + 2])];  // x * k, 1f / k
+                i += 2;
             } else if (runOf(i, {kLoad, kI2F})) {
                 o.handler = g_handlers[kLoadI2F];
                 ++i;
@@ -2871,6 +2876,24 @@ L_LoadFMul:
     FLOAT_WITH(LOCAL_BITS, a * b);
 L_LoadFDiv:
     FLOAT_WITH(LOCAL_BITS, a / b);
+// iload, i2f, a float operation: the top <op> the int local as a float.
+#define FLOAT_WITH_INT(expr)                           \
+    do {                                               \
+        const float a = asFloat(sp->value);            \
+        const float b = static_cast<float>(static_cast<std::int32_t>(lv[op->a].value)); \
+        storeFloat(sp, (expr));                        \
+        op += 3;                                       \
+        NEXT();                                        \
+    } while (0)
+L_LoadI2FAdd:
+    FLOAT_WITH_INT(a + b);
+L_LoadI2FSub:
+    FLOAT_WITH_INT(a - b);
+L_LoadI2FMul:
+    FLOAT_WITH_INT(a * b);
+L_LoadI2FDiv:
+    FLOAT_WITH_INT(a / b);
+#undef FLOAT_WITH_INT
 L_ConstFAdd:
     FLOAT_WITH(CONST_BITS, a + b);
 L_ConstFSub:
