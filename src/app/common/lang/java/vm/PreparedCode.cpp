@@ -68,6 +68,7 @@ using namespace interp;
     X(IntElementCompare) X(CharElementCompare) X(LoadElementIAdd) X(LoadIntElementCompare)               \
     X(LoadCharElementCompare) X(IIncLoopConstSelf) X(IIncLoop2Self) X(IIncLoopLengthSelf) \
     X(LoadReturn) X(ConstReturn) X(StaticConstBranch) X(LoadF2I) X(LoadProductAdd) X(LoadI2FAdd) X(LoadI2FSub) X(LoadI2FMul) X(LoadI2FDiv) \
+    X(StoreLoopConstSelf) X(StoreLoop2Self) X(StoreLoopLengthSelf) X(IntArrayStoreLoopConstSelf) X(IntArrayStoreLoop2Self) X(IntArrayStoreLoopLengthSelf) X(IAddStoreLoopConstSelf) X(IAddStoreLoop2Self) X(IAddStoreLoopLengthSelf) X(LoadStoreLoopConstSelf) X(LoadStoreLoop2Self) X(LoadStoreLoopLengthSelf) \
     X(LoadFAddLoadFAdd) X(LoadFAddLoadFSub) X(LoadFAddLoadFMul) X(LoadFAddLoadFDiv) X(LoadFSubLoadFAdd) X(LoadFSubLoadFSub) X(LoadFSubLoadFMul) X(LoadFSubLoadFDiv) \
     X(LoadFMulLoadFAdd) X(LoadFMulLoadFSub) X(LoadFMulLoadFMul) X(LoadFMulLoadFDiv) X(LoadFDivLoadFAdd) X(LoadFDivLoadFSub) X(LoadFDivLoadFMul) X(LoadFDivLoadFDiv)
 // clang-format on
@@ -1217,6 +1218,23 @@ private:
                 o.handler = g_handlers[kLoadReturn];
             } else if (o.handler == g_handlers[kPushConst]) {
                 o.handler = g_handlers[kConstReturn];
+            }
+        }
+        // A store just before a loop's back edge goes on to the back edge's handler by a
+        // direct jump instead of a dispatch. The back edge keeps its own operation, so a jump
+        // to it (a continue) runs it as before.
+        static constexpr OpKind kBeforeLoop[] = {kStore, kIntArrayStore, kIAddStore, kLoadStore};
+        static constexpr std::size_t kLengthOf[] = {1, 1, 2, 2};
+        static constexpr OpKind kBackEdges[] = {kIIncLoopConstSelf, kIIncLoop2Self, kIIncLoopLengthSelf};
+        for (std::size_t i = 0; i < n; ++i) {
+            Op& o = out_->ops[i];
+            for (std::size_t x = 0; x < std::size(kBeforeLoop); ++x) {
+                if (o.handler != g_handlers[kBeforeLoop[x]] || i + kLengthOf[x] >= n) continue;
+                const void* next = out_->ops[i + kLengthOf[x]].handler;
+                for (std::size_t e = 0; e < std::size(kBackEdges); ++e)
+                    if (next == g_handlers[kBackEdges[e]])
+                        o.handler = g_handlers[kStoreLoopConstSelf + 3 * x + e];
+                break;
             }
         }
     }
@@ -2683,6 +2701,57 @@ L_IIncLoopLength:  // iinc, goto a head of iload, aload, arraylength, if_icmp<co
         op = HEAD(ops + op[1].a, [value](const Op*) { return value; });                  \
         NEXT();                                                                          \
     } while (0)
+// A store, then the back edge's own handler (the operation after the store).
+#define THEN_BACK_EDGE(store, length, edge) \
+    do {                                    \
+        store;                              \
+        op += (length);                     \
+        goto edge;                          \
+    } while (0)
+#define STORE_LOCAL storeInt(lv + op->a, POP().value)
+#define STORE_INT_ELEMENT                                     \
+    do {                                                      \
+        const std::uint32_t v = POP().value;                  \
+        const std::int32_t index = POP_INT();                 \
+        std::memcpy(arrayAt(4, index, POP()), &v, 4);         \
+    } while (0)
+#define ADD_STORE                                  \
+    do {                                           \
+        const std::uint32_t b = sp[0].value;       \
+        const std::uint32_t a = sp[1].value;       \
+        sp += 2;                                   \
+        storeInt(lv + op[1].a, a + b);             \
+    } while (0)
+#define COPY_LOCAL storeInt(lv + op[1].a, lv[op->a].value)
+L_StoreLoopConstSelf:
+    THEN_BACK_EDGE(STORE_LOCAL, 1, L_IIncLoopConstSelf);
+L_StoreLoop2Self:
+    THEN_BACK_EDGE(STORE_LOCAL, 1, L_IIncLoop2Self);
+L_StoreLoopLengthSelf:
+    THEN_BACK_EDGE(STORE_LOCAL, 1, L_IIncLoopLengthSelf);
+L_IntArrayStoreLoopConstSelf:
+    THEN_BACK_EDGE(STORE_INT_ELEMENT, 1, L_IIncLoopConstSelf);
+L_IntArrayStoreLoop2Self:
+    THEN_BACK_EDGE(STORE_INT_ELEMENT, 1, L_IIncLoop2Self);
+L_IntArrayStoreLoopLengthSelf:
+    THEN_BACK_EDGE(STORE_INT_ELEMENT, 1, L_IIncLoopLengthSelf);
+L_IAddStoreLoopConstSelf:
+    THEN_BACK_EDGE(ADD_STORE, 2, L_IIncLoopConstSelf);
+L_IAddStoreLoop2Self:
+    THEN_BACK_EDGE(ADD_STORE, 2, L_IIncLoop2Self);
+L_IAddStoreLoopLengthSelf:
+    THEN_BACK_EDGE(ADD_STORE, 2, L_IIncLoopLengthSelf);
+L_LoadStoreLoopConstSelf:
+    THEN_BACK_EDGE(COPY_LOCAL, 2, L_IIncLoopConstSelf);
+L_LoadStoreLoop2Self:
+    THEN_BACK_EDGE(COPY_LOCAL, 2, L_IIncLoop2Self);
+L_LoadStoreLoopLengthSelf:
+    THEN_BACK_EDGE(COPY_LOCAL, 2, L_IIncLoopLengthSelf);
+#undef THEN_BACK_EDGE
+#undef STORE_LOCAL
+#undef STORE_INT_ELEMENT
+#undef ADD_STORE
+#undef COPY_LOCAL
 L_IIncLoopConstSelf:
     SELF_INCREMENT(CONST_HEAD_OF);
 L_IIncLoop2Self:
