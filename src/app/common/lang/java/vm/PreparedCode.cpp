@@ -67,7 +67,7 @@ using namespace interp;
     X(LoadConstAndBranch) X(ConstAndBranch) X(LoadOffsetChar) X(NarrowByteStore) X(NarrowShortStore)     \
     X(IntElementCompare) X(CharElementCompare) X(LoadElementIAdd) X(LoadIntElementCompare)               \
     X(LoadCharElementCompare) X(IIncLoopConstSelf) X(IIncLoop2Self) X(IIncLoopLengthSelf) \
-    X(LoadReturn) X(ConstReturn) X(StaticConstBranch) X(LoadF2I) X(LoadProductAdd) X(LoadI2FAdd) X(LoadI2FSub) X(LoadI2FMul) X(LoadI2FDiv) \
+    X(LoadReturn) X(ConstReturn) X(StaticConstBranch) X(LoadF2I) X(LoadProductAdd) X(LoadI2FAdd) X(LoadI2FSub) X(LoadI2FMul) X(LoadI2FDiv) X(LoadConstAndChoice) X(ConstAndChoice) \
     X(StoreLoopConstSelf) X(StoreLoop2Self) X(StoreLoopLengthSelf) X(IntArrayStoreLoopConstSelf) X(IntArrayStoreLoop2Self) X(IntArrayStoreLoopLengthSelf) X(IAddStoreLoopConstSelf) X(IAddStoreLoop2Self) X(IAddStoreLoopLengthSelf) X(LoadStoreLoopConstSelf) X(LoadStoreLoop2Self) X(LoadStoreLoopLengthSelf) \
     X(LoadFAddLoadFAdd) X(LoadFAddLoadFSub) X(LoadFAddLoadFMul) X(LoadFAddLoadFDiv) X(LoadFSubLoadFAdd) X(LoadFSubLoadFSub) X(LoadFSubLoadFMul) X(LoadFSubLoadFDiv) \
     X(LoadFMulLoadFAdd) X(LoadFMulLoadFSub) X(LoadFMulLoadFMul) X(LoadFMulLoadFDiv) X(LoadFDivLoadFAdd) X(LoadFDivLoadFSub) X(LoadFDivLoadFMul) X(LoadFDivLoadFDiv)
@@ -804,6 +804,14 @@ private:
             }
             return true;
         };
+        // A test at b choosing one of two constants for a local: if<cond> to the second arm,
+        // a constant, a goto to the store, the second arm's constant, the store.
+        auto choiceArms = [&](std::size_t b) {
+            return b + 4 < n && isZeroCompare(kinds_[b]) && kinds_[b + 1] == kPushConst && kinds_[b + 2] == kGoto &&
+                   kinds_[b + 3] == kPushConst && kinds_[b + 4] == kStore && !target[b] && !target[b + 1] &&
+                   !target[b + 2] && out_->ops[b].a == static_cast<std::int32_t>(b + 3) &&
+                   out_->ops[b + 2].a == static_cast<std::int32_t>(b + 4);
+        };
         for (std::size_t i = 0; i < n; ++i) {
             Op& o = out_->ops[i];
             const std::int32_t strict = kinds_[i] == kLoadRefStrict;
@@ -893,6 +901,13 @@ private:
                        localsPushing(kinds_[i + 2]) != kOpKinds && !target[i + 1] && !target[i + 2]) {
                 o.handler = g_handlers[localsPushing(kinds_[i + 2])];
                 i += 2;
+            } else if (i + 3 < n && kinds_[i] == kLoad && kinds_[i + 1] == kPushConst &&
+                       kinds_[i + 2] == kIAnd && !target[i + 1] && !target[i + 2] && choiceArms(i + 3)) {
+                // b = (x & mask) != 0: the branch, both arms and the store at the join. The
+                // arms keep their operations for other jumps to them.
+                o.handler = g_handlers[kLoadConstAndChoice];
+                o.b = compareMask(kinds_[i + 3] - kIfEq);
+                i += 7;
             } else if (i + 3 < n && kinds_[i] == kLoad && kinds_[i + 1] == kPushConst &&
                        kinds_[i + 2] == kIAnd && isZeroCompare(kinds_[i + 3]) && !target[i + 1] &&
                        !target[i + 2] && !target[i + 3]) {
@@ -1066,6 +1081,11 @@ private:
             } else if (runOf(i, {kPushConst, kLoad, kPushConst, kIAnd, kIShl})) {
                 o.handler = g_handlers[kBitOfLocal];  // 1 << (i & 31): a bit set's mask
                 i += 4;
+            } else if (i + 2 < n && kinds_[i] == kPushConst && kinds_[i + 1] == kIAnd && !target[i + 1] &&
+                       choiceArms(i + 2)) {
+                o.handler = g_handlers[kConstAndChoice];  // b = (top & mask) != 0, as above
+                o.b = compareMask(kinds_[i + 2] - kIfEq);
+                i += 6;
             } else if (i + 2 < n && kinds_[i] == kPushConst && kinds_[i + 1] == kIAnd &&
                        isZeroCompare(kinds_[i + 2]) && !target[i + 1] && !target[i + 2]) {
                 o.handler = g_handlers[kConstAndBranch];  // the top's bits tested: b the condition's mask
@@ -3331,6 +3351,20 @@ L_LoadConstAndBranch : {  // iload, a constant, iand, if<cond>
     const std::uint32_t v = lv[op->a].value & static_cast<std::uint32_t>(op[1].a);
     const int order = (static_cast<std::int32_t>(v) >= 0) + (static_cast<std::int32_t>(v) > 0);
     op = (op->b >> order) & 1 ? ops + op[3].a : op + 4;
+    NEXT();
+}
+L_LoadConstAndChoice : {  // iload, a constant, iand, if<cond>, a constant, goto, a constant, the store
+    const std::uint32_t v = lv[op->a].value & static_cast<std::uint32_t>(op[1].a);
+    const int order = (static_cast<std::int32_t>(v) >= 0) + (static_cast<std::int32_t>(v) > 0);
+    storeInt(lv + op[7].a, static_cast<std::uint32_t>((op->b >> order) & 1 ? op[6].a : op[4].a));
+    op += 8;
+    NEXT();
+}
+L_ConstAndChoice : {  // a constant, iand, if<cond>, a constant, goto, a constant, the store
+    const std::uint32_t v = POP().value & static_cast<std::uint32_t>(op->a);
+    const int order = (static_cast<std::int32_t>(v) >= 0) + (static_cast<std::int32_t>(v) > 0);
+    storeInt(lv + op[6].a, static_cast<std::uint32_t>((op->b >> order) & 1 ? op[5].a : op[3].a));
+    op += 7;
     NEXT();
 }
 L_ConstAndBranch : {  // a constant, iand, if<cond>
