@@ -82,9 +82,13 @@ ADD_SUB = {'IAdd', 'ISub'}
 BITS = {'IAnd', 'IOr', 'IXor', 'IShl', 'IShr', 'IUshr'}
 ARITHMETIC = {'IAdd', 'ISub', 'IMul', 'IAnd', 'IOr', 'IXor', 'FAdd', 'FSub', 'FMul'}
 # (A loop's back edge to a fused comparison at its head, which the preparer then decides in
-# the back edge's operation, and a goto to a return, which then returns itself, are not
-# fusions of one straight run and are not counted here.)
+# the back edge's operation, a goto to a return, which then returns itself, a store before a
+# back edge, which jumps to the back edge's handler, and a masked test choosing one of two
+# constants for a local, whose arms are branch targets, are not fusions of one straight run
+# and are not counted here.)
 FUSIONS = [
+    ('LoadProductAdd', ['Load', REF, 'Load', 'IntArrayLoad', REF, 'Load', 'IntArrayLoad', {'IMul', 'FMul'},
+                        {'IAdd', 'FAdd'}, 'Store']),
     ('StaticConstBranch', ['GetStatic', 'PushConst', INT_COMPARE]),
     ('LoadLoadGetField', ['LoadRefStrict', 'LoadRefStrict', 'GetField']),
     ('LoadConstFBranch', ['Load', 'PushConst', {'FCmpL', 'FCmpG'}, ZERO_COMPARE]),
@@ -141,12 +145,13 @@ FUSIONS = [
     ('LoadGetField', [REF, 'GetField']),
     ('Load2', ['Load', 'Load']),
     ('LoadConst', ['Load', 'PushConst']),
+    ('LoadI2FOp', ['Load', 'I2F', FLOAT_BINARY]),
     ('LoadF2I', ['Load', 'F2I']),
     ('IIncGoto', ['IInc', 'Goto']),
     ('LoadReturn', ['Load', 'IReturn']),
     ('ConstReturn', ['PushConst', 'IReturn']),
 ]
-LATEST = {'StaticConstBranch', 'LoadFloatOp2', 'LoadF2I', 'LoadReturn', 'ConstReturn'}
+LATEST = {'LoadProductAdd', 'LoadI2FOp'}
 # The list before the counts were taken, for comparison (FUSIONS=before): in its own order,
 # with the four fusions the counts dropped.
 DROPPED = {
@@ -164,7 +169,7 @@ if os.environ.get('FUSIONS') == 'before':
     FUSIONS = BEFORE
 elif os.environ.get('FUSIONS') == 'previous':
     FUSIONS = PREVIOUS
-elif os.environ.get('FUSIONS') == 'last':  # the list before the returns, static tests and float pairs
+elif os.environ.get('FUSIONS') == 'last':  # the list before the sums of products and the int-to-float operations
     FUSIONS = [f for f in FUSIONS if f[0] not in LATEST]
 
 LINE = re.compile(r'^\s*(\d+): (\w+)(.*)$')
