@@ -67,7 +67,7 @@ using namespace interp;
     X(LoadConstAndBranch) X(ConstAndBranch) X(LoadOffsetChar) X(NarrowByteStore) X(NarrowShortStore)     \
     X(IntElementCompare) X(CharElementCompare) X(LoadElementIAdd) X(LoadIntElementCompare)               \
     X(LoadCharElementCompare) X(IIncLoopConstSelf) X(IIncLoop2Self) X(IIncLoopLengthSelf) \
-    X(LoadReturn) X(ConstReturn) X(StaticConstBranch) X(LoadF2I) X(LoadProductAdd) X(LoadI2FAdd) X(LoadI2FSub) X(LoadI2FMul) X(LoadI2FDiv) X(LoadConstAndChoice) X(ConstAndChoice) \
+    X(LoadReturn) X(ConstReturn) X(StaticConstBranch) X(LoadF2I) X(LoadProductAdd) X(LoadI2FAdd) X(LoadI2FSub) X(LoadI2FMul) X(LoadI2FDiv) X(LoadConstAndChoice) X(ConstAndChoice) X(ElementOfElement) \
     X(StoreLoopConstSelf) X(StoreLoop2Self) X(StoreLoopLengthSelf) X(IntArrayStoreLoopConstSelf) X(IntArrayStoreLoop2Self) X(IntArrayStoreLoopLengthSelf) X(IAddStoreLoopConstSelf) X(IAddStoreLoop2Self) X(IAddStoreLoopLengthSelf) X(LoadStoreLoopConstSelf) X(LoadStoreLoop2Self) X(LoadStoreLoopLengthSelf) \
     X(LoadFAddLoadFAdd) X(LoadFAddLoadFSub) X(LoadFAddLoadFMul) X(LoadFAddLoadFDiv) X(LoadFSubLoadFAdd) X(LoadFSubLoadFSub) X(LoadFSubLoadFMul) X(LoadFSubLoadFDiv) \
     X(LoadFMulLoadFAdd) X(LoadFMulLoadFSub) X(LoadFMulLoadFMul) X(LoadFMulLoadFDiv) X(LoadFDivLoadFAdd) X(LoadFDivLoadFSub) X(LoadFDivLoadFMul) X(LoadFDivLoadFDiv)
@@ -876,6 +876,9 @@ private:
                 o.handler = g_handlers[kLoadElementIAdd];  // i + z[i]; b: the array's load is strict
                 o.b = kinds_[i + 1] == kLoadRefStrict;
                 i += 4;
+            } else if (runOf(i, {kIntArrayLoad, kIntArrayLoad})) {
+                o.handler = g_handlers[kElementOfElement];  // t[p[i]]: a table indexed by a table
+                ++i;
             } else if (runOf(i, {kIntArrayLoad, kStore})) {
                 o.handler = g_handlers[kIntArrayLoadStore];
                 ++i;
@@ -3327,6 +3330,16 @@ L_LoadIntElementStore : {  // aload, iload, iaload or faload, istore or fstore
     std::memcpy(&v, arrayAt(4, static_cast<std::int32_t>(lv[op[1].a].value), array), 4);
     storeInt(lv + op[3].a, v);
     op += 4;
+    NEXT();
+}
+L_ElementOfElement : {  // iaload, iaload (or faload): the first element indexes the second array
+    const std::int32_t index = POP_INT();
+    std::uint32_t inner;
+    std::memcpy(&inner, arrayAt(4, index, POP()), 4);
+    std::uint32_t v;
+    std::memcpy(&v, arrayAt(4, static_cast<std::int32_t>(inner), sp[0]), 4);
+    storeInt(sp, v);
+    op += 2;
     NEXT();
 }
 L_IntArrayLoadStore : {  // iaload or faload, istore or fstore
