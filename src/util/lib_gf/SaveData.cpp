@@ -421,7 +421,10 @@ std::int32_t SaveDataCreator::updateLoad() {
         s->loadedSize = std::int32_t(getU32(header + 28));
         bool world = s->isWorldState() != 0;
         bool wanted = worldStateOnly ? world : !(skipWorldState && world);
-        if (wanted) s->deserialize();
+        if (wanted)
+            s->deserialize();
+        else if (world && skipWorldState)
+            s->keepSkippedWorldState();
         loadNode_ = loadNode_->next;
         if (!loadNode_) loadStep_ = 3;
         break;

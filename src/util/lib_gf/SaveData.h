@@ -26,6 +26,9 @@ public:
     virtual void serialize() = 0;
     // May read loadedVersion and loadedRevision to convert older layouts.
     virtual void deserialize() = 0;
+    // A world-state section that a load leaves out (skipWorldState) is handed here instead of
+    // deserialize, its stored bytes readable as there; nothing by default.
+    virtual void keepSkippedWorldState() {}
     virtual std::uint32_t getVersion() = 0;
     virtual std::uint32_t getRevision() = 0;
     // Bytes reserved for the section; fixed for one layout (read once per machine run).

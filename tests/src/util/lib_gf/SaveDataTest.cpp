@@ -1,6 +1,7 @@
 #include <util/lib_gf/SaveData.h>
 #include <util/lib_gf/SaveCipher.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -32,6 +33,10 @@ public:
         revision = getLoadedRevision();
         loadedSize = getLoadedSize();
     }
+    void keepSkippedWorldState() override {
+        ++kept;
+        keptBytes.assign(getData(), getData() + std::min(getLoadedSize(), getCapacity()));
+    }
     std::uint32_t getVersion() override { return 11; }
     std::uint32_t getRevision() override { return 9; }
     std::int32_t getSizeEstimate() override { return size_; }
@@ -45,6 +50,8 @@ public:
     bool world_;
     int serialized = 0;
     int deserialized = 0;
+    int kept = 0;
+    std::vector<std::uint8_t> keptBytes;
     std::uint32_t version = 0, revision = 0;
     std::int32_t loadedSize = -1;
     std::vector<std::uint8_t> got;
@@ -269,6 +276,34 @@ TEST(SaveData, WorldStateFiltersKeepTheLayout) {
     ASSERT_EQ(run(&Gf::SaveDataCreator::updateLoad, creator), 1);
     EXPECT_EQ(progress.deserialized, 1);
     EXPECT_EQ(world.deserialized, 1);
+}
+
+// A load that leaves the world state out hands each world-state section its stored bytes
+// instead (for what it keeps until its world is there); the other loads hand nothing.
+TEST(SaveData, ALoadWithoutTheWorldStateHandsTheWorldSectionsTheirBytesToKeep) {
+    MemoryCreator creator;
+    Section progress{"Progress", 8, 0x44};
+    Section world{"World", 12, 0x55, true};
+    creator.registerSerializer(&progress);
+    creator.registerSerializer(&world);
+    ASSERT_EQ(run(&Gf::SaveDataCreator::updateSave, creator), 1);
+
+    creator.skipWorldState = 1;
+    ASSERT_EQ(run(&Gf::SaveDataCreator::updateLoad, creator), 1);
+    EXPECT_EQ(progress.deserialized, 1);
+    EXPECT_EQ(world.deserialized, 0);
+    ASSERT_EQ(world.kept, 1);
+    std::vector<std::uint8_t> written = {1, 2, 3, 4};
+    written.resize(12, 0x55);
+    EXPECT_EQ(world.keptBytes, written);
+    EXPECT_EQ(progress.kept, 0);
+
+    creator.worldStateOnly = 1;
+    ASSERT_EQ(run(&Gf::SaveDataCreator::updateLoad, creator), 1);
+    ASSERT_EQ(run(&Gf::SaveDataCreator::updateLoad, creator), 1);
+    EXPECT_EQ(world.deserialized, 2);
+    EXPECT_EQ(world.kept, 1);
+    EXPECT_EQ(progress.kept, 0);
 }
 
 TEST(SaveData, StorageFailuresComeBackOnceAndFreeTheBuffer) {

@@ -182,6 +182,12 @@ public:
     void serialize() override;
     void deserialize() override { readSaveSection(*this); }
     void readSaveSection(Gf::SaveDataSerializer& reader);
+    // A saved game's load (not a quick save's) leaves the world state out, and comes before
+    // the zone's map is loaded: the field objects' item (which chests are opened) is kept and
+    // read over the tables the next map load fills (applyPendingFieldObjects), then dropped.
+    void keepSkippedWorldState() override;
+    void applyPendingFieldObjects();
+    std::vector<std::uint8_t> pendingFieldObjects;
     std::uint32_t getVersion() override { return 1; }
     std::uint32_t getRevision() override { return 1; }
     std::int32_t getSizeEstimate() override { return getSaveSizeEstimate(); }

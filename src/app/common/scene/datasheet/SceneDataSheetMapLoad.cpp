@@ -167,6 +167,7 @@ std::int32_t SceneDataSheet::stepMapLoad(std::int32_t id) {
     switch (loadStage) {
         case 0: {
             loadNpcTables();
+            applyPendingFieldObjects();
             mapId = mapSubId = sceneNo = id;
             FixedName::clear(mapLayoutName);
             createPathSearches();

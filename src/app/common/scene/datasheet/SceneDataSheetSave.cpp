@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <vector>
 
 namespace vireo::scene {
 namespace {
@@ -17,14 +18,17 @@ constexpr std::int32_t kRoleData = 9;
 constexpr std::int32_t kNameBytes = std::int32_t(FixedName::kSaveSize);
 constexpr std::int32_t kNpcRecordBytes = 104;
 constexpr std::int32_t kPlacementBytes = 44;
+constexpr std::int32_t kFieldObjectBytes = kNameBytes + 12;
 
 std::atomic<SceneSaveServices*> gServices{nullptr};
 
-// Big-endian writes and reads over the section's area.
+// Big-endian writes and reads over the section's area, or reads over a copy of its bytes.
 class SectionIo {
 public:
-    explicit SectionIo(Gf::SaveDataSerializer& s) : s_(s) {}
-    void u32(std::uint32_t v) { s_.writeU32(v); }
+    explicit SectionIo(Gf::SaveDataSerializer& s) : s_(&s) {}
+    // The bytes must hold whatever is read.
+    explicit SectionIo(const std::uint8_t* bytes) : bytes_(bytes) {}
+    void u32(std::uint32_t v) { s_->writeU32(v); }
     void u64(std::uint64_t v) {
         u32(std::uint32_t(v >> 32));
         u32(std::uint32_t(v));
@@ -37,13 +41,22 @@ public:
     void name(const FixedName& n) {
         std::uint8_t out[FixedName::kSaveSize];
         FixedName::encodeForSave(n, out);
-        s_.write(out, std::int32_t(FixedName::kSaveSize));
+        s_->write(out, std::int32_t(FixedName::kSaveSize));
     }
     void vector(const float v[4]) {
         for (std::int32_t i = 0; i < 4; ++i) f32(v[i]);
     }
 
-    std::uint32_t readU32() { return s_.readU32(); }
+    void read(void* out, std::int32_t length) {
+        if (s_ != nullptr) return s_->read(out, length);
+        std::memcpy(out, bytes_ + at_, std::size_t(length));
+        at_ += length;
+    }
+    std::uint32_t readU32() {
+        std::uint8_t b[4];
+        read(b, 4);
+        return std::uint32_t(b[0]) << 24 | std::uint32_t(b[1]) << 16 | std::uint32_t(b[2]) << 8 | b[3];
+    }
     std::uint64_t readU64() {
         const std::uint64_t high = readU32();
         return high << 32 | readU32();
@@ -56,7 +69,7 @@ public:
     }
     FixedName readName() {
         std::uint8_t in[FixedName::kSaveSize];
-        s_.read(in, std::int32_t(FixedName::kSaveSize));
+        read(in, std::int32_t(FixedName::kSaveSize));
         // The save form has room for 16 characters; a name holds at most 15, and damaged
         // bytes with a 16th would leave it unterminated for every reader after us.
         FixedName name = FixedName::decodeForSave(in);
@@ -68,7 +81,9 @@ public:
     }
 
 private:
-    Gf::SaveDataSerializer& s_;
+    Gf::SaveDataSerializer* s_ = nullptr;
+    const std::uint8_t* bytes_ = nullptr;
+    std::int32_t at_ = 0;
 };
 
 const std::uint8_t* rowOf(const ds::Datasheet* sheet, const FixedName& name) {
@@ -164,6 +179,26 @@ void SceneDataSheet::serialize() {
     for (std::int32_t i = 0; i < kReserveWords; ++i) io.u32(0);
 }
 
+namespace {
+
+// Item 2, the field objects' run-time state; with keepMapNames an empty saved name leaves the
+// map's own name and schedule row (a section of zeros then changes no name).
+void readFieldObjects(SceneDataSheet& sheet, SectionIo& io, bool keepMapNames) {
+    for (auto& e : sheet.npcs().faObjs) {
+        const FixedName name = io.readName();
+        if (!(keepMapNames && name.isEmpty())) {
+            e.name = name;
+            e.scheduleRow = rowOf(sheet.tables[SceneDataSheet::kTableFaoSchedule], e.name);
+        }
+        const std::uint32_t word = io.readU32();
+        e.runFlag = std::int32_t(word & 1u);
+        e.runBits = (e.runBits & ~0x7Cu) | ((word >> 1) & 0x1Fu) << 2;
+        e.runValue = io.readU64();
+    }
+}
+
+}  // namespace
+
 void SceneDataSheet::readSaveSection(Gf::SaveDataSerializer& reader) {
     SectionIo io(reader);
     SceneNpcTables& t = *npcTables;
@@ -183,15 +218,8 @@ void SceneDataSheet::readSaveSection(Gf::SaveDataSerializer& reader) {
         e.name = io.readName();
         e.scheduleRow = rowOf(tables[kTableMobSchedule], e.name);
     }
-    if (!fits(2, SceneNpcTables::kFaObjCount * (kNameBytes + 12))) return;
-    for (auto& e : t.faObjs) {
-        e.name = io.readName();
-        e.scheduleRow = rowOf(tables[kTableFaoSchedule], e.name);
-        const std::uint32_t word = io.readU32();
-        e.runFlag = std::int32_t(word & 1u);
-        e.runBits = (e.runBits & ~0x7Cu) | ((word >> 1) & 0x1Fu) << 2;
-        e.runValue = io.readU64();
-    }
+    if (!fits(2, SceneNpcTables::kFaObjCount * kFieldObjectBytes)) return;
+    readFieldObjects(*this, io, false);
     if (!fits(3, SceneNpcTables::kBtSceneCount * kNameBytes)) return;
     const ds::Datasheet* btSchedule = tables[kTableBtSceneSchedule];
     for (auto& e : t.btScenes) {
@@ -225,7 +253,7 @@ void SceneDataSheet::readSaveSection(Gf::SaveDataSerializer& reader) {
         unpackNpcCounters(e, io.readU32());
         for (std::uint16_t& v : e.runValues) {
             std::uint8_t be[2];
-            reader.read(be, 2);
+            io.read(be, 2);
             v = std::uint16_t(be[0] << 8 | be[1]);
         }
         e.runWord = std::int32_t(io.readU32());
@@ -267,6 +295,25 @@ void SceneDataSheet::readSaveSection(Gf::SaveDataSerializer& reader) {
     bool damaged = false;
     for (std::int32_t i = 0; i < kReserveWords; ++i) damaged |= io.readU32() != 0;
     if (damaged) reportDebugError(nullptr, __FILE__, __LINE__, kRoleData, "QSAVEのリザーブ領域が壊れている");
+}
+
+void SceneDataSheet::keepSkippedWorldState() {
+    // Only the field objects (item 2): which chests are opened is the game's progress, while
+    // the NPCs' states, the placements and the suspend data belong to a quick save's moment.
+    constexpr std::int32_t kFirst = SceneNpcTables::kMobCount * kNameBytes;
+    constexpr std::int32_t kSize = SceneNpcTables::kFaObjCount * kFieldObjectBytes;
+    pendingFieldObjects.clear();
+    if (getData() == nullptr || std::min(getLoadedSize(), getCapacity()) < kFirst + kSize) return;
+    pendingFieldObjects.assign(getData() + kFirst, getData() + kFirst + kSize);
+}
+
+void SceneDataSheet::applyPendingFieldObjects() {
+    if (pendingFieldObjects.empty()) return;
+    const std::vector<std::uint8_t> bytes = std::move(pendingFieldObjects);
+    pendingFieldObjects.clear();
+    SectionIo io(bytes.data());
+    readFieldObjects(*this, io, true);
+    debugPrintf("[SceneDataSheet] the loaded game's field objects keep their state on the map\n");
 }
 
 const char* SceneDataSheet::checkSaveSection(const std::uint8_t* bytes, std::size_t size) {

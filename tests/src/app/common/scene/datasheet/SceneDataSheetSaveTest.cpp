@@ -366,6 +366,58 @@ TEST_F(SceneDataSheetSaveTest, ASectionCutInAnItemLoadsTheEarlierItemsAndReports
     }
 }
 
+// A saved game's load (not a quick save's) leaves the world state out, before the zone's map
+// is loaded: the tables keep the map's state, and the map load's first step, which fills them
+// afresh from the sheets, gives the field objects the section's state (the demo's first chest,
+// field object 4, stays opened; an empty saved name keeps the map's), once: the next map's load
+// starts from the sheets alone. The NPC definitions stay the map's. A quick save's restore
+// reads the section over the loaded map and leaves nothing for later.
+TEST_F(SceneDataSheetSaveTest, ASavedGamesLoadGivesTheNextMapLoadTheFieldObjectsStateOnce) {
+    SceneDataSheet sheet;
+    sheet.loadNpcTables();
+    constexpr std::int32_t kChest = 4, kOther = 5;
+    constexpr std::uint32_t kLook = 0x1Fu << 2, kOpened = 1u << 2;
+    ASSERT_EQ(N("pm_chest_01"), sheet.npcs().faObjs[kChest].name);
+    ASSERT_EQ(N("pm_chest_02"), sheet.npcs().faObjs[kOther].name);
+    sheet.npcs().faObjs[kChest].runBits |= kOpened;
+    sheet.npcs().faObjs[kChest].runValue = 77;
+    sheet.npcs().faObjs[kOther].name = FixedName{};
+    sheet.npcs().npcs[0].name = N("saved_npc");
+    std::vector<std::uint8_t> image;
+    roundTrip(sheet, &image);
+
+    SceneDataSheet loaded;
+    {
+        MemoryCreator reader;
+        reader.disk = image;
+        ASSERT_TRUE(reader.registerSerializer(&loaded));
+        reader.skipWorldState = 1;
+        EXPECT_EQ(1, reader.load());
+        reader.unregisterSerializer(&loaded);
+    }
+    EXPECT_EQ(0u, loaded.npcs().faObjs[kChest].runBits & kLook) << "read before the map";
+    EXPECT_EQ(0, field_.resets) << "the placements are the quick save's";
+
+    ASSERT_EQ(0, loaded.stepMapLoad(-1));
+    const DatasheetElementFaObjDef& chest = loaded.npcs().faObjs[kChest];
+    EXPECT_NE(nullptr, chest.row) << "the map's row";
+    EXPECT_EQ(N("pm_chest_01"), chest.name);
+    EXPECT_EQ(kOpened, chest.runBits & kLook);
+    EXPECT_EQ(77u, chest.runValue);
+    EXPECT_EQ(N("pm_chest_02"), loaded.npcs().faObjs[kOther].name);
+    EXPECT_NE(N("saved_npc"), loaded.npcs().npcs[0].name);
+    EXPECT_TRUE(loaded.pendingFieldObjects.empty());
+
+    loaded.loadStage = 0;
+    ASSERT_EQ(0, loaded.stepMapLoad(-1));
+    EXPECT_EQ(0u, loaded.npcs().faObjs[kChest].runBits & kLook);
+    EXPECT_EQ(0u, loaded.npcs().faObjs[kChest].runValue);
+
+    auto restored = load(image);
+    EXPECT_EQ(kOpened, restored->npcs().faObjs[kChest].runBits & kLook);
+    EXPECT_TRUE(restored->pendingFieldObjects.empty());
+}
+
 // The demo section from the writer loads into a sheet whose own save gives the same bytes.
 TEST_F(SceneDataSheetSaveTest, TheWrittenDemoSectionRoundTripsByteExact) {
     std::vector<std::uint8_t> section;
