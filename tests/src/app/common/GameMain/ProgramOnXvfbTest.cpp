@@ -6,7 +6,8 @@
 // heroine up to the wall ahead of her, where she stays; a minute of the default demo's field
 // opens no window of the tour, whose question (with its switch) shows on its dark blue body.
 // Escape in the field saves into a new slot from the pause, and the next start's Continue loads
-// it: she stands where she was saved, and saving over that slot asks first; a slot the pack tool
+// it: she stands where she was saved, a chest she opened stands open, and saving over that
+// slot asks first; a slot the pack tool
 // made loads with its placement, money, clocks and items (the slots are read back with the game's
 // own save key). At the title, the downloaded-content list opens on the demo's packages and
 // cancel goes on to the menu; the install page copies the data sets into the user's folder and
@@ -38,6 +39,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <Kiva/Engine/Common/FixedName.h>
 
 #include "../../../../platform/window/Fixtures/Xvfb.h"
 #include "SlotReader.h"
@@ -344,6 +347,13 @@ protected:
     }
     // A short press, as a player taps a key.
     void press(unsigned long window, const char* key) { hold(window, key, 30); }
+    // Holds key until the output holds text after from (within a bound only a hang reaches).
+    bool holdUntil(unsigned long window, const char* key, const std::string& text, std::size_t from) {
+        xvfb::run(server.display(), {"xdotool", "windowfocus", "--sync", std::to_string(window), "keydown", key});
+        const bool came = waitForOutput(text, from);
+        xvfb::run(server.display(), {"xdotool", "keyup", key});
+        return came;
+    }
     // Presses key until the output holds text after from, at most six times, each given 15 s
     // (longer under the thread sanitizer): a press that comes while the screen taking it still
     // opens waits for it a second at most, and a slow machine may take longer. False when the
@@ -819,16 +829,7 @@ TEST_F(ProgramWalkingOnXvfb, AMinuteOfTheDefaultDemosFieldOpensNoWindowOfTheTour
 // brings her to Tarrow at his stall, whose talk starts on Return with his name over his line;
 // the choice's first answer opens his wares, the Westgate shop, where she buys a book, and
 // leaving it ends the talk with his goodbye, the field hers again.
-class ProgramSettlementOnXvfb : public ProgramWalkingOnXvfb {
-protected:
-    // Holds key until the output holds text after from (within a bound only a hang reaches).
-    bool holdUntil(unsigned long window, const char* key, const std::string& text, std::size_t from) {
-        xvfb::run(server.display(), {"xdotool", "windowfocus", "--sync", std::to_string(window), "keydown", key});
-        const bool came = waitForOutput(text, from);
-        xvfb::run(server.display(), {"xdotool", "keyup", key});
-        return came;
-    }
-};
+class ProgramSettlementOnXvfb : public ProgramWalkingOnXvfb {};
 
 TEST_F(ProgramSettlementOnXvfb, SheOpensTheChestOnHerWayAndBuysAtTheStallKeepersShopHisTalkOpens) {
     Geometry shown;
@@ -2139,6 +2140,44 @@ protected:
         }
         return false;
     }
+    // Saves from the pause into a new slot (the number-th save of the run): Save on the pause's
+    // choice, then on the screen the new entry (Left from a saved slot's tile, whose question
+    // stands on no), and yes.
+    void saveIntoANewSlot(unsigned long window, int number) {
+        const std::size_t from = output().size();
+        ASSERT_TRUE(moveCursorSettled(window, 0)) << "the pause choice's cursor did not reach save (save " << number
+                                                  << "):\n" << output().substr(from);
+        press(window, "Return");
+        ASSERT_TRUE(waitForOutput("destroyProduct: enumeration", from)) << output().substr(from);
+        if (number == 1) {
+            // No automatic slot yet: it is made first and the slots are listed again.
+            const std::size_t first = output().find("destroyProduct: enumeration", from);
+            ASSERT_TRUE(waitForOutput("destroyProduct: enumeration", first + 1)) << output().substr(from);
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        int asked = -1;
+        for (int rounds = 0; rounds < 4 && asked != 1; ++rounds) {
+            if (asked == 2) {
+                // Over a saved slot: no, and one entry on to the new one.
+                press(window, "Return");
+                std::this_thread::sleep_for(std::chrono::seconds(2));
+                press(window, "Left");
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+            }
+            asked = -1;
+            for (int tries = 0; tries < 5 && asked < 0; ++tries) {
+                press(window, "Return");
+                asked = cursorLine(now(), std::chrono::seconds(6));
+            }
+            if (asked >= 0) asked = settledCursorLine();
+        }
+        ASSERT_EQ(asked, 1) << "the new entry's question (on yes) did not come (save " << number << "):\n"
+                            << output().substr(from);
+        const std::size_t answered = output().size();
+        press(window, "Return");
+        ASSERT_TRUE(waitForOutput("[GUI] m_AutoSaveIconId=", answered)) << output().substr(from);
+        EXPECT_EQ(output().find("creator failed", from), std::string::npos) << output().substr(from);
+    }
 };
 
 TEST_F(ProgramSavingOnXvfb, EscapeInTheFieldSavesIntoANewSlotFromThePauseAndContinueLoadsItAgain) {
@@ -2337,46 +2376,9 @@ TEST_F(ProgramSavingOnXvfb, ASecondSaveInTheSameRunOpensTheScreenAgainAndWritesI
     ASSERT_TRUE(pressUntil(window, "Escape", "zone state change [STATE_FIELD_PAUSE_WAIT] -> [STATE_FIELD_PAUSE]\n",
                            output().size()))
         << output();
-    // Each save: Save on the pause's choice, then on the screen the new entry (Left from a saved
-    // slot's tile, whose question stands on no), and yes.
-    auto saveIntoANewSlot = [&](int number) {
-        const std::size_t from = output().size();
-        ASSERT_TRUE(moveCursorSettled(window, 0)) << "the pause choice's cursor did not reach save (save " << number
-                                                  << "):\n" << output().substr(from);
-        press(window, "Return");
-        ASSERT_TRUE(waitForOutput("destroyProduct: enumeration", from)) << output().substr(from);
-        if (number == 1) {
-            // No automatic slot yet: it is made first and the slots are listed again.
-            const std::size_t first = output().find("destroyProduct: enumeration", from);
-            ASSERT_TRUE(waitForOutput("destroyProduct: enumeration", first + 1)) << output().substr(from);
-        }
-        std::this_thread::sleep_for(std::chrono::seconds(2));
-        int asked = -1;
-        for (int rounds = 0; rounds < 4 && asked != 1; ++rounds) {
-            if (asked == 2) {
-                // Over a saved slot: no, and one entry on to the new one.
-                press(window, "Return");
-                std::this_thread::sleep_for(std::chrono::seconds(2));
-                press(window, "Left");
-                std::this_thread::sleep_for(std::chrono::seconds(1));
-            }
-            asked = -1;
-            for (int tries = 0; tries < 5 && asked < 0; ++tries) {
-                press(window, "Return");
-                asked = cursorLine(now(), std::chrono::seconds(6));
-            }
-            if (asked >= 0) asked = settledCursorLine();
-        }
-        ASSERT_EQ(asked, 1) << "the new entry's question (on yes) did not come (save " << number << "):\n"
-                            << output().substr(from);
-        const std::size_t answered = output().size();
-        press(window, "Return");
-        ASSERT_TRUE(waitForOutput("[GUI] m_AutoSaveIconId=", answered)) << output().substr(from);
-        EXPECT_EQ(output().find("creator failed", from), std::string::npos) << output().substr(from);
-    };
-    ASSERT_NO_FATAL_FAILURE(saveIntoANewSlot(1));
+    ASSERT_NO_FATAL_FAILURE(saveIntoANewSlot(window, 1));
     ASSERT_TRUE(std::filesystem::is_regular_file(slotFile(0))) << "the first save wrote no slot 0";
-    ASSERT_NO_FATAL_FAILURE(saveIntoANewSlot(2));
+    ASSERT_NO_FATAL_FAILURE(saveIntoANewSlot(window, 2));
     const std::string automatic = fileBytes(slotFile(50)), first = fileBytes(slotFile(0)),
                       second = fileBytes(slotFile(1));
     ASSERT_GT(automatic.size(), 4096u);
@@ -2384,6 +2386,76 @@ TEST_F(ProgramSavingOnXvfb, ASecondSaveInTheSameRunOpensTheScreenAgainAndWritesI
     EXPECT_EQ(second.size(), automatic.size()) << "the second save wrote no slot 1";
     EXPECT_FALSE(sectionsOf(second).empty()) << "slot 1 does not read back";
     EXPECT_FALSE(ended()) << output();
+}
+
+// A chest opened stays open through a save: she opens the settlement's first chest, saves into
+// a new slot from the pause and quits; the slot holds the chest's opened look in its scene
+// section and the chest's three potions once in her bag. Continue on the next start shows the
+// chest under its opened model, never closed, and offers her nothing to open where she stands
+// by it: Return there opens nothing.
+TEST_F(ProgramSavingOnXvfb, AChestSheOpenedIsStillOpenAfterSaveQuitAndContinue) {
+    unsigned long window = 0;
+    ASSERT_NO_FATAL_FAILURE(enterTheFieldFromTheTitle(&window));
+    ASSERT_TRUE(waitForOutput(" pm_chest_01 f066\n")) << output();
+    ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
+        << "the field did not come to rest:\n" << seen << output();
+    const std::size_t walked = output().size();
+    ASSERT_TRUE(holdUntil(window, "a", ": $fld_act_open\n", walked)) << output().substr(walked);
+    const std::size_t opening = output().size();
+    ASSERT_TRUE(pressUntil(window, "Return", "[Treasure] she opens pm_chest_01 (tb_set_001): it_potion x3\n", opening))
+        << output().substr(opening);
+    ASSERT_TRUE(waitForOutput(" pm_chest_01 f06601\n", opening)) << output().substr(opening);
+    // The item-get notice goes by itself before the pause is asked for.
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    ASSERT_TRUE(pressUntil(window, "Escape", "zone state change [STATE_FIELD_PAUSE_WAIT] -> [STATE_FIELD_PAUSE]\n",
+                           output().size()))
+        << output();
+    ASSERT_NO_FATAL_FAILURE(saveIntoANewSlot(window, 1));
+
+    // The slot: the object table's entry of pm_chest_01 (row 4 of the map's field objects) holds
+    // its opened look, and her bags hold the potions once.
+    const auto sections = sectionsOf(fileBytes(slotFile(0)));
+    ASSERT_EQ(sections.count("scenedatasheet"), 1u) << "slot 0 has no scene section";
+    const std::vector<std::uint8_t>& scene = sections.at("scenedatasheet");
+    constexpr std::size_t kObjects = 3500, kObjectBytes = 26, kChestRow = 4;
+    ASSERT_GE(scene.size(), kObjects + (kChestRow + 1) * kObjectBytes);
+    const std::uint32_t chestWord = slotreader::be32(scene.data() + kObjects + kChestRow * kObjectBytes + 14);
+    EXPECT_EQ((chestWord >> 1) & 0x1Fu, 1u) << "the chest's look in the save";
+    std::uint32_t potions = 0;
+    for (const auto& [name, bytes] : sections) {
+        if (name.rfind("ItemBag", 0) != 0 || bytes.size() < 4) continue;
+        constexpr std::size_t kEntryBytes = FixedName::kSaveSize + 4;
+        for (std::size_t at = 4; at + kEntryBytes <= bytes.size(); at += kEntryBytes)
+            if (FixedName::decodeForSave(bytes.data() + at) == FixedName::fromText("it_potion"))
+                potions += slotreader::be32(bytes.data() + at + FixedName::kSaveSize);
+    }
+    EXPECT_EQ(potions, 3u) << "the chest's potions in the saved bags";
+
+    const std::size_t savedAt = output().size();
+    ASSERT_TRUE(moveCursorSettled(window, 2)) << "the pause choice did not come back:\n" << output().substr(savedAt);
+    press(window, "Return");
+    ASSERT_TRUE(waitForOutput("-> [STATE_FIELD_IDLE]\n", savedAt)) << output().substr(savedAt);
+    EXPECT_TRUE(xvfb::requestClose(server.display(), window));
+    ASSERT_EQ(waitForExit(), 0) << output().substr(savedAt);
+
+    start();
+    const unsigned long again = continueFromTheTitle();
+    ASSERT_NE(again, 0u);
+    ASSERT_TRUE(waitForOutput("main state change [STATE_LOAD_EMPTY] -> [STATE_ZONE]\n")) << output();
+    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
+        << output();
+    const std::size_t field = output().find("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n");
+    ASSERT_TRUE(waitForOutput(" pm_chest_01 f06601\n")) << output();
+    EXPECT_EQ(output().find(" pm_chest_01 f066\n"), std::string::npos) << "the chest stood closed after the load";
+    ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
+        << "the field did not come to rest:\n" << seen << output();
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    EXPECT_EQ(output().find(": $fld_act_open\n", field), std::string::npos) << output().substr(field);
+    const std::size_t asked = output().size();
+    press(window, "Return");
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    EXPECT_EQ(output().find("[Treasure]", asked), std::string::npos) << output().substr(asked);
+    EXPECT_EQ(output().find("fatal", field), std::string::npos) << output().substr(field);
 }
 
 // The field's pause forbids leaving: its quit line is disabled while the zone is in the field
