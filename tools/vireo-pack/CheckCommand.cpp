@@ -595,6 +595,69 @@ std::string checkPlaceNames(Bytes places, Bytes layers) {
     return std::string();
 }
 
+// The mission destinations as the world map lists them: the point's own icon lies on the
+// layer its r_map_layer row names, each sub-destination's on its r_place_name place's layer,
+// and every icon on the shown layer is a row of the point's one text. A sub-destination marks
+// where the way to a point on another layer leaves the shown one, so two icons of one point on
+// one layer are one destination listed twice; a layer or a place the data lacks gives no icon.
+std::string checkDestinationPoints(Bytes points, Bytes places, Bytes layers) {
+    ds::DatasheetBody sheet, placeSheet, layerSheet;
+    const ds::DatasheetSchema none{0, 0, nullptr, nullptr, 0};
+    if (sheet.map("r_destpoint", points.data(), std::uint32_t(points.size()), true, none) < 0)
+        return "the sheet reader refuses r_destpoint";
+    if (placeSheet.map("r_place_name", places.data(), std::uint32_t(places.size()), true, none) < 0)
+        return "the sheet reader refuses r_place_name";
+    if (layerSheet.map("r_map_layer", layers.data(), std::uint32_t(layers.size()), true, none) < 0)
+        return "the sheet reader refuses r_map_layer";
+    auto layoutOf = [](const char* const* names, std::uint32_t count, const char* name, ds::FieldLayout* out) {
+        std::vector<ds::FieldLayout> all(count);
+        if (ds::parseFieldLayouts(names, count, all.data()) <= 0) return false;
+        for (std::uint32_t i = 0; i < count; ++i)
+            if (std::strcmp(names[i], name) == 0) return *out = all[i], true;
+        return false;
+    };
+    constexpr std::uint32_t kPointFields = std::uint32_t(std::size(ds::schema::kDestPointFields));
+    constexpr std::uint32_t kPlaceFields = std::uint32_t(std::size(ds::schema::kPlaceNameFields));
+    constexpr std::uint32_t kLayerFields = std::uint32_t(std::size(ds::schema::kMapLayerFields));
+    ds::FieldLayout layerName{}, firstSub{}, placeLayer{}, layerNumber{};
+    if (!layoutOf(ds::schema::kDestPointFields, kPointFields, "sLayer", &layerName) ||
+        !layoutOf(ds::schema::kDestPointFields, kPointFields, "sSubDestpoint1", &firstSub) ||
+        !layoutOf(ds::schema::kPlaceNameFields, kPlaceFields, "u8Layer", &placeLayer) ||
+        !layoutOf(ds::schema::kMapLayerFields, kLayerFields, "u8Layer", &layerNumber))
+        return "no r_destpoint, r_place_name or r_map_layer layout";
+    constexpr std::uint32_t kSubDestinations = 5;
+    for (std::int32_t row = 0; row < sheet.getRowCount(); ++row) {
+        FixedName name;
+        sheet.getRowName(&name, row);
+        const std::string where = std::string("destination \"") + name.c_str() + "\"";
+        std::uint32_t size = 0;
+        const std::uint8_t* record = sheet.getRowData(row, &size);
+        if (!record || size < 4 * (firstSub.word + kSubDestinations)) return where + " is shorter than a record";
+        const char* layer = sheet.text(std::uint32_t(ds::readFieldRaw(record, layerName)));
+        const std::uint8_t* layerRecord =
+            layer != nullptr && *layer ? layerSheet.findRow(FixedName::fromText(layer), &size) : nullptr;
+        if (layerRecord == nullptr)
+            return where + " names the layer \"" + (layer ? layer : "") + "\", which r_map_layer has no record for";
+        const std::int64_t own = ds::readFieldRaw(layerRecord, layerNumber);
+        std::vector<std::pair<std::int64_t, std::string>> icons{{own, "its own icon"}};
+        for (std::uint32_t slot = 0; slot < kSubDestinations; ++slot) {
+            const char* place = sheet.text(ds::readRecordWord(record, firstSub.word + slot));
+            if (place == nullptr || *place == 0) continue;
+            const std::uint8_t* placeRecord = placeSheet.findRow(FixedName::fromText(place), &size);
+            if (placeRecord == nullptr)
+                return where + " names the sub-destination \"" + place + "\", which r_place_name has no record for";
+            const std::int64_t at = ds::readFieldRaw(placeRecord, placeLayer);
+            const std::string what = std::string("the sub-destination \"") + place + "\"";
+            for (const auto& [other, otherWhat] : icons)
+                if (other == at)
+                    return where + ": " + what + " lies on layer " + std::to_string(at) + " with " + otherWhat +
+                           " (the world map lists it twice)";
+            icons.emplace_back(at, what);
+        }
+    }
+    return std::string();
+}
+
 // The script id sheet as the script machine reads its rows: a class and method text each, at
 // most four integers and three strings (more stops the game when the id is called).
 std::string checkScriptIds(Bytes scripts) {
@@ -910,7 +973,7 @@ Result checkSheetPackage(Checker& checker, const std::string& path, Bytes bytes)
     Bytes blocks, schedules, charaSets, charaSpecs, charaFamilies, equipment, scripts, cameras, placedSounds, placedEffects;
     Bytes telepoPoints, telepoPlaces, quests, placeNames, mapLayers, bouts, battleSpecs, rewardChains, successions, talkLines;
     Bytes battleTables, battleScenes;
-    Bytes mapGroups, upgradeStages, upgradeMaterials, npcDefinitions, objectDefinitions;
+    Bytes mapGroups, upgradeStages, upgradeMaterials, npcDefinitions, objectDefinitions, destinations;
     std::vector<std::pair<std::string, Bytes>> placements;
     r.error = eachPackageEntry(bytes, [&](std::uint32_t, const FixedName& name, std::uint32_t offset,
                                           std::uint32_t length) {
@@ -964,6 +1027,8 @@ Result checkSheetPackage(Checker& checker, const std::string& path, Bytes bytes)
             telepoPlaces.assign(bytes.data() + offset, bytes.data() + offset + length);
         if (name == FixedName::fromText("r_place_name"))
             placeNames.assign(bytes.data() + offset, bytes.data() + offset + length);
+        if (name == FixedName::fromText("r_destpoint"))
+            destinations.assign(bytes.data() + offset, bytes.data() + offset + length);
         if (name == FixedName::fromText("r_mpinf_grp"))
             mapGroups.assign(bytes.data() + offset, bytes.data() + offset + length);
         if (name == FixedName::fromText("r_map_layer"))
@@ -1016,6 +1081,9 @@ Result checkSheetPackage(Checker& checker, const std::string& path, Bytes bytes)
     if (r.error.empty() && !telepoPoints.empty())
         checker.inner.emplace_back(path + ":r_telepopoint",
                                    Result{"teleport-points", checkTeleportPoints(telepoPoints, telepoPlaces)});
+    if (r.error.empty() && !destinations.empty() && !placeNames.empty() && !mapLayers.empty())
+        checker.inner.emplace_back(path + ":r_destpoint",
+                                   Result{"destination-points", checkDestinationPoints(destinations, placeNames, mapLayers)});
     if (r.error.empty() && !placeNames.empty())
         checker.inner.emplace_back(path + ":r_place_name",
                                    Result{"place-names", checkPlaceNames(std::move(placeNames), std::move(mapLayers))});

@@ -386,14 +386,15 @@ public class VireoResident {
 
     // Script id "_sys_cb_fld_st": the field start plays the tutorial sound and the light shafts,
     // puts the heroine's layer (the village, 1) on the navigation map with its places, puts the
-    // well (row 0 of "r_destpoint") on the map as the mission destination, shows the field menu
-    // and lets the zone script's waiting child go on.
+    // well and the old quarry (rows 0 and 1 of "r_destpoint") on the map as the mission
+    // destinations, shows the field menu and lets the zone script's waiting child go on.
     public static int onFieldStart(String caller, int argument) {
         Sound.playSe("resident", "system_tutorial", null, 0.0f);
         // Light shafts stream over the field from the upper left of the screen.
         Game.playScreenEffect("fx_shine");
         Window.setNaviMapLayer(VILLAGE_LAYER);
         Window.addDestinationPoint(0);
+        Window.addDestinationPoint(1);
         // The field menu shows its clock beside the map (once the clock is unlocked).
         Window.setFieldMenuShown(true);
         Game.raiseSignal(FIELD_SIGNAL);
