@@ -40,6 +40,9 @@ public:
     virtual bool wakeTrophyThread() { return true; }
     // The title menu's storage state: 1 when slot files exist, 2 when none.
     virtual void setTitleStorageState(std::int32_t state) {}
+    // Queues the load (or the release) of a slot's icon picture, file fileId, for the save
+    // screen's entry index; false when it could not be queued (nothing was asked). Any thread.
+    virtual bool requestSaveIcon(std::uint64_t fileId, std::uint32_t index, bool load) { return false; }
 };
 
 // Null: no host (see above). The host must outlive every creator's running machine.

@@ -1,5 +1,6 @@
 #include <app/common/main/SaveFiles.h>
 
+#include <app/common/main/RegionSettings.h>
 #include <app/common/main/SaveDataCreators.h>
 #include <util/lib_gf/SaveCipher.h>
 
@@ -280,6 +281,11 @@ void buildSaveHeader(std::uint8_t out[kSaveHeaderSize], bool automatic) {
 
 std::uint64_t getSaveHeaderIconId(const std::uint8_t header[kSaveHeaderSize]) { return getLe64(header + 8); }
 
+std::uint64_t saveIconFileId(std::uint64_t storedId, std::int32_t area, std::int32_t language) {
+    constexpr std::uint64_t kOtherEdition = 4096;
+    return area == 0 || (area == 2 && language == 0) ? storedId : storedId + kOtherEdition;
+}
+
 // ---- single files ----
 
 std::int64_t saveFolderFreeSpace() {
@@ -471,7 +477,10 @@ bool slotFileExists(std::int32_t slot) {
 
 // ---- slot list ----
 
+SaveSlotList::~SaveSlotList() { releaseIcons(); }
+
 bool SaveSlotList::build(bool saveMode, std::int32_t language) {
+    releaseIcons();
     FileWork work;
     for (SaveSlotEntry& e : entries_) e = SaveSlotEntry{};
     newEntry_ = automaticEntry_ = nullptr;
@@ -711,9 +720,38 @@ void SaveSlotList::markDamaged(SaveSlotEntry* entry, const char* fault) {
     entry->damage = fault;
 }
 
+void SaveSlotList::requestIcon(SaveSlotEntry* entry) {
+    // The new entry stands for no file yet; a damaged one has no header to trust.
+    if (entry->iconRequested || entry == newEntry_ || entry->damaged || entry->missing || !entry->inUse) return;
+    const std::uint64_t stored = getSaveHeaderIconId(entry->header);
+    ISaveDataHost* host = getSaveDataHost();
+    if (stored == 0 || !host) return;
+    const std::int32_t area = peekArea() < 0 ? 0 : peekArea();
+    if (!host->requestSaveIcon(saveIconFileId(stored, area, language_), entry->position, true)) return;
+    entry->iconId = stored;
+    entry->iconRequested = true;
+}
+
+void SaveSlotList::releaseIcon(SaveSlotEntry* entry) {
+    if (!entry->iconRequested) return;
+    entry->iconRequested = false;
+    if (ISaveDataHost* host = getSaveDataHost()) {
+        const std::int32_t area = peekArea() < 0 ? 0 : peekArea();
+        host->requestSaveIcon(saveIconFileId(entry->iconId, area, language_), entry->position, false);
+    }
+}
+
+void SaveSlotList::releaseIcons() {
+    for (SaveSlotEntry& e : entries_) releaseIcon(&e);
+}
+
 bool SaveSlotList::loadHeader(SaveSlotEntry* entry) {
     if (!entry || entry->slot >= kSaveSlotCount) return false;
-    if (entry->inUse) return true;
+    if (entry->inUse) {
+        // A header written here (a new slot saved) has its icon asked for on its next load.
+        requestIcon(entry);
+        return true;
+    }
     if (!entry->damaged) {
         FileWork work;
         std::vector<std::uint8_t> pack;
@@ -736,11 +774,13 @@ bool SaveSlotList::loadHeader(SaveSlotEntry* entry) {
     }
     entry->inUse = true;
     entry->iconId = getSaveHeaderIconId(entry->header);
+    requestIcon(entry);
     return true;
 }
 
 void SaveSlotList::releaseHeader(SaveSlotEntry* entry) {
     if (!entry || entry == newEntry_) return;
+    releaseIcon(entry);
     entry->inUse = false;
 }
 
@@ -759,6 +799,7 @@ bool SaveSlotList::deleteSlot(std::int32_t position) {
     }
     if (!ok) return false;
     freeNumbers_[e->slot] = true;
+    releaseIcon(e);
     e->inUse = false;
     e->missing = true;
     // The entry keeps its place so the screen's positions stay valid.

@@ -57,12 +57,17 @@ bool isCloudSaveActive();
 // with the play time.
 void buildSaveHeader(std::uint8_t out[kSaveHeaderSize], bool automatic);
 std::uint64_t getSaveHeaderIconId(const std::uint8_t header[kSaveHeaderSize]);
+// The file the icon picture is read from: the stored id for area 0 and for area 2 with
+// language 0; every other edition keeps its own pictures 4096 ids further on.
+std::uint64_t saveIconFileId(std::uint64_t storedId, std::int32_t area, std::int32_t language);
 
 // ---- slot list ----
 
 struct SaveSlotEntry {
     bool inUse = false;  // header holds the slot's header for the screen
     std::uint8_t header[kSaveHeaderSize] = {};
+    // Its icon picture was asked of the loaders (under position, for iconId) and is released
+    // with the header.
     bool iconRequested = false;
     std::uint8_t position = 0;
     std::uint8_t slot = kNoSlot;
@@ -84,8 +89,14 @@ struct SaveSlotEntry {
 
 class SaveSlotList {
 public:
+    SaveSlotList() = default;
+    // Releases the icons still requested.
+    ~SaveSlotList();
+    SaveSlotList(const SaveSlotList&) = delete;
+    SaveSlotList& operator=(const SaveSlotList&) = delete;
+
     // Finds the slot files (local folder or cloud list) and, in save mode, prepares the new
-    // entry. Replaces what the list held. False when the folder cannot be listed (the list
+    // entry. Replaces what the list held (its icons are released first). False when the folder cannot be listed (the list
     // is then empty, and in save mode the new entry is slot 0).
     bool build(bool saveMode, std::int32_t language);
     // Oldest first; positions renumbered.
@@ -115,9 +126,13 @@ public:
     std::int32_t readSlot(SaveSlotEntry* entry, std::uint8_t* image, std::int32_t capacity);
     // Reads the entry's 528-byte header into the entry and checks the whole file; a file that
     // cannot be read or checked is damaged, named once on the first load, and its header left
-    // zero. False only for an entry of no slot.
+    // zero. False only for an entry of no slot. A found entry that is not damaged also has its
+    // icon picture requested through the save host (once, until released).
     bool loadHeader(SaveSlotEntry* entry);
+    // Lets the header go and releases the entry's icon picture.
     void releaseHeader(SaveSlotEntry* entry);
+    // Releases every icon picture the list requested (the list is dropped or built again).
+    void releaseIcons();
     // Deletes the entry's file; on success its number is free again and the new entry
     // (in save mode) takes the smallest free number.
     bool deleteSlot(std::int32_t position);
@@ -126,6 +141,8 @@ public:
     SaveSlotEntry* prepareAutomaticEntry();
 
 private:
+    void requestIcon(SaveSlotEntry* entry);
+    void releaseIcon(SaveSlotEntry* entry);
     SaveSlotEntry* addEntry(std::int32_t slot, const char* path, std::uint64_t fileTime, std::int32_t language);
     // Marks the entry damaged for fault (null: nothing).
     static void markDamaged(SaveSlotEntry* entry, const char* fault);

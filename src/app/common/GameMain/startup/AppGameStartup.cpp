@@ -14,6 +14,7 @@
 #include <app/common/GameMain/battle/FieldBattleHooks.h>
 #include <app/common/GameMain/gui/GameSnsGuiServices.h>
 
+#include <app/common/GameMain/startup/GameSaveHost.h>
 #include <app/common/GameMain/startup/IntervalGate.h>
 #include <app/common/GameMain/startup/ResidentStartup.h>
 #include <app/common/GameMain/sound/SoundConfigurationText.h>
@@ -108,41 +109,6 @@ void wakeTrophyThread() {
 }
 
 trophy::TrophyHost gTrophyHost;
-
-// The save-data creators' file work runs on "GameInitializer", the save worker.
-class SaveHost : public main::ISaveDataHost {
-public:
-    explicit SaveHost(AppGame* game) : game_(game) {}
-    bool postSaveWork(void (*work)(void*), void* argument) override {
-        DelegateQueue* queue = game_->GetInitializerQueue();
-        AppThread* thread = game_->GetInitializerThread();
-        if (!queue || !thread || thread->isExitRequested()) return false;
-        queue->postQueued(&runWork, thread, reinterpret_cast<std::uintptr_t>(work), reinterpret_cast<std::uintptr_t>(argument));
-        ThreadUtil::releaseSemaphore(thread->wakeSemaphore, 1);
-        return true;
-    }
-    void setPause(bool paused) override { game_->SetPause(paused, 0); }
-    bool isPaused() override { return game_->IsPaused(); }
-    void pushFrameRateMode(std::int32_t mode) override { game_->PushFrameRateMode(mode); }
-    void popFrameRateMode() override { game_->PopFrameRateMode(); }
-    void waitFrame() override { game_->WaitForInterval(1); }
-    bool isQuitting() override {
-        return game_->IsQuitRequested() || (game_->GetFlags() & (AppGame::FLAG_SHUTDOWN | AppGame::FLAG_SHUTDOWN_REQUEST));
-    }
-    bool wakeTrophyThread() override {
-        AppThread* thread = game_->GetTrophyThread();
-        return thread && ThreadUtil::releaseSemaphore(thread->wakeSemaphore, 1);
-    }
-    // The scan's answer reaches the title menu (1 save files found, 2 none).
-    void setTitleStorageState(std::int32_t state) override { gui::api::setTitleStorageStatus(state); }
-
-private:
-    static std::uintptr_t runWork(std::uintptr_t work, std::uintptr_t argument, std::uintptr_t) {
-        reinterpret_cast<void (*)(void*)>(work)(reinterpret_cast<void*>(argument));
-        return 0;
-    }
-    AppGame* game_;
-};
 
 }  // namespace
 
@@ -278,7 +244,7 @@ void AppGame::OnInitialize() {
     startThreads();
     // A development run's camera export, sent by "GameUpdate".
     startCameraExport();
-    saveHost_ = new (std::nothrow) SaveHost(this);
+    saveHost_ = new (std::nothrow) GameSaveHost(this);
     main::setSaveDataHost(saveHost_);
 
     // Option and application flags of this build: debug components off, unless this is a

@@ -162,6 +162,21 @@ TEST_F(SaveFilesTest, TheHeaderCarriesThePartyManagersSaveKindAndPlayTime) {
     vireo::db::DatabasePartyManager::destroyInstance();
 }
 
+// The icon picture's file: as stored for the first edition and for area 2 read in language 0;
+// every other area and language has its own pictures 4096 ids on.
+TEST_F(SaveFilesTest, TheIconPictureFileFollowsTheAreaAndTheLanguage) {
+    const std::uint64_t stored = kSaveIconIdBase + 16 * 3;
+    struct Case {
+        std::int32_t area, language;
+        std::uint64_t file;
+    } cases[] = {
+        {0, 0, stored},        {0, 1, stored},        {0, 6, stored},        {2, 0, stored},
+        {2, 1, stored + 4096}, {1, 0, stored + 4096}, {1, 1, stored + 4096}, {3, 0, stored + 4096},
+        {6, 4, stored + 4096},
+    };
+    for (const Case& c : cases) EXPECT_EQ(saveIconFileId(stored, c.area, c.language), c.file) << c.area << " " << c.language;
+}
+
 TEST_F(SaveFilesTest, ASaveIsTheHeaderThenTheImage) {
     vireo::db::setCurrentSaveSlot(-1);
     SaveSlotList list;
