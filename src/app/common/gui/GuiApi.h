@@ -33,6 +33,10 @@ namespace vireo::gui::tarka::battle {
 class BattleMenu;
 }  // namespace vireo::gui::tarka::battle
 
+namespace vireo::loader {
+struct GuiLoadNotice;
+}
+
 namespace vireo::gui {
 struct DamagePopInfo;
 class AugurCommandListener;
@@ -800,6 +804,14 @@ void setSaveLoadMode(std::int32_t mode);
 bool isSaveLoadIdle();
 void setSaveLoadSlot(std::int32_t ignored, std::int32_t slot, std::int32_t ignoredToo);
 void setSaveLoadSelection(std::int32_t ignored, std::int32_t value);
+// A slot's save icon arrived from the GUI loader (record: its notice, named "%07x_%07x" of 1234
+// and index): its picture becomes the texture of that name, which the save screen's entry
+// index shows as its thumbnail. 0 when made, -1 when the picture did not load (named in one
+// line: the slot shows no picture), else the count of textures that could not be made.
+std::int32_t registerSaveIcon(const loader::GuiLoadNotice& record, std::int32_t index, std::int32_t unused);
+// The icon of entry index is going: the save screen lets its thumbnail go (the textures of
+// name are destroyed by the caller right after).
+void dropSaveIcon(const char* name, std::int32_t index);
 // The 136-byte record: taken back (false when short) and restored once; collected from the
 // open save-data windows.
 bool setSavedWindows(const std::uint8_t* record, std::size_t size);

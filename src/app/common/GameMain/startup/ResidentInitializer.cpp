@@ -336,6 +336,15 @@ void sayDamagedGuiFile(std::uint64_t id, const char* what, const char* loss, con
     reportDataProblem("[GUI] %s %s is damaged%s: %s", what, place, detail, loss);
 }
 
+// A save icon's name: "%07x_%07x" of 1234 and the save screen's entry.
+bool isSaveIconName(const FixedName& name, std::uint32_t* index) {
+    constexpr std::uint32_t kSaveIconFirst = 1234;
+    if (strnlen(name.chars, FixedName::kSize) != 15 || name.chars[7] != '_') return false;
+    std::uint32_t first = 0;
+    FixedName::parseHexIdPair(name, &first, index);
+    return first == kSaveIconFirst;
+}
+
 void sayGuiTextureOutcome(const loader::GuiLoadNotice& n, std::int32_t failed, const char* firstFailed) {
     // A package's textures are in its data file; a picture without one is its image file.
     const std::uint64_t file = n.dataFileId ? n.dataFileId : n.imageFileId;
@@ -798,7 +807,12 @@ void AppGame::ResidentInitialize() {
         gui::api::createGuiServices();
         loader::GuiNotifier notifier;
         notifier.loaded = [](const loader::GuiLoadNotice& n) {
-            if (n.mapTextures) {
+            std::uint32_t iconIndex = 0;
+            if (!n.mapTextures && isSaveIconName(n.name, &iconIndex)) {
+                // A save icon: its picture is the image file, the save screen's thumbnail.
+                const std::int32_t failed = gui::api::registerSaveIcon(n, std::int32_t(iconIndex), 0);
+                if (failed > 0) sayGuiTextureOutcome(n, failed, n.name.c_str());
+            } else if (n.mapTextures) {
                 // A map picture: its file is the stream's bytes, pinned while it is read; the
                 // name's first number goes with it to the navigation map.
                 const void* file = n.stream ? n.stream->Lock() : nullptr;
@@ -823,7 +837,11 @@ void AppGame::ResidentInitialize() {
                 sayGuiTextureOutcome(n, failed, firstFailed);
             }
         };
-        notifier.unloaded = [](const FixedName& name) { gui::api::destroyGuiTextures(name.c_str()); };
+        notifier.unloaded = [](const FixedName& name) {
+            std::uint32_t iconIndex = 0;
+            if (isSaveIconName(name, &iconIndex)) gui::api::dropSaveIcon(name.c_str(), std::int32_t(iconIndex));
+            gui::api::destroyGuiTextures(name.c_str());
+        };
         // The title group arrived: the GUI takes its resources; it is going: the title
         // screens and their resources go first.
         notifier.title = [](bool present) {

@@ -913,6 +913,9 @@ public:
     bool isSaveLoadIdle();
     void setSaveLoadSlot(std::int32_t, std::int32_t slot, std::int32_t);
     void setSaveLoadSelection(std::int32_t, std::int32_t value);
+    // The save icon picture of the screen's entry index arrived or went (nothing without the
+    // screen).
+    void onSaveIconPicture(std::int32_t index, bool present);
     // The save flows' notice (a failed save or load): the named message window with the text of
     // textId, the values (texts, or text ids when they begin with '$'; null none) in its
     // placeholders, over the pause and with the pad until confirm or cancel puts it away (or 6 s

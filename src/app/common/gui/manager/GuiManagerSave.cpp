@@ -112,6 +112,11 @@ void GuiManager::setSaveLoadSlot(std::int32_t, std::int32_t slot, std::int32_t) 
     if (GuiSaveLoadScreen* screen = findSaveLoadScreen()) screen->createThumbnail(slot);
 }
 
+void GuiManager::onSaveIconPicture(std::int32_t index, bool present) {
+    GuiManagerHold hold(this);
+    if (GuiSaveLoadScreen* screen = findSaveLoadScreen()) screen->onThumbnailPicture(index, present);
+}
+
 void GuiManager::setSaveLoadSelection(std::int32_t, std::int32_t value) {
     GuiManagerHold hold(this);
     if (GuiSaveLoadScreen* screen = findSaveLoadScreen()) screen->onSlotChanged(value);

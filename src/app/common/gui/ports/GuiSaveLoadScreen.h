@@ -29,6 +29,9 @@ public:
     virtual void reportResult(bool success) {}
     // The entry's thumbnail made now (an entry outside the list makes none).
     virtual void createThumbnail(std::int32_t entry) = 0;
+    // The entry's save icon picture arrived (present) or went: a picture that comes after the
+    // focus's delay is shown then; one that goes takes its thumbnail with it.
+    virtual void onThumbnailPicture(std::int32_t entry, bool present) = 0;
     // After a deletion: the entry is disabled and the list laid out again.
     virtual void onSlotChanged(std::int32_t entry) = 0;
 

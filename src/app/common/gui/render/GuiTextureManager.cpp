@@ -5,6 +5,7 @@
 
 #include <app/common/gui/GuiApi.h>
 #include <app/common/io/ExeConfig.h>
+#include <app/common/loader/GuiResourceLoader.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cstring>
@@ -361,6 +362,39 @@ std::int32_t createGuiTextures(const char* name, std::uint8_t* data, std::uint32
     // Relocating twice is harmless: createTextures does it again.
     if (!ds::XkqPackage::hasMagic(data, size) || !ds::XkqPackage::relocate(data, size)) return kNotAGuiPackage;
     return textures->createTextures(name, data, size, source, bank, bankSize, firstFailed);
+}
+
+std::int32_t registerSaveIcon(const loader::GuiLoadNotice& record, std::int32_t index, std::int32_t) {
+    const char* name = record.name.c_str();
+    GuiTextureManager* textures = managerFor(name);
+    if (!textures) return -1;
+    // The picture is the image file's bytes, pinned while the texture is made from them.
+    const void* file = record.stream ? record.stream->Lock() : nullptr;
+    const std::uint32_t size = record.stream ? std::uint32_t(record.stream->GetSize()) : 0;
+    std::int32_t failed = -1;
+    if (file && size > 0) {
+        // One picture an entry: a later one (a slot saved over) replaces the earlier.
+        textures->destroyTextures(name);
+        failed = textures->createTextures(name, nullptr, 0, record.stream, file, size);
+    }
+    if (record.stream) record.stream->Unlock();
+    if (failed < 0) {
+        debugPrintf("[GUI] save icon <%s> of entry %d: its picture (file 0x%010llx) did not load: the slot shows no "
+                    "picture\n",
+                    name, int(index), (unsigned long long)record.imageFileId);
+        return -1;
+    }
+    if (failed > 0) {
+        // A record that failed would stand for a picture the screen cannot draw.
+        textures->destroyTextures(name);
+        return failed;
+    }
+    if (GuiManager* manager = getGuiManager()) manager->onSaveIconPicture(index, true);
+    return 0;
+}
+
+void dropSaveIcon(const char*, std::int32_t index) {
+    if (GuiManager* manager = getGuiManager()) manager->onSaveIconPicture(index, false);
 }
 
 bool createGuiMapTextures(const char* name, const void* source, std::int32_t size, const void* file,

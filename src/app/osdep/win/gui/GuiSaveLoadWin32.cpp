@@ -430,6 +430,21 @@ void GuiSaveLoadWin32::createThumbnail(std::int32_t entry) {
     e.pictureVisible = e.focused;
 }
 
+void GuiSaveLoadWin32::onThumbnailPicture(std::int32_t entry, bool present) {
+    if (entry < 0 || entry >= entryCount_) return;
+    Entry& e = entries_[entry];
+    if (present) {
+        // The focus rested its full delay before the picture came: it shows now.
+        if (e.thumbnail.state == 2) createThumbnail(entry);
+        return;
+    }
+    if (!e.hasPicture) return;
+    e.hasPicture = e.pictureVisible = false;
+    thumbnails_[entry]->setImage(nullptr);
+    // A focused entry waits again for the picture that replaces it (a slot saved over).
+    if (e.focused) e.thumbnail = Thumbnail{1, kThumbnailDelay};
+}
+
 void GuiSaveLoadWin32::showDescription(std::int32_t kind) {
     closeNamed(kProgressWindow);
     const bool second = kind != 0;

@@ -85,6 +85,7 @@ public:
     void reportResult(bool success) override;
     static constexpr float kSavedNoticeSeconds = 3.0f;
     void createThumbnail(std::int32_t entry) override;
+    void onThumbnailPicture(std::int32_t entry, bool present) override;
     // After a delete: disables the entry, moves the focus and lays the list out again.
     void onSlotChanged(std::int32_t entry) override;
 

@@ -472,6 +472,38 @@ TEST_F(SaveLoadScreenTest, DescriptionFormsAndThumbnailsOnRequest) {
     EXPECT_FALSE(s.getEntry(0).hasPicture);
 }
 
+// A save icon's picture that comes after the focus rested its delay shows then; one that goes
+// takes the thumbnail with it, and the focused entry waits its delay again for the next.
+TEST_F(SaveLoadScreenTest, AnIconPictureThatComesLateShowsAndOneThatGoesTakesItsThumbnail) {
+    FakeSlots slots(2);
+    use(slots);
+    gui::GuiSaveLoadWin32 s(false, 2, false, -1);
+    enter(s);
+    const std::int32_t focus = s.getFocus();
+    ASSERT_GE(focus, 0);
+    const std::string name = std::string("00004d2_000000") + char('0' + focus);
+    s.onThumbnailPicture(focus, true);  // still waiting: the delay decides
+    EXPECT_FALSE(s.getEntry(focus).hasPicture);
+    s.update(gui::GuiSaveLoadWin32::kThumbnailDelay);
+    EXPECT_EQ(s.getEntry(focus).thumbnail.state, 2);
+    EXPECT_FALSE(s.getEntry(focus).hasPicture) << "no picture yet";
+    fake.textures[name] = 1;
+    s.onThumbnailPicture(focus, true);
+    EXPECT_TRUE(s.getEntry(focus).hasPicture);
+    EXPECT_TRUE(s.getEntry(focus).pictureVisible);
+
+    fake.textures.erase(name);
+    s.onThumbnailPicture(focus, false);
+    EXPECT_FALSE(s.getEntry(focus).hasPicture);
+    EXPECT_FALSE(s.getEntry(focus).pictureVisible);
+    EXPECT_EQ(s.getEntry(focus).thumbnail.state, 1);
+    fake.textures[name] = 1;
+    s.update(gui::GuiSaveLoadWin32::kThumbnailDelay);
+    EXPECT_TRUE(s.getEntry(focus).hasPicture) << "the next picture shows after the delay";
+    s.onThumbnailPicture(-1, false);  // outside the list: nothing
+    s.onThumbnailPicture(2, true);
+}
+
 namespace vireo::test {
 namespace {
 

@@ -1,5 +1,6 @@
 // The save worker's GUI services: the save/load screen forwards, the auto-save icon, and
 // every worker call run on the main thread by the GUI update.
+#include <app/common/gui/GuiApi.h>
 #include <app/common/gui/ports/GuiSaveLoadScreen.h>
 #include <app/common/gui/manager/GuiSaveScreenBridge.h>
 #include <app/common/gui/product/hud/GuiAutoSaveIcon.h>
@@ -50,6 +51,7 @@ public:
     void showDescription(std::int32_t kind) override { descriptions.push_back(kind); }
     void reportResult(bool success) override { reports.push_back(success); }
     void createThumbnail(std::int32_t entry) override { thumbnails.push_back(entry); }
+    void onThumbnailPicture(std::int32_t entry, bool present) override { pictures.push_back({entry, present}); }
     // As the game's save screen, which has no closing of its own: closed at once.
     void close(bool immediate) override {
         GuiSaveLoadScreen::close(immediate);
@@ -75,6 +77,7 @@ public:
     std::vector<std::int32_t> descriptions;
     std::vector<bool> reports;
     std::vector<std::int32_t> thumbnails;
+    std::vector<std::pair<std::int32_t, bool>> pictures;
     std::thread::id madeOn;
     static inline TestSaveScreen* last = nullptr;
 };
@@ -116,6 +119,7 @@ TEST_F(GuiSaveScreenBridgeTest, ForwardsReachTheScreenAndAnswerNeutrallyWithout)
     manager->setSaveLoadMode(1);
     manager->setSaveLoadSlot(0, 3, 0);
     manager->setSaveLoadSelection(0, 3);
+    manager->onSaveIconPicture(3, true);
     EXPECT_EQ(slot, 77);
 
     manager->createSaveLoadScreen(true, 12, false, 4);
@@ -146,6 +150,10 @@ TEST_F(GuiSaveScreenBridgeTest, ForwardsReachTheScreenAndAnswerNeutrallyWithout)
     EXPECT_EQ(s->descriptions, (std::vector<std::int32_t>{1, 0}));
     manager->setSaveLoadSlot(7, 4, 8);
     EXPECT_EQ(s->thumbnails, std::vector<std::int32_t>{4}) << "only the slot is passed on";
+    // A save icon's picture coming and going reaches the entry's thumbnail.
+    manager->onSaveIconPicture(2, true);
+    api::dropSaveIcon("00004d2_0000002", 2);
+    EXPECT_EQ(s->pictures, (std::vector<std::pair<std::int32_t, bool>>{{2, true}, {2, false}}));
 
     manager->closeSaveLoadScreen();
     for (int i = 0; i < 30 && manager->isSaveLoadScreenPresent(); ++i) frame();

@@ -8,6 +8,8 @@
 #include <plat/gpu/Testing.h>
 #include <unistd.h>
 #include <writers/TextureDataWriter.h>
+#include <app/common/gui/GuiApi.h>
+#include <app/common/loader/GuiResourceLoader.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "../../../../../kiva/memory/MovableTestSupport.h"
 #include "../GuiFixture.h"
 #include "KvqWriter.h"
 
@@ -241,6 +244,52 @@ TEST_F(GuiTextureManagerTest, PackagelessNamesMakeFaceAndSaveIconTextures) {
     textures->createTextures(other.c_str(), nullptr, 0, &source, dds.data(), std::uint32_t(dds.size()));
     textures->createTextures("other", nullptr, 0, &source);
     EXPECT_EQ(textures->count(), 1);
+}
+
+// A save icon from the GUI loader: its picture (the image file's bytes in the notice's stream)
+// becomes the texture of its pair name; a picture that did not load makes none and one line
+// names it; bytes that are no picture leave no record standing for one.
+TEST_F(GuiTextureManagerTest, ARegisteredSaveIconIsTheTextureOfItsPairName) {
+    delete textures;
+    textures = GuiTextureManager::createInstance();
+    ASSERT_NE(textures, nullptr);
+    memtest::SeparateHeap heap(1 << 16);
+    auto stream = [&](const Bytes& bytes) {
+        auto* handle = heap->AllocateHandle(bytes.size(), 16, "icon");
+        if (handle) std::memcpy(handle->Lock(), bytes.data(), bytes.size()), handle->Unlock();
+        return handle;
+    };
+    const FixedName name = FixedName::formatHexIdPair(1234, 2);
+    loader::GuiLoadNotice notice{name, nullptr, nullptr, 0, 0, 0, 0, 0};
+    notice.imageFileId = 0x4008002340ull;
+
+    reports();
+    EXPECT_EQ(api::registerSaveIcon(notice, 2, 0), -1);
+    EXPECT_EQ(textures->getTexture(name.c_str()), nullptr);
+    const std::string said = reports();
+    EXPECT_EQ(count(said, "[GUI] save icon <00004d2_0000002> of entry 2: its picture (file 0x4008002340) did not load: "
+                          "the slot shows no picture"),
+              1)
+        << said;
+
+    notice.stream = stream(smallDds());
+    ASSERT_NE(notice.stream, nullptr);
+    EXPECT_EQ(api::registerSaveIcon(notice, 2, 0), 0);
+    auto* icon = textures->getTexture(name.c_str());
+    ASSERT_NE(icon, nullptr);
+    ASSERT_NE(icon->drawTexture(), nullptr);
+    EXPECT_EQ(icon->drawTexture()->width, 8u);
+    // Again (the header loaded anew): one record still.
+    EXPECT_EQ(api::registerSaveIcon(notice, 2, 0), 0);
+    EXPECT_EQ(textures->count(), 1);
+    heap->FreeHandle(notice.stream);
+
+    notice.stream = stream(Bytes(64, 0x5a));
+    EXPECT_GT(api::registerSaveIcon(notice, 2, 0), 0);
+    EXPECT_EQ(textures->getTexture(name.c_str()), nullptr) << "no record for a picture that cannot be drawn";
+    heap->FreeHandle(notice.stream);
+    GuiTextureManager::destroyInstance();
+    textures = new GuiTextureManager();
 }
 
 TEST_F(GuiTextureManagerTest, MapTexturesRenameAndDestroyByPackage) {
