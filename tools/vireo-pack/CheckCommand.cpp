@@ -97,6 +97,8 @@ struct Checker {
     std::uint64_t currentId = 0;  // of the entry checkEntry reads
     // The resident data sheet package as the main archive holds it: the end of the save digest.
     Bytes residentPackage;
+    // The ids of the save icon pictures the archives hold (a save's header names one).
+    std::set<std::uint64_t> saveIcons;
     // The ground materials the layouts' faces name, by layout, and the attribute-effect sheet.
     std::vector<std::pair<std::string, std::vector<std::uint32_t>>> groundMaterials;
     Bytes attrEffect;
@@ -1638,7 +1640,20 @@ Result checkEntry(Checker& checker, const std::string& path, Bytes bytes) {
     if (ext == "dat" && path.find("qorvex-") != std::string::npos)
         // As the game reads a slot: its length and its cipher under the save digest of this
         // build's sections and the resident package the main archive holds.
-        return Result{"save-slot", checkSaveSlot(bytes.data(), bytes.size(), checker.residentPackage)};
+    {
+        Result r{"save-slot", checkSaveSlot(bytes.data(), bytes.size(), checker.residentPackage)};
+        // The picture its tile shows: the icon id its header stores, as this edition reads it.
+        if (r.error.empty()) {
+            std::uint64_t icon = 0;
+            for (int i = 7; i >= 0; --i) icon = icon << 8 | bytes[8 + std::size_t(i)];
+            char idText[24];
+            std::snprintf(idText, sizeof idText, "0x%02x%08x", unsigned(icon >> 32), unsigned(icon));
+            if (!checker.saveIcons.count(icon))
+                r.error = std::string("its header's icon id ") + idText +
+                          " names no save icon picture in the archives: its tile shows no picture";
+        }
+        return r;
+    }
     if (ext == "sds") {
         const char* why = scene::SceneDataSheet::checkSaveSection(bytes.data(), bytes.size());
         return Result{"scene-save", why ? std::string("the section check refuses it: ") + why : std::string()};
@@ -1656,6 +1671,13 @@ Result checkEntry(Checker& checker, const std::string& path, Bytes bytes) {
     }
     // A face picture "face%03d" (the GUI loader's face group): a PNG of 256 x 64.
     if (ext == "png" && stemOf(path).rfind("face", 0) == 0) return Result{"face-picture", checkFacePicture(bytes)};
+    // A save icon "saveicon_NN": the picture of a save slot's tile, read as the GUI makes its
+    // texture.
+    if (ext == "png" && stemOf(path).rfind("saveicon", 0) == 0) {
+        Result r{"save-icon", checkTextureFile("the picture", bytes.data(), std::uint32_t(bytes.size()))};
+        if (r.error.empty()) checker.saveIcons.insert(checker.currentId);
+        return r;
+    }
     if (ext == "cap") return Result{"caption", checkCaption(bytes.data(), bytes.size())};
     if (ext == "aetb") return Result{"action-effect-table", checkActionEffectTableFile(bytes.data(), bytes.size())};
     if (ext == "cam") return Result{"rail-camera", checkRailCameraFile(bytes.data(), bytes.size())};
@@ -1809,7 +1831,8 @@ std::string kindAgainstCategory(std::uint64_t id, const std::string& kind) {
         const char* what;
         std::vector<std::string> kinds;
     } kFamilies[] = {
-        {4, "a sheet, sheet package, script class pack or name list", {"sheet", "sheet-package", "class-pack", "file-list"}},
+        {4, "a sheet, sheet package, script class pack, name list or save icon",
+         {"sheet", "sheet-package", "class-pack", "file-list", "save-icon"}},
         {5, "a zone package's file list", {"file-list"}},
         {8, "a GUI file", {"gui-package", "gui-resource", "effect-pack", "face-picture", "data"}},
         {10, "a sound file", {"sound-bank", "sound-package", "sound-stream", "caption"}},
@@ -1821,6 +1844,7 @@ std::string kindAgainstCategory(std::uint64_t id, const std::string& kind) {
     } kOwnKinds[] = {
         {"text-table", {14}},     {"sound-bank", {10}},  {"sound-package", {10}}, {"sound-stream", {10}},
         {"caption", {10}},        {"gui-package", {8}},  {"file-list", {4, 5}},   {"class-pack", {4, 6, 11}},
+        {"save-icon", {4}},
         {"text", {}},
     };
     const std::uint32_t category = categoryOf(id);

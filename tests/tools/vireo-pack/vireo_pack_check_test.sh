@@ -27,6 +27,9 @@ grep -q '^sys/resident.xkq:r_charafamily character-families ok$' "$WORK/out.txt"
 grep -q '^sys/resident.xkq:r_fldcam field-camera ok$' "$WORK/out.txt" || fail "no line for the field camera's sets"
 grep -q '^save/scenedatasheet.sds scene-save ok$' "$WORK/out.txt" || fail "no line for the saved scene section"
 grep -q '^save/qorvex-00.dat save-slot ok$' "$WORK/out.txt" || fail "no line for the saved game"
+for icon in 00 07 14; do
+  grep -q "^gui/saveicon/saveicon_$icon.png save-icon ok\$" "$WORK/out.txt" || fail "no line for the save icon $icon"
+done
 grep -q '^gui/system.dat gui-package ok$' "$WORK/out.txt" || fail "no line for the GUI pack system"
 grep -q '^gui/font.dat gui-package ok$' "$WORK/out.txt" || fail "no line for the GUI pack font"
 grep -q '^gui/fontx.dat gui-package ok$' "$WORK/out.txt" || fail "no line for the GUI pack fontx"
@@ -292,18 +295,27 @@ for damage in reserve cut; do
   [ "$(grep -c FAILED "$WORK/out.txt")" -eq 1 ] || fail "scene section ($damage): other files fail"
 done
 
-# The saved game beside the archives: cut short, then of a newer format.
-for damage in cut newer; do
+# The saved game beside the archives: cut short, then of a newer format, then naming an icon
+# no picture of the archives stands for (the header's id 0x4008002320 becomes 0x4008007320).
+for damage in cut newer icon; do
   rm -rf "$WORK/slot" && cp -r "$WORK/good" "$WORK/slot" && mkdir -p "$WORK/slot/save"
   cp "$DEMO_DATA/save/qorvex-00.dat" "$WORK/slot/save/"
   slot="$WORK/slot/save/qorvex-00.dat"
   # The check sees the shape only (the key is the game's): a cut off the 8-byte blocks.
-  if [ "$damage" = cut ]; then truncate -s 1003 "$slot"; else put_byte "$slot" 0 016; fi
+  case "$damage" in
+    cut) truncate -s 1003 "$slot" ;;
+    newer) put_byte "$slot" 0 016 ;;
+    icon) put_byte "$slot" 9 163 ;;
+  esac
   set +e
   "$PACK" check "$WORK/slot" > "$WORK/out.txt" 2> "$WORK/err.txt"; status=$?
   set -e
   [ $status -eq 1 ] || fail "saved game ($damage): status $status"
   grep -q "^save/qorvex-00.dat save-slot FAILED: " "$WORK/out.txt" || fail "saved game ($damage): $(cat "$WORK/out.txt")"
+  if [ "$damage" = icon ]; then
+    grep -q "save-slot FAILED: its header's icon id 0x4008007320 names no save icon picture" "$WORK/out.txt" ||
+      fail "saved game (icon): $(grep qorvex "$WORK/out.txt")"
+  fi
   [ "$(grep -c FAILED "$WORK/out.txt")" -eq 1 ] || fail "saved game ($damage): other files fail"
 done
 
