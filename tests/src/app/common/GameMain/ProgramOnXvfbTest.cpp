@@ -1231,7 +1231,7 @@ TEST_F(ProgramPosesOnXvfb, HerWalksPosesChangeWhileWIsHeldAndHerIdleReturnsWhenI
 class ProgramLoadingOnXvfb : public ProgramWalkingOnXvfb {
 protected:
     // 0 as written; otherwise the damage done to the file before the start.
-    enum Damage { kWhole, kCutShort, kFlippedByte, kNewerFormat, kOneByte };
+    enum Damage { kWhole, kCutShort, kFlippedByte, kNewerFormat, kOneByte, kIconWithoutPicture };
     virtual Damage damage() const { return kWhole; }
 
     // The store runs with its cloud files on, so the slots are its files (the store's folder
@@ -1249,6 +1249,8 @@ protected:
             case kFlippedByte: slot[528 + 3000] = char(slot[528 + 3000] ^ 0x10); break;
             case kNewerFormat: slot[0] = char(14); break;
             case kOneByte: slot.resize(1); break;
+            // The header's icon id 0x4008002320 becomes 0x4008007320, which no picture has.
+            case kIconWithoutPicture: slot[9] = char(0x73); break;
         }
         std::filesystem::create_directories(slotFolder());
         std::ofstream out(slotPath(), std::ios::binary);
@@ -1370,6 +1372,86 @@ TEST_F(ProgramLoadingOnXvfb, TheLoadScreenShowsTheSlotAsABlueTileAtItsPlace) {
     }
     EXPECT_TRUE(seen) << said << output();
     EXPECT_EQ(output().find("[STATE_LOAD] -> [STATE_LOAD_EMPTY]"), std::string::npos) << output();
+}
+
+// The mean colours of the save tile's sun (the demo's save icons draw a yellow sun low on
+// their right, over a blue sky) and of the dark screen beside the tile, in the newest whole frame;
+// false while fewer than two frames exist. A line for each look goes into said.
+bool saveTileLook(const std::string& frames, double sun[3], double beside[3], std::string* said) {
+    std::vector<std::filesystem::path> pictures;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(frames, error))
+        if (entry.path().extension() == ".png") pictures.push_back(entry.path());
+    std::sort(pictures.begin(), pictures.end());
+    if (pictures.size() < 2) return false;
+    const std::string newest = pictures[pictures.size() - 2].string();  // the last may be half written
+    // The picture frames the tile at (484, 226); its sun's middle stands 214 right and 92 down.
+    if (!meanOfBox(newest, 684, 308, 28, 20, sun) || !meanOfBox(newest, 100, 240, 200, 100, beside)) return false;
+    char line[200];
+    std::snprintf(line, sizeof line, "%s: sun %.0f %.0f %.0f beside %.0f %.0f %.0f\n", newest.c_str(), sun[0], sun[1],
+                  sun[2], beside[0], beside[1], beside[2]);
+    *said += line;
+    return true;
+}
+
+bool showsTheSun(const double sun[3], const double beside[3]) {
+    return sun[0] > 170 && sun[1] > 140 && sun[2] < 120 && beside[0] + beside[1] + beside[2] < 60;
+}
+
+// Once the focus has rested on the slot, its tile shows the slot's save icon: the loader
+// reads the picture the header names and the tile's picture region shows it (its yellow sun
+// where the plain tile is blue).
+TEST_F(ProgramLoadingOnXvfb, TheLoadScreensTileShowsTheSlotsSaveIcon) {
+    Geometry shown;
+    const unsigned long window = settledWindow(&shown);
+    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
+    ASSERT_TRUE(confirmContinue(window)) << output();
+    ASSERT_TRUE(waitForOutput("[Loader] load SaveIcon imgbfileid = 08002320 dataIndex = 00 \n")) << output();
+    std::string said;
+    bool seen = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60 * kSlowdown);
+    while (!seen && std::chrono::steady_clock::now() < deadline) {
+        double sun[3], beside[3];
+        seen = saveTileLook(folder + "/frames", sun, beside, &said) && showsTheSun(sun, beside);
+        if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    EXPECT_TRUE(seen) << said << output();
+    EXPECT_EQ(output().find("the slot shows no picture"), std::string::npos) << output();
+    EXPECT_EQ(output().find("[STATE_LOAD] -> [STATE_LOAD_EMPTY]"), std::string::npos) << output();
+}
+
+// A slot whose header names an icon no picture stands for: one line names the picture that
+// did not load, and the tile stays the plain blue tile.
+class ProgramLoadingWithoutIconOnXvfb : public ProgramLoadingOnXvfb {
+protected:
+    Damage damage() const override { return kIconWithoutPicture; }
+};
+
+TEST_F(ProgramLoadingWithoutIconOnXvfb, TheTileShowsNoPictureAndOneLineNamesIt) {
+    Geometry shown;
+    const unsigned long window = settledWindow(&shown);
+    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
+    ASSERT_TRUE(confirmContinue(window)) << output();
+    const std::string missing =
+        "[GUI] save icon <00004d2_0000000> of entry 0: its picture (file 0x4008007320) did not load: the slot shows "
+        "no picture\n";
+    ASSERT_TRUE(waitForOutput(missing)) << output();
+    // Past the focus's delay the tile is still the plain one: blue where the sun would be.
+    std::this_thread::sleep_for(std::chrono::seconds(3 * kSlowdown));
+    std::string said;
+    double sun[3] = {0, 0, 0}, beside[3] = {0, 0, 0};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool looked = false;
+    while (!looked && std::chrono::steady_clock::now() < deadline) {
+        looked = saveTileLook(folder + "/frames", sun, beside, &said);
+        if (!looked) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    ASSERT_TRUE(looked) << output();
+    EXPECT_FALSE(showsTheSun(sun, beside)) << said;
+    EXPECT_GT(sun[2], sun[0] + 60) << said;
+    const std::string out = output();
+    EXPECT_EQ(out.find(missing), out.rfind(missing)) << "named more than once:\n" << out;
+    EXPECT_EQ(slotNow(), slot);
 }
 
 // Cancel (Backspace) at the load screen closes it: the load ends without a slot and the title
@@ -2281,6 +2363,9 @@ TEST_F(ProgramSavingOnXvfb, EscapeInTheFieldSavesIntoANewSlotFromThePauseAndCont
     start();
     ASSERT_NE(continueFromTheTitle(), 0u);
     EXPECT_NE(output().find("[SaveData] slot check: 2 slot files"), std::string::npos) << output();
+    // The load screen's tiles show the icons the saves' headers name: each is in the data.
+    EXPECT_NE(output().find("[Loader] load SaveIcon imgbfileid = "), std::string::npos) << output();
+    EXPECT_EQ(output().find("the slot shows no picture"), std::string::npos) << output();
     ASSERT_TRUE(waitForOutput("main state change [STATE_LOAD] -> [STATE_LOAD_EMPTY]\n")) << output();
     ASSERT_TRUE(waitForOutput("main state change [STATE_LOAD_EMPTY] -> [STATE_ZONE]\n")) << output();
     ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
