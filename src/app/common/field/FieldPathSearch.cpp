@@ -1,5 +1,6 @@
 #include "FieldPathSearch.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -164,6 +165,34 @@ void FieldPathSearch::avoidingWaypoint(const std::uint32_t* chain, std::int32_t 
     }
 }
 
+bool FieldPathSearch::walkChain(const PathSearchRequestView& request, std::vector<std::uint32_t>* chain) {
+    const std::uint32_t first = request.reversed ? request.endNode : request.startNode;
+    // The walk is bounded by the network's size: a chain that loops holds no valid path.
+    const std::uint32_t bound = network_.nodeCount();
+    chain->clear();
+    for (std::uint32_t n = first; n != PathSearchNetwork::kNoNode; n = network_.nextOnChain(n)) {
+        if (!network_.isValidNode(n) || chain->size() >= bound) return false;
+        chain->push_back(n);
+    }
+    return !chain->empty();
+}
+
+std::int32_t FieldPathSearch::pathPoints(const FixedName& key, float (*out)[3], std::int32_t max) {
+    PathSearchRequestView request;
+    if (!network_.knowsKey(key) || !network_.request(key, &request)) return 0;
+    if (request.status != 2 && request.status != 4) return 0;
+    std::vector<std::uint32_t> chain;
+    if (!walkChain(request, &chain)) return 0;
+    // A reversed chain runs from the goal's end back to the mover's.
+    if (request.reversed) std::reverse(chain.begin(), chain.end());
+    std::int32_t count = 0;
+    for (const std::uint32_t n : chain) {
+        if (count >= max) break;
+        network_.nodePosition(n, out[count++]);
+    }
+    return count;
+}
+
 bool FieldPathSearch::queryPathSearch(const FixedName& key, const void* mover, bool release, float outMatrix[16],
                                       bool* waypointOut, float* remaining, const PathAvoidOptions* options) {
     if (waypointOut != nullptr) *waypointOut = false;
@@ -187,14 +216,8 @@ bool FieldPathSearch::queryPathSearch(const FixedName& key, const void* mover, b
 
     const std::uint32_t first = request.reversed ? request.endNode : request.startNode;
     const std::uint32_t last = request.reversed ? request.startNode : request.endNode;
-    // The walk is bounded by the network's size: a chain that loops holds no valid path.
-    const std::uint32_t bound = network_.nodeCount();
     std::vector<std::uint32_t> chain;
-    for (std::uint32_t n = first; n != PathSearchNetwork::kNoNode; n = network_.nextOnChain(n)) {
-        if (!network_.isValidNode(n) || chain.size() >= bound) return ended();
-        chain.push_back(n);
-    }
-    if (chain.empty()) return ended();
+    if (!walkChain(request, &chain)) return ended();
 
     if (remaining != nullptr) {
         float sum = 0.0f, a[3], b[3];

@@ -7,6 +7,7 @@
 #include <Kiva/Engine/Common/FixedName.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace vireo::field {
 
@@ -119,6 +120,10 @@ public:
     bool queryPathSearch(const FixedName& key, const void* mover, bool release, float outMatrix[16], bool* waypoint,
                          float* remaining, const PathAvoidOptions* options);
     bool releasePathSearchEntry(const FixedName& key);
+    // The node positions of an ended request's path in walking order, from the mover's end
+    // to the goal's, at most max of them; 0 while it runs, without a path, or for a key the
+    // path search does not know.
+    std::int32_t pathPoints(const FixedName& key, float (*out)[3], std::int32_t max);
 
     static constexpr std::uint32_t kDefaultMask = 0x7FFFFFFu;
     static constexpr std::uint32_t kAreaFlags = 0x1000000u;
@@ -140,6 +145,9 @@ public:
     const PathTraceRecord& trace(std::int32_t i) const { return trace_[i]; }
 
 private:
+    // The request's chain from its first node; false when a node is no longer valid, the
+    // chain loops or is empty.
+    bool walkChain(const PathSearchRequestView& request, std::vector<std::uint32_t>* chain);
     std::uint32_t lookUpAndCache(const void* mover, const float position[3], std::int32_t block,
                                  std::uint32_t flags);
     bool postAreaPath(const AreaPathRequest& request, std::uint32_t start);
