@@ -445,6 +445,7 @@ void detachGamePopulation() {
         if (objects->missionNpcs().world() == &gameMissionNpcWorld()) objects->missionNpcs().attach(nullptr, nullptr);
     for (FixedName& name : gNpcObjectNames) name = FixedName{};
     GameMissionNpcWorld::forgetObjectBodies();
+    GameMissionNpcWorld::forgetWalks();
     // The characters' resources asked for the NPCs go back with the field.
     for (bool& waiting : gBodyWaiting) waiting = false;
     for (bool& said : gSaidNoSpec) said = false;
@@ -526,6 +527,7 @@ void GameMissionNpcWorld::updateMissionNpc(MissionNpc& npc, bool frozen) {
         }
     }
     npc.update(*this, frozen);
+    if (!frozen) stepWalk(npc);
 }
 
 void GameMissionNpcWorld::spawnNpcBody(const MissionNpc& npc) {

@@ -76,6 +76,17 @@ public:
     // A bound NPC whose character spec the data does not hold stays out (said once a binding);
     // otherwise the NPC's own test.
     bool canActivate(const field::ai::MissionNpc& npc) override;
+    // The field AI's walks (GameMissionNpcWalks.cpp): a goal towards a position (kinds 0 and
+    // 1) walks the shown NPC there along the path search's points; its goal holds while it
+    // walks, or while no path leads there (the NPC then stays where it stands, said once), and
+    // ends once it arrives. A goal of those kinds without a position keeps the NPC still. The
+    // walk goes with the NPC when it leaves.
+    std::uint32_t addAiGoal(const field::ai::MissionNpc& npc, const field::ai::AiGoalRequest& goal) override;
+    bool queryAiGoal(const field::ai::MissionNpc& npc, std::uint32_t handle) override;
+    void deactivateMissionNpc(field::ai::MissionNpc& npc) override;
+    // One frame of the NPC's walk (from its step).
+    static void stepWalk(const field::ai::MissionNpc& npc);
+    static void forgetWalks();
     // Whether the actor stands in the camera's view: in front of it, within 55 degrees of where
     // it looks and 80 m of it (a shown NPC leaves only out of her sight).
     bool isActorInView(std::int32_t handle) override;

@@ -11,6 +11,8 @@
 #include <app/common/field/FieldCharaSetManager.h>
 #include <app/common/field/FieldDeathZoneManager.h>
 #include <app/common/field/FieldGlobalParams.h>
+#include <app/common/field/FieldScenePathNetwork.h>
+#include <app/common/field/PathNodeSearch.h>
 #include <app/common/field/PlayerController.h>
 #include <app/common/scene/datasheet/SceneDataSheetActivation.h>
 #include <app/common/scene/datasheet/SceneDataSheetEncount.h>
@@ -20,7 +22,7 @@ namespace {
 
 // The field's side of activation and automatic encounters: the character-set manager, the
 // player, the death zones and the field floats as the field keeps them; what the field does
-// not build yet (path search, field objects and their AI, the battle flow's
+// not build yet (field objects and their AI, the battle flow's
 // encounter values) answers absent with one log line each.
 class GameSceneEncountField final : public scene::ISceneEncountField, public scene::ISceneActivationServices {
 public:
@@ -42,9 +44,23 @@ public:
         return field::FieldDeathZoneManager::currentZone(centre, extent);
     }
     bool isMessageWindowOpen() override { return field::api::IsMessageWindowOpen(); }
-    void requestPoint(const FixedName&, const float*, float, std::uint32_t) override { absent("the path search"); }
-    std::int32_t pollPoint(const FixedName&, float*) override { return absent("the path search"), -1; }
-    void releasePathSearchEntry(const FixedName&) override {}
+    // A pop point is the field's path-node search away from the centre by the distance, in no
+    // direction of its own; the eligibility flag has no attribute in the map's path data and
+    // is not asked of the nodes.
+    void requestPoint(const FixedName& entry, const float* centre, float distance, std::uint32_t) override {
+        const float at[4] = {centre[0], centre[1], centre[2], 1.0f};
+        const float anyWay[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        field::PathNodeSearch::start(entry, at, distance, anyWay);
+    }
+    std::int32_t pollPoint(const FixedName& entry, float* out) override {
+        float point[4];
+        switch (field::PathNodeSearch::queryPathSearch(entry, point)) {
+        case field::PathNodeSearch::kRunning: return 0;
+        case field::PathNodeSearch::kFound: out[0] = point[0], out[1] = point[1], out[2] = point[2]; return 1;
+        default: return -1;
+        }
+    }
+    void releasePathSearchEntry(const FixedName& entry) override { field::fieldPathSearch().releasePathSearchEntry(entry); }
     void resetEncounterValues() override { absent("the battle flow's encounter values"); }
     void postPopCommand(const FixedName&, std::int32_t) override { absent("the pop command of field enemies"); }
     void destroyEffect(std::int32_t handle) override { effect::destroyEffect(handle); }

@@ -522,6 +522,10 @@ std::int32_t startAi(AiStartState& npc, const FixedName& objectName, scene::Data
                 goal.targetObject = object;
                 goal.range2 = r1;
             }
+        } else if (!goalName.isEmpty()) {
+            // A goal the map does not hold: the walker keeps where it stands.
+            debugPrintf("[FieldAI] %.16s: the AI row %.16s names the point %.16s, which the map does not hold\n",
+                        objectName.c_str(), selection.aiName.c_str(), goalName.c_str());
         }
         break;
     }
