@@ -438,9 +438,14 @@ int layoutCommand(const char* textPath, const char* outPath) {
             continue;
         }
         if (w[0] == "attribute") {
-            // attribute <id> <x> <y> <z> <collision model name>: a face whose rows are the
-            // collision model's triangles; its columns packed whole bytes each, big-endian.
-            if (w.size() != 6) return refuseText(textPath, &line, "an attribute takes an id, a position and a collision model name");
+            // attribute <id> <x> <y> <z> <collision model name> [group]: a face whose rows are
+            // the collision model's triangles; its columns packed whole bytes each, big-endian;
+            // its body in the collision group (0 unless given).
+            if (w.size() != 6 && w.size() != 7)
+                return refuseText(textPath, &line, "an attribute takes an id, a position, a collision model name and a group");
+            long long group = 0;
+            if (w.size() == 7 && !parseWholeWord(w[6], 0, 31, &group, 0))
+                return refuseText(textPath, &line, "\"" + w[6] + "\" is no collision group 0..31");
             if (w[1].size() > kLayoutIdMax) return refuseText(textPath, &line, "id longer than 63");
             if (!ids.insert(w[1]).second) return refuseText(textPath, &line, "the id " + w[1] + " is given twice");
             if (w[5].size() > 15) return refuseText(textPath, &line, "the collision model name " + w[5] + " is longer than 15");
@@ -469,7 +474,8 @@ int layoutCommand(const char* textPath, const char* outPath) {
             }
             const std::string base = w[1] + "_base";
             const std::uint32_t record =
-                writer.AttributeRecord(base.c_str(), columns, std::uint8_t(stride), data, {}, w[5].c_str(), 0);
+                writer.AttributeRecord(base.c_str(), columns, std::uint8_t(stride), data, {}, w[5].c_str(),
+                                      std::uint8_t(group));
             laytest::LybWriter::Placement placement;
             for (int k = 0; k < 3; ++k) placement.position[k] = v[k];
             // Shown, made with the layout, and set up once its collision model is bound: its body.

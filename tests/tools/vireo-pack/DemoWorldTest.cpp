@@ -959,21 +959,27 @@ TEST_F(DemoWorld, ZoneZ0100sMapSetLoadsItsBlockThroughTheBackgroundLoader) {
     }
 
     {
-        // The area collision model the layout's area face binds: a physics image node of its
-        // own kind, found by its name through a binder over the block.
+        // The collision models the layout's faces bind (the area face's and the path face's
+        // walking ground): physics image nodes of their own kind, found by name through a
+        // binder over the block.
         const std::uint32_t bhp = Res::MakeTypeCode("bhp");
         const std::vector<Res::ResourceNode*> models = block->FindAllNodes(&bhp, true);
-        ASSERT_EQ(1u, models.size());
-        auto* area = dynamic_cast<::Varn::Kiva::Engine::Kinet::Controller::IPhysicsResourceImage*>(models[0]);
+        ASSERT_EQ(2u, models.size());
+        Fw::ReferenceResource binder(nullptr);
+        binder.AddReference(block, 0);
+        Res::ResourceNode* areaNode = binder.FindResource(bhp, N("b000_area"));
+        Res::ResourceNode* walkNode = binder.FindResource(bhp, N("b000_walk"));
+        ASSERT_NE(nullptr, areaNode);
+        ASSERT_NE(nullptr, walkNode);
+        EXPECT_NE(areaNode, walkNode);
+        for (Res::ResourceNode* model : models) EXPECT_TRUE(model == areaNode || model == walkNode) << model->GetName();
+        auto* area = dynamic_cast<::Varn::Kiva::Engine::Kinet::Controller::IPhysicsResourceImage*>(areaNode);
         ASSERT_NE(nullptr, area);
         ASSERT_NE(nullptr, area->GetPhysicsImage());
         std::vector<std::uint8_t> copy(static_cast<const std::uint8_t*>(area->GetPhysicsImage()),
                                        static_cast<const std::uint8_t*>(area->GetPhysicsImage()) +
                                            area->GetPhysicsImageSize());
         EXPECT_NE(nullptr, ::Varn::Kiva::Engine::Kinet::Controller::CheckPhbHeader(copy.data(), copy.size()));
-        Fw::ReferenceResource binder(nullptr);
-        binder.AddReference(block, 0);
-        EXPECT_EQ(models[0], binder.FindResource(bhp, N("b000_area"))) << models[0]->GetName();
     }
 
     const std::vector<Res::ResourceNode*> layouts = block->FindAllNodes(&layout, true);
@@ -1001,6 +1007,7 @@ TEST_F(DemoWorld, ZoneZ0100sMapSetLoadsItsBlockThroughTheBackgroundLoader) {
         {"area_village", "BaseObjects/TriggerBox/TriggerBoxBaseObject"},
         {"mb_square", "BaseObjects/TriggerBox/TriggerBoxBaseObject"},
         {"mb_well", "BaseObjects/TriggerBox/TriggerBoxBaseObject"},
+        {"path_ground", "BaseObjects/Attribute/AttributeBaseObject"},
         {"mb_gate", "BaseObjects/TriggerBox/TriggerBoxBaseObject"},
         {"crates_hum", "BaseObjects/SE/SEBaseObject"},
         {"gate_lamp", "BaseObjects/Light/LightBaseObject"},
@@ -1082,7 +1089,7 @@ TEST_F(DemoWorld, ADamagedMapBlockIsNamedInOneLineAndTheMapSetsOtherBlockStillLo
 // Zone z0100's path graph reaches the path search as the game reads it: the zone's path block
 // is the scene's "path" file (scene 1000), and block 0's scene pack in that scene carries the
 // path resource, whose entry the background loader's pack build offers to the search when the
-// map set loads. A search then walks the loop; the block goes with its pack.
+// map set loads. A search then walks the graph; the block goes with its pack.
 vireo::scene::SceneIndexPathSearch* gDemoPathSearch = nullptr;
 TEST_F(DemoWorld, TheZonesPathGraphReachesThePathSearchWithBlockZerosScenePack) {
     namespace S = vireo::scene;
@@ -1121,12 +1128,12 @@ TEST_F(DemoWorld, TheZonesPathGraphReachesThePathSearchWithBlockZerosScenePack) 
         // The pack's floor carries the mesh-to-node file's collision version: no safe mode.
         EXPECT_EQ(1u, slot0.block(0)->version);
         EXPECT_EQ(slot0.collisionVersion(0), slot0.block(0)->version);
-        // Around the loop from node 0 to node 3, and out along the spur to node 6.
-        for (std::uint32_t goal : {3u, 6u}) {
-            slot0.startBetween(fixtures::pathId(0, 0), fixtures::pathId(0, goal), 0, 0, 0, 1);
+        // From the crate's east node round to the wall's far side, and back.
+        for (const auto& [from, goal] : {std::pair{1u, 3u}, std::pair{3u, 1u}}) {
+            slot0.startBetween(fixtures::pathId(0, from), fixtures::pathId(0, goal), 0, 0, 0, 1);
             std::int32_t code = 3;
             for (int i = 0; i < 100 && code == 3; ++i) code = slot0.step(100);
-            EXPECT_EQ(4, code) << goal;
+            EXPECT_EQ(4, code) << from << " to " << goal;
         }
         loader.unloadAll();
         EXPECT_EQ(nullptr, slot0.block(0)) << "the block goes with its pack";

@@ -925,6 +925,83 @@ TEST_F(ProgramSettlementOnXvfb, SableOnTheRoadBehindTheStartOpensTheRewardShop) 
     EXPECT_EQ(output().find("fatal", field), std::string::npos) << output().substr(field);
 }
 
+// The settlement's two walkers go their rounds by the path search: Corvin from one side of
+// the crate west of the square to the other and back, Idris from before the gate's wall to
+// behind it and back. Each arrives at one end and then at the other, and no leg of the ways
+// the path search gave them (each from where the last ended) passes through a crate or the
+// wall, with a walker's half-width to spare.
+class ProgramRoutesOnXvfb : public ProgramWalkingOnXvfb {
+protected:
+    std::vector<std::string> environment() const override { return {"VIREO_DEBUG_LOG=1", "VIREO_HUB=zone"}; }
+};
+
+TEST_F(ProgramRoutesOnXvfb, TheWalkersGoTheirRoundsRoundTheCrateAndTheWallNeverThroughThem) {
+    Geometry shown;
+    const unsigned long window = settledWindow(&shown);
+    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
+    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
+        << output();
+    struct Walker {
+        const char* name;
+        float start[2], other[2];
+    };
+    const Walker walkers[] = {{"en_npc_1009", {-2.5f, -2.0f}, {-9.5f, -2.0f}},
+                              {"en_npc_1010", {-5.0f, -9.5f}, {-5.0f, -14.5f}}};
+    auto at = [](const float p[2]) {
+        char text[64];
+        std::snprintf(text, sizeof text, "(%.2f, %.2f)", double(p[0]), double(p[1]));
+        return std::string(text);
+    };
+    for (const Walker& w : walkers) {
+        const std::string arrives = std::string("[Route] ") + w.name + " arrives at ";
+        ASSERT_TRUE(waitForOutput(arrives + at(w.other) + "\n")) << output();
+        const std::size_t there = output().find(arrives + at(w.other) + "\n");
+        ASSERT_TRUE(waitForOutput(arrives + at(w.start) + "\n", there)) << output().substr(there);
+    }
+    // The boxes of the block's map collision, x and z centre and half-sizes, grown by a
+    // walker's half-width.
+    struct Box {
+        float x, z, halfX, halfZ;
+    };
+    constexpr float kHalfWidth = 0.375f;
+    const Box boxes[] = {{3.0f, 4.0f, 0.5f, 0.5f}, {4.2f, 4.0f, 0.5f, 0.5f}, {3.6f, 4.0f, 0.5f, 0.5f},
+                         {-6.0f, -2.0f, 0.75f, 0.75f}, {0.0f, -12.0f, 8.0f, 0.5f}};
+    const std::string text = output();
+    for (const Walker& w : walkers) {
+        std::vector<std::array<float, 2>> way{{w.start[0], w.start[1]}};
+        std::size_t legs = 0;
+        const std::string walks = std::string("[Route] ") + w.name + " walks";
+        for (std::size_t line = text.find(walks); line != std::string::npos; line = text.find(walks, line + 1)) {
+            const std::string points = text.substr(line + walks.size(), text.find('\n', line) - line - walks.size());
+            std::vector<std::array<float, 2>> leg{way.back()};
+            float x = 0.0f, z = 0.0f;
+            int used = 0;
+            for (const char* p = points.c_str(); std::sscanf(p, " (%f, %f)%n", &x, &z, &used) == 2; p += used)
+                leg.push_back({x, z});
+            ASSERT_GE(leg.size(), 2u) << points;
+            for (std::size_t i = 1; i < leg.size(); ++i) {
+                const auto& a = leg[i - 1];
+                const auto& b = leg[i];
+                for (int step = 0; step <= 200; ++step) {
+                    const float t = float(step) / 200.0f;
+                    const float px = a[0] + (b[0] - a[0]) * t, pz = a[1] + (b[1] - a[1]) * t;
+                    for (const Box& box : boxes)
+                        EXPECT_FALSE(std::abs(px - box.x) < box.halfX + kHalfWidth &&
+                                     std::abs(pz - box.z) < box.halfZ + kHalfWidth)
+                            << w.name << " walks through the box at (" << box.x << ", " << box.z << ") on "
+                            << points;
+                }
+            }
+            way.push_back(leg.back());
+            ++legs;
+        }
+        // Both ways of the round were walked.
+        EXPECT_GE(legs, 2u) << w.name;
+    }
+    EXPECT_EQ(text.find("finds no path"), std::string::npos) << text;
+    EXPECT_EQ(text.find("fatal"), std::string::npos) << text;
+}
+
 // The window made another shape by the window system (xdotool windowsize, as a player drags
 // its edge) shows the field's picture with its own aspect, 16:9, as large as the window lets
 // it and centred: in a tall window black bars above and below, in a wide one left and right.

@@ -324,12 +324,17 @@ TEST_F(SceneDataSheetTest, TheDemoDefinitionsLandAtTheIndexesTheirRowsCarry) {
         EXPECT_EQ(N(people[i - 1]), t.npcs[i].name) << i;
         EXPECT_EQ(i, t.npcs[i].index & 0xFFFu);
     }
-    EXPECT_EQ(7, t.npcLists[0].count);
+    // The two walkers after the demo NPC's index.
+    EXPECT_EQ(N("corvin"), t.npcs[8].name);
+    EXPECT_EQ(8u, t.npcs[8].index & 0xFFFu);
+    EXPECT_EQ(N("idris"), t.npcs[9].name);
+    EXPECT_EQ(9u, t.npcs[9].index & 0xFFFu);
+    EXPECT_EQ(9, t.npcLists[0].count);
     std::int32_t listed = 0;
     bool demoListed = false;
-    for (const DatasheetElementNpcDef* e = t.npcLists[0].first; e != nullptr && listed < 8; e = e->next, ++listed)
+    for (const DatasheetElementNpcDef* e = t.npcLists[0].first; e != nullptr && listed < 10; e = e->next, ++listed)
         demoListed = demoListed || e == &npc;
-    EXPECT_EQ(7, listed);
+    EXPECT_EQ(9, listed);
     EXPECT_TRUE(demoListed);
     // The settlement's chests by the indexes of their rows.
     EXPECT_EQ(N("pm_chest_01"), t.faObjs[4].name);

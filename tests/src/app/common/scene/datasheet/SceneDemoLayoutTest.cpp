@@ -109,8 +109,9 @@ TEST_F(SceneDemoLayoutTest, TheBlockLayoutLoadsAndItsObjectsAreClassifiedWithThe
     ASSERT_EQ(1, sheet_->runMapLoad(100));
     ASSERT_NE(nullptr, sheet_->layoutManager);
     EXPECT_TRUE(sheet_->isMapLoaded());
-    // Twenty-two instances (five of them the camera's blocks) and the village's three map blocks.
-    ASSERT_EQ(25u, sheet_->layoutInstances.size());
+    // Twenty-three instances (five of them the camera's blocks, one the path search's ground)
+    // and the village's three map blocks.
+    ASSERT_EQ(26u, sheet_->layoutInstances.size());
     struct Expect {
         const char* name;
         std::int32_t type, category, subtype;
@@ -158,6 +159,15 @@ TEST_F(SceneDemoLayoutTest, TheBlockLayoutLoadsAndItsObjectsAreClassifiedWithThe
     EXPECT_EQ(0u, area->GetValueByName("MainArea", 2)) << "no third triangle";
     ASSERT_NE(nullptr, area->GetCollisionResourceName());
     EXPECT_STREQ("b000_area", area->GetCollisionResourceName()->chars);
+    // The path search's ground: a face over the walking ground's eight triangles.
+    Lay::Layout::IAttributeBaseObject* walk = nullptr;
+    for (const auto& instance : sheet_->layoutInstances)
+        if (std::string(instance->getInstanceName()) == "path_ground" && instance->getLayoutInstance())
+            walk = Lay::Layout::AsAttributeBaseObject(instance->getLayoutInstance()->GetBaseObject());
+    ASSERT_NE(nullptr, walk);
+    EXPECT_EQ(8u, walk->GetRowCount(0));
+    ASSERT_NE(nullptr, walk->GetCollisionResourceName());
+    EXPECT_STREQ("b000_walk", walk->GetCollisionResourceName()->chars);
     // The base environment is the one so named with its settings flag; both boxes are
     // registered and the gate's nests in the base's.
     ASSERT_NE(nullptr, sheet_->baseScreenEnv);
@@ -225,7 +235,8 @@ TEST_F(SceneDemoLayoutTest, TheLayoutsOneBlockHoldsEveryInstanceAndOpensItsSound
     }
     Lay::Layout::ILayoutBlock* block = layout->FindBlock(cells[0]);
     ASSERT_NE(nullptr, block);
-    EXPECT_EQ(25u, block->GetInstanceObjectCount());
+    EXPECT_EQ(26u, block->GetInstanceObjectCount());
+    EXPECT_NE(nullptr, block->FindInstanceObjectById("path_ground"));
     EXPECT_NE(nullptr, block->FindInstanceObjectById("mb_well"));
     EXPECT_NE(nullptr, block->FindInstanceObjectById("crates_hum"));
     EXPECT_NE(nullptr, block->FindInstanceObjectById("area_ground"));
@@ -244,7 +255,7 @@ TEST_F(SceneDemoLayoutTest, WithTheGameFactoryInstalledPlacedInstancesGetTheClas
     };
     setMapLoadHooks(hooks);
     ASSERT_EQ(1, sheet_->runMapLoad(100));
-    ASSERT_EQ(25u, sheet_->layoutInstances.size());
+    ASSERT_EQ(26u, sheet_->layoutInstances.size());
     // The crates are map collision in the obstacles' group; the camera's blocks over them are
     // camera blocks in the group the field camera's sweeps meet.
     for (const auto& [name, camera] : {std::pair{"crate_2", false}, std::pair{"cam_crate_2", true}}) {
