@@ -2,12 +2,14 @@
 #include <app/common/GameMain/field/GameMissionNpcWorld.h>
 
 #include <app/common/field/FieldObjectManager.h>
+#include <app/common/field/PathNodeSearch.h>
 #include <app/common/field/ai/FieldAiUtility.h>
 #include <app/common/field/ai/GoalWalk.h>
 #include <app/common/scene/core/Scene.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace vireo {
 namespace {
@@ -101,6 +103,30 @@ void GameMissionNpcWorld::stepWalk(const MissionNpc& npc) {
         w->told = true;
         debugPrintf("[Route] %.16s finds no path to its goal: it stays where it stands\n", name);
     }
+}
+
+namespace {
+FixedName keyOf(const std::uint32_t words[4]) {
+    FixedName key{};
+    std::memcpy(key.chars, words, sizeof key.chars);
+    return key;
+}
+}  // namespace
+
+void GameMissionNpcWorld::requestPathSearch(const std::uint32_t key[4], const float from[3], float length, bool,
+                                            bool) {
+    const float at[4] = {from[0], from[1], from[2], 1.0f};
+    const float anyWay[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    field::PathNodeSearch::start(keyOf(key), at, length, anyWay);
+}
+
+bool GameMissionNpcWorld::pathSearchResult(const std::uint32_t key[4], bool* reached, float end[3]) {
+    float point[4];
+    const field::PathNodeSearch::Status s = field::PathNodeSearch::queryPathSearch(keyOf(key), point);
+    if (s == field::PathNodeSearch::kRunning) return false;
+    *reached = s == field::PathNodeSearch::kFound;
+    if (*reached) end[0] = point[0], end[1] = point[1], end[2] = point[2];
+    return true;
 }
 
 void GameMissionNpcWorld::forgetWalks() {

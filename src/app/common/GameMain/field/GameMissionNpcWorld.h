@@ -84,6 +84,11 @@ public:
     std::uint32_t addAiGoal(const field::ai::MissionNpc& npc, const field::ai::AiGoalRequest& goal) override;
     bool queryAiGoal(const field::ai::MissionNpc& npc, std::uint32_t handle) override;
     void deactivateMissionNpc(field::ai::MissionNpc& npc) override;
+    // A short walk's end (mob NPCs): the path-node search away from the position by the
+    // length under the NPC's key; finished once the search ended, reached when it found a point.
+    void requestPathSearch(const std::uint32_t key[4], const float from[3], float length, bool mayWalk,
+                           bool flag) override;
+    bool pathSearchResult(const std::uint32_t key[4], bool* reached, float end[3]) override;
     // One frame of the NPC's walk (from its step).
     static void stepWalk(const field::ai::MissionNpc& npc);
     static void forgetWalks();
