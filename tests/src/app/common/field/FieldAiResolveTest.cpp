@@ -311,6 +311,25 @@ TEST_F(FieldAiStartTest, FreeAiGoalsFollowTheFirstRangeAndTheGoalPosition) {
     }
 }
 
+// A walk whose goal names a point the map does not hold: one line names the NPC, the AI row
+// and the point; the goal is a move without a position (the walker stays), and a walk to a
+// point the map holds says nothing.
+TEST_F(FieldAiStartTest, AWalkToAMissingPointIsOneLineNamingItsRow) {
+    world_.homes["hp_goal"] = 1.0f;
+    auto goals = start({{"u8AiType", "1"}, {"sGoalName", "hp_nowhere"}}, "en_npc_1009");
+    ASSERT_EQ(1u, goals.size());
+    EXPECT_EQ(0, goals[0].kind);
+    EXPECT_FALSE(goals[0].hasPosition);
+    const std::string line = "[FieldAI] en_npc_1009: the AI row ai_x names the point hp_nowhere, which the map does not hold\n";
+    const std::string text = capture_.Text();
+    ASSERT_NE(std::string::npos, text.find(line)) << text;
+    EXPECT_EQ(std::string::npos, text.find(line, text.find(line) + 1)) << text;
+    goals = start({{"u8AiType", "1"}, {"sGoalName", "hp_goal"}}, "en_npc_1009");
+    ASSERT_EQ(1u, goals.size());
+    EXPECT_TRUE(goals[0].hasPosition);
+    EXPECT_EQ(std::string::npos, capture_.Text().find("[FieldAI]")) << capture_.Text();
+}
+
 TEST_F(FieldAiStartTest, MoveGoalsTakeTheirWeightEnhanceAndTarget) {
     world_.homes["hp_goal"] = 1.0f;
     world_.objects["obj_t"] = 12;
