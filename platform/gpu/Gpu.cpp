@@ -407,6 +407,11 @@ void setBackend(Backend backend) {
     probe().backendSetting = backend;
 }
 
+void setPipelineCacheFile(const char* path) {
+    Guard guard(lock());
+    probe().pipelineCacheFile = path ? path : "";
+}
+
 Backend backendSetting() {
     Guard guard(lock());
     return probe().backendSetting;
@@ -601,6 +606,7 @@ Result Device::Present(const Rect* source, const Rect* destination, bool viaSwap
         detail::captureFrame(state_->backBuffer, state_->presents);
         const bool shown = probe().vulkan && detail::vulkanPresent(state_->backBuffer, parameters_.window);
         if (!shown) detail::presentToHook(state_->backBuffer, parameters_.window);
+        if (probe().vulkan) detail::vulkanFramePresented();
         // Under a desktop compositor the frame is handed over without waiting.
         wait = parameters_.presentationInterval != 0 && !probe().composition && !doNotWait;
         observer = probe().presentObserver;

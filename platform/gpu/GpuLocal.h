@@ -60,6 +60,7 @@ struct Probe {
     Journal journal;
     Backend backendSetting = Backend::Automatic;
     bool vulkan = false;  // the live device performs on Vulkan
+    std::string pipelineCacheFile;  // what the next Vulkan device starts from and keeps (empty: none)
     std::string frameFolder;  // presented frames are written here as pictures (empty: none)
     std::uint32_t frameEvery = 1;
     bool frameWriteFailed = false;
@@ -110,6 +111,8 @@ bool vulkanStart(std::string* why);
 void vulkanStop();
 // Sends what is recorded and waits for every frame in flight.
 void vulkanFinish();
+// A frame was presented (the pipeline cache is written once the frames make no new pipelines).
+void vulkanFramePresented();
 // Brings the host pixels up to date before the host reads them; write: the host is about to
 // change them, so the device's copy is stale afterwards.
 void hostAccess(const Surface* surface, bool write);

@@ -214,9 +214,19 @@ struct State {
     bool rendering = false;
     Surface* passTargets[kRenderTargetCount] = {};
     Surface* passDepth = nullptr;
+    // Pipelines are made through this cache, kept in cacheFile between runs (empty: not kept).
+    VkPipelineCache cache = VK_NULL_HANDLE;
+    std::string cacheFile;
+    std::size_t cacheStartBytes = 0;
+    // Frames presented; the pipelines made when the file was last written and the frame that
+    // made the last pipeline (the file is written once the frames stop making new ones).
+    std::uint32_t presents = 0, cacheWrittenAt = 0, lastMade = 0, lastMadeAtFrame = 0;
+    bool cacheWriteFailed = false;
 };
 
 State* gState = nullptr;
+// Graphics pipelines made so far, by draws and copies.
+std::atomic<std::uint32_t> gPipelinesMade{0};
 // Host writes to any surface so far: cube and volume images are filled again after one.
 std::uint64_t gHostWrites = 1;
 
@@ -280,6 +290,8 @@ void leaveChunk();
 void freeDrawBackend();
 void recycleCopies(std::uint32_t frame);
 void freeCopyBackend();
+void openPipelineCache();
+void keepPipelineCache();
 
 void releaseStaging(Frame& f) {
     for (Capture& capture : f.captures) {
@@ -758,6 +770,7 @@ bool vulkanStart(std::string* why) {
     vkGetPhysicalDeviceProperties2(c.physical, &properties);
     if (driver.driverID == VK_DRIVER_ID_MESA_LLVMPIPE) gState->biasUnitSteps = 2.0f;
     gState->presenter = new Presenter;
+    openPipelineCache();
     for (Frame& f : gState->frames) {
         VkCommandBufferAllocateInfo cai{VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO};
         cai.commandPool = c.pool;
@@ -789,6 +802,8 @@ void vulkanStop() {
     gState->presenter = nullptr;
     freeDrawBackend();
     freeCopyBackend();
+    keepPipelineCache();
+    if (gState->cache) vkDestroyPipelineCache(gState->c->device, gState->cache, nullptr);
     for (Frame& f : gState->frames) {
         releaseStaging(f);
         if (f.fence) vkDestroyFence(gState->c->device, f.fence, nullptr);
@@ -796,6 +811,20 @@ void vulkanStop() {
     }
     delete gState;
     gState = nullptr;
+}
+
+void vulkanFramePresented() {
+    if (!gState) return;
+    ++gState->presents;
+    const std::uint32_t made = gPipelinesMade.load();
+    if (made != gState->lastMade) {
+        gState->lastMade = made;
+        gState->lastMadeAtFrame = gState->presents;
+    }
+    // Two seconds of frames at 60 a second that made no pipeline: the screen's set is whole.
+    constexpr std::uint32_t kQuietFrames = 120;
+    if (made != gState->cacheWrittenAt && gState->presents - gState->lastMadeAtFrame >= kQuietFrames)
+        keepPipelineCache();
 }
 
 void vulkanFinish() {
@@ -1236,7 +1265,6 @@ struct DrawBackend {
 };
 
 DrawBackend* gDraw = nullptr;
-std::atomic<std::uint32_t> gPipelinesMade{0};
 // Draws skipped so far and the last report (for tests that must tell a skip from a draw).
 // The report sits in a fixed buffer: a static string's heap block would outlive the game's heap,
 // which goes before static destructors run.
@@ -2331,10 +2359,80 @@ VkPipeline createPipeline(const VkPipelineRenderingCreateInfo& rendering, const 
     gpi.pDynamicState = states.dynamic;
     gpi.layout = layout;
     VkPipeline pipeline = VK_NULL_HANDLE;
-    if (vkCreateGraphicsPipelines(gState->c->device, VK_NULL_HANDLE, 1, &gpi, nullptr, &pipeline) != VK_SUCCESS)
+    if (vkCreateGraphicsPipelines(gState->c->device, gState->cache, 1, &gpi, nullptr, &pipeline) != VK_SUCCESS)
         return VK_NULL_HANDLE;
     ++gPipelinesMade;
     return pipeline;
+}
+
+void cacheLog(const std::string& text) { plat::os::debugOutput(("[Gpu] " + text + "\n").c_str()); }
+
+std::vector<std::uint8_t> readWholeFile(const std::string& path, bool* found) {
+    std::vector<std::uint8_t> bytes;
+    *found = false;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return bytes;
+    *found = true;
+    std::uint8_t chunk[65536];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) bytes.insert(bytes.end(), chunk, chunk + n);
+    if (std::ferror(f)) bytes.clear();
+    std::fclose(f);
+    return bytes;
+}
+
+// The cache starts from the file when it is whole and this device's; otherwise empty, and a
+// file that is there but cannot serve is said once (the next write replaces it).
+void openPipelineCache() {
+    State& st = *gState;
+    st.cacheFile = probe().pipelineCacheFile;
+    std::vector<std::uint8_t> file;
+    std::size_t offset = 0, bytes = 0;
+    if (!st.cacheFile.empty()) {
+        bool found = false;
+        file = readWholeFile(st.cacheFile, &found);
+        std::string why;
+        if (found && !vk::pipelineCacheData(file.data(), file.size(), vk::pipelineCacheOwner(st.c->properties),
+                                            &offset, &bytes, &why))
+            cacheLog("the pipeline cache " + st.cacheFile + " is ignored and made anew: " + why);
+    }
+    VkPipelineCacheCreateInfo ci{VK_STRUCTURE_TYPE_PIPELINE_CACHE_CREATE_INFO};
+    ci.initialDataSize = bytes;
+    ci.pInitialData = bytes ? file.data() + offset : nullptr;
+    if (vkCreatePipelineCache(st.c->device, &ci, nullptr, &st.cache) != VK_SUCCESS) {
+        ci.initialDataSize = 0;
+        ci.pInitialData = nullptr;
+        bytes = 0;
+        if (vkCreatePipelineCache(st.c->device, &ci, nullptr, &st.cache) != VK_SUCCESS) st.cache = VK_NULL_HANDLE;
+    }
+    st.cacheStartBytes = st.cache ? bytes : 0;
+    st.lastMade = st.cacheWrittenAt = gPipelinesMade.load();
+    st.lastMadeAtFrame = 0;
+}
+
+// Writes the cache's data beside the file and renames it over the file, so that a run cut
+// short leaves the old file or the new one, never half of one.
+void keepPipelineCache() {
+    State& st = *gState;
+    st.cacheWrittenAt = gPipelinesMade.load();
+    if (!st.cache || st.cacheFile.empty() || st.cacheWriteFailed) return;
+    std::size_t size = 0;
+    std::vector<std::uint8_t> data;
+    VkResult r = vkGetPipelineCacheData(st.c->device, st.cache, &size, nullptr);
+    if (r == VK_SUCCESS && size) {
+        data.resize(size);
+        r = vkGetPipelineCacheData(st.c->device, st.cache, &size, data.data());
+        data.resize(size);
+    }
+    if (r != VK_SUCCESS || data.empty()) return;
+    const std::vector<std::uint8_t> file = vk::pipelineCacheFile(data.data(), data.size());
+    const std::string part = st.cacheFile + ".part";
+    std::FILE* f = std::fopen(part.c_str(), "wb");
+    bool written = f && std::fwrite(file.data(), 1, file.size(), f) == file.size();
+    if (f) written = std::fclose(f) == 0 && written;
+    if (written && std::rename(part.c_str(), st.cacheFile.c_str()) == 0) return;
+    std::remove(part.c_str());
+    st.cacheWriteFailed = true;
+    cacheLog("the pipeline cache cannot be written to " + st.cacheFile);
 }
 
 VkPipeline pipelineFor(const DrawState& s, const Program& vs, const Program& ps, const PipelineInputs& inputs,
@@ -3122,6 +3220,10 @@ bool vulkanFill(Surface* surface, const Rect& r, const Color& color) {
 
 namespace vulkan {
 std::uint32_t pipelinesCreated() { return detail::gPipelinesMade.load(); }
+std::size_t pipelineCacheStartBytes() {
+    std::lock_guard<std::recursive_mutex> guard(detail::lock());
+    return detail::gState ? detail::gState->cacheStartBytes : 0;
+}
 std::uint32_t swapChainPresents() { return detail::gSwapChainPresents.load(); }
 std::uint32_t deviceCopies() { return detail::gDeviceCopies.load(); }
 std::uint32_t deviceFills() { return detail::gDeviceFills.load(); }

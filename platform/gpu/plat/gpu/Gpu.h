@@ -402,6 +402,11 @@ Backend backendSetting();
 Backend deviceBackend();
 // Parses "stand-in", "vulkan" or "automatic"; false for anything else.
 bool parseBackend(const char* text, Backend* out);
+// The file that keeps compiled pipelines between runs: devices created from now on start from
+// it (a damaged one, or one another device or driver made, is said in one line and rebuilt)
+// and write it back once their first frames have made their pipelines, and when they end.
+// Null or empty: none.
+void setPipelineCacheFile(const char* path);
 
 // Frames as pictures: Present writes the back buffer as folder/frame-NNNNNN.png (NNNNNN the
 // present's number, from 1) for the first present and every every-th after it. A null or

@@ -89,6 +89,23 @@ std::uint32_t deviceFills();
 // frame in flight: what one call costs the device can then be timed. From the drawing thread.
 void finishWork();
 
+// ---- The pipeline cache file (PipelineCache.cpp) ----
+
+// Whose cache data a file holds: the fields of Vulkan's own cache header.
+struct PipelineCacheOwner {
+    std::uint32_t vendor = 0, device = 0;
+    std::uint8_t uuid[VK_UUID_SIZE] = {};
+};
+PipelineCacheOwner pipelineCacheOwner(const VkPhysicalDeviceProperties& properties);
+// The file's bytes for the device's cache data (vkGetPipelineCacheData's).
+std::vector<std::uint8_t> pipelineCacheFile(const void* data, std::size_t size);
+// Where in a file the cache data sits (*offset, *bytes) when the file is whole and its data
+// was made by owner; false, and why, otherwise.
+bool pipelineCacheData(const std::uint8_t* file, std::size_t size, const PipelineCacheOwner& owner,
+                       std::size_t* offset, std::size_t* bytes, std::string* why);
+// The bytes of cache data the live device started from (0: it started empty).
+std::size_t pipelineCacheStartBytes();
+
 // ---- The SPIR-V module of a blob ----
 
 struct SpirvType {

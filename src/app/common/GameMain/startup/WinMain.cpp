@@ -170,6 +170,20 @@ bool StartHeartBeat() {
     return heartBeat.StartTick(33, &PumpStoreCallbacks, nullptr, parameters);
 }
 
+// Compiled pipelines are kept in the user's data folder beside the saves, so that a later start
+// does not compile them again while the logos show. Without a user folder there is no file.
+static void UsePipelineCacheFile() {
+    char user[512];
+    if (!plat::fs::userFolder(plat::fs::UserFolder::ApplicationData, user, sizeof user) &&
+        !plat::fs::userFolder(plat::fs::UserFolder::Documents, user, sizeof user)) {
+        plat::gpu::setPipelineCacheFile(nullptr);
+        return;
+    }
+    const std::string folder = std::string(user) + "/Brisklane/Hollinfall";
+    plat::gpu::setPipelineCacheFile(plat::fs::createFolders(folder.c_str()) ? (folder + "/PipelineCache.bin").c_str()
+                                                                           : nullptr);
+}
+
 bool ApplyGraphicsOptions(int argumentCount, char** arguments, const char* setting, std::string* error) {
     plat::gpu::Backend backend = plat::gpu::Backend::Automatic;
     if (setting && *setting && !plat::gpu::parseBackend(setting, &backend))
@@ -309,6 +323,7 @@ int WinMain(int argumentCount, char** arguments, ApplicationFactory createApplic
         Report(optionError.c_str());
         return 1;
     }
+    UsePipelineCacheFile();
 
     Varn::Kiva::Engine::Common::TaskThreadCountSetting::Set(4);
     // The input-method editor, the multimedia timer period, the callback exception policy and
