@@ -337,6 +337,8 @@ struct Device::State {
                                                      {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
     std::uint64_t presents = 0;
     std::uint32_t frameLatency = 3;
+    // The blank (its number from counter 0) the last present waited for; 0: none since.
+    std::uint64_t presentBlank = 0;
 };
 
 namespace {
@@ -612,7 +614,11 @@ Result Device::Present(const Rect* source, const Rect* destination, bool viaSwap
         observer = probe().presentObserver;
         observerUser = probe().presentObserverUser;
     }
-    if (wait) sleepToNextBlank();
+    if (wait) {
+        sleepToNextBlank();
+        Guard guard(lock());
+        state_->presentBlank = plat::os::performanceCounter() / refreshPeriod();
+    }
     if (observer) observer(observerUser);
     return Result::Ok;
 }
@@ -649,6 +655,18 @@ Result Device::GetRasterStatus(RasterStatus* out) {
 
 Result Device::WaitForVBlank() {
     if (!ex_) return Result::InvalidCall;
+    {
+        // A real device hands a late frame over at once and shows it at the next blank, where a
+        // wait just after the present ends. Here the present itself waited for that blank: a
+        // wait begun while it is still on is that same wait and ends at once, or a late frame
+        // would cost one refresh more than on the device it stands in for.
+        Guard guard(lock());
+        const std::uint64_t period = refreshPeriod(), now = plat::os::performanceCounter();
+        const std::uint64_t blank = state_->presentBlank;
+        state_->presentBlank = 0;
+        if (blank != 0 && now / period == blank && (now % period) * kTotalLines / period < kBlankLines)
+            return Result::Ok;
+    }
     sleepToNextBlank();
     return Result::Ok;
 }

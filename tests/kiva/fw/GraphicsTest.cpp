@@ -131,6 +131,28 @@ TEST_F(PacerFixture, WithoutCompositionFramesEndOnVerticalBlanksOfBothDevices) {
     }
 }
 
+TEST_F(PacerFixture, WithoutCompositionALateFrameEndsOnTheBlankThatShowsItOnBothDevices) {
+    for (bool ex : {false, true}) {
+        SCOPED_TRACE(ex ? "Ex device" : "plain device");
+        probe::setExDeviceAvailable(ex);
+        plat::os::testing::ManualClock clock(1234567);
+        RI::Initialize();
+        RI::CreateDevice(0, 0);
+        G::FramePacer pacer;  // 59.94 frames a second
+        pacer.Sync();
+        pacer.Measure();
+        for (int i = 0; i < 3; ++i) {
+            clock.AdvanceMicroseconds(std::uint64_t(1.5 * double(kPeriod) / 10.0));  // work past one period
+            pacer.Sync();
+            EXPECT_EQ(pacer.Measure(), 2 * 5005);
+        }
+        clock.AdvanceMicroseconds(5000);  // on time again
+        pacer.Sync();
+        EXPECT_EQ(pacer.Measure(), 5005);
+        RI::Finalize();
+    }
+}
+
 TEST(TargetSizes, ChainSizesAreRoundedUpToEvenNumbers) {
     const struct {
         std::uint32_t size, k, expected;

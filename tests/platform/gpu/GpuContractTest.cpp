@@ -548,6 +548,26 @@ TEST_F(GpuContractEx, WaitForVBlankEndsAtTheNextBlank) {
     EXPECT_TRUE(status.inVBlank);
 }
 
+TEST_F(GpuContractEx, AWaitJustAfterAPresentEndsAtTheBlankThePresentWaitedFor) {
+    plat::os::testing::ManualClock clock(1000);
+    const std::uint64_t period = plat::os::performanceFrequency() * 1001 / 60000;
+    ASSERT_EQ(device->Present(), Result::Ok);
+    EXPECT_EQ(plat::os::performanceCounter() / period, 1u);
+    const std::uint64_t shown = plat::os::performanceCounter();
+    // The frame is shown at that blank: the wait for it is over.
+    ASSERT_EQ(device->WaitForVBlank(), Result::Ok);
+    EXPECT_EQ(plat::os::performanceCounter(), shown);
+    // Once only: the next wait ends at the next blank.
+    ASSERT_EQ(device->WaitForVBlank(), Result::Ok);
+    EXPECT_EQ(plat::os::performanceCounter() / period, 2u);
+    // A wait begun after the blank is over waits for the next one.
+    ASSERT_EQ(device->Present(), Result::Ok);
+    EXPECT_EQ(plat::os::performanceCounter() / period, 3u);
+    clock.AdvanceMicroseconds(4000);
+    ASSERT_EQ(device->WaitForVBlank(), Result::Ok);
+    EXPECT_EQ(plat::os::performanceCounter() / period, 4u);
+}
+
 TEST_F(GpuContract, CompositionAnswersAsTheProbeSays) {
     bool on = true;
     EXPECT_EQ(gpu::queryComposition(&on), Result::Ok);
