@@ -1,9 +1,9 @@
 // The demo's resident script. The application runs its entry once a frame; the game's own
 // resident script is not part of this project. The entry walks the game's road: the debug
-// hub starts it (TRIGGER_START); the logo state gives the title resources, queued as the
-// machine leaves the hub, a second to load, shows the title logo and ends half a second later;
-// the title has the slot files counted, opens the title menu once and polls it every
-// frame (a menu left alone past its time-out opens again): New game enters the zone state and
+// hub starts it (TRIGGER_START); the logo state has the slot files counted, gives the title
+// resources, queued as the machine leaves the hub, a few frames to load, shows the title logo
+// and ends half a second later; the title opens the title menu once the count is in and polls
+// it every frame (a menu left alone past its time-out opens again): New game enters the zone state and
 // creates zone 100 with the heroine on its start marker; Continue loads a save (TRIGGER_LOAD_GAME), after which the loaded game's
 // zone is created and entered. A game quit from the pause ends back at the hub, which the main
 // state machine itself starts again, so the road runs once more from the logo. With the debug option bit 180 set (VIREO_HUB=zone) the hub
@@ -145,6 +145,12 @@ public class VireoResident {
 
     static void showLogo() {
         ++logoFrames;
+        // The slot files are counted while the logo stands, so that the title opens its menu at
+        // once instead of waiting for the count after it.
+        if (!slotCheckAsked) {
+            slotCheckAsked = true;
+            Game.startSaveDataCreator();
+        }
         if (logoFrames == LOGO_WAIT_FRAMES) titleLogo = Window.openTitleLogo(TITLE_LOGO_TYPE);
         if (logoFrames == LOGO_WAIT_FRAMES + LOGO_SHOW_FRAMES) Game.sendMainTrigger(TRIGGER_LOGO_END, 0, "");
     }
