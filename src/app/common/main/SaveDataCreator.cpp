@@ -87,13 +87,16 @@ bool isQuitting() {
     return host && host->isQuitting();
 }
 
+// The clock is read, not the sleeps counted: on a loaded machine a sleep of 10 ms takes longer.
 void waitUnpaused(std::uint32_t milliseconds) {
-    std::uint32_t counted = 0;
+    std::uint32_t counted = 0, last = plat::os::milliseconds();
     while (counted <= milliseconds) {
         ISaveDataHost* host = getSaveDataHost();
         const bool paused = host && host->isPaused();
         plat::os::sleepMilliseconds(10);
-        if (!paused) counted += 10;
+        const std::uint32_t now = plat::os::milliseconds();
+        if (!paused) counted += now - last;
+        last = now;
         if (isQuitting()) return;
     }
 }
@@ -126,8 +129,8 @@ namespace {
 // The slot flow runs while the application is paused (the creator pauses it, and a save
 // from the pause menu finds it paused already): unpaused time would never pass there.
 void waitPlain(std::uint32_t milliseconds) {
-    for (std::uint32_t waited = 0; waited < milliseconds && !isQuitting(); waited += 10)
-        plat::os::sleepMilliseconds(10);
+    const std::uint32_t start = plat::os::milliseconds();
+    while (plat::os::milliseconds() - start < milliseconds && !isQuitting()) plat::os::sleepMilliseconds(10);
 }
 
 }  // namespace

@@ -345,6 +345,40 @@ TEST_F(SaveDataCreatorTest, TheFirstSlotSaveFromAPausedGameMakesTheAutomaticSlot
     EXPECT_EQ(host.resumes, 0) << "the pause menu's pause is not the save's to end";
 }
 
+// The first save's wait after it made the automatic slot is a second of the clock: on a loaded
+// machine each sleep takes longer than asked, and counting the sleeps made the wait longer.
+TEST_F(SaveDataCreatorTest, TheWaitAfterTheAutomaticSlotIsASecondOfTheClockHoweverLongTheSleepsTake) {
+    struct SlowSleepHost : ISaveDataHost {
+        plat::os::testing::ManualClock* clock = nullptr;
+        bool postSaveWork(void (*work)(void*), void* argument) override {
+            work(argument);
+            return true;
+        }
+        void setPause(bool) override {}
+        bool isPaused() override { return true; }
+        void waitFrame() override {}
+        // Asked once a turn of every wait: each turn loses 5 ms more than its sleep.
+        bool isQuitting() override {
+            clock->AdvanceMilliseconds(5);
+            return false;
+        }
+    } host;
+    host.clock = &clock_;
+    setSaveDataHost(&host);
+    const std::uint32_t start = plat::os::milliseconds();
+    std::uint32_t openedAfter = 0;
+    screen_.choose = [&] {
+        openedAfter = plat::os::milliseconds() - start;
+        EXPECT_TRUE(main_.requestSaveNew());
+    };
+    const std::int32_t result = run(main_, &Gf::SaveDataCreator::updateSave);
+    setSaveDataHost(nullptr);
+    EXPECT_EQ(result, 1);
+    ASSERT_EQ(screen_.opens, 1);
+    EXPECT_GE(openedAfter, 1000u);
+    EXPECT_LT(openedAfter, 1100u);
+}
+
 TEST_F(SaveDataCreatorTest, LoadingWithoutAnAutomaticSlotOpensTheScreenWithoutWriting) {
     // Only slot 7 exists; a load must neither write slot 50 nor give up.
     screen_.choose = [this] { EXPECT_TRUE(main_.requestSaveNew()); };
