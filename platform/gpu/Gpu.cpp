@@ -414,6 +414,11 @@ void setPipelineCacheFile(const char* path) {
     probe().pipelineCacheFile = path ? path : "";
 }
 
+void keepPipelineCache() {
+    Guard guard(lock());
+    if (probe().device && probe().vulkan) detail::vulkanKeepPipelineCache();
+}
+
 Backend backendSetting() {
     Guard guard(lock());
     return probe().backendSetting;

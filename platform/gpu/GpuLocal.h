@@ -113,6 +113,8 @@ void vulkanStop();
 void vulkanFinish();
 // A frame was presented (the pipeline cache is written once the frames make no new pipelines).
 void vulkanFramePresented();
+// Writes the pipeline cache file now.
+void vulkanKeepPipelineCache();
 // Brings the host pixels up to date before the host reads them; write: the host is about to
 // change them, so the device's copy is stale afterwards.
 void hostAccess(const Surface* surface, bool write);

@@ -827,6 +827,10 @@ void vulkanFramePresented() {
         keepPipelineCache();
 }
 
+void vulkanKeepPipelineCache() {
+    if (gState) keepPipelineCache();
+}
+
 void vulkanFinish() {
     if (gState) finishAll();
 }
@@ -2367,15 +2371,19 @@ VkPipeline createPipeline(const VkPipelineRenderingCreateInfo& rendering, const 
 
 void cacheLog(const std::string& text) { plat::os::debugOutput(("[Gpu] " + text + "\n").c_str()); }
 
-std::vector<std::uint8_t> readWholeFile(const std::string& path, bool* found) {
+// A cache far larger than any device keeps is no cache: it is not read whole.
+constexpr std::size_t kMaxCacheFileBytes = std::size_t(256) << 20;
+
+std::vector<std::uint8_t> readCacheFile(const std::string& path, bool* found) {
     std::vector<std::uint8_t> bytes;
     *found = false;
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return bytes;
     *found = true;
     std::uint8_t chunk[65536];
-    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) bytes.insert(bytes.end(), chunk, chunk + n);
-    if (std::ferror(f)) bytes.clear();
+    for (std::size_t n; bytes.size() <= kMaxCacheFileBytes && (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;)
+        bytes.insert(bytes.end(), chunk, chunk + n);
+    if (std::ferror(f) || bytes.size() > kMaxCacheFileBytes) bytes.clear();
     std::fclose(f);
     return bytes;
 }
@@ -2389,7 +2397,7 @@ void openPipelineCache() {
     std::size_t offset = 0, bytes = 0;
     if (!st.cacheFile.empty()) {
         bool found = false;
-        file = readWholeFile(st.cacheFile, &found);
+        file = readCacheFile(st.cacheFile, &found);
         std::string why;
         if (found && !vk::pipelineCacheData(file.data(), file.size(), vk::pipelineCacheOwner(st.c->properties),
                                             &offset, &bytes, &why))

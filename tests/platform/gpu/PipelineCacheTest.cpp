@@ -183,6 +183,14 @@ TEST_F(PipelineCacheRuns, TheFileIsWrittenOnceTheFramesMakeNoNewPipelines) {
         std::size_t kept = 0;
         EXPECT_TRUE(std::filesystem::exists(file) && cacheFileServes(&kept));
     });
+    // A program that ends without ending its device keeps its pipelines when it asks.
+    std::filesystem::remove(file);
+    run(1, [&] {
+        EXPECT_FALSE(std::filesystem::exists(file));
+        gpu::keepPipelineCache();
+        std::size_t kept = 0;
+        EXPECT_TRUE(std::filesystem::exists(file) && cacheFileServes(&kept));
+    });
 }
 
 TEST_F(PipelineCacheRuns, ADamagedOrForeignFileIsSaidOnceAndMadeAnew) {

@@ -407,6 +407,9 @@ bool parseBackend(const char* text, Backend* out);
 // and write it back once their first frames have made their pipelines, and when they end.
 // Null or empty: none.
 void setPipelineCacheFile(const char* path);
+// Writes the live device's pipeline cache file now: for a program that ends without ending its
+// device. Nothing without a Vulkan device or a file.
+void keepPipelineCache();
 
 // Frames as pictures: Present writes the back buffer as folder/frame-NNNNNN.png (NNNNNN the
 // present's number, from 1) for the first present and every every-th after it. A null or

@@ -392,6 +392,8 @@ int WinMain(int argumentCount, char** arguments, ApplicationFactory createApplic
                     }
                     guard.Release();
                 }
+                // The device is not ended on the way out: its pipelines are kept now.
+                plat::gpu::keepPipelineCache();
                 plat::os::exitImmediately(0);
             }
             delete application;
