@@ -160,6 +160,9 @@ public class VireoResident {
     // a load that failed) checks and opens the menu again.
     static void runTitle() {
         if (!runTitleExtras()) {
+            // An extra may change the slot files (the install page copies them): they are
+            // counted again once it is over.
+            slotCheckAsked = false;
             // The extras are screens of their own: the title logo would stand in their way.
             if (titleLogo >= 0) {
                 Window.destroyProduct(titleLogo);
