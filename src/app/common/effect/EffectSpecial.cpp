@@ -5,6 +5,7 @@
 #include "EffectApiLocal.h"
 #include "EffectServices.h"
 #include "ISimpleEffectListener.h"
+#include "KaxControl/Controls/ManyGenerateDraw/ManyGenerateDrawFootStep.h"
 
 #include <Kiva/Engine/Common/ISceneObject/IEffect.h>
 #include <app/common/sound/SoundInterface.h>
@@ -108,15 +109,25 @@ std::int32_t getFootstepEffect() {
     return l.manager ? l.manager->specialSlots().footstep : -1;
 }
 
-void emitFootstepEffect(std::int32_t a1, std::int32_t a2, std::int32_t a3, std::int32_t a4, std::int32_t a5,
-                        std::int32_t a6) {
-    if (debugOptionWord(1) & kFootstepEffectsOff) return;
+bool emitFootstepEffect(const FootStepRequest& request) {
+    if (debugOptionWord(1) & kFootstepEffectsOff) return false;
     Locked l;
-    if (!l.manager || !l.manager->specialSlots().footstepAllowed) return;
+    if (!l.manager || !l.manager->specialSlots().footstepAllowed) return false;
     EngineEffect* engine = getEngineEffect(l.manager->specialSlots().footstep);
-    if (!engine) return;
-    const std::int32_t record[6] = {a4, a5, a3, a1, a2, a6};
-    engine->SetUnitParameterByName("FootStep", 2, reinterpret_cast<std::uintptr_t>(record));
+    if (!engine) return false;
+    return engine->SetUnitParameterByName("FootStep", 2, reinterpret_cast<std::uintptr_t>(&request));
+}
+
+std::int32_t requestFootStepEffect(const FootStepCharacter* character, std::int32_t event, const FixedName& material,
+                                   const float position[4], const float orientation[4], std::int32_t mode) {
+    FootStepRequest request;
+    request.position = Varn::Kiva::Engine::Math::Vector(position[0], position[1], position[2], 1.0f);
+    request.facing = orientation[1];
+    request.material = material.isEmpty() ? nullptr : &material;
+    request.character = character;
+    request.footMark = event;
+    request.materialIndex = mode;
+    return emitFootstepEffect(request) ? 1 : 0;
 }
 
 // ---- The time-slowing ability ----

@@ -7,9 +7,16 @@
 
 #include <cstdint>
 
+namespace vireo::effect::KaxControl::Controls::ManyGenerateDrawFootStep {
+struct FootStepCharacter;
+struct FootStepRequest;
+}  // namespace vireo::effect::KaxControl::Controls::ManyGenerateDrawFootStep
+
 namespace vireo::effect {
 
 class ISimpleEffectListener;
+using FootStepCharacter = KaxControl::Controls::ManyGenerateDrawFootStep::FootStepCharacter;
+using FootStepRequest = KaxControl::Controls::ManyGenerateDrawFootStep::FootStepRequest;
 
 // The debug option bit (second word) that switches footstep effects off.
 constexpr std::uint32_t kFootstepEffectsOff = 0x800;
@@ -17,10 +24,15 @@ constexpr std::uint32_t kFootstepEffectsOff = 0x800;
 // Starts the resident footstep effect once; later calls keep the running one.
 void startFootstepEffect();
 std::int32_t getFootstepEffect();
-// Passes the six words of a foot-sound event to the footstep effect, while footsteps are
-// allowed and the effect has its engine effect.
-void emitFootstepEffect(std::int32_t a1, std::int32_t a2, std::int32_t a3, std::int32_t a4, std::int32_t a5,
-                        std::int32_t a6);
+// Hands a footstep request to the footstep effect's "FootStep" control (kind 2), while
+// footsteps are allowed and the effect has its engine effect. The control reads the record
+// during the call only. True when the control took it.
+bool emitFootstepEffect(const FootStepRequest& request);
+// A foot event of a stepping character (null: none) as the control takes it: the event is the
+// foot-mark kind, the body orientation's second angle the facing, and a mode of 0..26 the
+// ground material's table index in place of its name. 1 when the control took it, else 0.
+std::int32_t requestFootStepEffect(const FootStepCharacter* character, std::int32_t event, const FixedName& material,
+                                   const float position[4], const float orientation[4], std::int32_t mode);
 void startDuraskEffect();
 void stopDuraskEffect();
 std::int32_t getDuraskEffect();

@@ -63,6 +63,9 @@
 #include <app/common/scene/actor/SceneActorDatabase.h>
 #include <app/common/scene/actor/SceneActorCharacterProxy.h>
 #include <app/common/scene/action/SceneActorFootSe.h>
+#include <app/common/scene/action/SceneActorParts.h>
+#include <app/common/effect/KaxControl/Controls/ManyGenerateDraw/ManyGenerateDrawFootStep.h>
+#include <app/common/scene/object/SceneObjects.h>
 #include <app/common/scene/actor/SceneActorFsm.h>
 #include <app/common/scene/actor/SceneActorLipSync.h>
 #include <app/common/scene/datasheet/SceneDataSheet.h>
@@ -368,6 +371,31 @@ bool charaSpecProxyField(const FixedName& spec, std::int32_t field, std::int32_t
     return true;
 }
 
+namespace {
+
+// A step's footstep effect: the stepping actor's family row (through its main part's character
+// spec) gives the footstep control its foot kind and whether it leaves foot marks.
+std::int32_t requestGameFootStepEffect(scene::SceneObject* object, std::int32_t event, const FixedName& material,
+                                       const float position[4], const float orientation[4], std::int32_t mode) {
+    scene::SceneActor* actor = object != nullptr ? object->asActor() : nullptr;
+    if (actor == nullptr) return effect::requestFootStepEffect(nullptr, event, material, position, orientation, mode);
+    effect::FootStepCharacter who;
+    who.sceneHandle = actor->handle();
+    FixedName family{};
+    scene::SceneActorActionPlayer* part = actor->actionController ? actor->actionController->mainPart : nullptr;
+    const std::uint8_t* spec = part != nullptr ? scene::SceneDataSheet::findCharaSpecRow(part->charaSpec()) : nullptr;
+    if (spec != nullptr) family = scene::SceneDataSheet::getCharaSpecRowText(spec, "s12FamilyResName");
+    if (const std::uint8_t* row = family.isEmpty() ? nullptr : scene::SceneDataSheet::findCharaFamilyRow(family)) {
+        who.hasFamily = true;
+        who.footKind = static_cast<std::int32_t>((ds::readRecordWord(row, 15) >> 28) & 0x7);
+        who.wantsFootMarks = (ds::readRecordWord(row, 5) & 0x80000000u) != 0;
+        who.familyName = family.c_str();
+    }
+    return effect::requestFootStepEffect(&who, event, material, position, orientation, mode);
+}
+
+}  // namespace
+
 void installGameScene() {
     scene::setSceneTaskIdServerFactory(&makeSceneTaskIds);
     // The player-size probe of the scene's resident set-up ("dummy_spec").
@@ -477,6 +505,7 @@ void installGameScene() {
         zone::ZoneInterface* zone = game != nullptr ? game->GetZoneInterface() : nullptr;
         return zone != nullptr ? zone->stateMachine().getStateLocked() : -1;
     };
+    footSe.requestFootStepEffect = &requestGameFootStepEffect;
     scene::setFootSeHooks(footSe);
     scene::setMainQueueSource([]() -> DelegateQueue* {
         AppGame* game = getAppGame();

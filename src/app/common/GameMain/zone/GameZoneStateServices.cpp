@@ -360,7 +360,12 @@ void GameZoneStateServices::callScript(const char* name, std::int32_t argument) 
     lang::java::JavaVm::callDefaultWithValue(&id, argument);
 }
 
-void GameZoneStateServices::enterField() { field::api::EnterField(); }
+// The footstep marks' resident effect starts with each field: a zone's release destroys it with
+// the other effects.
+void GameZoneStateServices::enterField() {
+    field::api::EnterField();
+    effect::startFootstepEffect();
+}
 
 // The field screen is the navigation map with the player's arrow; the GUI keeps one map
 // however often the field starts.

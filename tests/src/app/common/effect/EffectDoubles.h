@@ -2,6 +2,7 @@
 // asks of it, and scene services whose objects' node matrices the test sets.
 #pragma once
 #include <app/common/effect/EffectServices.h>
+#include <app/common/effect/KaxControl/Controls/ManyGenerateDraw/ManyGenerateDrawFootStep.h>
 
 #include <Kiva/Engine/Common/ISceneObject/IEffect.h>
 
@@ -52,19 +53,23 @@ public:
     void SetTag(std::uintptr_t value) override { tags.push_back(value); }
     void Set2DPosition(const Vector& v) override { positions.push_back(v); }
     void AddFrameTime(const std::int32_t& ticks) override { frameTimes.push_back(ticks); }
-    // Records the unit and kind and, for kind 2, the record's six words.
+    // Records the unit and kind and, for kind 2, the footstep request with its material's
+    // name (the record lives for the call only).
     bool SetUnitParameterByName(const char* unit, std::uintptr_t kind, std::uintptr_t record) override {
         units.emplace_back(unit);
         unitKinds.push_back(static_cast<std::int32_t>(kind));
         if (kind == 2) {
-            const auto* w = reinterpret_cast<const std::int32_t*>(record);
-            unitWords.assign(w, w + 6);
+            footRequest = *reinterpret_cast<const FootStepRequest*>(record);
+            footMaterial = footRequest.material ? footRequest.material->c_str() : "";
+            footRequest.material = nullptr;
         }
         return true;
     }
+    using FootStepRequest = vireo::effect::KaxControl::Controls::ManyGenerateDrawFootStep::FootStepRequest;
     std::vector<std::string> units;
     std::vector<std::int32_t> unitKinds;
-    std::vector<std::int32_t> unitWords;
+    FootStepRequest footRequest;
+    std::string footMaterial;
 
     bool visible() const { return visibility.empty() || visibility.back(); }
 

@@ -214,28 +214,48 @@ TEST_F(EffectSpecialTest, AZoneJumpWhileOneRunsAnswersMinusOne) {
 }
 
 TEST_F(EffectSpecialTest, FootstepsReachTheEffectOnlyWhileItRunsAndTheyAreAllowed) {
-    fx::emitFootstepEffect(1, 2, 3, 4, 5, 6);  // no footstep effect: nothing
+    const float at[4] = {1.0f, 2.0f, 3.0f, 1.0f};
+    const float body[4] = {0.1f, 0.75f, 0.2f, 0.0f};
+    const FixedName grass = n("Grass");
+    vireo::effect::FootStepCharacter heroine;
+    heroine.sceneHandle = 7;
+    EXPECT_EQ(fx::requestFootStepEffect(&heroine, 1, grass, at, body, -1), 0) << "no footstep effect";
     fx::startFootstepEffect();
     const std::int32_t h = fx::getFootstepEffect();
     ASSERT_NE(h, -1);
     fx::startFootstepEffect();
     EXPECT_EQ(fx::getFootstepEffect(), h);
-    fx::emitFootstepEffect(1, 2, 3, 4, 5, 6);  // not created yet
+    EXPECT_EQ(fx::requestFootStepEffect(&heroine, 1, grass, at, body, -1), 0) << "not created yet";
     manager_->update();
     auto* engine = static_cast<ParamEffect*>(fx::getEngineEffect(h));
     ASSERT_NE(engine, nullptr);
     EXPECT_TRUE(engine->units.empty());
-    fx::emitFootstepEffect(1, 2, 3, 4, 5, 6);
+    EXPECT_EQ(fx::requestFootStepEffect(&heroine, 1, grass, at, body, -1), 1);
     ASSERT_EQ(engine->units.size(), 1u);
     EXPECT_EQ(engine->units[0], "FootStep");
     EXPECT_EQ(engine->unitKinds[0], 2);
-    EXPECT_EQ(engine->unitWords, (std::vector<std::int32_t>{4, 5, 3, 1, 2, 6}));
+    // The record the control reads: the foot, the facing, the ground, the stepper and the mark.
+    const auto& r = engine->footRequest;
+    EXPECT_FLOAT_EQ(r.position.x, 1.0f);
+    EXPECT_FLOAT_EQ(r.position.y, 2.0f);
+    EXPECT_FLOAT_EQ(r.position.z, 3.0f);
+    EXPECT_FLOAT_EQ(r.position.w, 1.0f);
+    EXPECT_FLOAT_EQ(r.facing, 0.75f);
+    EXPECT_EQ(engine->footMaterial, "Grass");
+    EXPECT_EQ(r.character, &heroine);
+    EXPECT_EQ(r.footMark, 1);
+    EXPECT_EQ(r.materialIndex, -1);
+    // A table index stands in for the name; an empty name is none.
+    EXPECT_EQ(fx::requestFootStepEffect(nullptr, 0, FixedName{}, at, body, 17), 1);
+    EXPECT_EQ(engine->footMaterial, "");
+    EXPECT_EQ(engine->footRequest.character, nullptr);
+    EXPECT_EQ(engine->footRequest.materialIndex, 17);
     fx::onCinemaStart(n("ev_other_01"), false);
-    fx::emitFootstepEffect(1, 2, 3, 4, 5, 6);
+    EXPECT_EQ(fx::requestFootStepEffect(&heroine, 1, grass, at, body, -1), 0);
     fx::onCinemaEnd(n("ev_other_01"), false);
     vireo::setDebugOptionBits(1, fx::kFootstepEffectsOff, true);
-    fx::emitFootstepEffect(1, 2, 3, 4, 5, 6);
-    EXPECT_EQ(engine->units.size(), 1u);
+    EXPECT_EQ(fx::requestFootStepEffect(&heroine, 1, grass, at, body, -1), 0);
+    EXPECT_EQ(engine->units.size(), 2u);
 }
 
 TEST_F(EffectSpecialTest, TheDuraskSlotTakesOneEffectAndItsListenerClearsIt) {
