@@ -64,7 +64,8 @@ public:
     virtual std::int32_t loadStep() { return absent("the save load machine"), -1; }
 
     // ---- Zone ----
-    virtual void clearZonePending() { absent("the zone interface's reset of its pending flags and current-zone data"); }
+    // The zone interface's pending zone-change, release and character preload requests.
+    virtual void clearZonePending() { absent("the zone interface's reset of its pending requests"); }
     virtual void setZoneActive() { absent("the zone interface's active-zone mark"); }
     virtual void markZoneContinued() { absent("the zone interface's continuation mark"); }
     // True when a quit request of the zone was set (and is cleared now).

@@ -230,6 +230,13 @@ void ZoneInterface::requestCharaPreload(const char (*names)[16], std::int32_t co
     preload_.requested = true;
 }
 
+void ZoneInterface::clearPending() {
+    change_ = ChangeRequest{};
+    releaseState_ = 0;
+    delete[] preload_.names;
+    preload_ = CharaPreload{};
+}
+
 void ZoneInterface::stepCharaPreload() {
     CharaPreload& p = preload_;
     switch (p.state) {

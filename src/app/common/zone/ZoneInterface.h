@@ -242,6 +242,10 @@ public:
     // while the request stands. The names are copied.
     void requestCharaPreload(const char (*names)[16], std::int32_t count);
     void cancelCharaPreload() { preload_.requested = false; }
+    // The reset of a game in progress: the zone-change request (its listener is not told), the
+    // release request and the character preload request are dropped, so the next game's
+    // requests are taken.
+    void clearPending();
     std::int32_t charaPreloadState() const { return preload_.state; }
     std::int32_t charaPreloadIndex() const { return preload_.index; }
     ZoneManager* zoneManager() const { return manager_; }

@@ -29,6 +29,7 @@ public:
     void setSkipWorldStateOnLoad() override;
     std::int32_t loadStep() override;
 
+    void clearZonePending() override;
     void runZoneShutdownStep() override;
     void requestZoneDisposal() override;
     bool zoneDisposalPending() override;

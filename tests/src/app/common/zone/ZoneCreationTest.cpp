@@ -694,6 +694,36 @@ TEST_F(ZoneCreation, CharacterPreloadLoadsOneNameAtATime) {
     EXPECT_EQ(0, zones.charaPreloadState());
 }
 
+TEST_F(ZoneCreation, TheResetOfAGameDropsThePendingChangeReleaseAndPreload) {
+    const std::int32_t position[4] = {};
+    Neighbours n;
+    n.current = 110;
+    z::ZoneInterface zones(nullptr, &state_, &n);
+    RecordingListener listener;
+    ASSERT_EQ(1, zones.requestZoneChange(0, 0, &listener, position, position, "first", ""));
+    zones.requestZoneRelease();
+    const char names[2][16] = {"n001", "n002"};
+    zones.requestCharaPreload(names, 2);
+    std::int32_t ticks = 1;
+    zones.onUpdate(&ticks);
+    ASSERT_TRUE(zones.zoneChangePending());
+    ASSERT_TRUE(zones.zoneReleasePending());
+    ASSERT_NE(0, zones.charaPreloadState());
+
+    zones.clearPending();
+    EXPECT_FALSE(zones.zoneChangePending());
+    EXPECT_FALSE(zones.zoneReleasePending());
+    EXPECT_EQ(0, zones.charaPreloadState());
+    EXPECT_EQ(0, zones.charaPreloadIndex());
+    // Nothing of the dropped requests runs on, and the next game's change is taken.
+    const std::size_t calls = n.calls.size();
+    const int ends = listener.ends;
+    for (int i = 0; i < 4; ++i) zones.onUpdate(&ticks);
+    for (std::size_t i = calls; i < n.calls.size(); ++i) EXPECT_NE(0u, n.calls[i].rfind("chr ", 0)) << n.calls[i];
+    EXPECT_EQ(ends, listener.ends);
+    EXPECT_EQ(1, zones.requestZoneChange(0, 0, nullptr, position, position, "second", ""));
+}
+
 TEST_F(ZoneCreation, FieldScriptRunsItsIdleMethodUntilTheContextFinishes) {
     Neighbours n;
     z::ZoneInterface zones(nullptr, &state_, &n);
