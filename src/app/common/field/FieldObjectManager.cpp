@@ -418,7 +418,6 @@ void FieldObjectManager::enterField() {
     streams_.refreshDefaultSchedule();
     quests_.resolveRecords();
     api::ResyncQvtGauge();
-    api::sayAbsentOnce("the other field managers' field start");
 }
 
 void FieldObjectManager::onCutsceneEnded(std::int32_t argument) {
