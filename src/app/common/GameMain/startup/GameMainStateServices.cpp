@@ -80,11 +80,11 @@ std::int32_t GameMainStateServices::loadStep() {
     return result;
 }
 
-// The field script stops with the game; the zone itself goes in the disposal that follows.
 void GameMainStateServices::clearZonePending() {
     if (zone::ZoneInterface* zones = game_->GetZoneInterface()) zones->clearPending();
 }
 
+// The field script stops with the game; the zone itself goes in the disposal that follows.
 void GameMainStateServices::runZoneShutdownStep() {
     if (zone::ZoneInterface* zones = game_->GetZoneInterface()) zones->releaseFieldScript();
     if (main::MainStateMachine* machine = game_->GetMainStateMachine()) machine->fireTrigger(main::TRIGGER_DISPOSE);
