@@ -454,6 +454,10 @@ void Scene::setupResident() {
         thrownBody_ = residentBodies_[3];
     }
     if (!residentBodies_[4]) residentBodies_[4] = makeCapsuleBody(*world, 0.4f, 2.2f, 1.5f, 29, 0, false);
+    // The two probe capsules follow the player: the player's own body is of a group that trigger
+    // boxes ignore, so the boxes feel her through these.
+    playerFollowerBodies[0] = residentBodies_[1];
+    playerFollowerBodies[1] = residentBodies_[2];
 }
 
 void Scene::releaseResidentBodies() {
@@ -464,6 +468,7 @@ void Scene::releaseResidentBodies() {
         body = nullptr;
     }
     thrownBody_ = nullptr;
+    playerFollowerBodies[0] = playerFollowerBodies[1] = nullptr;
 }
 
 }  // namespace vireo::scene

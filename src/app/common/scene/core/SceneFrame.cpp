@@ -3,6 +3,7 @@
 // is not positive; it closes such a frame through endOfFrameStep1 and 2 alone, so those two
 // carry the paused frame's work of rows 113, 409 and 512, in that order.
 #include <Kiva/Engine/Dw/Renderer/BlobShadow.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
 #include <app/common/scene/core/Scene.h>
 #include <app/common/scene/actor/SceneActorDistanceControl.h>
 #include <app/common/scene/core/SceneLocal.h>
@@ -42,6 +43,10 @@ void Scene::updateActors(std::int32_t ticks) {
     totalMsScaled_ += frameMsScaled_;
     frameStartTime_ = plat::os::milliseconds();
     ++frameCounter_;
+    // The probe capsules and the thrown body carry an actor's user data for one frame only: the
+    // player's wait hook gives it again, and an actor gone meanwhile leaves none behind.
+    for (std::int32_t i = 1; i <= 3; ++i)
+        if (residentBodies_[i]) residentBodies_[i]->SetUserData(nullptr);
     onPathSearchMain(0);
     // The distance levels' frame hooks: the near pass, then the far pass.
     if (frameMsScaled_ > 0)

@@ -5,6 +5,8 @@
 #include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
 #include <Kiva/Engine/Lay/Default/Misc/ScreenEnv/LayToolScreenEnvironment.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/action/SceneActorParts.h>
 #include <app/common/scene/core/Scene.h>
 #include <app/common/scene/datasheet/SceneDataSheet.h>
 #include <app/common/scene/datasheet/SceneDataSheetMapLoad.h>
@@ -72,9 +74,12 @@ std::map<std::uint32_t, TriggerBoxInstanceObjectBase*>& boxes() {
 std::uint32_t gNextWord = 1;
 
 // The scene object handle in a body's owner record; -1 when the body has none.
+// An actor's bodies carry its part's user data record; the part's controller knows the
+// scene object that owns it.
 std::int32_t ownerHandleOf(RD::RigidBody* body) {
-    const auto* link = body ? static_cast<const SceneObjectLink*>(body->GetUserData()) : nullptr;
-    return link ? link->handle : -1;
+    const auto* data = body ? static_cast<const ActorUserData*>(body->GetUserData()) : nullptr;
+    const SceneActorActionController* controller = data && data->player ? data->player->actionController() : nullptr;
+    return controller ? controller->ownerHandle : -1;
 }
 
 }  // namespace

@@ -200,6 +200,9 @@ TEST_F(ScenePhysicsTest, ResidentSetUpMakesEachBodyOnceAndTheDefaultCamera) {
         EXPECT_EQ(shape->GetShapeData()->userValue, k.user) << k.index;
         EXPECT_EQ(body->IsActive(), k.active) << k.index;
     }
+    // The two probe capsules are the bodies that follow the player for the trigger boxes.
+    EXPECT_EQ(scene_->playerFollowerBodies[0], scene_->residentBody(1));
+    EXPECT_EQ(scene_->playerFollowerBodies[1], scene_->residentBody(2));
     SceneCamera* camera = scene_->findObject(scene_->defaultCameraHandle())->asCamera();
     EXPECT_EQ(camera->name(), name("default_camera"));
     EXPECT_FLOAT_EQ(camera->globalMatrix[3].z, -10.0f);
@@ -242,6 +245,22 @@ TEST_F(ScenePhysicsTest, ProbeCapsuleRowsReachResidentBodiesOneAndTwo) {
     scene_->post(0, false, 244, SceneValue16::ofInt(0));
     scene_->runMainCommandLists();
     EXPECT_FALSE(second->IsActive());
+    setCharaSpecFieldSource(nullptr);
+}
+
+// A running frame's start takes the user data off both probe capsules and the thrown body (the
+// player's wait hook gives it again), so a body never keeps the record of an actor gone; a
+// paused frame leaves it.
+TEST_F(ScenePhysicsTest, ARunningFrameTakesTheUserDataOffTheCapsulesAndTheThrownBody) {
+    setCharaSpecFieldSource(dummySpec);
+    scene_->setupResident();
+    int marker = 0;
+    for (std::int32_t i = 0; i < 5; ++i) scene_->residentBody(i)->SetUserData(&marker);
+    scene_->updateActors(0);
+    for (std::int32_t i = 0; i < 5; ++i) EXPECT_EQ(scene_->residentBody(i)->GetUserData(), &marker) << i;
+    scene_->updateActors(10000);
+    for (std::int32_t i = 0; i < 5; ++i)
+        EXPECT_EQ(scene_->residentBody(i)->GetUserData(), i >= 1 && i <= 3 ? nullptr : &marker) << i;
     setCharaSpecFieldSource(nullptr);
 }
 

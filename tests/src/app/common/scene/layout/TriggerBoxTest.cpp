@@ -10,6 +10,8 @@
 #include <Kiva/Engine/Lay/Calyra/API/LayoutSystem.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutObjectFactory.h>
 #include <Kiva/Engine/Lay/Default/External/LayExternalManagerConnector.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/action/SceneActorParts.h>
 #include <app/common/scene/datasheet/SceneDataSheetActivation.h>
 #include <app/common/scene/datasheet/SceneDataSheetMapLoad.h>
 #include <app/common/scene/layout/TriggerBoxInstanceObject.h>
@@ -153,6 +155,8 @@ protected:
         for (auto* i : instances_) delete i;
         for (auto* b : bases_) b->Release();
         for (RD::RigidBody* b : bodies_) delete b;
+        parts_.clear();
+        owners_.clear();
         Lay::TerminateLayoutSystem(&DE::TerminateDefaultExternalManagers);
         host_.reset();
         setMinimumTriggerHeight(heightBefore_ - 0.1f);
@@ -209,12 +213,15 @@ protected:
             v.push_back(s->GetShapeData()->userValue);
         return v;
     }
-    // A body of a scene object: one sphere of the group, owned by the handle.
+    // A body of a scene object: one sphere of the group, carrying the user data of a main part
+    // whose controller the handle owns (what an actor's bodies carry in the game).
     RD::RigidBody* bodyFor(std::int32_t handle, std::uint8_t group, std::int32_t userValue = 2) {
         RD::RigidBody* body = host_->GetWorld()->CreateRigidBody();
         body->AddSphereShape(0.5f)->SetCollisionGroup(group);
-        links_.push_back(std::make_unique<SceneObjectLink>(SceneObjectLink{handle, -1}));
-        body->SetUserData(links_.back().get());
+        owners_.push_back(std::make_unique<SceneActorActionController>());
+        owners_.back()->ownerHandle = handle;
+        parts_.push_back(std::make_unique<SceneActorActionPlayer>(owners_.back().get(), 0));
+        body->SetUserData(&parts_.back()->userData());
         body->SetShapeUserValue(userValue);
         body->SetPosition(Vector(-6, 0, 0, 1));
         bodies_.push_back(body);
@@ -245,7 +252,8 @@ protected:
     std::vector<L::LayoutInstanceObject*> instances_;
     std::vector<std::unique_ptr<TriggerBoxInstanceObjectBase>> boxes_;
     std::list<std::vector<std::uint8_t>> records_;
-    std::vector<std::unique_ptr<SceneObjectLink>> links_;
+    std::vector<std::unique_ptr<SceneActorActionController>> owners_;
+    std::vector<std::unique_ptr<SceneActorActionPlayer>> parts_;
     std::vector<RD::RigidBody*> bodies_;
     std::unique_ptr<Journal> journal_;
     std::int32_t player_ = -1, other_ = -1;
