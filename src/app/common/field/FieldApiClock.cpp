@@ -114,16 +114,25 @@ bool IsQvtGaugeAvailable() {
     return status && !status->isEmpty();
 }
 
-bool CheckQvtGauge() {
-    FieldPlayerStatusManager* status = playerStatus();
-    if (!status) return false;
-    if (status->use()) return true;
+namespace {
+
+// A gauge too short for the action: the refusal notice, and the action does not happen.
+bool refuseShortGauge() {
     const FieldHostHooks hooks = fieldHostHooks();
     if (hooks.showSystemText)
         hooks.showSystemText("system_no_qvt");
     else
         sayAbsentOnce("the GUI's system text");
     return false;
+}
+
+}  // namespace
+
+bool CheckQvtGauge() {
+    FieldPlayerStatusManager* status = playerStatus();
+    if (!status) return false;
+    if (status->use()) return true;
+    return refuseShortGauge();
 }
 
 void ResyncQvtGauge() {
@@ -140,12 +149,7 @@ bool PayQvtFieldAction() {
     FieldPlayerStatusManager* status = playerStatus();
     if (!status) return false;
     if (status->pay(globalFloat(kActionCostEntry))) return true;
-    const FieldHostHooks hooks = fieldHostHooks();
-    if (hooks.showSystemText)
-        hooks.showSystemText("system_no_qvt");
-    else
-        sayAbsentOnce("the GUI's system text");
-    return false;
+    return refuseShortGauge();
 }
 
 void UpdateQvtGauge(std::int64_t frameTicks) {
