@@ -177,6 +177,40 @@ struct RunResult {
 
 // Runs program with the debug print on in the scratch folder; when until is not empty, the
 // program is sent SIGTERM linger after its output holds until (or after the bound).
+// Starts program with a pipe on its standard input and both of its outputs in outPath; the
+// pipe's write end comes back in *input. -1 when it did not start.
+pid_t SpawnWithInput(const char* program, char* const argv[], std::vector<std::string> env,
+                     const std::string& outPath, int* input) {
+    *input = -1;
+    const int outFd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (outFd < 0) return -1;
+    int ends[2];
+    if (pipe(ends) != 0) {
+        close(outFd);
+        return -1;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[0], 0);
+    posix_spawn_file_actions_addclose(&actions, ends[1]);
+    posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+    posix_spawn_file_actions_adddup2(&actions, outFd, 2);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(ends[0]);
+    close(outFd);
+    if (spawned != 0) {
+        close(ends[1]);
+        return -1;
+    }
+    *input = ends[1];
+    return pid;
+}
+
 RunResult RunLogged(const std::string& program, const std::string& folder, const std::string& until,
                     std::chrono::milliseconds linger = std::chrono::milliseconds(0), bool debugLog = true,
                     std::vector<std::string> arguments = {}, const std::function<bool()>& done = {},
@@ -1366,21 +1400,8 @@ TEST(GameMain, ADevelopmentRunsShellReadsStandardInputAndAnswersOnStandardOutput
     const std::string folder = ScratchFolder();
     ASSERT_FALSE(folder.empty());
     const std::string outPath = folder + "/output.txt";
-    const int outFd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ASSERT_GE(outFd, 0);
-    int input[2];
-    ASSERT_EQ(pipe(input), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, input[0], 0);
-    posix_spawn_file_actions_addclose(&actions, input[1]);
-    posix_spawn_file_actions_adddup2(&actions, outFd, 1);
-    posix_spawn_file_actions_adddup2(&actions, outFd, 2);
     std::vector<std::string> env = ScratchEnvironment(folder);
     env.push_back("VIREO_DEBUG_LOG=1");
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
     // A port taken and not listened on: the camera export says so once and stays off.
     const int taken = socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_GE(taken, 0);
@@ -1399,12 +1420,9 @@ TEST(GameMain, ADevelopmentRunsShellReadsStandardInputAndAnswersOnStandardOutput
     }
     char* argv[] = {const_cast<char*>(HOLLINFALL_PATH), const_cast<char*>("--headless"),
                     const_cast<char*>("--development"), nullptr};
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, HOLLINFALL_PATH, &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(input[0]);
-    close(outFd);
-    ASSERT_EQ(spawned, 0);
+    int input = -1;
+    const pid_t pid = SpawnWithInput(HOLLINFALL_PATH, argv, env, outPath, &input);
+    ASSERT_GT(pid, 0);
     auto waitFor = [&](const std::string& text, std::size_t from) {
         const auto deadline = std::chrono::steady_clock::now() + kHangBound;
         while (ReadFile(outPath.c_str()).find(text, from) == std::string::npos &&
@@ -1416,8 +1434,8 @@ TEST(GameMain, ADevelopmentRunsShellReadsStandardInputAndAnswersOnStandardOutput
     const std::string script =
         "viewer list\nviewer SectionList on\nviewer list\nnosuch thing\nviewer Nothing on\n"
         "viewer SectionList sideways\necho done\n";
-    const bool written = write(input[1], script.data(), script.size()) == ssize_t(script.size());
-    close(input[1]);
+    const bool written = write(input, script.data(), script.size()) == ssize_t(script.size());
+    close(input);
     const bool answered = up && waitFor("\ndone \n", 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the input's end changes nothing
     kill(pid, SIGTERM);
@@ -1501,29 +1519,12 @@ TEST(GameMain, ADevelopmentRunsScriptDebuggerServesJdb) {
     int jdbStatus = -1;
     std::thread debugger;
     auto converse = [&] {
-        int input[2];
-        if (pipe(input) != 0) return;
-        const int outFd = open(jdbOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, input[0], 0);
-        posix_spawn_file_actions_addclose(&actions, input[1]);
-        posix_spawn_file_actions_adddup2(&actions, outFd, 1);
-        posix_spawn_file_actions_adddup2(&actions, outFd, 2);
-        std::vector<std::string> env = ScratchEnvironment(folder);
-        std::vector<char*> envp;
-        for (std::string& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
         std::string attach = where;
         char* argv[] = {const_cast<char*>(JDB_PATH), const_cast<char*>("-attach"), attach.data(), nullptr};
-        pid_t pid = -1;
-        const int spawned = posix_spawn(&pid, JDB_PATH, &actions, nullptr, argv, envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        close(input[0]);
-        close(outFd);
-        if (spawned != 0) {
+        int input = -1;
+        const pid_t pid = SpawnWithInput(JDB_PATH, argv, ScratchEnvironment(folder), jdbOut, &input);
+        if (pid <= 0) {
             failure = "jdb did not start";
-            close(input[1]);
             return;
         }
         std::size_t from = 0;
@@ -1541,7 +1542,7 @@ TEST(GameMain, ADevelopmentRunsScriptDebuggerServesJdb) {
             return true;
         };
         auto say = [&](const std::string& line) {
-            return write(input[1], (line + "\n").data(), line.size() + 1) == ssize_t(line.size() + 1);
+            return write(input, (line + "\n").data(), line.size() + 1) == ssize_t(line.size() + 1);
         };
         const std::string breakpoint = "VireoResident:" + std::to_string(stopLine);
         (void)(await("Initializing jdb") && say("threads") && await("Group script contexts:") && await(" norm 0") &&
@@ -1552,7 +1553,7 @@ TEST(GameMain, ADevelopmentRunsScriptDebuggerServesJdb) {
                await("[1] VireoResident.VireoMain (VireoResident.java:" + std::to_string(nextLine) + ")") &&
                say("clear " + breakpoint) && await("Removed: breakpoint " + breakpoint) && say("cont") &&
                say("exit"));
-        close(input[1]);
+        close(input);
         if (!WaitBounded(pid, &jdbStatus, kHangBound)) {
             kill(pid, SIGKILL);
             WaitBounded(pid, &jdbStatus, kHangBound);
