@@ -58,7 +58,7 @@ void GuiLabel::alignText(std::int32_t type, std::int32_t width, std::int32_t hei
     if (width == 0 && height == 0) return;
     // Wide enough for any box a resource gives (its words are read as they stand).
     const std::int64_t w = width, h = height;
-    const std::int64_t lineH = text_.lineHeightOverride != 0 ? text_.lineHeightOverride : std::int64_t(text_.lineAdvance());
+    const std::int64_t lineH = text_.lineHeightOverride != 0 ? text_.lineHeightOverride : std::int64_t(text_.nominalHeight());
     const std::int64_t textW = std::int64_t(text_.fontState().widest);
     switch (type) {
     case 1: textX_ = 0.0f, textY_ = float((h - lineH) / 2); break;

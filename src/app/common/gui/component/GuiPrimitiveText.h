@@ -80,6 +80,12 @@ public:
     std::uint32_t setText(const char* text, bool fromTextTable);
     void setFont(const GuiFont* font) { boundFont_ = font; }
     const GuiFont* font() const { return boundFont_; }
+    // The height a label centres the text by: its own line height, else the bound font's size
+    // (the line advance adds 8 below the glyphs, which would stand a centred text high).
+    std::int32_t nominalHeight() const {
+        const GuiFont* f = boundFont_ ? boundFont_ : font_;
+        return f ? lineSize(*f) : std::int32_t(lineHeight);
+    }
     // Characters per line for the wrap width; mode 1 (parts of the resources) stores 0.
     void setColumns(std::int32_t count, std::int32_t mode) { columns = mode == 1 ? 0 : std::int16_t(count); }
     // wrapWidth when set, else columns x (the font's size + the outline extra); 0 for neither.

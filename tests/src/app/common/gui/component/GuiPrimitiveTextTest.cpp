@@ -274,10 +274,13 @@ protected:
     TestFont font_;
 };
 
+// The box centres the font's height, not its line advance: the 8 pixels the advance adds
+// below the glyphs would stand every centred label 4 pixels high.
 TEST_F(GuiLabelTest, AlignmentPlacesTheTextInTheBoxByType) {
-    const std::int32_t lineH = GuiFont::lineHeight(font_.font);
+    const std::int32_t lineH = std::int32_t(font_.font.cell);
     const std::int32_t textW = 40;
-    ASSERT_EQ(lineH, 32);
+    ASSERT_EQ(lineH, 24);
+    ASSERT_EQ(GuiFont::lineHeight(font_.font), 32);
     struct Case {
         std::int32_t type;
         float x, y;
@@ -424,10 +427,10 @@ TEST_F(GuiLabelTest, SetFontBindsAFontColumnsAndLineHeightsOverTheLabelsOwn) {
     };
     // Three words of 40 pixels: 140 in one line.
     const Case cases[] = {
-        {"its own font", nullptr, 0, 0, 0, 0, 1, 32.0f, 4.0f},
-        {"bound, the box wraps", &big.font, 0, 0, 4, 1, 1, 42.0f, -1.0f},
-        {"4 characters of 28", &big.font, 0, 0, 4, 0, 2, 42.0f, -1.0f},
-        {"4 characters of 20", &big.font, 20, 0, 4, 0, 3, 28.0f, 6.0f},
+        {"its own font", nullptr, 0, 0, 0, 0, 1, 32.0f, 8.0f},
+        {"bound, the box wraps", &big.font, 0, 0, 4, 1, 1, 42.0f, 6.0f},
+        {"4 characters of 28", &big.font, 0, 0, 4, 0, 2, 42.0f, 6.0f},
+        {"4 characters of 20", &big.font, 20, 0, 4, 0, 3, 28.0f, 10.0f},
         {"aligned by 10", &big.font, 0, 10, 0, 1, 1, 42.0f, 15.0f},
     };
     for (const Case& c : cases) {
