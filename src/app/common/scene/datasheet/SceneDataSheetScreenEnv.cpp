@@ -95,7 +95,9 @@ void SceneDataSheet::updateScreenEnvironment(const ::Varn::Kiva::Engine::Math::M
         ScreenEnvSchedule* schedule = blend.schedules[s];
         const std::int32_t hours[2] = {keys[s].first, keys[s].second};
         for (std::int32_t k = 0; k < 2; ++k) {
-            sources[2 * s + k] = schedule->owner;
+            // The key hour's own form; the box's object stands in for an hour without one.
+            ScreenEnvObject* form = hours[k] >= 0 ? schedule->hourEnv[hours[k]] : nullptr;
+            sources[2 * s + k] = form != nullptr ? form : schedule->owner;
             blend.sources[2 * s + k] = schedule->owner;
             blend.layers[2 * s + k] = hours[k] >= 0 ? oclLayers[hours[k]] : -1;
         }

@@ -1,7 +1,6 @@
 #include <app/common/scene/datasheet/ScreenEnvCache.h>
 
 #include <Kiva/Engine/Lay/Default/Misc/ScreenEnv/LayToolScreenEnvironment.h>
-#include <util/lib_sys/DebugLog.h>
 
 #include <atomic>
 #include <cmath>
@@ -12,12 +11,8 @@ namespace vireo::scene {
 namespace Math = ::Varn::Kiva::Engine::Math;
 
 namespace {
+// The source is the hour's own form already (the frame's selection picks it by the layer).
 void flatten(ScreenEnvParameters* out, ScreenEnvObject* source, std::int32_t) {
-    static const bool said = [] {
-        debugPrintf("[SceneDataSheet] per-layer forms of screen environments are not built yet: the current form is used\n");
-        return true;
-    }();
-    (void)said;
     ::Varn::Kiva::Engine::Lay::Default::Misc::ReadScreenEnvironment(out, source);
 }
 

@@ -697,6 +697,43 @@ TEST_F(ScreenEnvSelectionTest, TheFramesBlendGoesToTheEffectPoolAndATimeJumpRese
     sheet_->screenEnvSchedules[0].owner = nullptr;
 }
 
+ScreenEnvObject* gFormSources[8] = {};
+std::int32_t gFormLayers[8] = {};
+std::int32_t gFormFills = 0;
+
+TEST_F(ScreenEnvSelectionTest, EachKeyHourIsFilledFromItsOwnForm) {
+    box(1, 0, {3, 7});
+    gWorldTime = 5 * kHour;  // between the key hours 3 and 7
+    sheet_->runMapLoad(7);
+    static int owner = 0;
+    static int forms[24] = {};
+    ScreenEnvSchedule& schedule = sheet_->screenEnvSchedules[0];
+    schedule.owner = reinterpret_cast<ScreenEnvSchedule::EnvObject*>(&owner);
+    for (std::int32_t h = 0; h < 24; ++h) schedule.hourEnv[h] = reinterpret_cast<ScreenEnvSchedule::EnvObject*>(&forms[h]);
+    gFormFills = 0;
+    setScreenEnvEvaluator([](ScreenEnvParameters*, ScreenEnvObject* source, std::int32_t layer) {
+        if (gFormFills < 8) {
+            gFormSources[gFormFills] = source;
+            gFormLayers[gFormFills] = layer;
+        }
+        ++gFormFills;
+    });
+    sheet_->updateScreenEnvironment(cameraAt(10));
+    setScreenEnvEvaluator(nullptr);
+    schedule.owner = nullptr;
+    for (ScreenEnvObject*& form : schedule.hourEnv) form = nullptr;
+    // The same box before and now: its two key hours, each pair filled once per request.
+    ASSERT_EQ(4, gFormFills);
+    for (std::int32_t i = 0; i < 4; ++i) {
+        const std::int32_t hour = gFormLayers[i] - 100;
+        EXPECT_EQ(i % 2 == 0 ? 3 : 7, hour) << i;
+        if (hour >= 0 && hour < 24) {
+            EXPECT_EQ(reinterpret_cast<ScreenEnvObject*>(&forms[hour]), gFormSources[i]) << i;
+        }
+    }
+    sheet_->screenEnvCache.clear();
+}
+
 TEST_F(ScreenEnvSelectionTest, GoingBackHalfwayRestartsWithTheOldBoxDurationAtHalf) {
     box(5, 4000);
     box(6, 2000);
