@@ -45,6 +45,7 @@ constexpr std::uint32_t kPhbVersion = 288;
 constexpr std::size_t kPhbNameMax = 255;
 constexpr std::size_t kLayoutIdMax = 63;
 constexpr std::uint32_t kDivideMapFolderSize = 60;
+constexpr std::uint32_t kSharedFolderSize = 40;
 constexpr std::uint32_t kSettingsRecordSize = 136;
 constexpr std::uint32_t kBgChipRecordSize = 60;
 // An effect placement's record: the base object's 32 bytes, two name pointers, the effect data
@@ -411,6 +412,7 @@ int layoutCommand(const char* textPath, const char* outPath) {
     std::map<std::string, std::vector<AttributeColumnText>> attributeColumns;
     std::map<std::string, std::uint32_t> instanceRecords;  // by instance id
     std::set<std::string> inBlock;
+    std::set<std::string> folders;
     std::set<std::pair<long long, long long>> blocks;
     long long gridCells[2] = {0, 0};  // x and z; none until the grid line
     std::size_t placed = 0;
@@ -681,6 +683,25 @@ int layoutCommand(const char* textPath, const char* outPath) {
             writer.U32(folder + 48, std::uint32_t(std::uint16_t(x)));
             writer.U32(folder + 56, std::uint32_t(std::uint16_t(z)));
             writer.Children(folder, kDivideMapFolderSize, children);
+            continue;
+        }
+        if (w[0] == "folder") {
+            // folder <name> <instance id> [<instance id> ...]: a shared folder the game finds by
+            // name; an instance may be in a block and in folders too.
+            if (w.size() < 3) return refuseText(textPath, &line, "a folder takes a name and at least one instance id");
+            if (w[1].size() > kLayoutIdMax) return refuseText(textPath, &line, "folder name longer than 63");
+            if (!folders.insert(w[1]).second) return refuseText(textPath, &line, "the folder " + w[1] + " is given twice");
+            std::vector<std::uint32_t> children;
+            std::set<std::string> inFolder;
+            for (std::size_t k = 2; k < w.size(); ++k) {
+                const auto found = instanceRecords.find(w[k]);
+                if (found == instanceRecords.end()) return refuseText(textPath, &line, "no instance " + w[k] + " before its folder");
+                if (!inFolder.insert(w[k]).second) return refuseText(textPath, &line, "the instance " + w[k] + " is in the folder twice");
+                children.push_back(found->second);
+            }
+            const std::uint32_t folder =
+                writer.Record({"RefObjects/SharedFolder/SharedFolderObject"}, w[1].c_str(), kSharedFolderSize);
+            writer.Children(folder, kSharedFolderSize, children);
             continue;
         }
         if (w[0] == "screenenvcs") {

@@ -56,6 +56,10 @@
 //                                                 the leaf instance resource ("vins") of
 //                                                 that name with its leaf ("leaf"; each at
 //                                                 most 15 characters) once its block binds it
+//   folder <name> <id> [<id> ...]                 a named shared folder (name at most 63
+//                                                 characters, each once) of instances given
+//                                                 before it, in that order: the game finds
+//                                                 its NPC and marker folders by name
 // Each returns the process exit code (0 written, 1 refused with one message).
 #pragma once
 #include <cstdint>

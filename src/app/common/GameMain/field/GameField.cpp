@@ -3,6 +3,7 @@
 #include <app/common/GameMain/cinema/GameCinemaTalk.h>
 #include <app/common/GameMain/field/GameFieldDownEffects.h>
 #include <app/common/GameMain/field/GameFieldMusic.h>
+#include <app/common/GameMain/field/GameFieldNpcHooks.h>
 #include <app/common/GameMain/field/GameFieldOutfitColours.h>
 #include <app/common/GameMain/field/GameFieldQuestServices.h>
 #include <app/common/GameMain/field/GameFieldTalks.h>
@@ -101,6 +102,7 @@ void startGameField(zone::ZoneInterface* zones) {
     // Before the field's managers exist: the quest manager takes its services when it is made.
     field::setFieldQuestServices(gameFieldQuestServices());
     field::FieldInterface::create();
+    installGameFieldNpcHooks();
     field::FieldSuspendSaveContainer::registerListener(&gDestPointSuspend);
     gui::GuiDestPointManager::setMarkerDisplaySource(&fieldMarkersShown);
     setGamePlayerFieldZones(zones);
@@ -132,6 +134,7 @@ void stopGameField(zone::ZoneInterface* zones) {
     setGamePlayerFieldZones(nullptr);
     stopAllGameTalks();
     detachGamePopulation();
+    removeGameFieldNpcHooks();
     gui::GuiDestPointManager::setMarkerDisplaySource(nullptr);
     field::FieldSuspendSaveContainer::unregisterListener(&gDestPointSuspend);
     field::FieldInterface::destroy();

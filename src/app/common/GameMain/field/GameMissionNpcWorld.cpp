@@ -39,7 +39,7 @@ using Varn::Kiva::Engine::Math::Matrix44;
 void absent(std::atomic<bool>& said, const char* what) {
     if (!said.exchange(true)) debugPrintf("[Population] %s: not built yet\n", what);
 }
-std::atomic<bool> gSaidLoader{false}, gSaidSpec{false}, gSaidPool{false};
+std::atomic<bool> gSaidLoader{false}, gSaidSpec{false};
 
 field::FieldObject* objectNamed(const FixedName& name) {
     field::FieldObjectManager* objects = field::FieldObjectManager::getInstance();
@@ -419,21 +419,22 @@ void attachGamePopulation() {
     field::ai::MissionNpcManager& npcs = objects->missionNpcs();
     // A world attached by someone else (a tool or a test) is left as it is.
     if (npcs.world() != nullptr && npcs.world() != &gameMissionNpcWorld()) return;
-    // The map's layout names no mission-NPC instances yet: the pool of 100 is registered once,
-    // each NPC under the name it is parked as while unbound.
-    if (npcs.registeredMissionNpcs() == 0) {
-        absent(gSaidPool, "the layout's mission-NPC instances (the pool registers under its parked names)");
+    // The pool of 100 mission NPCs is full whatever the map's layout gives (its NPC folder
+    // registers its own instances at the map load, before or after this): each number the
+    // layout left is registered once under the name it is parked as while unbound.
+    if (npcs.registeredMissionNpcs() < field::ai::MissionNpcManager::kMissionNpcs)
         for (std::int32_t i = 0; i < field::ai::MissionNpcManager::kMissionNpcs; ++i)
-            npcs.registerMissionNpc(field::ai::formName("en_npc_%04d", i + 1), i);
-    }
-    // Nor object-NPC instances and treasure cinemas: the object pool registers under names of
-    // its own, with eight treasure cinemas (a field shows few treasures at once).
-    if (npcs.freeObjects().count + npcs.pendingObjects().count + npcs.activeObjects().count == 0) {
+            if (npcs.npc(i) == nullptr) npcs.registerMissionNpc(field::ai::formName("en_npc_%04d", i + 1), i);
+    // The object pool likewise, under names of its own, with eight treasure cinemas (the
+    // layouts register none; a field shows few treasures at once).
+    if (npcs.freeObjects().count + npcs.pendingObjects().count + npcs.activeObjects().count <
+        field::ai::MissionNpcManager::kObjectNpcs)
         for (std::int32_t i = 0; i < field::ai::MissionNpcManager::kObjectNpcs; ++i)
-            npcs.registerObjectNpc(field::ai::formName("fa_obj_%03d", i), i);
+            if (npcs.object(i) == nullptr) npcs.registerObjectNpc(field::ai::formName("fa_obj_%03d", i), i);
+    constexpr field::ai::NpcCinemaKind kTreasure = field::ai::NpcCinemaKind::Treasure;
+    if (npcs.freeCinemas(kTreasure).count + npcs.usedCinemas(kTreasure).count == 0)
         for (std::int32_t i = 0; i < kTreasureCinemas; ++i)
-            npcs.registerCinema(field::ai::NpcCinemaKind::Treasure, field::ai::formName("fa_treasure_%02d", i));
-    }
+            npcs.registerCinema(kTreasure, field::ai::formName("fa_treasure_%02d", i));
     scene::SceneDataSheet* sheet = scene::getCurrentDataSheet();
     scene::SceneNpcTables* tables = sheet != nullptr ? &sheet->npcs() : nullptr;
     if (npcs.world() != nullptr && npcs.tables() == tables) return;

@@ -795,6 +795,15 @@ public:
     // The 128 object NPCs, registered, shown and stopped as the mobs are.
     static constexpr std::int32_t kObjectNpcs = 128;
     bool registerObjectNpc(const FixedName& instance, std::int32_t index);
+    // A map's layout registers its NPCs of each kind (0 mission, 1 mob, 2 object) from number 0:
+    // prepareMap starts the numbering again, the pools keeping what they hold (a mission NPC
+    // number registered again takes the new instance while it is unbound). layoutNpcCount is the
+    // next number of a kind (0 for no kind); registerLayoutNpc registers at number and counts it
+    // whether or not the pool takes it (the data sheet stops a folder at its own limits), false
+    // when the pool refused it.
+    void prepareMap(std::int32_t map);
+    std::int32_t layoutNpcCount(std::int32_t kind) const;
+    bool registerLayoutNpc(std::int32_t kind, const FixedName& instance, std::int32_t number);
     bool activateObjectNpc(std::int32_t index);
     bool deactivateObjectNpc(std::int32_t index);
     ObjectNpc* object(std::int32_t index) {
@@ -968,6 +977,7 @@ private:
     std::int32_t mainAreaMask_ = 0;
     std::uint32_t cursor_ = 0;
     std::int32_t registered_ = 0;
+    std::int32_t layoutCounts_[3] = {};
     MissionNpc npcs_[kMissionNpcs];
     bool registeredBits_[kMissionNpcs] = {};
     MissionNpcList pending_, active_, free_;

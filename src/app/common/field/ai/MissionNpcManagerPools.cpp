@@ -42,6 +42,22 @@ bool MissionNpcManager::registerMissionNpc(const FixedName& instance, std::int32
     return true;
 }
 
+void MissionNpcManager::prepareMap(std::int32_t /*map*/) {
+    for (std::int32_t& count : layoutCounts_) count = 0;
+}
+
+std::int32_t MissionNpcManager::layoutNpcCount(std::int32_t kind) const {
+    return kind >= 0 && kind < 3 ? layoutCounts_[kind] : 0;
+}
+
+bool MissionNpcManager::registerLayoutNpc(std::int32_t kind, const FixedName& instance, std::int32_t number) {
+    if (kind < 0 || kind >= 3) return false;
+    if (number >= layoutCounts_[kind]) layoutCounts_[kind] = number + 1;
+    if (kind == 0) return registerMissionNpc(instance, number);
+    if (kind == 1) return registerMobNpc(instance, number);
+    return registerObjectNpc(instance, number);
+}
+
 void MissionNpcManager::bind(MissionNpc* npc, scene::DatasheetElementNpcDef* entry) {
     npc->entry = entry;
     npc->boundIndex = std::int32_t(entry->index & 0x7ffu);

@@ -110,7 +110,7 @@ std::int32_t SceneDataSheet::placeMarkerCharacters(std::int32_t subtype, std::in
 void SceneDataSheet::registerNpcFolder(std::int32_t kind, const InstanceList& instances) {
     const FieldNpcHooks& hooks = fieldNpcHooks();
     if (hooks.npcCount == nullptr || hooks.addNpc == nullptr) {
-        if (!gSaidNpc.exchange(true)) debugPrintf("[SceneDataSheet] the field AI is not built yet: no NPC registered\n");
+        if (!gSaidNpc.exchange(true)) debugPrintf("[SceneDataSheet] no field takes the map's NPC folders: no NPC registered\n");
         return;
     }
     for (VireoLayoutInstanceObject* instance : instances) {

@@ -506,6 +506,37 @@ TEST_F(GamePopulationTest, TheMapLoadOverTheBlockBindsTheAreaFaceThePlayersCastM
     }
 }
 
+// The demo block's mission-NPC folder reaches the field's mission NPC manager at the map load:
+// its two slots are the pool's numbers 0 and 1 under their instance names, the field frame parks
+// the other 98, and the next map's registration numbers from 0 again instead of running on
+// towards the pool's limit.
+TEST_F(GamePopulationTest, TheMapsNpcFolderRegistersTheFirstMissionNpcsOfThePool) {
+    DemoBlockMapLoad map(sheet_.get());
+    startField(100);
+    ASSERT_EQ(0, npcs().registeredMissionNpcs());
+    ASSERT_EQ(1, sheet_->runMapLoad(100));
+    ASSERT_EQ(2, npcs().registeredMissionNpcs());
+    EXPECT_EQ(2, npcs().layoutNpcCount(0));
+    const char* const slots[2] = {"npc_slot_0", "npc_slot_1"};
+    for (std::int32_t i = 0; i < 2; ++i) {
+        ASSERT_NE(nullptr, npcs().npc(i)) << i;
+        EXPECT_EQ(FixedName::fromText(slots[i]), npcs().npc(i)->instance) << i;
+    }
+    zone::ZoneManager manager(100, 0, nullptr, &services_);
+    frame();
+    EXPECT_EQ(MissionNpcManager::kMissionNpcs, npcs().registeredMissionNpcs());
+    EXPECT_EQ(FixedName::fromText(slots[1]), npcs().npc(1)->instance);
+    EXPECT_EQ(FixedName::fromText("en_npc_0003"), npcs().npc(2)->instance);
+    sheet_->registerFieldNpcs(100);
+    EXPECT_EQ(2, npcs().layoutNpcCount(0));
+    EXPECT_EQ(MissionNpcManager::kMissionNpcs, npcs().registeredMissionNpcs());
+    EXPECT_EQ(FixedName::fromText(slots[0]), npcs().npc(0)->instance);
+    EXPECT_EQ(FixedName::fromText("en_npc_0003"), npcs().npc(2)->instance);
+    stopGameField(&zones_);
+    // Without the field the sheet has nowhere to register them.
+    EXPECT_EQ(nullptr, scene::fieldNpcHooks().addNpc);
+}
+
 // The heroine's start over the demo block's map load with the game's marker lookup as the
 // field's: on a fresh field she stands at the map's player-entry marker, turned its way (the
 // marker becomes the field's entry marker); a placement made before holds; a marker index the

@@ -109,9 +109,9 @@ TEST_F(SceneDemoLayoutTest, TheBlockLayoutLoadsAndItsObjectsAreClassifiedWithThe
     ASSERT_EQ(1, sheet_->runMapLoad(100));
     ASSERT_NE(nullptr, sheet_->layoutManager);
     EXPECT_TRUE(sheet_->isMapLoaded());
-    // Twenty-three instances (five of them the camera's blocks, one the path search's ground)
-    // and the village's three map blocks.
-    ASSERT_EQ(26u, sheet_->layoutInstances.size());
+    // Twenty-five instances (five of them the camera's blocks, one the path search's ground,
+    // two the mission-NPC folder's slots) and the village's three map blocks.
+    ASSERT_EQ(28u, sheet_->layoutInstances.size());
     struct Expect {
         const char* name;
         std::int32_t type, category, subtype;
@@ -255,7 +255,7 @@ TEST_F(SceneDemoLayoutTest, WithTheGameFactoryInstalledPlacedInstancesGetTheClas
     };
     setMapLoadHooks(hooks);
     ASSERT_EQ(1, sheet_->runMapLoad(100));
-    ASSERT_EQ(26u, sheet_->layoutInstances.size());
+    ASSERT_EQ(28u, sheet_->layoutInstances.size());
     // The crates are map collision in the obstacles' group; the camera's blocks over them are
     // camera blocks in the group the field camera's sweeps meet.
     for (const auto& [name, camera] : {std::pair{"crate_2", false}, std::pair{"cam_crate_2", true}}) {
