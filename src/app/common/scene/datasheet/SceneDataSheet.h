@@ -634,8 +634,8 @@ public:
     std::int32_t placeMarkerCharacters(std::int32_t subtype, std::int32_t* done);
     void registerFieldNpcs(std::int32_t map);
     // One NPC folder's instances for NPC kind (0 mission, 1 mob, 2 object) under its limit;
-    // the rest of the folder is left, reported with the folder's size.
-    void registerNpcFolder(std::int32_t kind, const InstanceList& instances);
+    // the rest of the folder is left, reported with the folder's size. The number registered.
+    std::int32_t registerNpcFolder(std::int32_t kind, const InstanceList& instances);
     // Once a field update: shows and hides the route markers' effects around the player.
     void updateRouteMarkers();
     std::int32_t placementStep = 0;

@@ -107,28 +107,35 @@ std::int32_t SceneDataSheet::placeMarkerCharacters(std::int32_t subtype, std::in
     return queued;
 }
 
-void SceneDataSheet::registerNpcFolder(std::int32_t kind, const InstanceList& instances) {
+std::int32_t SceneDataSheet::registerNpcFolder(std::int32_t kind, const InstanceList& instances) {
     const FieldNpcHooks& hooks = fieldNpcHooks();
     if (hooks.npcCount == nullptr || hooks.addNpc == nullptr) {
         if (!gSaidNpc.exchange(true)) debugPrintf("[SceneDataSheet] no field takes the map's NPC folders: no NPC registered\n");
-        return;
+        return 0;
     }
+    std::int32_t added = 0;
     for (VireoLayoutInstanceObject* instance : instances) {
         if (instance == nullptr) continue;
         const std::int32_t number = hooks.npcCount(kind);
         if (number >= kNpcLimits[kind]) {
             reportDebugError(nullptr, __FILE__, __LINE__, kRoleField, kNpcReports[kind], std::int32_t(instances.size()));
-            return;
+            return added;
         }
         hooks.addNpc(kind, instance, number);
+        ++added;
     }
+    return added;
 }
 
 void SceneDataSheet::registerFieldNpcs(std::int32_t map) {
     const FieldNpcHooks& hooks = fieldNpcHooks();
     if (hooks.prepareMap != nullptr) hooks.prepareMap(map);
     if (layoutManager == nullptr || sceneNo != kFieldScene) return;
-    for (std::int32_t kind = 0; kind < 3; ++kind) registerNpcFolder(kind, folderInstances(*this, kNpcFolders[kind]));
+    std::int32_t added[3];
+    for (std::int32_t kind = 0; kind < 3; ++kind) added[kind] = registerNpcFolder(kind, folderInstances(*this, kNpcFolders[kind]));
+    if (added[0] + added[1] + added[2] > 0)
+        debugPrintf("[SceneDataSheet] map %d: the layout registers %d mission, %d mob and %d object NPCs\n", map, added[0],
+                    added[1], added[2]);
     for (std::int32_t list = 0; list < 5; ++list)
         for (VireoLayoutInstanceObject* instance : folderInstances(*this, kMarkerFolders[list])) {
             FixedName id;
