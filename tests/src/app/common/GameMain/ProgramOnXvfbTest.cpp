@@ -4062,13 +4062,15 @@ TEST_F(ProgramColourCameraOnXvfb, APartOfTheGarmentUnderTheCursorTurnsTheModelsC
     ASSERT_TRUE(pressUntilFinger("m", 82, 214)) << "the colour sets did not open:\n" << seen;
     ASSERT_TRUE(pressUntilFinger("Down", 82, 242)) << "the cursor did not reach the player's first set:\n" << seen;
     ASSERT_TRUE(pressUntilFinger("Return", 482, 148)) << "the parts list did not open on every part:\n" << seen;
-    // Every part: the model stands whole, at the menu's own distance.
+    // Every part: the model stands whole, at the menu's own distance. Her share moves with her
+    // idle motion: about 0.065 whole and 0.150 to 0.167 close on a plain build, so the bounds
+    // sit between the two with room on either side (a slower build catches other frames).
     std::string said;
     const auto brownIs = [&](bool close) {
         return [&, close] {
             const double share = middleBrown();
             said = "middle brown " + std::to_string(share) + (looks.empty() ? std::string() : " in " + looks.back().path);
-            return share >= 0 && (close ? share > 0.15 : share < 0.12);
+            return share >= 0 && (close ? share > 0.12 : share < 0.10);
         };
     };
     EXPECT_TRUE(pollFrames(std::chrono::seconds(30), brownIs(false))) << said << "\n" << seen;
