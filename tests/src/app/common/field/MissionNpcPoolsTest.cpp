@@ -170,6 +170,31 @@ TEST(MissionNpcAiData, CharaSpecWordsGiveTheAiDataId) {
     for (const auto& c : cases) EXPECT_EQ(c.id, missionNpcAiDataId(c.aiWord, c.numberWord)) << std::hex << c.aiWord;
 }
 
+// A layout's registration numbers each kind from 0 after prepareMap; a number the pool refuses
+// (a mob past 19) still counts, so the data sheet's own folder limit is what stops a folder.
+TEST_F(MissionNpcPoolsTest, ALayoutRegistersEachKindFromZeroAndCountsRefusedNumbers) {
+    const struct {
+        std::int32_t kind, number;
+        bool taken;
+        std::int32_t next;
+    } cases[] = {{0, 0, true, 1}, {0, 1, true, 2}, {1, 0, true, 1}, {1, 25, false, 26},
+                 {2, 127, true, 128}, {2, 128, false, 129}, {3, 0, false, 0}, {-1, 0, false, 0}};
+    manager_->prepareMap(7);
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.taken, manager_->registerLayoutNpc(c.kind, nameOf("slot"), c.number)) << c.kind << " " << c.number;
+        EXPECT_EQ(c.next, manager_->layoutNpcCount(c.kind)) << c.kind << " " << c.number;
+    }
+    EXPECT_EQ(2, manager_->registeredMissionNpcs());
+    ASSERT_NE(nullptr, manager_->mob(0));
+    EXPECT_EQ(nameOf("slot"), manager_->mob(0)->instance);
+    // The next map numbers from 0 again; an unbound mission NPC takes the new instance.
+    manager_->prepareMap(8);
+    for (std::int32_t kind = 0; kind < 3; ++kind) EXPECT_EQ(0, manager_->layoutNpcCount(kind)) << kind;
+    EXPECT_TRUE(manager_->registerLayoutNpc(0, nameOf("next_map"), 0));
+    EXPECT_EQ(nameOf("next_map"), manager_->npc(0)->instance);
+    EXPECT_EQ(2, manager_->registeredMissionNpcs());
+}
+
 TEST_F(MissionNpcPoolsTest, ActivationByIndexMovesListsAndAiData) {
     EXPECT_FALSE(manager_->registerMissionNpc(nameOf("inst"), 100));
     EXPECT_FALSE(manager_->registerMissionNpc(nameOf("inst"), -1));
