@@ -70,7 +70,11 @@ using namespace interp;
     X(LoadReturn) X(ConstReturn) X(StaticConstBranch) X(LoadF2I) X(LoadProductAdd) X(LoadI2FAdd) X(LoadI2FSub) X(LoadI2FMul) X(LoadI2FDiv) X(LoadConstAndChoice) X(ConstAndChoice) X(ElementOfElement) \
     X(StoreLoopConstSelf) X(StoreLoop2Self) X(StoreLoopLengthSelf) X(IntArrayStoreLoopConstSelf) X(IntArrayStoreLoop2Self) X(IntArrayStoreLoopLengthSelf) X(IAddStoreLoopConstSelf) X(IAddStoreLoop2Self) X(IAddStoreLoopLengthSelf) X(LoadStoreLoopConstSelf) X(LoadStoreLoop2Self) X(LoadStoreLoopLengthSelf) \
     X(LoadFAddLoadFAdd) X(LoadFAddLoadFSub) X(LoadFAddLoadFMul) X(LoadFAddLoadFDiv) X(LoadFSubLoadFAdd) X(LoadFSubLoadFSub) X(LoadFSubLoadFMul) X(LoadFSubLoadFDiv) \
-    X(LoadFMulLoadFAdd) X(LoadFMulLoadFSub) X(LoadFMulLoadFMul) X(LoadFMulLoadFDiv) X(LoadFDivLoadFAdd) X(LoadFDivLoadFSub) X(LoadFDivLoadFMul) X(LoadFDivLoadFDiv)
+    X(LoadFMulLoadFAdd) X(LoadFMulLoadFSub) X(LoadFMulLoadFMul) X(LoadFMulLoadFDiv) X(LoadFDivLoadFAdd) X(LoadFDivLoadFSub) X(LoadFDivLoadFMul) X(LoadFDivLoadFDiv) \
+    X(IIncLoopConstSelfGe) X(IIncLoop2SelfGe) X(IIncLoopLengthSelfGe) X(StoreLoopConstSelfGe) X(StoreLoop2SelfGe) X(StoreLoopLengthSelfGe) \
+    X(IntArrayStoreLoopConstSelfGe) X(IntArrayStoreLoop2SelfGe) X(IntArrayStoreLoopLengthSelfGe) X(IAddStoreLoopConstSelfGe) X(IAddStoreLoop2SelfGe) \
+    X(IAddStoreLoopLengthSelfGe) X(LoadStoreLoopConstSelfGe) X(LoadStoreLoop2SelfGe) X(LoadStoreLoopLengthSelfGe) X(IIncLoopConstGe) X(IIncLoop2Ge) \
+    X(IIncLoopLengthGe) X(GotoLoopConstGe) X(GotoLoop2Ge) X(LoadConstBranchGe) X(Load2BranchGe) X(LoadLengthBranchGe)
 // clang-format on
 
 namespace {
@@ -1260,6 +1264,41 @@ private:
                 break;
             }
         }
+        // The usual loop's test, leave once the local is not below its bound (if_icmpge), is
+        // one compare: the heads that make it and the back edges that decide it take handlers
+        // that compare without the mask. Last, since the passes above know only the others.
+        static constexpr OpKind kTests[][2] = {
+            {kLoadConstBranch, kLoadConstBranchGe}, {kLoad2Branch, kLoad2BranchGe},
+            {kLoadLengthBranch, kLoadLengthBranchGe}};
+        // Each back edge with the distance from it to its goto, which names the head.
+        struct Edge {
+            OpKind kind;
+            OpKind ge;
+            std::size_t toGoto;
+        };
+        std::vector<Edge> edges = {{kIIncLoopConst, kIIncLoopConstGe, 1},   {kIIncLoop2, kIIncLoop2Ge, 1},
+                                   {kIIncLoopLength, kIIncLoopLengthGe, 1}, {kGotoLoopConst, kGotoLoopConstGe, 0},
+                                   {kGotoLoop2, kGotoLoop2Ge, 0}};
+        for (std::size_t e = 0; e < 3; ++e)
+            edges.push_back({static_cast<OpKind>(kIIncLoopConstSelf + e), static_cast<OpKind>(kIIncLoopConstSelfGe + e), 1});
+        for (std::size_t x = 0; x < std::size(kBeforeLoop); ++x)
+            for (std::size_t e = 0; e < std::size(kBackEdges); ++e)
+                edges.push_back({static_cast<OpKind>(kStoreLoopConstSelf + 3 * x + e),
+                                 static_cast<OpKind>(kStoreLoopConstSelfGe + 3 * x + e), kLengthOf[x] + 1});
+        const std::int32_t ge = compareMask(kIfICmpGe - kIfICmpEq);
+        std::vector<const void*> chosen(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const Op& o = out_->ops[i];
+            chosen[i] = o.handler;
+            for (const auto& t : kTests)
+                if (o.handler == g_handlers[t[0]] && (o.b & 7) == ge) chosen[i] = g_handlers[t[1]];
+            for (const Edge& edge : edges) {
+                if (o.handler != g_handlers[edge.kind]) continue;
+                const Op& jump = out_->ops[i + edge.toGoto];
+                if ((out_->ops[static_cast<std::size_t>(jump.a)].b & 7) == ge) chosen[i] = g_handlers[edge.ge];
+            }
+        }
+        for (std::size_t i = 0; i < n; ++i) out_->ops[i].handler = chosen[i];
     }
 
     // A two-dimensional element read from the run at i: aload, iload, [a constant, iadd or
@@ -1462,6 +1501,9 @@ private:
     }
 
     static_assert(kLoadConstUshrStore - kLoadConstAddStore == kConstUshrStore - kConstAddStore);
+    // The back edges for the usual loop's test lie in the order of the others.
+    static_assert(kIIncLoopLengthSelfGe - kIIncLoopConstSelfGe == kIIncLoopLengthSelf - kIIncLoopConstSelf);
+    static_assert(kLoadStoreLoopLengthSelfGe - kStoreLoopConstSelfGe == kLoadStoreLoopLengthSelf - kStoreLoopConstSelf);
     static bool isIntCompare(OpKind k) { return k >= kIfICmpEq && k <= kIfICmpLe; }
     // A fused run whose second operation is a goto it takes itself.
     static bool endsWithGoto(const void* handler) {
@@ -2410,6 +2452,9 @@ L_LoadConstBranch : {  // iload, a constant, if_icmp<cond>: b holds the conditio
     op = (op->b >> order) & 1 ? ops + op[2].a : op + 3;
     NEXT();
 }
+L_LoadConstBranchGe:  // the same with if_icmpge
+    op = static_cast<std::int32_t>(lv[op->a].value) >= op[1].a ? ops + op[2].a : op + 3;
+    NEXT();
 // The order of two floats for a fused comparison's mask: NaN's from bits 3-4 of b.
 #define FLOAT_ORDER(a, b) ((a) == (a) && (b) == (b) ? ((a) >= (b)) + ((a) > (b)) : op->b >> 3)
 // fload, then a second float (the bits given), fcmpl or fcmpg, if<cond>: b holds the mask and,
@@ -2435,6 +2480,10 @@ L_Load2Branch : {  // iload, iload, if_icmp<cond>
     op = (op->b >> order) & 1 ? ops + op[2].a : op + 3;
     NEXT();
 }
+L_Load2BranchGe:  // the same with if_icmpge
+    op = static_cast<std::int32_t>(lv[op->a].value) >= static_cast<std::int32_t>(lv[op[1].a].value) ? ops + op[2].a
+                                                                                                  : op + 3;
+    NEXT();
 // iload, iload, an int operation, istore.
 #define LOCALS_STORE(expr)                            \
     do {                                              \
@@ -2667,61 +2716,74 @@ L_LoadDupIntElement : {  // aload, iload, dup2, iaload: the array and index stay
 }
 // The fused comparisons at a loop's head, from the head's operation h: the next operation.
 // The head's first local is read by firstOf: from the local, or the value the caller holds.
-#define CONST_HEAD_OF(h, firstOf)                                   \
-    [&](const Op* head, auto first) {                               \
+// test decides the branch: by the head's mask, or, for the usual loop's test (leave once the
+// local is not below its bound: the mask of if_icmpge), by that one compare.
+#define MASK_TEST [](const Op* head, std::int32_t a, std::int32_t b) { return ((head->b >> ((a >= b) + (a > b))) & 1) != 0; }
+#define GE_TEST [](const Op*, std::int32_t a, std::int32_t b) { return a >= b; }
+#define CONST_HEAD_OF(h, firstOf, test)                             \
+    [&](const Op* head, auto first, auto taken) {                   \
         const auto a = static_cast<std::int32_t>(first(head));      \
         const std::int32_t k = head[1].a;                           \
-        const int order = (a >= k) + (a > k);                       \
-        return (head->b >> order) & 1 ? ops + head[2].a : head + 3; \
-    }(h, firstOf)
-#define LOCALS_HEAD_OF(h, firstOf)                                     \
-    [&](const Op* head, auto first) {                                  \
+        return taken(head, a, k) ? ops + head[2].a : head + 3;      \
+    }(h, firstOf, test)
+#define LOCALS_HEAD_OF(h, firstOf, test)                               \
+    [&](const Op* head, auto first, auto taken) {                      \
         const auto a = static_cast<std::int32_t>(first(head));         \
         const auto b = static_cast<std::int32_t>(lv[head[1].a].value); \
-        const int order = (a >= b) + (a > b);                          \
-        return (head->b >> order) & 1 ? ops + head[2].a : head + 3;    \
-    }(h, firstOf)
-#define LENGTH_HEAD_OF(h, firstOf)                                                        \
-    [&](const Op* head, auto first) {                                                     \
+        return taken(head, a, b) ? ops + head[2].a : head + 3;         \
+    }(h, firstOf, test)
+#define LENGTH_HEAD_OF(h, firstOf, test)                                                  \
+    [&](const Op* head, auto first, auto taken) {                                         \
         const VmSlot s = lv[head[1].a];                                                   \
         if ((head->b & 8) && s.type == kSlotPrimitive) stop(ctx, "aload of a primitive"); \
         /* an empty slot reads as null */                                                 \
         if (s.type == kSlotEmpty || !s.value) stop(ctx, "null array");                    \
         const auto a = static_cast<std::int32_t>(first(head));                            \
         const auto b = static_cast<std::int32_t>(s.aux >> kElementShift[s.type & 15]);    \
-        const int order = (a >= b) + (a > b);                                             \
-        return (head->b >> order) & 1 ? ops + head[3].a : head + 4;                       \
-    }(h, firstOf)
+        return taken(head, a, b) ? ops + head[3].a : head + 4;                            \
+    }(h, firstOf, test)
 #define READ_FIRST [&](const Op* head) { return lv[head->a].value; }
-#define CONST_HEAD(h) CONST_HEAD_OF(h, READ_FIRST)
-#define LOCALS_HEAD(h) LOCALS_HEAD_OF(h, READ_FIRST)
-#define LENGTH_HEAD(h) LENGTH_HEAD_OF(h, READ_FIRST)
+#define CONST_HEAD(h, test) CONST_HEAD_OF(h, READ_FIRST, test)
+#define LOCALS_HEAD(h, test) LOCALS_HEAD_OF(h, READ_FIRST, test)
+#define LENGTH_HEAD(h, test) LENGTH_HEAD_OF(h, READ_FIRST, test)
 L_LoadLengthBranch:  // iload, aload, arraylength, if_icmp<cond>
-    op = LENGTH_HEAD(op);
+    op = LENGTH_HEAD(op, MASK_TEST);
+    NEXT();
+L_LoadLengthBranchGe:
+    op = LENGTH_HEAD(op, GE_TEST);
     NEXT();
 #define LOOP_INCREMENT()                                                                   \
     do {                                                                                   \
         VmSlot& local = lv[op->a];                                                         \
         storeInt(&local, local.value + static_cast<std::uint32_t>(op->b)); \
     } while (0)
-L_IIncLoopConst:  // iinc, goto a head of iload, a constant, if_icmp<cond>
-    LOOP_INCREMENT();
-    op = CONST_HEAD(ops + op[1].a);
-    NEXT();
-L_IIncLoop2:  // iinc, goto a head of iload, iload, if_icmp<cond>
-    LOOP_INCREMENT();
-    op = LOCALS_HEAD(ops + op[1].a);
-    NEXT();
-L_IIncLoopLength:  // iinc, goto a head of iload, aload, arraylength, if_icmp<cond>
-    LOOP_INCREMENT();
-    op = LENGTH_HEAD(ops + op[1].a);
-    NEXT();
+// iinc, goto a head of iload, a constant, if_icmp<cond>; of iload, iload, if_icmp<cond>;
+// of iload, aload, arraylength, if_icmp<cond>.
+#define INCREMENT_LOOP(HEAD, test)     \
+    do {                               \
+        LOOP_INCREMENT();              \
+        op = HEAD(ops + op[1].a, test); \
+        NEXT();                        \
+    } while (0)
+L_IIncLoopConst:
+    INCREMENT_LOOP(CONST_HEAD, MASK_TEST);
+L_IIncLoop2:
+    INCREMENT_LOOP(LOCALS_HEAD, MASK_TEST);
+L_IIncLoopLength:
+    INCREMENT_LOOP(LENGTH_HEAD, MASK_TEST);
+L_IIncLoopConstGe:
+    INCREMENT_LOOP(CONST_HEAD, GE_TEST);
+L_IIncLoop2Ge:
+    INCREMENT_LOOP(LOCALS_HEAD, GE_TEST);
+L_IIncLoopLengthGe:
+    INCREMENT_LOOP(LENGTH_HEAD, GE_TEST);
+#undef INCREMENT_LOOP
 // The same where the head compares the incremented local.
-#define SELF_INCREMENT(HEAD)                                                             \
+#define SELF_INCREMENT(HEAD, test)                                                       \
     do {                                                                                 \
         const std::uint32_t value = lv[op->a].value + static_cast<std::uint32_t>(op->b); \
         storeInt(lv + op->a, value);                                                     \
-        op = HEAD(ops + op[1].a, [value](const Op*) { return value; });                  \
+        op = HEAD(ops + op[1].a, [value](const Op*) { return value; }, test);            \
         NEXT();                                                                          \
     } while (0)
 // A store, then the back edge's own handler (the operation after the store).
@@ -2746,47 +2808,51 @@ L_IIncLoopLength:  // iinc, goto a head of iload, aload, arraylength, if_icmp<co
         storeInt(lv + op[1].a, a + b);             \
     } while (0)
 #define COPY_LOCAL storeInt(lv + op[1].a, lv[op->a].value)
-L_StoreLoopConstSelf:
-    THEN_BACK_EDGE(STORE_LOCAL, 1, L_IIncLoopConstSelf);
-L_StoreLoop2Self:
-    THEN_BACK_EDGE(STORE_LOCAL, 1, L_IIncLoop2Self);
-L_StoreLoopLengthSelf:
-    THEN_BACK_EDGE(STORE_LOCAL, 1, L_IIncLoopLengthSelf);
-L_IntArrayStoreLoopConstSelf:
-    THEN_BACK_EDGE(STORE_INT_ELEMENT, 1, L_IIncLoopConstSelf);
-L_IntArrayStoreLoop2Self:
-    THEN_BACK_EDGE(STORE_INT_ELEMENT, 1, L_IIncLoop2Self);
-L_IntArrayStoreLoopLengthSelf:
-    THEN_BACK_EDGE(STORE_INT_ELEMENT, 1, L_IIncLoopLengthSelf);
-L_IAddStoreLoopConstSelf:
-    THEN_BACK_EDGE(ADD_STORE, 2, L_IIncLoopConstSelf);
-L_IAddStoreLoop2Self:
-    THEN_BACK_EDGE(ADD_STORE, 2, L_IIncLoop2Self);
-L_IAddStoreLoopLengthSelf:
-    THEN_BACK_EDGE(ADD_STORE, 2, L_IIncLoopLengthSelf);
-L_LoadStoreLoopConstSelf:
-    THEN_BACK_EDGE(COPY_LOCAL, 2, L_IIncLoopConstSelf);
-L_LoadStoreLoop2Self:
-    THEN_BACK_EDGE(COPY_LOCAL, 2, L_IIncLoop2Self);
-L_LoadStoreLoopLengthSelf:
-    THEN_BACK_EDGE(COPY_LOCAL, 2, L_IIncLoopLengthSelf);
+#define BACK_EDGES(suffix)                                                                           \
+    L_StoreLoopConstSelf##suffix : THEN_BACK_EDGE(STORE_LOCAL, 1, L_IIncLoopConstSelf##suffix);        \
+    L_StoreLoop2Self##suffix : THEN_BACK_EDGE(STORE_LOCAL, 1, L_IIncLoop2Self##suffix);                \
+    L_StoreLoopLengthSelf##suffix : THEN_BACK_EDGE(STORE_LOCAL, 1, L_IIncLoopLengthSelf##suffix);      \
+    L_IntArrayStoreLoopConstSelf##suffix : THEN_BACK_EDGE(STORE_INT_ELEMENT, 1, L_IIncLoopConstSelf##suffix);   \
+    L_IntArrayStoreLoop2Self##suffix : THEN_BACK_EDGE(STORE_INT_ELEMENT, 1, L_IIncLoop2Self##suffix);           \
+    L_IntArrayStoreLoopLengthSelf##suffix : THEN_BACK_EDGE(STORE_INT_ELEMENT, 1, L_IIncLoopLengthSelf##suffix); \
+    L_IAddStoreLoopConstSelf##suffix : THEN_BACK_EDGE(ADD_STORE, 2, L_IIncLoopConstSelf##suffix);      \
+    L_IAddStoreLoop2Self##suffix : THEN_BACK_EDGE(ADD_STORE, 2, L_IIncLoop2Self##suffix);              \
+    L_IAddStoreLoopLengthSelf##suffix : THEN_BACK_EDGE(ADD_STORE, 2, L_IIncLoopLengthSelf##suffix);    \
+    L_LoadStoreLoopConstSelf##suffix : THEN_BACK_EDGE(COPY_LOCAL, 2, L_IIncLoopConstSelf##suffix);     \
+    L_LoadStoreLoop2Self##suffix : THEN_BACK_EDGE(COPY_LOCAL, 2, L_IIncLoop2Self##suffix);             \
+    L_LoadStoreLoopLengthSelf##suffix : THEN_BACK_EDGE(COPY_LOCAL, 2, L_IIncLoopLengthSelf##suffix)
+    BACK_EDGES();
+    BACK_EDGES(Ge);
+#undef BACK_EDGES
 #undef THEN_BACK_EDGE
 #undef STORE_LOCAL
 #undef STORE_INT_ELEMENT
 #undef ADD_STORE
 #undef COPY_LOCAL
 L_IIncLoopConstSelf:
-    SELF_INCREMENT(CONST_HEAD_OF);
+    SELF_INCREMENT(CONST_HEAD_OF, MASK_TEST);
 L_IIncLoop2Self:
-    SELF_INCREMENT(LOCALS_HEAD_OF);
+    SELF_INCREMENT(LOCALS_HEAD_OF, MASK_TEST);
 L_IIncLoopLengthSelf:
-    SELF_INCREMENT(LENGTH_HEAD_OF);
+    SELF_INCREMENT(LENGTH_HEAD_OF, MASK_TEST);
+L_IIncLoopConstSelfGe:
+    SELF_INCREMENT(CONST_HEAD_OF, GE_TEST);
+L_IIncLoop2SelfGe:
+    SELF_INCREMENT(LOCALS_HEAD_OF, GE_TEST);
+L_IIncLoopLengthSelfGe:
+    SELF_INCREMENT(LENGTH_HEAD_OF, GE_TEST);
 #undef SELF_INCREMENT
 L_GotoLoopConst:
-    op = CONST_HEAD(ops + op->a);
+    op = CONST_HEAD(ops + op->a, MASK_TEST);
     NEXT();
 L_GotoLoop2:
-    op = LOCALS_HEAD(ops + op->a);
+    op = LOCALS_HEAD(ops + op->a, MASK_TEST);
+    NEXT();
+L_GotoLoopConstGe:
+    op = CONST_HEAD(ops + op->a, GE_TEST);
+    NEXT();
+L_GotoLoop2Ge:
+    op = LOCALS_HEAD(ops + op->a, GE_TEST);
     NEXT();
 #undef LOOP_INCREMENT
 #undef CONST_HEAD
@@ -2796,6 +2862,8 @@ L_GotoLoop2:
 #undef LOCALS_HEAD_OF
 #undef LENGTH_HEAD_OF
 #undef READ_FIRST
+#undef MASK_TEST
+#undef GE_TEST
 L_LoadGridElement : {  // aload, iload, aaload, iload, iaload or faload: t[i][j]
     const VmSlot table = FIRST_REF();
     const VmSlot row = rowAt(static_cast<std::int32_t>(lv[op[1].a].value), table);
