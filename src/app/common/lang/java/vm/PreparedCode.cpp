@@ -74,7 +74,10 @@ using namespace interp;
     X(IIncLoopConstSelfGe) X(IIncLoop2SelfGe) X(IIncLoopLengthSelfGe) X(StoreLoopConstSelfGe) X(StoreLoop2SelfGe) X(StoreLoopLengthSelfGe) \
     X(IntArrayStoreLoopConstSelfGe) X(IntArrayStoreLoop2SelfGe) X(IntArrayStoreLoopLengthSelfGe) X(IAddStoreLoopConstSelfGe) X(IAddStoreLoop2SelfGe) \
     X(IAddStoreLoopLengthSelfGe) X(LoadStoreLoopConstSelfGe) X(LoadStoreLoop2SelfGe) X(LoadStoreLoopLengthSelfGe) X(IIncLoopConstGe) X(IIncLoop2Ge) \
-    X(IIncLoopLengthGe) X(GotoLoopConstGe) X(GotoLoop2Ge) X(LoadConstBranchGe) X(Load2BranchGe) X(LoadLengthBranchGe)
+    X(IIncLoopLengthGe) X(GotoLoopConstGe) X(GotoLoop2Ge) X(LoadLengthBranchGe) \
+    X(LoadBranchEq) X(LoadBranchNe) X(LoadBranchLt) X(LoadBranchGe) X(LoadBranchGt) X(LoadBranchLe) \
+    X(LoadConstBranchEq) X(LoadConstBranchNe) X(LoadConstBranchLt) X(LoadConstBranchGe) X(LoadConstBranchGt) X(LoadConstBranchLe) \
+    X(Load2BranchEq) X(Load2BranchNe) X(Load2BranchLt) X(Load2BranchGe) X(Load2BranchGt) X(Load2BranchLe)
 // clang-format on
 
 namespace {
@@ -1267,9 +1270,10 @@ private:
         // The usual loop's test, leave once the local is not below its bound (if_icmpge), is
         // one compare: the heads that make it and the back edges that decide it take handlers
         // that compare without the mask. Last, since the passes above know only the others.
+        // Tests of a local against zero, a constant or a local have a handler for each
+        // condition.
         static constexpr OpKind kTests[][2] = {
-            {kLoadConstBranch, kLoadConstBranchGe}, {kLoad2Branch, kLoad2BranchGe},
-            {kLoadLengthBranch, kLoadLengthBranchGe}};
+            {kLoadBranch, kLoadBranchEq}, {kLoadConstBranch, kLoadConstBranchEq}, {kLoad2Branch, kLoad2BranchEq}};
         // Each back edge with the distance from it to its goto, which names the head.
         struct Edge {
             OpKind kind;
@@ -1291,7 +1295,8 @@ private:
             const Op& o = out_->ops[i];
             chosen[i] = o.handler;
             for (const auto& t : kTests)
-                if (o.handler == g_handlers[t[0]] && (o.b & 7) == ge) chosen[i] = g_handlers[t[1]];
+                if (o.handler == g_handlers[t[0]]) chosen[i] = g_handlers[t[1] + conditionOfMask(o.b)];
+            if (o.handler == g_handlers[kLoadLengthBranch] && (o.b & 7) == ge) chosen[i] = g_handlers[kLoadLengthBranchGe];
             for (const Edge& edge : edges) {
                 if (o.handler != g_handlers[edge.kind]) continue;
                 const Op& jump = out_->ops[i + edge.toGoto];
@@ -1520,6 +1525,14 @@ private:
         static constexpr std::int32_t kMasks[] = {0b010, 0b101, 0b001, 0b110, 0b100, 0b011};
         return kMasks[condition];
     }
+    // The condition a comparison's mask was made from.
+    static int conditionOfMask(std::int32_t mask) {
+        int condition = 0;
+        while (compareMask(condition) != mask) ++condition;
+        return condition;
+    }
+    static_assert(kLoadBranchLe - kLoadBranchEq == 5 && kLoadConstBranchLe - kLoadConstBranchEq == 5 &&
+                  kLoad2BranchLe - kLoad2BranchEq == 5);
     // The place of a float operation among add, sub, mul, div, or -1.
     static int floatBinary(OpKind k) {
         switch (k) {
@@ -2452,9 +2465,6 @@ L_LoadConstBranch : {  // iload, a constant, if_icmp<cond>: b holds the conditio
     op = (op->b >> order) & 1 ? ops + op[2].a : op + 3;
     NEXT();
 }
-L_LoadConstBranchGe:  // the same with if_icmpge
-    op = static_cast<std::int32_t>(lv[op->a].value) >= op[1].a ? ops + op[2].a : op + 3;
-    NEXT();
 // The order of two floats for a fused comparison's mask: NaN's from bits 3-4 of b.
 #define FLOAT_ORDER(a, b) ((a) == (a) && (b) == (b) ? ((a) >= (b)) + ((a) > (b)) : op->b >> 3)
 // fload, then a second float (the bits given), fcmpl or fcmpg, if<cond>: b holds the mask and,
@@ -2480,10 +2490,25 @@ L_Load2Branch : {  // iload, iload, if_icmp<cond>
     op = (op->b >> order) & 1 ? ops + op[2].a : op + 3;
     NEXT();
 }
-L_Load2BranchGe:  // the same with if_icmpge
-    op = static_cast<std::int32_t>(lv[op->a].value) >= static_cast<std::int32_t>(lv[op[1].a].value) ? ops + op[2].a
-                                                                                                  : op + 3;
+// The same three tests with the condition in the handler: one compare.
+#define CONDITION_TESTS(name, cmp)                                                                \
+    L_LoadBranch##name : op = static_cast<std::int32_t>(lv[op->a].value) cmp 0 ? ops + op[1].a : op + 2; \
+    NEXT();                                                                                       \
+    L_LoadConstBranch##name                                                                       \
+        : op = static_cast<std::int32_t>(lv[op->a].value) cmp op[1].a ? ops + op[2].a : op + 3;   \
+    NEXT();                                                                                       \
+    L_Load2Branch##name : op = static_cast<std::int32_t>(lv[op->a].value)                         \
+                                   cmp static_cast<std::int32_t>(lv[op[1].a].value)               \
+                               ? ops + op[2].a                                                    \
+                               : op + 3;                                                          \
     NEXT();
+    CONDITION_TESTS(Eq, ==)
+    CONDITION_TESTS(Ne, !=)
+    CONDITION_TESTS(Lt, <)
+    CONDITION_TESTS(Ge, >=)
+    CONDITION_TESTS(Gt, >)
+    CONDITION_TESTS(Le, <=)
+#undef CONDITION_TESTS
 // iload, iload, an int operation, istore.
 #define LOCALS_STORE(expr)                            \
     do {                                              \
