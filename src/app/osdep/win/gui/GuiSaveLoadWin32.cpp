@@ -59,8 +59,8 @@ void localize(char* out, std::size_t size, const char* id, const char* value) {
 
 constexpr std::int32_t kAutomaticSlot = 50;
 
-// The current game's save name: its slot's name, or the save data's title for the automatic
-// slot.
+// A slot's save name as the game gives it: the slot's name, or the save data's title for the
+// automatic slot.
 void currentGameName(char* out, std::size_t size, std::int32_t slot) {
     if (slot == kAutomaticSlot)
         api::getSaveDataTitle(out, size);
@@ -185,11 +185,13 @@ void GuiSaveLoadWin32::entryName(std::int32_t entry, char* out, std::size_t size
     out[0] = 0;
     main::SaveSlotManager* manager = slots();
     if (isNewSaveEntry(entry)) return localize(out, size, "$save_new", nullptr);
-    if (gameEntryFlag_ && entry == gameEntryIndex_) return currentGameName(out, size, manager ? manager->currentGameSlot() : -1);
     main::SaveSlotRecord record{};
     if (!manager || !manager->slotRecord(entry, &record)) return;
     if (record.damaged) return localize(out, size, "$xsave_17", nullptr);
     if (record.number < 0) return;
+    // The game entry (the automatic slot) goes by its own slot's save name: the current game's
+    // slot moves to each slot saved into, and named after it the entry read as that slot did.
+    if (gameEntryFlag_ && entry == gameEntryIndex_) return currentGameName(out, size, record.number);
     // The automatic slot goes by the save data's title, as the game that owns it does.
     if (record.number == kAutomaticSlot) return currentGameName(out, size, kAutomaticSlot);
     char number[16];

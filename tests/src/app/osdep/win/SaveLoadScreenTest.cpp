@@ -72,7 +72,8 @@ public:
         std::snprintf(out->timeText, sizeof out->timeText, "time %d", slot);
         if (slot < int(descriptions.size()))
             std::snprintf(out->detail, sizeof out->detail, "%s", descriptions[std::size_t(slot)].c_str());
-        out->number = slot;
+        const auto stored = numbers.find(slot);
+        out->number = stored == numbers.end() ? slot : stored->second;
         out->damaged = slot == damagedSlot;
         return true;
     }
@@ -108,6 +109,7 @@ public:
     std::vector<std::string> descriptions;  // slot i's description text
     std::string newDetail;                  // the new-save entry's description
     int damagedSlot = -1;
+    std::map<int, std::int32_t> numbers;    // a stored slot number other than the position
 };
 
 class SaveLoadScreenTest : public ::testing::Test {
@@ -601,7 +603,7 @@ TEST_F(SaveLoadScreenTest, TheLinesNameTheModeTheFocusedEntryItsDetailTheHelpAnd
         {"$xsave_09", "Save"}, {"$xsave_10", "Load"}, {"$save_new", "New save"}, {"$xsave_17", "Damaged"},
         {"$xsave_08", "Slot \xF4\x40, first, second"}, {"$xsave_06", "Played \xF4\x40"},
         {"$xsave_00", "Pick a slot"}, {"$xsave_23", "Yours is \xF4\x40"}, {"$xsave_11", "Pick a game"},
-        {"$pause_04", "Choose"}, {"$m_res_fl_wmb06", "Back"}, {"$pause_11", "Delete"},
+        {"$pause_04", "Choose"}, {"$m_res_fl_wmb06", "Back"}, {"$pause_11", "Delete"}, {"$save_suba", "Journal"},
     });
     const auto name = ::FixedName::fromText("system");
     ASSERT_EQ(gui::api::loadTextResource(name, table.data(), table.size()), 0);
@@ -653,7 +655,7 @@ TEST_F(SaveLoadScreenTest, TheLinesNameTheModeTheFocusedEntryItsDetailTheHelpAnd
         EXPECT_STREQ(s.guideText(), "");
     }
     {
-        SCOPED_TRACE("save with a game slot: its name in the help line and on its own entry");
+        SCOPED_TRACE("save with a game slot: its name in the help line; the game entry goes by its own slot");
         FakeSlots slots(2);
         slots.current = 4;
         slots.lastUsed = 0;
@@ -664,7 +666,30 @@ TEST_F(SaveLoadScreenTest, TheLinesNameTheModeTheFocusedEntryItsDetailTheHelpAnd
         press(s, 0, vireo::io::pad::kLeftButtonLeft);
         s.update(0);
         ASSERT_EQ(s.getFocus(), 1);
-        EXPECT_STREQ(s.nameText(), "Save Data 5");
+        EXPECT_STREQ(s.nameText(), "Save Data 2") << "not the current game's slot 4";
+    }
+    {
+        // The second save of a run: the first made the automatic slot (the game entry) and then
+        // slot 0, which is now the current game's slot. The two tiles name two slots.
+        SCOPED_TRACE("the automatic slot beside the slot saved into");
+        FakeSlots slots(2);
+        slots.numbers = {{0, 50}, {1, 0}};
+        slots.current = 0;
+        slots.lastUsed = 1;
+        use(slots);
+        gui::GuiSaveLoadWin32 s(true, 2, true, 0);
+        enter(s);
+        EXPECT_STREQ(s.helpText(), "Yours is Save Data 1");
+        EXPECT_STREQ(s.getEntry(0).label.name, "Journal") << "the save data's title";
+        EXPECT_STREQ(s.getEntry(1).label.name, "Slot 1, first");
+        EXPECT_STRNE(s.tileText(0), s.tileText(1));
+        ASSERT_EQ(s.getFocus(), 1);
+        EXPECT_STREQ(s.nameText(), "Slot 1, first");
+        // After a save into slot 1 the automatic slot's tile still names itself.
+        slots.current = 1;
+        s.update(0);
+        EXPECT_STREQ(s.getEntry(0).label.name, "Journal");
+        EXPECT_STREQ(s.helpText(), "Yours is Save Data 2");
     }
     gui::api::unloadTextResource(name);
 }
