@@ -342,7 +342,10 @@ std::int32_t GuiManager::openMessage(const char* windowName, const char* text, b
     // until it is answered (made later, it draws over the screen on their shared layer).
     window->setFlags(GuiProduct::kFlagKeepsRunning, true);
     window->setDrawLayer(kPauseScreensLayer);
-    window->open(false, choices);
+    // A text without choices says what the game is doing ("Saving..."): it often stands for
+    // only a frame or two before the work holds the frames, so it shows whole at once instead
+    // of fading in, which left its text faint over the body all the while it stood.
+    window->open(!choices, choices);
     if (choices) setFocusProduct(window, true);
     return id;
 }

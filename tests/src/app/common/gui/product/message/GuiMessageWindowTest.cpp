@@ -760,6 +760,31 @@ TEST_F(GuiMessageWindowTest, ASaveNoticeFillsInItsSlotAndCauseTakesThePadAndGoes
     EXPECT_LT(manager->findWindow("savenotice"), 0) << "gone by itself";
 }
 
+// A named text without choices ("Saving...") often stands only a frame or two before the save
+// holds the frames: over a body that fades in as the demo's does, its text is whole from its
+// first frame. A question still fades in with its body.
+TEST_F(GuiMessageWindowTest, ANamedTextWithoutChoicesShowsWholeFromItsFirstFrame) {
+    grw::Resource gr103 = systemWindowResource(12.0f);
+    gr103.components[0].actions.push_back(grw::straightAction("nor_in", 12, 0.0f, 1.0f, 8));
+    gr103.components[0].actions.push_back(grw::straightAction("nor_out", 12, 1.0f, 0.0f, 8));
+    start(gr103);
+    const std::int32_t id = manager->openMessage("#SaveLoadMsg2", "Saving...", false);
+    auto* w = dynamic_cast<GuiMessageWindow*>(manager->findProduct(id, true));
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->messageLabel(), nullptr);
+    frame();
+    EXPECT_EQ(w->messageLabel()->computedColor[3], 255) << "its text faded in";
+    EXPECT_TRUE(w->isActive());
+
+    const std::int32_t asked = manager->openMessage("#SaveLoadMsg", "$ask|$yes|$no", false);
+    auto* question = dynamic_cast<GuiMessageWindow*>(manager->findProduct(asked, true));
+    ASSERT_NE(question, nullptr);
+    frame();
+    EXPECT_LT(question->messageLabel()->computedColor[3], 255) << "the question opens as its body does";
+    for (int i = 0; i < 30 && !question->isActive(); ++i) frame();
+    EXPECT_EQ(question->messageLabel()->computedColor[3], 255);
+}
+
 // The fuzz entry over damaged texts: lone lead bytes, open quotes, many bars, text ids.
 TEST_F(GuiMessageWindowTest, FuzzEntryTakesDamagedTexts) {
     start();
