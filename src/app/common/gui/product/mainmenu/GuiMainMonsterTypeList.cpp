@@ -11,6 +11,7 @@
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiMainMenuList.h>
 #include <app/common/gui/component/GuiMainScrollBar.h>
+#include <app/common/gui/component/GuiPrimitiveRectangle.h>
 #include <app/common/gui/product/mainmenu/GuiMainArchiveRows.h>
 #include <app/common/gui/product/mainmenu/GuiMainMenu.h>
 #include <app/common/gui/product/mainmenu/GuiMainMonsterList.h>
@@ -31,6 +32,7 @@ using Book = db::DatasheetRef<ds::schema::kMonsterBookFields>;
 constexpr std::uint32_t kActionLoop = 2;
 constexpr std::int32_t kSoundCancel = 3, kSoundDecide = 4, kSoundCursor = 5, kSoundPage = 29, kSoundBeep = 73;
 constexpr float kListX = -842.0f, kListY = 278.0f, kCellX = 932.0f;
+constexpr std::int32_t kRowWidth = 359;
 
 GuiMainMenu* mainMenu() { return dynamic_cast<GuiMainMenu*>(getGuiManager()->getMainMenu()); }
 
@@ -215,6 +217,9 @@ GuiMainAutoClipSubtypeListCell::GuiMainAutoClipSubtypeListCell() {
     if (made && !root) delete made;
     const bool fromParts = root != nullptr;
     if (!root) root = new GuiFrame();
+    // The row's bar at the type list's row width, as the frame lists set theirs.
+    if (GuiActionObject* first = root->getFirstChild())
+        if (auto* bar = util::asRectangle(first)) bar->width = kRowWidth;
     appendChild(root);
     titleLabel = new GuiTextLabel();
     titleLabel->fontSlot = 1;
@@ -292,6 +297,8 @@ GuiComponent* GuiMainAutoClipSubtypeListImpl::createCell(std::uint32_t) { return
 void GuiMainAutoClipSubtypeListImpl::refreshCell(GuiComponent* component, std::uint32_t index) {
     auto* cell = static_cast<GuiMainAutoClipSubtypeListCell*>(component);
     cell->showSelectionFrame(selected >= 0 && index == std::uint32_t(selected));
+    // A row past the met types shows nothing, not an empty bar under the filled ones.
+    cell->root->setHidden(index >= count);
     if (index >= count) {
         cell->setText("");
         cell->setBlinking(false, nullptr);

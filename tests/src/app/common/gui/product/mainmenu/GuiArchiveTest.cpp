@@ -13,6 +13,7 @@
 #include <app/common/gui/component/GuiAction.h>
 #include <app/common/gui/component/GuiMainMenuList.h>
 #include <app/common/gui/component/GuiMainScrollBar.h>
+#include <app/common/gui/component/GuiPrimitiveRectangle.h>
 #include <app/common/gui/product/hud/GuiAugur.h>
 #include <app/common/gui/product/hud/GuiBattleResult.h>
 #include <app/common/gui/product/mainmenu/GuiMainAbilityListCell.h>
@@ -1280,6 +1281,56 @@ TEST_F(GuiMonsterListTest, CancelClosesTheListAndDecideOnAMonsterKeepsIt) {
     EXPECT_EQ(Sounds{"menu_cancel2"}, sounds.take());
     for (int i = 0; i < 60 && manager->findProduct(id, true); ++i) frame();
     EXPECT_EQ(nullptr, manager->findProduct(id, true));
+}
+
+// "gr_mainmenu" with the row 1308 as the demo lays it out: its bar (a rectangle 240 wide at
+// 921) and its label 1324.
+std::vector<std::uint8_t> typeRowBytes() {
+    grw::Resource r;
+    r.components.push_back(guiNode(1, 1308, -1));
+    r.components.push_back(guiPrimitive(13080, 1308, 9308, 921.0f));
+    r.parts.push_back(guiImagePart(9308, 240, 26));
+    grw::Component label = guiNode(5, 1324, 1308, 962.0f, 4.0f);
+    label.tail = grw::textStyle(grw::TextStyle{});
+    r.components.push_back(label);
+    return grw::writeResource(r).bytes;
+}
+
+class GuiMonsterRowsTest : public GuiArchiveTest {
+protected:
+    void SetUp() override {
+        packages()["system"] = package({{"gr103", systemWindowBytes()}, {"gr_mainmenu", typeRowBytes()}});
+        GuiArchiveTest::SetUp();
+    }
+};
+
+// A group of one met type: its one row shows its bar at the row width with the title on it;
+// the twelve rows past it (and the spare) show no bar, and none comes back once the list has
+// scrolled nowhere or been opened.
+TEST_F(GuiMonsterRowsTest, OnlyTheMetTypesRowsShowTheirBarsAndEachTitleStandsOnItsBar) {
+    sheets({}, {monster("m_wisp", 4, 1)}, {});
+    db::setMonsterMaskAt(4, 1);
+    auto* types = new GuiMainMonsterTypeList(nullptr, nullptr, nullptr);
+    auto* sub = new GuiMainMonsterSubtypeList(0, types);
+    ASSERT_EQ(1, sub->count());
+    sub->open(true, true);
+    activate(sub);
+    frame();
+    for (int i = 0; i < GuiMainMonsterSubtypeList::kCells; ++i) {
+        GuiMainAutoClipSubtypeListCell* cell = sub->cell(i);
+        ASSERT_NE(nullptr, cell);
+        EXPECT_EQ(i >= 1, (cell->root->flags & kObjectHidden) != 0) << "row " << i;
+    }
+    GuiMainAutoClipSubtypeListCell* row = sub->cell(0);
+    GuiPrimitiveRectangle* bar = util::asRectangle(row->root->getFirstChild());
+    ASSERT_NE(nullptr, bar);
+    EXPECT_EQ(359, bar->width) << "the row width";
+    const float barLeft = bar->position.x, barRight = bar->position.x + float(bar->width);
+    const float title = row->titleLabel->position.x;
+    EXPECT_GE(title, barLeft);
+    EXPECT_LE(title + float(row->titleLabel->boxWidth), barRight);
+    manager->destroyProduct(sub->getId(), true);
+    manager->destroyProduct(types->getId(), true);
 }
 
 // The monster list's decide over writer-made enemy information parts: a name and guide line
