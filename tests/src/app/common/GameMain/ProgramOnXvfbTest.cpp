@@ -1634,6 +1634,54 @@ TEST_F(ProgramScoreResultsOnXvfb, TheToursPageSixteenShowsTheBossListOfTheSlotsR
     EXPECT_EQ(output().find("fatal"), std::string::npos) << output();
 }
 
+// Records > Enemy report > Beasts on the tool-made slot, whose met wolf and boar are one type:
+// the Kinds list shows that one row, the type's name standing on its bar, and no empty bar
+// under it.
+class ProgramEnemyReportOnXvfb : public ProgramLoadingOnXvfb {};
+
+TEST_F(ProgramEnemyReportOnXvfb, TheKindsListShowsTheOneMetTypeOnItsBarAndNoEmptyBars) {
+    const unsigned long window = continueFromTheTitle();
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
+        << output();
+    ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
+        << "the field did not come to rest:\n" << seen << output();
+    const std::size_t field = output().size();
+    ASSERT_TRUE(pressUntil(window, "period", "addProduct: #MainTopMenu", field)) << output().substr(field);
+    // The slot's top page: Quests, Items, World map, Records, Settings; then the archive's
+    // Tutorials, Enemy report, Score results; the groups list Beasts first.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    for (int i = 0; i < 3; ++i) {
+        press(window, "Down");
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    }
+    ASSERT_TRUE(pressUntil(window, "Return", "addProduct: #AutoClipMenu", field)) << output().substr(field);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    press(window, "Down");
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    ASSERT_TRUE(pressUntil(window, "Return", "addProduct: #MonTypeList", field)) << output().substr(field);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    ASSERT_TRUE(pressUntil(window, "Return", "addProduct: #MonSubtypeList", field)) << output().substr(field);
+    const auto bar = [](int r, int g, int b) {
+        return std::abs(r - 42) <= 8 && std::abs(g - 67) <= 8 && std::abs(b - 115) <= 10;
+    };
+    const auto letter = [](int r, int g, int b) { return r > 180 && g > 180 && b > 180; };
+    int underName = 0, letters = 0, emptyBars = -1;
+    const bool shown = pollFrames(std::chrono::seconds(30), [&] {
+        Picture list;
+        if (looks.empty() || !list.read(looks.back().path)) return false;
+        // The row's bar left of the name and under its first letters, the name's letters, and
+        // the rows below it (y 308-640) in the bar's colour.
+        underName = list.count(92, 282, 116, 302, bar);
+        letters = list.count(116, 280, 260, 300, letter);
+        emptyBars = list.count(100, 308, 420, 640, bar);
+        return underName >= 24 * 20 * 9 / 10 && letters > 40 && emptyBars == 0;
+    });
+    EXPECT_TRUE(shown) << "bar left of the name " << underName << " of 480, the name's letters " << letters
+                       << ", bar pixels under the row " << emptyBars << "\n" << seen << output().substr(field);
+    EXPECT_EQ(output().find("fatal", field), std::string::npos) << output().substr(field);
+}
+
 // The road's battle: straight into the demo field from the hub, the heroine holds D from her
 // start toward the demo's enemy symbol, two and a half metres beside her, off her way to
 // the wall. Touching it, the zone enters the encounter, then the battle's set-up, and the battle
