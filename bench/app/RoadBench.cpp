@@ -10,15 +10,19 @@
 //   save      a new game's field: Save on the pause choice to the save screen (the first save
 //             makes the automatic slot before it), then yes on the new entry's question to the
 //             saved notice (the write)
+//   menu      a new game's field: "." to the main menu's top page, then three of its pages
+//             (Styles, Items, Settings), each from its confirm to its first frame and from the
+//             cancel back to the top page's first frame, the menu closed between them (every
+//             entry listed, as scripts/run has it)
 // Every mark is the first frame presented after the program's own line for it (the debug
 // print), so a figure is what a player sees. Beside each figure: the longest stretch of frames
 // of pure black (every fourth frame's picture is kept and looked at), the longest wait for a
 // frame, and the main thread's CPU time.
 //
-//   bench_road [--road start|new|continue|save] [--runs N] [--trace FILE]
+//   bench_road [--road start|new|continue|save|menu] [--runs N] [--trace FILE]
 //
 // --trace (with --road) writes the program's debug print into FILE, each line after the time
-// of the first frame presented after it. BENCH_ROAD_KEEP=1 keeps the run's folder in /tmp (the
+// of the first frame presented after it (the first line: the start on the monotonic clock). BENCH_ROAD_KEEP=1 keeps the run's folder in /tmp (the
 // pictures in its frames/) instead of removing it.
 // Without --road every road runs, N times each (default 1); the figures printed are each
 // road's medians.
@@ -89,10 +93,12 @@ constexpr const char* kLoadingMarkGoes = "destroyProduct: #GuiNowLoading ";
 constexpr const char* kSaveScreen = "addProduct: #SaveLoadWin32 ";
 constexpr const char* kSaveStarts = "[SaveLoad] the save of slot ";
 constexpr const char* kSaved = "[SaveLoad] saved: the notice shows\n";
-constexpr std::uint32_t kReturn = 0x1C, kUp = 0xC8, kEscape = 0x01;
+constexpr const char* kTopPage = "addProduct: #MainTopMenu ";
+constexpr const char* kMenuGone = "[STATE_MAIN_MENU_UNINIT] -> [STATE_FIELD_IDLE]\n";
+constexpr std::uint32_t kReturn = 0x1C, kUp = 0xC8, kDown = 0xD0, kEscape = 0x01, kPeriod = 0x34, kBackSpace = 0x0E;
 constexpr double kRoadLimit = 120;
 
-enum class Road { Start, New, Continue, Save };
+enum class Road { Start, New, Continue, Save, Menu };
 
 // A mark: when its frame came (seconds from the start, or from the press it times), its
 // present, and the main thread's CPU time since the previous mark.
@@ -122,6 +128,9 @@ struct Bench {
     std::size_t from = 0;
     int step = 0;
     std::uint32_t heldKey = 0, heldUntil = 0, pressedAt = 0, tries = 0;
+    // The menu road: the page being opened and the cursor moves still to make to it.
+    std::size_t page = 0;
+    int moves = 0;
     double yesAt = 0, yesCpu = 0;
     std::uint32_t yesPresent = 0;
     // Where the print stood at the timed press.
@@ -265,6 +274,7 @@ void stepNewGame(Bench& b, const std::string& text, double now) {
     case 8:
         if (fieldShown(b, text, now, "new_game_to_field_shown")) {
             if (b.road == Road::Save) b.step = 20, b.pressedAt = b.presents;
+            else if (b.road == Road::Menu) b.step = 40, b.pressedAt = b.presents;
             else b.reportAt = b.presents + kAfterField;
         }
         break;
@@ -322,6 +332,82 @@ void stepSave(Bench& b, const std::string& text, double now) {
         if (seen(b, text, kSaved)) {
             markFrom(b, "save_write", now, b.yesAt, b.yesCpu);
             b.reportAt = b.presents + 1;
+        }
+        break;
+    }
+}
+
+// The main menu's pages the menu road opens: the top page's entry (moves from its first: Up
+// from the first reaches the last), the page's screen, the marks' names and the line its
+// cancel ends at (the settings' cancel closes the whole menu into the field).
+struct MenuPage {
+    int moves;
+    const char* screen;
+    const char* mark;
+    const char* back;
+    const char* backLine;
+};
+constexpr MenuPage kMenuPages[] = {
+    {2, "addProduct: #StyleMenu ", "menu_page_styles", "menu_page_styles_back", kTopPage},
+    {4, "addProduct: #MainItemMenu ", "menu_page_items", "menu_page_items_back", kTopPage},
+    {-1, "addProduct: #MainConfigMenu ", "menu_page_settings", "menu_page_settings_to_field", kMenuGone},
+};
+
+void timePress(Bench& b, std::uint32_t key, const std::string& text, double now) {
+    press(b, key);
+    b.yesAt = now, b.yesCpu = threadSeconds(), b.yesPresent = b.presents, b.yesTextAt = text.size();
+}
+
+// From the field: "." opens the main menu on its top page; the cursor goes to the page's entry
+// and confirm opens it; cancel goes back to the top page and cancel again closes the menu,
+// which gives the field back; then the next page.
+void stepMenu(Bench& b, const std::string& text, double now) {
+    const MenuPage& page = kMenuPages[b.page];
+    switch (b.step) {
+    case 40:  // the field settles a second first
+        if (b.presents >= b.pressedAt + 60) timePress(b, kPeriod, text, now), b.step = 41;
+        break;
+    case 41:
+        if (seen(b, text, kTopPage)) {
+            markFrom(b, "menu_open", now, b.yesAt, b.yesCpu);
+            b.step = 42, b.pressedAt = b.presents, b.moves = page.moves;
+        } else if (b.presents >= b.pressedAt + 240) {
+            b.step = 40;  // the press was lost
+        }
+        break;
+    case 42:  // the top page takes keys once its opening is over
+        if (b.presents < b.pressedAt + 40) break;
+        if (b.moves > 0) press(b, kDown, 3), --b.moves;
+        else if (b.moves < 0) press(b, kUp, 3), ++b.moves;
+        else timePress(b, kReturn, text, now), b.step = 43;
+        break;
+    case 43:
+        if (seen(b, text, page.screen)) {
+            markFrom(b, page.mark, now, b.yesAt, b.yesCpu);
+            b.step = 44, b.pressedAt = b.presents;
+        }
+        break;
+    case 44:  // the page settles
+        if (b.presents >= b.pressedAt + 60) timePress(b, kBackSpace, text, now), b.step = 45;
+        break;
+    case 45:
+        if (seen(b, text, page.backLine)) {
+            markFrom(b, page.back, now, b.yesAt, b.yesCpu);
+            b.step = page.backLine == kMenuGone ? 48 : 46, b.pressedAt = b.presents;
+        } else if (b.presents >= b.pressedAt + 240) {
+            b.step = 44;
+        }
+        break;
+    case 46:
+        if (b.presents >= b.pressedAt + 40) press(b, kBackSpace), b.step = 47;
+        break;
+    case 47:
+    case 48:
+        if (b.step == 48 || seen(b, text, kMenuGone)) {
+            if (++b.page == std::size(kMenuPages)) b.reportAt = b.presents + 1;
+            else b.step = 40, b.pressedAt = b.presents;
+        } else if (b.presents >= b.pressedAt + 240) {
+            b.step = 46;
         }
         break;
     }
@@ -407,6 +493,7 @@ void observe(void*) {
     }
     if (startStep < 3 || b.heldKey != 0) return;
     if (b.road == Road::Continue) stepContinue(b, text, now);
+    else if (b.step >= 40) stepMenu(b, text, now);
     else if (b.step >= 20) stepSave(b, text, now);
     else stepNewGame(b, text, now);
 }
@@ -458,7 +545,7 @@ int runAll(const char* self, int runs) {
     std::map<std::string, std::vector<double>> at, blank, stall, cpu;
     std::vector<std::string> order;
     bool failed = false;
-    for (const char* road : {"start", "new", "continue", "save"})
+    for (const char* road : {"start", "new", "continue", "save", "menu"})
         for (int i = 0; i < runs; ++i) {
             const std::vector<std::string> lines = runRoad(self, road);
             if (lines.empty()) {
@@ -506,7 +593,8 @@ int main(int argc, char** argv) {
     else if (std::strcmp(road, "new") == 0) gBench.road = Road::New;
     else if (std::strcmp(road, "continue") == 0) gBench.road = Road::Continue;
     else if (std::strcmp(road, "save") == 0) gBench.road = Road::Save;
-    else return std::printf("bench_road: --road is start, new, continue or save, not %s\n", road), 1;
+    else if (std::strcmp(road, "menu") == 0) gBench.road = Road::Menu;
+    else return std::printf("bench_road: --road is start, new, continue, save or menu, not %s\n", road), 1;
     gBench.folder = bench::MakeScratchHome("bench_road");
     if (gBench.folder.empty()) return 1;
     const std::string home = gBench.folder + "/home";
@@ -526,14 +614,20 @@ int main(int argc, char** argv) {
     plat::os::testing::DebugOutputCapture log;
     gBench.log = &log;
     gBench.started = wallSeconds();
+    // The start on the monotonic clock, to find the marks in a profile (perf -k CLOCK_MONOTONIC).
+    if (gBench.trace) std::fprintf(gBench.trace, "started at %.6f\n", gBench.started);
     gBench.cpuAtMark = threadSeconds();
     gpu::testing::setPresentObserver(&observe, nullptr);
     std::string frames = gBench.folder + "/frames", every = std::to_string(kPictureEvery);
     char headless[] = "--headless", gpuOption[] = "--gpu", vulkan[] = "vulkan", framesOption[] = "--frames",
          everyOption[] = "--every";
+    char settingOption[] = "--setting", fullMenu[] = "menu_full_open=yes";
     char* arguments[] = {argv[0], headless, gpuOption, vulkan, framesOption, frames.data(), everyOption, every.data(),
-                         nullptr};
-    const int code = vireo::WinMain(8, arguments, &vireo::createAppGame);
+                         settingOption, fullMenu, nullptr};
+    // Only the menu road lists every entry of the main menu.
+    const int count = gBench.road == Road::Menu ? 10 : 8;
+    arguments[count] = nullptr;
+    const int code = vireo::WinMain(count, arguments, &vireo::createAppGame);
     std::printf("bench_road: the program ended (status %d) before the road was over\n", code);
     finish(1);
 }
