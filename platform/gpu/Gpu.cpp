@@ -339,6 +339,8 @@ struct Device::State {
     std::uint32_t frameLatency = 3;
     // The blank (its number from counter 0) the last present waited for; 0: none since.
     std::uint64_t presentBlank = 0;
+    // The counter when that present returned.
+    std::uint64_t presentReturned = 0;
 };
 
 namespace {
@@ -619,12 +621,17 @@ Result Device::Present(const Rect* source, const Rect* destination, bool viaSwap
         observer = probe().presentObserver;
         observerUser = probe().presentObserverUser;
     }
+    std::uint64_t blank = 0;
     if (wait) {
         sleepToNextBlank();
-        Guard guard(lock());
-        state_->presentBlank = plat::os::performanceCounter() / refreshPeriod();
+        blank = plat::os::performanceCounter() / refreshPeriod();
     }
     if (observer) observer(observerUser);
+    if (wait) {
+        Guard guard(lock());
+        state_->presentBlank = blank;
+        state_->presentReturned = plat::os::performanceCounter();
+    }
     return Result::Ok;
 }
 
@@ -663,14 +670,15 @@ Result Device::WaitForVBlank() {
     {
         // A real device hands a late frame over at once and shows it at the next blank, where a
         // wait just after the present ends. Here the present itself waited for that blank: a
-        // wait begun while it is still on is that same wait and ends at once, or a late frame
-        // would cost one refresh more than on the device it stands in for.
+        // wait begun just after it returned is that same wait and ends at once, or a late frame
+        // would cost one refresh more than on the device it stands in for. "Just after" is
+        // within a blank's length of the return, not of the blank's start: on a loaded machine
+        // the present's sleep wakes past the blank often, and that lateness is the stand-in's.
         Guard guard(lock());
         const std::uint64_t period = refreshPeriod(), now = plat::os::performanceCounter();
         const std::uint64_t blank = state_->presentBlank;
         state_->presentBlank = 0;
-        if (blank != 0 && now / period == blank && (now % period) * kTotalLines / period < kBlankLines)
-            return Result::Ok;
+        if (blank != 0 && (now - state_->presentReturned) * kTotalLines / period < kBlankLines) return Result::Ok;
     }
     sleepToNextBlank();
     return Result::Ok;

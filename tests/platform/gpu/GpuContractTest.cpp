@@ -568,6 +568,31 @@ TEST_F(GpuContractEx, AWaitJustAfterAPresentEndsAtTheBlankThePresentWaitedFor) {
     EXPECT_EQ(plat::os::performanceCounter() / period, 4u);
 }
 
+// The present's sleep woke past its blank (here: its observer took 2 ms, more than the blank
+// lasts): a wait begun as it returns is still the wait for that blank.
+TEST_F(GpuContractEx, AWaitJustAfterAPresentThatReturnedLateEndsAtOnce) {
+    plat::os::testing::ManualClock clock(1000);
+    const std::uint64_t period = plat::os::performanceFrequency() * 1001 / 60000;
+    static plat::os::testing::ManualClock* lateClock = nullptr;
+    lateClock = &clock;
+    probe::setPresentObserver([](void*) { lateClock->AdvanceMicroseconds(2000); }, nullptr);
+    ASSERT_EQ(device->Present(), Result::Ok);
+    probe::setPresentObserver(nullptr, nullptr);
+    const std::uint64_t returned = plat::os::performanceCounter();
+    EXPECT_EQ(returned / period, 1u);
+    gpu::RasterStatus status{};
+    device->GetRasterStatus(&status);
+    ASSERT_FALSE(status.inVBlank) << "the present returned inside its blank: the case is not made";
+    ASSERT_EQ(device->WaitForVBlank(), Result::Ok);
+    EXPECT_EQ(plat::os::performanceCounter(), returned);
+    // Begun a millisecond after the present returned, a wait is for the next blank.
+    ASSERT_EQ(device->Present(), Result::Ok);
+    EXPECT_EQ(plat::os::performanceCounter() / period, 2u);
+    clock.AdvanceMicroseconds(1000);
+    ASSERT_EQ(device->WaitForVBlank(), Result::Ok);
+    EXPECT_EQ(plat::os::performanceCounter() / period, 3u);
+}
+
 TEST_F(GpuContract, CompositionAnswersAsTheProbeSays) {
     bool on = true;
     EXPECT_EQ(gpu::queryComposition(&on), Result::Ok);
