@@ -152,6 +152,9 @@ struct FieldHostHooks {
     // A new database character of a name and spec for a field object (-1 when the name is in
     // use or none can be made) and the release of the object's reference.
     std::int32_t (*createDatabaseChara)(const FixedName& name, const FixedName& spec) = nullptr;
+    // Tells a database character the id of its field object, which its scene actor takes as
+    // its field index.
+    void (*setDatabaseCharaFieldIndex)(std::int32_t chara, std::int32_t id) = nullptr;
     void (*releaseDatabaseChara)(std::int32_t chara) = nullptr;
     const ds::Datasheet* (*talkTable)() = nullptr;
     // The talk data's record of a talk id ("r_talk" and the loaded quests' talk sheets) and its

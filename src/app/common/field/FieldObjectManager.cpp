@@ -11,6 +11,7 @@
 #include <app/common/field/MessageManager.h>
 #include <app/common/field/TreasureBoxController.h>
 #include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/core/Scene.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <atomic>
@@ -21,6 +22,14 @@ namespace vireo::field {
 namespace {
 std::atomic<FieldObjectManager*> gManager{nullptr};
 std::atomic<std::int32_t> gAppearanceObject{-1};
+
+// The scene's actors take their role from the kind of their field object.
+std::int32_t fieldCharaType(std::int32_t id, bool* special) {
+    if (special) *special = false;
+    FieldObjectManager* m = gManager.load();
+    const FieldObject* object = m ? m->getObject(id) : nullptr;
+    return object ? std::int32_t(object->kindBits()) : 0;
+}
 }  // namespace
 
 FieldObjectManager* FieldObjectManager::getInstance() {
@@ -41,10 +50,14 @@ FieldObjectManager* FieldObjectManager::create() {
     // slot saved in the field reads as longer than a save.
     FieldSuspendSaveContainer::registerListener(&m->trains_);
     gManager.store(m);
+    scene::setFieldCharaTypeSource(&fieldCharaType);
     return m;
 }
 
-void FieldObjectManager::destroy() { delete gManager.exchange(nullptr); }
+void FieldObjectManager::destroy() {
+    scene::setFieldCharaTypeSource(nullptr);
+    delete gManager.exchange(nullptr);
+}
 
 FieldObject* FieldObjectManager::getObject(std::int32_t id) {
     if (std::uint32_t(id) >= std::uint32_t(kFieldObjectCount) || !inUse(id)) return nullptr;
@@ -71,6 +84,8 @@ std::int32_t FieldObjectManager::createObject(const FixedName& name, const Fixed
             if (records_[i].databaseChara < 0) {
                 records_[i].databaseChara = -1;
                 debugPrintf("[Field] no database character for %.15s (spec %.15s)\n", name.c_str(), specName.c_str());
+            } else if (hooks.setDatabaseCharaFieldIndex) {
+                hooks.setDatabaseCharaFieldIndex(records_[i].databaseChara, i);
             }
         }
         used_[i / 32] |= 1u << (i % 32);

@@ -70,6 +70,7 @@ struct FieldObject {
 
 class FieldObjectManager {
 public:
+    static constexpr std::uint32_t kKindPlayer = 1;  // the party leader the player moves
     static constexpr std::uint32_t kKindSymbol = 4;  // touching it starts an encounter
 
     // Null while no manager exists (logged once).

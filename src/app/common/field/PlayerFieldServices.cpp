@@ -373,7 +373,11 @@ bool PlayerFieldServices::partyLeaderSpec(FixedName* spec) {
 
 std::int32_t PlayerFieldServices::createFieldObject(const FixedName& spec) {
     FieldObjectManager* objects = FieldObjectManager::getInstance();
-    return objects != nullptr ? objects->createObject(spec, spec, 0) : -1;
+    const std::int32_t id = objects != nullptr ? objects->createObject(spec, spec, 0) : -1;
+    // The heroine's object is the player's: her scene actor takes the player's role from it.
+    if (FieldObject* object = id >= 0 ? objects->getObject(id) : nullptr)
+        object->setKindBits(FieldObjectManager::kKindPlayer);
+    return id;
 }
 
 FixedName PlayerFieldServices::modelName(std::int32_t) {

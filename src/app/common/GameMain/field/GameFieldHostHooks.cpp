@@ -184,6 +184,9 @@ void installGameFieldHostHooks() {
         const db::DatabaseCharaHandle chara = db::createChara(nullptr, name, spec);
         return chara.isEmpty() ? -1 : chara.getId();
     };
+    fieldHost.setDatabaseCharaFieldIndex = [](std::int32_t chara, std::int32_t id) {
+        db::setCharaFieldHandle(db::DatabaseCharaHandle(chara), id);
+    };
     fieldHost.releaseDatabaseChara = [](std::int32_t chara) { db::releaseChara(db::DatabaseCharaHandle(chara)); };
     // The party's start and placements resolve their marker index on the loaded map.
     fieldHost.markerMatrices = &gameMarkerMatrices;

@@ -239,11 +239,48 @@ void SceneActor::updateRole() {
         setRole(5);
         return;
     }
-    // The role by the field's character type comes with the field's character table.
-    static bool said = false;
-    if (!said) {
-        said = true;
-        debugPrintf("[SceneActor] updateRole: the database character type is not read yet\n");
+    const FieldCharaTypeSource source = fieldCharaTypeSource();
+    if (!source) {
+        static bool absent = false;
+        if (!absent) {
+            absent = true;
+            debugPrintf("[SceneActor] updateRole: the field's character table is absent\n");
+        }
+        return;
+    }
+    bool special = false;
+    const std::int32_t type = charaAuxId >= 0 ? source(charaAuxId, &special) : 0;
+    switch (type) {
+        case 1: {
+            setRole(1);
+            setRoleCode(-1);
+            // The player's main part collides as the player's group.
+            SceneActorActionPlayer* main = actionController ? actionController->mainPart : nullptr;
+            if ((objectFlagWord1 & bit(2)) && main && main->collisionGroup() != 6) {
+                main->setCollisionGroup(6);
+                main->markCollisionDirty();
+            }
+            break;
+        }
+        case 2:
+            setRole(4);
+            setRoleCode(-2);
+            break;
+        case 4:
+            setRole(special ? 3 : 2);
+            break;
+        default: {
+            setRole(2);
+            setRoleCode(-3);
+            // The battle's player handle that would make a battle actor the player comes with the
+            // battle's flags, which the scene does not read.
+            static bool said = false;
+            if (!said) {
+                said = true;
+                debugPrintf("[SceneActor] updateRole: the running battle's player handle is not read yet\n");
+            }
+            break;
+        }
     }
 }
 

@@ -1017,6 +1017,12 @@ void setCameraFarLimitSource(CameraFarLimitSource source);
 using CharaSpecFieldSource = bool (*)(const FixedName& spec, std::int32_t field, std::int32_t* value);
 void setCharaSpecFieldSource(CharaSpecFieldSource source);
 
+// The field character table's entry of an id: its 4-bit character type (0 for an unused id)
+// and its special flag. Installed by the field, which sits above the scene (null: type 0).
+using FieldCharaTypeSource = std::int32_t (*)(std::int32_t id, bool* special);
+void setFieldCharaTypeSource(FieldCharaTypeSource source);
+FieldCharaTypeSource fieldCharaTypeSource();
+
 // A row of a resident data sheet by name: its first float and its second word; false when the
 // sheet or the row is missing. Installed by the database's owner (null: no row is found).
 using ResidentRowSource = bool (*)(std::int32_t sheet, const FixedName& row, float* firstFloat,

@@ -405,6 +405,12 @@ void setCharaSpecFieldSource(CharaSpecFieldSource source) {
     gCharaSpecSource.store(source);
 }
 
+namespace {
+std::atomic<FieldCharaTypeSource> gFieldCharaTypeSource{nullptr};
+}
+void setFieldCharaTypeSource(FieldCharaTypeSource source) { gFieldCharaTypeSource.store(source); }
+FieldCharaTypeSource fieldCharaTypeSource() { return gFieldCharaTypeSource.load(); }
+
 std::int32_t Scene::createDebugPadCameraControl() {
     return SceneCameraControlByDebugPad::create();
 }

@@ -650,5 +650,58 @@ TEST_F(ActorFrameTest, FramesAndAPostingThreadShareTheActorLock) {
     takePosted();
 }
 
+
+// The field's character table as the role test gives it: id 10 + type, id 20 special type 4.
+std::int32_t roleTableType(std::int32_t id, bool* special) {
+    *special = id == 20;
+    if (id == 20) return 4;
+    return id >= 10 && id < 20 ? id - 10 : 0;
+}
+
+TEST_F(ActorFrameTest, TheRoleComesFromTheFieldCharacterTypeOfTheActorsFieldIndex) {
+    struct Case {
+        std::int32_t fieldIndex;
+        std::uint32_t flags1;
+        std::int32_t role, roleCode;
+    };
+    const Case cases[] = {
+        {11, 0, SceneObject::kRolePlayer, -1},
+        {12, 0, SceneObject::kRolePartyMember, -2},
+        {14, 0, 2, 7},  // a plain type 4 keeps its code
+        {20, 0, 3, 7},
+        {13, 0, 2, -3},
+        {-1, 0, 2, -3},  // no field index: type 0
+        {11, bit(27), 5, 7},
+    };
+    setFieldCharaTypeSource(&roleTableType);
+    for (const Case& c : cases) {
+        SceneActor* a = make();
+        a->setFieldIndex(c.fieldIndex);
+        a->objectFlagWord1 = c.flags1;
+        a->setRoleCode(7);
+        a->updateRole();
+        EXPECT_EQ(a->getRole(true), c.role) << c.fieldIndex;
+        EXPECT_EQ(a->roleCode, c.roleCode) << c.fieldIndex;
+    }
+    // The player with flag 2 has her main part collide as group 6 again; without it the
+    // part keeps its group.
+    for (const bool flag : {true, false}) {
+        SceneActor* a = make();
+        a->setFieldIndex(11);
+        a->objectFlagWord1 = flag ? bit(2) : 0;
+        SceneActorActionPlayer* main = a->actionController->mainPart;
+        main->setCollisionGroup(9);
+        a->updateRole();
+        EXPECT_EQ(main->collisionGroup(), flag ? 6 : 9) << flag;
+    }
+    // Without the table the role stays as it was.
+    setFieldCharaTypeSource(nullptr);
+    SceneActor* a = make();
+    a->setFieldIndex(11);
+    a->setRole(SceneObject::kRoleNpc);
+    a->updateRole();
+    EXPECT_EQ(a->getRole(true), SceneObject::kRoleNpc);
+}
+
 }  // namespace
 }  // namespace vireo::scene::test
