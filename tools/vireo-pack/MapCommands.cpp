@@ -855,9 +855,10 @@ int layoutCommand(const char* textPath, const char* outPath) {
             if (npc != npcInfos.end()) npcInfos.erase(npc);
             if (area != areaInfos.end()) areaInfos.erase(area);
         }
-        // Shown and made with the layout; a collision box is also set up with it: its body.
-        instanceRecords[w[1]] =
-            writer.Instance(w[1].c_str(), record, placement, w[0] == "collisionbox" ? 0x7 : 0x3, gameData);
+        // Shown and made with the layout; a collision box and a trigger box are also set up
+        // with it: their bodies (without one a trigger box never meets the heroine).
+        const bool bodied = w[0] == "collisionbox" || w[0] == "trigger";
+        instanceRecords[w[1]] = writer.Instance(w[1].c_str(), record, placement, bodied ? 0x7 : 0x3, gameData);
         ++placed;
     }
     if (placed == 0) return refuseText(textPath, nullptr, "no instance");

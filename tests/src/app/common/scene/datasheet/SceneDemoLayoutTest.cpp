@@ -2,6 +2,9 @@
 // "vireo-pack layout"), created through the game's layout system by the staged map load and
 // classified into the data sheet's instance table.
 #include <Kiva/Engine/Dw/SceneGraph/ReferenceObject.h>
+#include <Kiva/Engine/Kinet/Controller/PhysicsHost.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
 #include <Kiva/Engine/Lay/Calyra/API/LayoutAPI.h>
 #include <Kiva/Engine/Lay/Calyra/API/LayoutSystem.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/AttributeBaseObject.h>
@@ -23,6 +26,9 @@
 #include <app/common/effect/EffectObjectPool.h>
 #include <app/common/effect/ScreenFilterParamMixer.h>
 #include <plat/gpu/Testing.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/action/SceneActorParts.h>
+#include <app/common/scene/core/SceneCallback.h>
 #include <app/common/scene/core/SceneCollisionControler.h>
 #include <app/common/scene/datasheet/SceneDataSheet.h>
 #include <app/common/scene/datasheet/SceneDataSheet2.h>
@@ -48,6 +54,7 @@
 #include "../DemoSheets.h"
 #include "../SceneFixture.h"
 #include "../../../../../kiva/dw/Fixtures/ProgramRunner.h"
+#include "../../../../../kiva/layout/NullWorld.h"
 
 namespace Varn::Kiva::Engine::Dw::Renderer::CelestialFogCode {
 ::Varn::Kiva::Engine::Memory::Alternative::IHandle& CelestialFogVS();
@@ -95,15 +102,107 @@ protected:
         ds::DatasheetManager::destroyInstance();
         node_ = {};
         gNode = nullptr;
+        // A test that gave the layout a physics world: the layout's bodies went with it above,
+        // and the world takes the scene's resident ones, which the scene then forgets.
+        if (physics_) {
+            Scene::setPhysicsWorld(nullptr);
+            physics_.reset();
+        }
         if (Lay::GetLayoutSystem() != nullptr)
             Lay::TerminateLayoutSystem(::Varn::Kiva::Engine::Lay::Default::External::TerminateDefaultExternalManagers);
         SceneTest::TearDown();
+    }
+    // The layout's scene and the scene's own world: one physics world, as in the game.
+    void givePhysicsWorld() {
+        physics_ = std::make_unique<::Varn::Kiva::Engine::Kinet::Controller::PhysicsHost>();
+        ASSERT_TRUE(physics_->Initialize());
+        layoutWorld_.host = physics_.get();
+        Lay::GetLayoutSystem()->Initialize(&layoutWorld_, nullptr);
+        Scene::setPhysicsWorld(physics_->GetWorld());
+        ASSERT_TRUE(scene_->setupPhysicsWorld(0));
     }
     std::vector<std::uint8_t> bytes_;
     Lay::Resource::LayoutResourceNodeFactory factory_;
     SG::ReferencePtr<SG::Resource::ResourceNode> node_;
     std::unique_ptr<SceneDataSheet> sheet_;
+    std::unique_ptr<::Varn::Kiva::Engine::Kinet::Controller::PhysicsHost> physics_;
+    laytest::NullWorld layoutWorld_;
 };
+
+// Keeps the codes of the trigger events its object's boxes raise.
+class GateEventJournal : public SceneCallback {
+public:
+    std::int32_t invoke(std::int32_t, std::int32_t code, std::int32_t, const SceneValue16&,
+                        const SceneValue16&) override {
+        codes.push_back(code);
+        return 0;
+    }
+    std::vector<std::int32_t> codes;
+};
+
+// The demo's trigger boxes are set up with the layout: each has its body in the world, the
+// gate's switched on with every source bit, the map blocks' switched off. The scene's first
+// probe capsule, carrying the heroine's part record as her wait hook gives it, walked to the
+// wall through the gate's box on the world's steps and back, enters it once and leaves it once.
+TEST_F(SceneDemoLayoutTest, TheProbeCapsuleWalkedThroughTheGatesTriggerBoxEntersItOnceAndLeavesItOnce) {
+    namespace RD = ::Varn::Kiva::Engine::Kinet::RigidDynamics;
+    using ::Varn::Kiva::Engine::Math::Vector;
+    ASSERT_NO_FATAL_FAILURE(givePhysicsWorld());
+    MapLoadHooks hooks = mapLoadHooks();
+    hooks.makeLayoutInstance = [](Lay::Layout::ILayoutInstanceObject* instance) {
+        using Factory = Layout::VireoLayoutObjectFactory;
+        return Factory::createInstanceObject(instance, Factory::findInstanceInfo(instance)).release();
+    };
+    setMapLoadHooks(hooks);
+    ASSERT_EQ(1, sheet_->runMapLoad(100));
+    for (const char* name : {"gate_trigger", "area_village", "mb_square", "mb_well", "mb_gate"}) {
+        Lay::Layout::ILayoutInstanceObject* engine = sheet_->layoutManager->FindInstanceObjectByName(name);
+        ASSERT_NE(nullptr, engine) << name;
+        auto* part = engine->GetProperty() ? engine->GetProperty()->GetRigidBodyManipulator() : nullptr;
+        RD::RigidBody* body = part ? part->GetBody() : nullptr;
+        ASSERT_NE(nullptr, body) << name << " has no body";
+        const bool gate = std::string(name) == "gate_trigger";
+        EXPECT_EQ(gate, body->IsActive()) << name;
+        ASSERT_NE(nullptr, body->GetFirstShape()) << name;
+        EXPECT_EQ(gate ? 30 : 0, body->GetFirstShape()->GetShapeData()->userValue) << name;
+    }
+
+    scene_->setupResident();
+    RD::RigidBody* capsule = scene_->playerFollowerBodies[0];
+    ASSERT_NE(nullptr, capsule);
+    const std::int32_t heroine = scene_->createObject(kSceneObjectActor);
+    scene_->findObject(heroine)->setRole(SceneObject::kRolePlayer);
+    scene_->findObject(heroine)->rename(FixedName::fromText("pc"));
+    GateEventJournal journal;
+    for (std::int32_t e : {17, 18}) scene_->findObject(heroine)->addTrigger(journal.id(), e, 0, 1);
+    SceneActorActionController owner;
+    owner.ownerHandle = heroine;
+    SceneActorActionPlayer mainPart(&owner, 0);
+    printed();
+    auto walk = [&](float from, float to) {
+        const float step = from < to ? 0.25f : -0.25f;
+        for (float z = from; step > 0 ? z <= to : z >= to; z += step) {
+            capsule->SetUserData(&mainPart.userData());
+            capsule->SetActive(true);
+            capsule->SetPosition(Vector(0.0f, 0.0f, z, 1.0f));
+            physics_->OnFrame(10000);
+        }
+    };
+    walk(6.0f, -11.25f);
+    scene_->processCallbackRequests();
+    const std::string there = printed();
+    EXPECT_EQ(1u, count(there, "[OVERLAP_ENTER] <pc / gate_trigger>\n")) << there;
+    EXPECT_EQ(1u, count(there, "[OVERLAP_LEAVE] <pc / gate_trigger>\n")) << there;
+    EXPECT_EQ((std::vector<std::int32_t>{17, 18}), journal.codes);
+    journal.codes.clear();
+    walk(-11.25f, 6.0f);
+    scene_->processCallbackRequests();
+    const std::string back = printed();
+    EXPECT_EQ(1u, count(back, "[OVERLAP_ENTER] <pc / gate_trigger>\n")) << back;
+    EXPECT_EQ(1u, count(back, "[OVERLAP_LEAVE] <pc / gate_trigger>\n")) << back;
+    EXPECT_EQ((std::vector<std::int32_t>{17, 18}), journal.codes);
+    for (std::int32_t e : {17, 18}) scene_->findObject(heroine)->removeTrigger(journal.id(), e, 1, 0);
+}
 
 TEST_F(SceneDemoLayoutTest, TheBlockLayoutLoadsAndItsObjectsAreClassifiedWithTheirBoxes) {
     ASSERT_EQ(1, sheet_->runMapLoad(100));
