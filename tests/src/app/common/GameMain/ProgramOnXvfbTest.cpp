@@ -773,6 +773,40 @@ TEST_F(ProgramWalkingOnXvfb, TheDestinationsBeaconEffectStandsInTheFieldAndStays
     EXPECT_EQ(looks.back().beacon, 0) << seen;
 }
 
+// The gate's trigger box stands across her way to the wall: walking there, she enters it once
+// (its enter line names her object and the box), and walking back with S she leaves it.
+TEST_F(ProgramWalkingOnXvfb, WalkingToTheWallSheEntersTheGatesTriggerBoxAndWalkingBackSheLeavesIt) {
+    unsigned long window = 0;
+    ASSERT_TRUE(newGameFieldShows([](const Look& look) { return look.world(); }, &window))
+        << "no field:\n"
+        << seen << output();
+    ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
+        << "the field did not come to rest:\n"
+        << seen << output();
+    EXPECT_EQ(output().find("/ gate_trigger>"), std::string::npos) << "a contact before she walked: " << output();
+    ASSERT_NO_FATAL_FAILURE(walkToTheWall(window, looks.back()));
+    ASSERT_TRUE(waitForOutput(" / gate_trigger>\n")) << output();
+    const std::string walked = output();
+    auto lines = [](const std::string& text, const std::string& line) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+        return n;
+    };
+    const std::size_t enter = walked.find("[OVERLAP_ENTER] <");
+    ASSERT_NE(enter, std::string::npos) << walked;
+    const std::string who = walked.substr(enter + 17, walked.find(" / ", enter) - enter - 17);
+    EXPECT_FALSE(who.empty()) << walked;
+    EXPECT_EQ(lines(walked, "[OVERLAP_ENTER] <" + who + " / gate_trigger>\n"), 1u) << walked;
+    xvfb::run(server.display(), {"xdotool", "windowfocus", "--sync", std::to_string(window)});
+    ASSERT_EQ(xvfb::run(server.display(), {"xdotool", "keydown", "s"}).exitCode, 0);
+    const bool left = waitForOutput("[OVERLAP_LEAVE] <" + who + " / gate_trigger>\n");
+    xvfb::run(server.display(), {"xdotool", "keyup", "s"});
+    ASSERT_TRUE(left) << output();
+    const std::string back = output();
+    EXPECT_EQ(lines(back, "[OVERLAP_ENTER] <" + who + " / gate_trigger>\n"), 1u) << back;
+    EXPECT_EQ(lines(back, "[OVERLAP_LEAVE] <" + who + " / gate_trigger>\n"), 1u) << back;
+}
+
 // With no switch the demo is the game: a new game's first minute in the field, spent as a new
 // player spends it (a walk, the main menu opened and closed), opens no window of the demo's tour
 // (which, with VIREO_TOUR=1, asks its question a second into the field), and its log says what
