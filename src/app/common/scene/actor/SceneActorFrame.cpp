@@ -272,13 +272,8 @@ void SceneActor::updateRole() {
         default: {
             setRole(2);
             setRoleCode(-3);
-            // The battle's player handle that would make a battle actor the player comes with the
-            // battle's flags, which the scene does not read.
-            static bool said = false;
-            if (!said) {
-                said = true;
-                debugPrintf("[SceneActor] updateRole: the running battle's player handle is not read yet\n");
-            }
+            // In a battle its player's character is the player (-1 without a battle).
+            if (charaSpecId >= 0 && charaSpecId == api::getBattlePlayerHandle()) setRole(1);
             break;
         }
     }

@@ -694,6 +694,16 @@ TEST_F(ActorFrameTest, TheRoleComesFromTheFieldCharacterTypeOfTheActorsFieldInde
         a->updateRole();
         EXPECT_EQ(main->collisionGroup(), flag ? 6 : 9) << flag;
     }
+    // In a battle the actor of its player's character is the player.
+    api::setBattlePlayerHandleSource([] { return std::int32_t(33); });
+    for (const std::int32_t handle : {33, 34}) {
+        SceneActor* a = make();
+        a->setFieldIndex(13);
+        a->setBattleHandle(handle);
+        a->updateRole();
+        EXPECT_EQ(a->getRole(true), handle == 33 ? SceneObject::kRolePlayer : SceneObject::kRoleNpc) << handle;
+    }
+    api::setBattlePlayerHandleSource(nullptr);
     // Without the table the role stays as it was.
     setFieldCharaTypeSource(nullptr);
     SceneActor* a = make();
