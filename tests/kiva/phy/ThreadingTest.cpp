@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include <plat/os/Clock.h>
 #include <plat/os/Thread.h>
 
 #include <Kiva/Engine/Kinet/Base/Threading/Win32Thread.h>
@@ -127,114 +128,69 @@ TEST(PhysicsSemaphore, HandOffsLoseNoReleaseWhetherTheWaitersSpinOrSleep) {
     }
 }
 
-// A wait whose count is there keeps the spin budget; waits whose releases come long after
-// their spin ran out halve it, down to the floor, so that on a machine short of cores a waiter
-// sleeps instead of keeping the releasing thread from running. The budget never passes the
-// spins set.
-TEST(PhysicsSemaphore, SpinsThatRunOutShrinkTheNextWaitsSpinsToTheFloor) {
-    Th::Semaphore s;
-    ASSERT_TRUE(s.Create(1, 1, 50000));
-    EXPECT_EQ(s.SpinLimit(), 50000);
-    for (int i = 0; i < 10; ++i) {
-        s.Wait();
-        s.Release();
-    }
-    EXPECT_EQ(s.SpinLimit(), 50000);
-    s.Wait();
-    // Each round's release comes well after a spin of 50,000 pauses; a loaded machine may
-    // start the waiter late enough to find the count, so rounds go on until the floor.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    int rounds = 0;
-    while (s.SpinLimit() > Th::Semaphore::kMinSpins && std::chrono::steady_clock::now() < deadline) {
-        std::atomic<bool> started{false};
-        std::thread waiter([&] {
-            started = true;
-            s.Wait();
-        });
-        while (!started.load()) std::this_thread::yield();
-        std::this_thread::sleep_for(std::chrono::milliseconds(40));
-        s.Release();
-        waiter.join();
-        ++rounds;
-    }
-    EXPECT_EQ(s.SpinLimit(), Th::Semaphore::kMinSpins) << rounds << " rounds";
-    EXPECT_GE(rounds, 9);  // halving from 50,000 takes nine spins that ran out at least
-    s.SetSpins(10);
-    EXPECT_EQ(s.SpinLimit(), 10);
-}
-
-// One wait on s in a thread of its own, released by this thread releaseAfter after the waiter
-// started.
-void WaitReleasedAfter(Th::Semaphore& s, std::chrono::microseconds releaseAfter) {
-    std::atomic<bool> started{false};
-    std::thread waiter([&] {
-        started = true;
-        s.Wait();
-    });
-    while (!started.load()) std::this_thread::yield();
-    const auto at = std::chrono::steady_clock::now() + releaseAfter;
-    while (std::chrono::steady_clock::now() < at) {
-    }
-    s.Release();
-    waiter.join();
-}
-
-// From the floor, spins that ran out just before their release grow the budget back: a
-// release within a wake-up's time of the spin's end, or, waiting through another thread's
-// work, within the time the full spins last. Releases later than that keep it at the floor,
-// and so do near misses on a machine short of processors. The machine's own load is kept
-// out (its preemptions would count it short of processors); it may still delay a release
-// or a wake-up past those bounds, so the rounds that should grow go on until they have.
-TEST(PhysicsSemaphore, SpinsThatRunOutJustBeforeTheReleaseGrowTheBudgetBack) {
+// Spins that ran out leave the next waits' spins as they were: each round's release comes
+// long after a full spin of 50,000 pauses, and the waits after it spin the full spins again,
+// or the crowded limit while the machine counts as short of processors.
+TEST(PhysicsSemaphore, SpinsThatRunOutKeepTheNextWaitsSpins) {
     using Th::testing::Crowding;
-    constexpr std::int32_t kFloor = Th::Semaphore::kMinSpins;
-    const struct {
-        const char* name;
-        bool throughWork;
+    struct Case {
         Crowding crowding;
-        std::chrono::microseconds releaseAfter;
-        std::int32_t atLeast;  // 0: stays at the floor
+        std::int32_t spins, limit;
     } cases[] = {
-        {"a few microseconds after the floor's spin", false, Crowding::Never, std::chrono::microseconds(5),
-         4 * kFloor},
-        {"long after the floor's spin", false, Crowding::Never, std::chrono::microseconds(2000), 0},
-        {"through work, within the full spins", true, Crowding::Never, std::chrono::microseconds(300),
-         16 * kFloor},
-        {"through work, after the full spins", true, Crowding::Never, std::chrono::microseconds(40000), 0},
-        {"just after the floor's spin, short of processors", false, Crowding::Always,
-         std::chrono::microseconds(5), 0},
-        {"through work, short of processors", true, Crowding::Always, std::chrono::microseconds(300), 0},
+        {Crowding::Never, 50000, 50000},
+        {Crowding::Always, 50000, Th::Semaphore::kCrowdedSpins},
+        {Crowding::Always, 10, 10},
     };
     struct DetectAgain {
         ~DetectAgain() { Th::testing::SetCrowding(Crowding::Detected); }
     } detectAgain;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Th::testing::SetCrowding(Crowding::Never);
-        Th::Semaphore s;
-        ASSERT_TRUE(s.Create(0, 1, 50000));
-        // To the floor first: short spins, each released long after it ran out.
-        s.SetSpins(1000);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (s.SpinLimit() > kFloor && std::chrono::steady_clock::now() < deadline)
-            WaitReleasedAfter(s, std::chrono::milliseconds(2));
-        s.SetSpins(50000);
-        ASSERT_EQ(s.SpinLimit(), kFloor);
-        s.SetSpinThroughWork(c.throughWork);
+    for (const Case& c : cases) {
         Th::testing::SetCrowding(c.crowding);
-        if (c.atLeast == 0) {
-            for (int round = 0; round < 5; ++round) WaitReleasedAfter(s, c.releaseAfter);
-            EXPECT_EQ(s.SpinLimit(), kFloor);
-            continue;
+        Th::Semaphore s;
+        ASSERT_TRUE(s.Create(0, 1, c.spins));
+        for (int round = 0; round < 3; ++round) {
+            std::thread waiter([&] { s.Wait(); });
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            s.Release();
+            waiter.join();
+            EXPECT_EQ(s.SpinLimit(), c.limit) << c.spins << " spins, round " << round;
         }
-        int rounds = 0;
-        while (s.SpinLimit() < c.atLeast && std::chrono::steady_clock::now() < deadline) {
-            WaitReleasedAfter(s, c.releaseAfter);
-            ++rounds;
-        }
-        EXPECT_GE(s.SpinLimit(), c.atLeast) << rounds << " rounds";
-        EXPECT_GE(rounds, 2);  // doubling from the floor takes several spins that ran out
     }
+}
+
+// A spinner whose clock jumps by a scheduler's turn between two of its readings lost its
+// processor: it sleeps instead of spinning on, and the waits of the next 100 ms spin the
+// crowded limit. The manual clock makes the jump; were it not seen, the waiter would spin
+// its 50 million pauses (seconds) and the limit would never fall.
+TEST(PhysicsSemaphore, ASpinnerThatLostItsProcessorSleepsAndTheWaitsSpinLessForAWhile) {
+    Th::testing::SetCrowding(Th::testing::Crowding::Detected);
+    // A second past the real clock: whatever crowding earlier waits saw has ended there.
+    plat::os::testing::ManualClock clock(plat::os::microseconds() + 1000000);
+    Th::Semaphore s;
+    constexpr std::int32_t kSpins = 50000000;
+    ASSERT_TRUE(s.Create(0, 1, kSpins));
+    ASSERT_EQ(s.SpinLimit(), kSpins);
+    std::atomic<bool> started{false}, through{false};
+    std::thread waiter([&] {
+        started = true;
+        s.Wait();
+        through = true;
+    });
+    while (!started.load()) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    clock.AdvanceMilliseconds(2);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (s.SpinLimit() != Th::Semaphore::kCrowdedSpins && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(s.SpinLimit(), Th::Semaphore::kCrowdedSpins);
+    EXPECT_FALSE(through.load());
+    s.Release();
+    waiter.join();
+    EXPECT_TRUE(through.load());
+    clock.AdvanceMilliseconds(99);
+    EXPECT_EQ(s.SpinLimit(), Th::Semaphore::kCrowdedSpins);
+    clock.AdvanceMilliseconds(2);
+    EXPECT_EQ(s.SpinLimit(), kSpins);
 }
 
 TEST(PhysicsSemaphore, EachReleaseWakesOneSleeperAndTheCountKeepsItsMaximum) {

@@ -27,18 +27,19 @@ public:
 // or sees it become so while spinning (up to spins pauses, a few tens of nanoseconds each),
 // takes it without a system call; only then does it sleep on the handle, and only a release
 // that finds sleepers (the count below zero) wakes one through it. Hand-offs between threads
-// that follow each other closely so never wait for the scheduler. How far a wait spins adapts:
-// a spin that succeeded lets the budget grow to twice what it took, up to spins, and a spin
-// that ran out while the release came within a wake-up's time of its end (a few tens of
-// microseconds; spinning on would have cost less than the sleep) doubles it. A release that
-// came later halves it, down to kMinSpins; so does a machine short of processors, where
-// spinning keeps the other threads from running: once a spinner lost its processor while it
-// spun, or a woken waiter waited long for one, no spin that runs out grows any budget of the
-// process for the next 100 ms. Times are read from the performance counter.
+// that follow each other closely so never wait for the scheduler.
+// Every wait spins its full spins, unless the machine is short of processors: once a spinner
+// lost its processor for a scheduler's turn while it spun (it stops spinning and sleeps), the
+// waits of the process spin kCrowdedSpins at most for the next 100 ms, since spinning then
+// keeps the threads they wait for from running. Waits that spun less after spins that ran
+// out, and counted a woken waiter's wait for a processor as crowding, slept through the
+// step's hand-offs: a sleeper woken on a busy machine waits longer for a processor than the
+// spin it saved (the world's step at 1,000 bodies took about twice its time at loads of 15
+// to 40 on 15 cores). Times are read from the performance counter.
 class Semaphore {
 public:
     static constexpr std::int32_t kDefaultSpins = 256;
-    static constexpr std::int32_t kMinSpins = 64;
+    static constexpr std::int32_t kCrowdedSpins = 64;
 
     Semaphore() = default;
     ~Semaphore() { Close(); }
@@ -53,33 +54,21 @@ public:
     bool IsCreated() const { return handle_ != nullptr; }
     // How long the waits that start from now on spin before they sleep; any thread may set it.
     void SetSpins(std::int32_t spins) { spins_.store(spins < 0 ? 0 : spins, std::memory_order_relaxed); }
-    // The pauses the next wait spins at most: the adapted budget within the spins set.
+    // The pauses a wait that starts now spins at most: the spins set, or fewer while the
+    // machine counts as short of processors.
     std::int32_t SpinLimit() const;
-    // For waits on a thread that is busy with work of its own, not on one that first has to
-    // be woken or given a processor (a step worker waiting while the parent builds a tree
-    // alone): a spin that ran out while the release still came within the time the full spins
-    // last doubles the budget too, since spinning on would have saved the sleep. Off after
-    // Create.
-    void SetSpinThroughWork(bool on) { spinThroughWork_.store(on, std::memory_order_relaxed); }
 
 private:
-    void GrowTo(std::int32_t worth);
-    void Grow(std::int32_t took, std::int32_t spins);  // a spin that succeeded after took pauses
-    void Shrink(std::int32_t limit);                   // a spin of limit pauses that was wasted
-
     alignas(64) std::atomic<std::int32_t> count_{0};  // below zero: minus the sleepers
     std::int32_t maximum_ = 0;
     std::atomic<std::int32_t> spins_{0};
-    std::atomic<std::int32_t> budget_{0};    // what the last waits' spins say is worth spinning
-    std::atomic<bool> spinThroughWork_{false};
-    std::atomic<std::uint64_t> releasedAt_{0};  // counter time of the last release that woke a sleeper
     plat::os::Semaphore* handle_ = nullptr;  // the sleepers' wake-ups
 };
 
 namespace testing {
 // Whether the waits count the machine as short of processors: as they see it (Detected, the
-// default), or never or always, for tests of the budget that other load on the machine must
-// not sway. Any thread; for the whole process.
+// default), or never or always, for tests that other load on the machine must not sway. Any
+// thread; for the whole process.
 enum class Crowding { Detected, Never, Always };
 void SetCrowding(Crowding crowding);
 }  // namespace testing

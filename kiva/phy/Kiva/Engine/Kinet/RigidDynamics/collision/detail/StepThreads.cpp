@@ -87,9 +87,6 @@ void MakeCompactWalk(const BvNode* nodes, std::int32_t count, WalkNode* walk) {
 GeneralThreadMessage::GeneralThreadMessage(std::int32_t owner) : owner_(owner) {
     std::memset(ring_, 0, sizeof(ring_));
     filled_.Create(0, kSlots - 1, ParentThread::kIdleSpins);
-    // Between two messages the poster is at work (the parent building a tree alone, or the
-    // caller's frame): spinning through a share of work that ends within the spins pays.
-    filled_.SetSpinThroughWork(true);
     free_.Create(kSlots - 1, kSlots - 1);
     lock_.Create(1, 1);
 }
