@@ -16,6 +16,7 @@
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/db/party/DatabasePartyMember.h>
 #include <app/common/effect/EffectManager.h>
+#include <app/common/field/FieldObjectManager.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/core/IGuiProductDeleteListener.h>
 #include <app/common/gui/product/hud/GuiAugur.h>
@@ -304,6 +305,19 @@ void GameBattleServices::showDebugText(const char* text, std::uint32_t colour, s
 
 // The same queue the scripts' trophy requests take; the settlement never waits for it.
 void GameBattleServices::unlockTrophy(std::int32_t index) { trophy::requestUnlock(index); }
+
+void GameBattleServices::sendFieldDrop(const FixedName& item, std::int32_t, const float position[4]) {
+    field::FieldObjectManager* objects = field::FieldObjectManager::getInstance();
+    if (objects == nullptr) {
+        static ::Varn::Kiva::Engine::SaidOnce said;
+        if (said.First()) debugPrintf("[battle] no field: the drop <%s> is not laid\n", item.c_str());
+        return;
+    }
+    // The field's drop count is the item's presence: one lies on the ground.
+    objects->itemDrops().dropRareItem(position, item, 0, 0);
+    debugPrintf("[battle] <%s> dropped at (%.2f, %.2f, %.2f)\n", item.c_str(), double(position[0]),
+                double(position[1]), double(position[2]));
+}
 
 namespace {
 

@@ -93,6 +93,9 @@ public:
     void writeBackCharaStates() override;
     // The settlement's trophies go to the trophy queue.
     void unlockTrophy(std::int32_t index) override;
+    // A field drop goes to the field's item drops, laid on the ground below where it fell
+    // (nothing, said once, without a field).
+    void sendFieldDrop(const FixedName& item, std::int32_t count, const float position[4]) override;
     // The GUI's damage numbers at the scene object's place: a hit's popup, and a message popup
     // over a battle character (a stale handle is reported and shows nothing).
     void hudDamagePopup(const battle::BattleDamagePopup& popup) override;

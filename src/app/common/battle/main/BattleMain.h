@@ -196,6 +196,19 @@ public:
     // The scene's drop item into the result: 1 when added (a chance in 1/10,000 drawn below
     // 10,000, printed), else 0.
     std::int32_t rollSceneDropItem(const db::BattleSceneDrop& drop);
+    // Where the field's drops fell: each item dropped for the field keeps the place of the
+    // last character that dropped it (its ground under the character), so the settlement
+    // lays it there; an item without a place lies at the stage's centre. Emptied by
+    // prepareBattle; at most one place per kind the result can hold.
+    static constexpr std::int32_t kFieldDropPlaces = 16;
+    struct FieldDropPlace {
+        FixedName item{};
+        Varn::Kiva::Engine::Math::Vector position{};
+    };
+    void noteFieldDropPlace(const FixedName& item, const Varn::Kiva::Engine::Math::Vector& position);
+    Varn::Kiva::Engine::Math::Vector fieldDropPlace(const FixedName& item) const;
+    FieldDropPlace fieldDropPlaces[kFieldDropPlaces];
+    std::int32_t fieldDropPlaceCount = 0;
     // GP received in this battle.
     std::int32_t gpGained = 0;
     // Closes the fight once (bit 46): the enemy AI stops, an open pause mark ends

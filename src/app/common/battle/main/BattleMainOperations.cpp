@@ -38,6 +38,7 @@ void BattleMain::prepareBattle() {
     // The per-battle tallies the score reads; the cast raises the enemy rank as it joins.
     highestEnemyRank = 0;
     usedItemCount = 0;
+    fieldDropPlaceCount = 0;
     scriptBridge.onInitFirst();
     createCast();
     for (std::int32_t type = 0; type < kBattleCameraCount; ++type) createBattleCamera(type);

@@ -81,6 +81,10 @@ public:
     // debug input, bit 0x4000000 the kill shortcut), whether it is paused and whether the main
     // state machine is in its system-end state.
     virtual std::uint32_t applicationFlags() { return 0; }
+    // The application's game flags, a record of its own apart from the flag word: bits 2, 3
+    // and 4 of its first word become battle flags 21 (no result bookkeeping), 22 (a run of
+    // battles goes on) and 23 at stage placement. Without the record, none is set.
+    virtual std::uint32_t applicationGameFlags() { return 0; }
     virtual std::uint32_t applicationOptions2() { return 0; }
     virtual void setApplicationOptions2Bits(std::uint32_t /*bits*/) {}
     virtual bool applicationPaused() { return false; }
@@ -445,7 +449,8 @@ public:
     virtual std::int32_t battleCount();
     virtual void setBattleCount(std::int32_t count);
     virtual void unlockTrophy(std::int32_t index);
-    virtual void sendFieldDrop(const FixedName& item, std::int32_t count);
+    // A field drop lies at the position (the place the character that dropped it fell).
+    virtual void sendFieldDrop(const FixedName& item, std::int32_t count, const float position[4]);
     virtual void addInventoryItem(const FixedName& item, std::int32_t count);
     // Battle flow: the current item-drop rank 0..5.
     virtual std::int32_t dropRank() { return 0; }

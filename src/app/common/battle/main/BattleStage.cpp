@@ -58,7 +58,7 @@ std::int32_t BattleMain::placeStage(const BattleSceneRequest& request, std::int3
     // keeps its matrix, size and shape.
     debugPrintf("------------------ stage pos ------------------\n");
     debugPrintf("stage_pos_y = %f\n", double(stageMatrix.row[3].y));
-    const std::uint32_t app = battleServices().applicationFlags();
+    const std::uint32_t app = battleServices().applicationGameFlags();
     setFlag(21, (app & (1u << 2)) != 0);
     // Bit 22 continues a run of battles in the result records; otherwise the run starts over.
     setFlag(22, (app & (1u << 3)) != 0);

@@ -230,7 +230,11 @@ bool BattleChara::rollItemDrop(const db::BattleCharaSpecDrop& entry, std::int32_
                 int(entry.maxCount));
 
     const db::ItemInfo item(entry.item);
-    addDropToBattleResult(entry, count, rankMargin, flags);
+    if (addDropToBattleResult(entry, count, rankMargin, flags) && (flags & kFieldDropFlag) != 0 && battle != nullptr) {
+        Varn::Kiva::Engine::Math::Vector at;
+        getPosition(&at);
+        battle->noteFieldDropPlace(entry.item, at);
+    }
     if (item.isBound() && item.getCategory() == kItemCategoryRare && firstRare) {
         services.playRareDropEffect(handle());
         firstRare = false;

@@ -45,11 +45,30 @@ void BattleServices::setBattleCount(std::int32_t count) { db::setBattleCount(cou
 void BattleServices::unlockTrophy(std::int32_t index) {
     if (gNoTrophySaid.First()) debugPrintf("[battle] no trophy service: trophy %d not unlocked\n", index);
 }
-void BattleServices::sendFieldDrop(const FixedName& item, std::int32_t) {
-    if (gNoFieldDropSaid.First()) debugPrintf("[battle] no field item drops yet: <%s> not dropped\n", item.c_str());
+void BattleServices::sendFieldDrop(const FixedName& item, std::int32_t, const float*) {
+    if (gNoFieldDropSaid.First()) debugPrintf("[battle] no field item drops: <%s> not dropped\n", item.c_str());
 }
 void BattleServices::addInventoryItem(const FixedName& item, std::int32_t count) {
     db::addItem(&item, count, 0);
+}
+
+void BattleMain::noteFieldDropPlace(const FixedName& item, const Varn::Kiva::Engine::Math::Vector& position) {
+    for (std::int32_t i = 0; i < fieldDropPlaceCount; ++i)
+        if (fieldDropPlaces[i].item == item) {
+            fieldDropPlaces[i].position = position;
+            return;
+        }
+    // The result keeps at most as many kinds: a further one has no drop to place.
+    if (fieldDropPlaceCount >= kFieldDropPlaces) return;
+    fieldDropPlaces[fieldDropPlaceCount++] = {item, position};
+}
+
+Varn::Kiva::Engine::Math::Vector BattleMain::fieldDropPlace(const FixedName& item) const {
+    for (std::int32_t i = 0; i < fieldDropPlaceCount; ++i)
+        if (fieldDropPlaces[i].item == item) return fieldDropPlaces[i].position;
+    Varn::Kiva::Engine::Math::Vector centre = stageMatrix.row[3];
+    centre.w = 1.0f;
+    return centre;
 }
 
 void BattleMain::settleBattle() {
@@ -154,7 +173,11 @@ void BattleMain::settleScore(bool full) {
         for (std::int32_t i = 0; i < result.getDropCount(); ++i) {
             const db::BattleDrop& d = result.getDrop(i);
             if ((d.kind & 0x20u) != 0) {
-                if (keepsFieldDrops(sceneId)) s.sendFieldDrop(d.item, d.count);
+                if (keepsFieldDrops(sceneId)) {
+                    const Varn::Kiva::Engine::Math::Vector at = fieldDropPlace(d.item);
+                    const float position[4] = {at.x, at.y, at.z, 1.0f};
+                    s.sendFieldDrop(d.item, d.count, position);
+                }
             } else if ((d.kind & db::kDropKindAbilityBit) == 0) {
                 s.addInventoryItem(d.item, d.count);
             }

@@ -261,7 +261,7 @@ TEST_F(BattleStageTest, RaysAnswerTheCollisionThePlaneOrTheEndPoint) {
 }
 
 struct AppFlagServices : StageServices {
-    std::uint32_t applicationFlags() override { return app; }
+    std::uint32_t applicationGameFlags() override { return app; }
     std::uint32_t app = 0;
 };
 

@@ -243,6 +243,7 @@ TEST_F(DropTest, FieldDropRareEffectAndInformation) {
     f["u14DropProbEnd2"] = "10000";
     f["u7DropCndNum0"] = "1";
     BattleChara* c = enemy(f);
+    services_.matrices[c->sceneObjectHandle] = at(3.0f, 0.5f, -2.0f);
     EXPECT_TRUE(c->rollItemDrops());
     ASSERT_EQ(result().getDropCount(), 3);
     EXPECT_EQ(result().getDrop(0).item, name("herb"));
@@ -250,6 +251,13 @@ TEST_F(DropTest, FieldDropRareEffectAndInformation) {
     EXPECT_EQ(result().getDrop(0).kind & 0x20, 0x20);
     EXPECT_EQ(services_.rareEffects, 1);
     EXPECT_EQ(services_.revealed, (std::vector<std::int32_t>{56, 57, 58}));
+    // The field's drop keeps the place where the character fell; the bag's items keep none.
+    ASSERT_EQ(battle_->fieldDropPlaceCount, 1);
+    EXPECT_EQ(battle_->fieldDropPlaces[0].item, name("herb"));
+    const Vector fell = battle_->fieldDropPlace(name("herb"));
+    EXPECT_FLOAT_EQ(fell.x, 3.0f);
+    EXPECT_FLOAT_EQ(fell.y, 0.5f);
+    EXPECT_FLOAT_EQ(fell.z, -2.0f);
 }
 
 TEST_F(DropTest, CountBoundsAndTheirReport) {

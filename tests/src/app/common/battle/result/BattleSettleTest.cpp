@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <util/lib_gf/PlayLog.h>
 
+#include <array>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,7 +30,7 @@ class SettleServices : public BattleServices {
 public:
     bool isDeathZoneBattle() override { return deathZone; }
     std::uint32_t fieldBattleFlags() override { return fieldFlags; }
-    std::uint32_t applicationFlags() override { return appFlags; }
+    std::uint32_t applicationGameFlags() override { return appFlags; }
     std::int32_t sceneEndingKind(std::int32_t) override { return endKind; }
     std::int32_t battleConstant(const char* name, std::int32_t fallback) override {
         return std::string(name) == "iDZGpAdd" ? 1500 : fallback;
@@ -41,7 +43,10 @@ public:
     std::int32_t battleCount() override { return count; }
     void setBattleCount(std::int32_t c) override { count = c; }
     void unlockTrophy(std::int32_t index) override { trophies.push_back(index); }
-    void sendFieldDrop(const FixedName& item, std::int32_t n) override { fieldDrops.emplace_back(item.c_str(), n); }
+    void sendFieldDrop(const FixedName& item, std::int32_t n, const float position[4]) override {
+        fieldDrops.emplace_back(item.c_str(), n);
+        fieldDropPlaces.push_back({position[0], position[1], position[2]});
+    }
     void addInventoryItem(const FixedName& item, std::int32_t n) override { bagged.emplace_back(item.c_str(), n); }
 
     bool deathZone = false;
@@ -53,6 +58,7 @@ public:
     std::int32_t count = 0;
     std::vector<std::int32_t> trophies;
     std::vector<std::pair<std::string, std::int32_t>> fieldDrops, bagged;
+    std::vector<std::array<float, 3>> fieldDropPlaces;
 };
 
 class BattleSettleTest : public db::test::DbSheetTest {
@@ -252,6 +258,28 @@ TEST_F(BattleSettleTest, FieldDropsStayOutOfTheListedScenesAndResultItemsAreLeft
         EXPECT_TRUE(services_.bagged.empty());
         EXPECT_EQ(committed().getDropCount(), 2);
     }
+}
+
+TEST_F(BattleSettleTest, FieldDropsLieWhereTheirCharacterFellOrAtTheStageCentre) {
+    db::addBattleResultItem(FixedName::fromText("ore"), 0, 0, 0x20);
+    db::addBattleResultItem(FixedName::fromText("potion"), 0, 0, 0x20);
+    db::addBattleResultItem(FixedName::fromText("potion"), 2, 0, 0);
+    decide(7, 1);
+    battle_->stageMatrix.row[3] = Varn::Kiva::Engine::Math::Vector(-4.0f, 1.0f, 6.0f, 1.0f);
+    battle_->noteFieldDropPlace(FixedName::fromText("ore"), Varn::Kiva::Engine::Math::Vector(1.0f, 0.0f, 2.0f, 1.0f));
+    // A second character of the same drop moves its place to where it fell.
+    battle_->noteFieldDropPlace(FixedName::fromText("ore"), Varn::Kiva::Engine::Math::Vector(3.0f, 0.5f, 9.0f, 1.0f));
+    battle_->settleBattle();
+    ASSERT_EQ(services_.fieldDrops.size(), 2u);
+    std::map<std::string, std::array<float, 3>> places;
+    for (std::size_t i = 0; i < services_.fieldDrops.size(); ++i)
+        places[services_.fieldDrops[i].first] = services_.fieldDropPlaces[i];
+    EXPECT_EQ(places["ore"], (std::array<float, 3>{3.0f, 0.5f, 9.0f}));
+    EXPECT_EQ(places["potion"], (std::array<float, 3>{-4.0f, 1.0f, 6.0f}));
+    EXPECT_EQ(services_.bagged, (std::vector<std::pair<std::string, std::int32_t>>{{"potion", 2}}));
+    // The next battle starts without the places.
+    battle_->prepareBattle();
+    EXPECT_EQ(battle_->fieldDropPlaceCount, 0);
 }
 
 TEST_F(BattleSettleTest, StagePlacementStartsTheRunOverUnlessTheGameContinuesIt) {
