@@ -7,6 +7,7 @@
 #include <app/common/GameMain/field/GameFieldOutfitColours.h>
 #include <app/common/GameMain/field/GameFieldQuestServices.h>
 #include <app/common/GameMain/field/GameFieldTalks.h>
+#include <app/common/GameMain/field/GameFieldTreasure.h>
 #include <app/common/GameMain/field/GameItemDropServices.h>
 #include <app/common/GameMain/field/GameMissionNpcWorld.h>
 #include <app/common/GameMain/field/GamePlayerFieldServices.h>
@@ -74,6 +75,7 @@ void runGameFieldFrame(zone::ZoneInterface& zones) {
     // The population follows the data sheet that exists now (made or replaced between frames).
     attachGamePopulation();
     root->updateFrame(zones.intervalTicks());
+    pickUpGameLostItem();
     followPlayerGarbColours();
     const field::FieldWorldTimerManager& clock = field::FieldWorldTimerManager::instance();
     if (db::DatabasePartyManager* party = db::DatabasePartyManager::instance())

@@ -2,6 +2,8 @@
 #include <app/common/GameMain/startup/AppGame.h>
 
 #include <app/common/cinema/CinemaApi.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/battle/DatabaseDatasheetInfo.h>
 #include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/effect/EffectApi.h>
@@ -205,6 +207,14 @@ std::int32_t GameMissionNpcWorld::mobAreaValue() {
 bool GameMissionNpcWorld::isPopulationSteady() {
     // While the character population shows or hides NPCs every entry is evaluated each frame.
     return field::FieldCharaPopManager::instance().state() == field::FieldCharaPopManager::kSteady;
+}
+
+bool GameMissionNpcWorld::mayDropItem(const FixedName& name) {
+    if (db::isScriptModeB()) return false;
+    const db::ItemInfo item(name);
+    if (item.isBound()) return true;
+    debugPrintf("[Population] the item %.16s is in no item table row: it is not laid on the ground\n", name.c_str());
+    return false;
 }
 
 void GameMissionNpcWorld::playerPosition(float out[3]) {

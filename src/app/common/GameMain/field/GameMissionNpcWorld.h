@@ -22,6 +22,8 @@ public:
     bool hasLiveSceneObject(const FixedName& name) override;
     bool isCutsceneRunning() override;
     bool isHidden(const field::ai::MissionNpc& npc) override;
+    // An item may lie on the ground when the item table holds it, outside script mode B.
+    bool mayDropItem(const FixedName& name) override;
     std::int32_t showPlaceholder(const float position[3]) override;
     void releasePlaceholder(std::int32_t handle) override;
     bool charaSpecWords(const field::ai::MissionNpc& npc, std::uint32_t* aiWord, std::uint32_t* numberWord) override;

@@ -812,6 +812,12 @@ public:
     const ObjectNpcList& freeObjects() const { return objectFree_; }
     const ObjectNpcList& pendingObjects() const { return objectPending_; }
     const ObjectNpcList& activeObjects() const { return objectActive_; }
+    // A lost item lying on the ground is picked up by walking over it: the nearest shown one
+    // whose place lies within reach of the point (3-D distance), its activation over and not
+    // taken yet; null none.
+    ObjectNpc* lostItemWithin(const float at[3], float reach);
+    // Takes it off the ground: the object retires, so its hide gives its node back.
+    static void takeLostItem(ObjectNpc& npc);
     const std::uint8_t* objectSet() const { return objectSet_; }
     // An object-set change: both name lists (128 each at most, descending by sort key, ending at
     // the first empty name; no previous list: every name is new) are merged. A new name joins the
@@ -1003,6 +1009,8 @@ private:
     bool followBackground();
     void followObjectSet();
     void spawnObject();
+    // Once the spawn order is spent: the next lost item, placed by a free object NPC.
+    void spawnLostItem();
     void retireObject(const FixedName& name);
     void stepObjects(bool frozen, bool skipRoundRobin);
     std::int32_t interestCursor_ = 0;  // the next interest slot to evaluate

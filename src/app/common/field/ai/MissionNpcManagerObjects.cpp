@@ -67,6 +67,9 @@ bool MissionNpcManager::deactivateObjectNpc(std::int32_t index) {
     remove(objectActive_, n);
     n->deactivate(*this, *world_);
     if (n->flags & ObjectNpc::kRetire) {
+        // A retired lost item (taken, or displaced by a newer one) gives its node back: kept
+        // placed, it would hold its slot for good.
+        releaseLostItem(n->lostItem);
         world_->resetObject(*n);
         clearObject(*n);
         append(objectFree_, n);
@@ -185,7 +188,11 @@ void MissionNpcManager::rebuildObjectOrder(const std::uint8_t* previous, const s
 }
 
 void MissionNpcManager::spawnObject() {
-    if (objectSet_ == nullptr || orderPosition_ >= orderLength_) return;
+    if (objectSet_ == nullptr) return;
+    if (orderPosition_ >= orderLength_) {
+        spawnLostItem();
+        return;
+    }
     const char* text = kObjectSetNameAccessors[spawnOrder_[orderPosition_]](objectSet_);
     if (text[0] == '\0') {
         orderPosition_ = kObjectNpcs;
@@ -202,6 +209,49 @@ void MissionNpcManager::spawnObject() {
     n->placed = true;
     append(objectPending_, n);
 }
+
+void MissionNpcManager::spawnLostItem() {
+    ObjectNpc* n = objectFree_.head;
+    if (n == nullptr) return;
+    DropItem* item = nextLostItem();
+    if (item == nullptr) return;
+    if (!ObjectNpc::isLostItemNameFree(*world_, item->slot())) {
+        releaseLostItem(item);
+        return;
+    }
+    // Without its slot's object definition the item has nothing to show it: given back, and
+    // the NPC stays free.
+    if (!n->placeLostItem(*world_, item)) {
+        world_->resetObject(*n);
+        clearObject(*n);
+        releaseLostItem(item);
+        return;
+    }
+    remove(objectFree_, n);
+    n->placed = false;
+    append(objectPending_, n);
+}
+
+ObjectNpc* MissionNpcManager::lostItemWithin(const float at[3], float reach) {
+    ObjectNpc* nearest = nullptr;
+    float best = reach * reach;
+    for (ObjectNpc* n = objectActive_.head; n != nullptr; n = n->next) {
+        // Shown and done coming (its activation over), not taken yet.
+        if (n->lostItem == nullptr || (n->flags & ObjectNpc::kShown) == 0 || (n->flags & ObjectNpc::kStateMask) != 0 ||
+            (n->flags & ObjectNpc::kRetire) != 0)
+            continue;
+        const float dx = n->lostItem->position.x - at[0], dy = n->lostItem->position.y - at[1],
+                    dz = n->lostItem->position.z - at[2];
+        const float d = dx * dx + dy * dy + dz * dz;
+        if (d <= best) {
+            best = d;
+            nearest = n;
+        }
+    }
+    return nearest;
+}
+
+void MissionNpcManager::takeLostItem(ObjectNpc& npc) { npc.flags |= ObjectNpc::kRetire; }
 
 void MissionNpcManager::stepObjects(bool frozen, bool skipRoundRobin) {
     if (!skipRoundRobin && objectActive_.head != nullptr) {
@@ -220,8 +270,11 @@ void MissionNpcManager::stepObjects(bool frozen, bool skipRoundRobin) {
     if (!skipRoundRobin) world_->objectScriptHook(*n);
     world_->updateObject(*n, frozen);
     remove(objectPending_, n);
-    // Frozen, the queue keeps every NPC; a retired one leaves once its scene object is gone.
-    if (!frozen && (n->flags & ObjectNpc::kRetire) != 0 && !world_->hasLiveSceneObject(n->name)) {
+    // Frozen, the queue keeps every NPC; a retired one leaves once its scene object is gone,
+    // as does a lost item that may not show, which is given back.
+    const bool leaves = n->lostItem != nullptr ? !n->canActivate(*this, *world_) : (n->flags & ObjectNpc::kRetire) != 0;
+    if (!frozen && leaves && !world_->hasLiveSceneObject(n->name)) {
+        releaseLostItem(n->lostItem);
         world_->resetObject(*n);
         clearObject(*n);
         append(objectFree_, n);

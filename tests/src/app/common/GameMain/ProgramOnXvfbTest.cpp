@@ -1918,6 +1918,48 @@ TEST_F(ProgramBattleOnXvfb, WalkingIntoTheDemoEnemyStartsTheBattleAndConfirmUses
     EXPECT_NEAR(after.standing, field.standing, 0.04) << field.said() << after.said();
     // Not the battle's view, whose sky differs from the field's.
     EXPECT_GT(std::abs(after.sky - rested.sky), 0.05) << rested.said() << after.said();
+
+    // The wisp dropped its ember for the field: it lies where the wisp fell, shown as a small
+    // chest of the slot's own object; walking over it puts it in the bag with its notice.
+    float dropX = 0.0f, dropY = 0.0f, dropZ = 0.0f;
+    {
+        const std::string said = output();
+        const std::size_t line = said.find("[battle] <mat_wisp> dropped at (", fightStart);
+        ASSERT_NE(line, std::string::npos) << said.substr(fightStart);
+        ASSERT_EQ(std::sscanf(said.c_str() + line, "[battle] <mat_wisp> dropped at (%f, %f, %f)", &dropX, &dropY, &dropZ),
+                  3)
+            << said.substr(line, 80);
+        EXPECT_EQ(said.find("no field item drops"), std::string::npos) << said;
+    }
+    ASSERT_TRUE(waitForOutput("A-ObjectNpc      :  - pm_faoF99_1000\n", fightStart)) << output().substr(fightStart);
+    ASSERT_TRUE(waitForOutput(" pm_faoF99_1000 f066\n", fightStart)) << output().substr(fightStart);
+    // The party stays where the battle left her: standing there takes nothing.
+    float herX = 0.0f, herY = 0.0f, herZ = 0.0f;
+    {
+        ASSERT_TRUE(waitForOutput("[Player] after the warp at (", fightStart)) << output().substr(fightStart);
+        const std::string said = output();
+        ASSERT_EQ(std::sscanf(said.c_str() + said.find("[Player] after the warp at (", fightStart),
+                              "[Player] after the warp at (%f, %f, %f)", &herX, &herY, &herZ),
+                  3);
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_EQ(output().find("[Treasure] she picks up", fightStart), std::string::npos) << output().substr(fightStart);
+    // The ember lies off her along one axis mostly: the key of that axis walks her over it
+    // (A left, D right, W ahead, S back).
+    const float dx = dropX - herX, dz = dropZ - herZ;
+    const char* key = std::abs(dx) >= std::abs(dz) ? (dx < 0.0f ? "a" : "d") : (dz < 0.0f ? "w" : "s");
+    const std::size_t walking = output().size();
+    xvfb::run(server.display(), {"xdotool", "windowfocus", "--sync", std::to_string(window), "keydown", key});
+    const bool picked = waitForOutput("[Treasure] she picks up mat_wisp from the ground at (", walking);
+    xvfb::run(server.display(), {"xdotool", "keyup", key});
+    ASSERT_TRUE(picked) << "key " << key << " toward (" << dropX << ", " << dropY << ", " << dropZ << "):\n"
+                        << output().substr(fightStart);
+    const std::size_t taken = output().find("[Treasure] she picks up mat_wisp", walking);
+    EXPECT_TRUE(waitForOutput("addProduct: #NoticeG ", walking)) << output().substr(walking);
+    // Taken once: the ember's object goes and no second one is picked up.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_EQ(output().find("[Treasure] she picks up", taken + 1), std::string::npos) << output().substr(taken);
+    EXPECT_EQ(output().find("fatal", fightStart), std::string::npos) << output().substr(fightStart);
 }
 
 // In the same battle the enemy-information button (X) opens the enemy information on the wisp

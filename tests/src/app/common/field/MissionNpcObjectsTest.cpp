@@ -317,5 +317,162 @@ TEST_F(MissionNpcObjectsTest, AThousandFramesOfEveryFamilyAndTwoResetsKeepTheLis
     EXPECT_EQ(0, manager_->pendingMobs().count + manager_->pendingObjects().count);
 }
 
+// Lost items on the ground: each slot's object definition, a defined spec.
+class MissionNpcGroundItemsTest : public MissionNpcObjectsTest {
+protected:
+    void SetUp() override {
+        MissionNpcObjectsTest::SetUp();
+        for (int slot = 0; slot < 5; ++slot) {
+            ObjectDefinition def;
+            def.row = 6 + slot;
+            def.spec = FixedName::fromText("f066");
+            world_.objectDefinitions["pm_faoF99_100" + std::to_string(slot)] = def;
+        }
+        for (std::int32_t i = 4; i < 8; ++i) manager_->registerObjectNpc(FixedName::fromText("obj_inst"), i);
+        world_.objectSets["bg_town"] = writeSet("t_faobj", {"obj_well"});
+        world_.background = "bg_town";
+    }
+    bool lay(const char* item, float x, float z) {
+        LostItem lost;
+        lost.name = FixedName::fromText(item);
+        lost.position = lost.first = Varn::Kiva::Engine::Math::Vector(x, 0.0f, z, 1.0f);
+        return manager_->queueLostItem(lost);
+    }
+    ObjectNpc* named(const char* name) {
+        for (const ObjectNpcList* l : {&manager_->pendingObjects(), &manager_->activeObjects()})
+            for (ObjectNpc* n = l->head; n != nullptr; n = n->next)
+                if (std::strcmp(n->name.c_str(), name) == 0) return manager_->object(n->index);
+        return nullptr;
+    }
+    // Every lost item's object shown (as the activation does near the heroine), not yet done
+    // coming.
+    void showAll() {
+        for (int slot = 0; slot < 5; ++slot)
+            if (ObjectNpc* n = named(("pm_faoF99_100" + std::to_string(slot)).c_str()))
+                if (n->lostItem != nullptr && (n->flags & ObjectNpc::kShown) == 0) manager_->activateObjectNpc(n->index);
+    }
+    // Their activations run to their end (no script task keeps them).
+    void settle() {
+        world_.validTask = -2;
+        for (int i = 0; i < 4; ++i) manager_->update(false, false, false);
+    }
+};
+
+TEST_F(MissionNpcGroundItemsTest, LostItemsWaitForTheSpawnOrderThenLieAsObjectsOfTheirSlots) {
+    ASSERT_TRUE(lay("mat_wisp", 5.0f, 0.0f));
+    ASSERT_TRUE(lay("itm_herb", 9.0f, 0.0f));
+    manager_->update(false, false, false);
+    // The object set's names come first.
+    EXPECT_EQ(std::vector<std::string>{"obj_well"}, pendingNames());
+    EXPECT_EQ(2, manager_->pendingLostItems().count);
+    manager_->update(false, false, false);
+    manager_->update(false, false, false);
+    EXPECT_EQ((std::vector<std::string>{"obj_well", "pm_faoF99_1000", "pm_faoF99_1001"}), pendingNames());
+    EXPECT_EQ(0, manager_->pendingLostItems().count);
+    EXPECT_EQ(2, manager_->placedLostItems().count);
+    const ObjectNpc* first = named("pm_faoF99_1000");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first->lostItem, nullptr);
+    EXPECT_STREQ("mat_wisp", first->lostItem->name.c_str());
+    EXPECT_FALSE(first->placed);
+    EXPECT_EQ(6, std::int32_t(first->objectWord & ObjectNpc::kRowMask));
+    EXPECT_STREQ("itm_herb", named("pm_faoF99_1001")->lostItem->name.c_str());
+}
+
+TEST_F(MissionNpcGroundItemsTest, AnItemWithoutItsSlotsObjectOrWithItsNameTakenIsGivenBack) {
+    world_.objectDefinitions.erase("pm_faoF99_1000");
+    ASSERT_TRUE(lay("mat_wisp", 5.0f, 0.0f));
+    for (int i = 0; i < 3; ++i) manager_->update(false, false, false);
+    EXPECT_EQ(std::vector<std::string>{"obj_well"}, pendingNames());
+    EXPECT_EQ(0, manager_->placedLostItems().count);
+    EXPECT_EQ(10, manager_->freeLostItems().count);
+    EXPECT_EQ(7, manager_->freeObjects().count);  // the NPC that tried stays free
+
+    world_.usedNames.insert("pm_faoF99_1000");
+    ASSERT_TRUE(lay("mat_wisp", 5.0f, 0.0f));
+    manager_->update(false, false, false);
+    EXPECT_EQ(10, manager_->freeLostItems().count);
+    EXPECT_EQ(7, manager_->freeObjects().count);
+}
+
+TEST_F(MissionNpcGroundItemsTest, AWalkOverPicksUpTheNearestShownItemWithinReach) {
+    ASSERT_TRUE(lay("mat_wisp", 5.0f, 0.0f));
+    ASSERT_TRUE(lay("itm_herb", 6.5f, 0.0f));
+    for (int i = 0; i < 3; ++i) manager_->update(false, false, false);
+    // Not shown yet: nothing to walk over.
+    const float onFirst[3] = {5.0f, 0.0f, 0.0f};
+    EXPECT_EQ(nullptr, manager_->lostItemWithin(onFirst, 1.0f));
+    // Shown but still coming: not yet.
+    showAll();
+    EXPECT_EQ(nullptr, manager_->lostItemWithin(onFirst, 1.0f));
+    settle();
+    struct Case {
+        const char* what;
+        float at[3];
+        const char* taken;  // null: nothing
+    };
+    const Case cases[] = {
+        {"standing on it", {5.0f, 0.0f, 0.0f}, "mat_wisp"},
+        {"just inside the reach", {5.0f, 0.0f, 0.99f}, "mat_wisp"},
+        {"just beyond the reach", {5.0f, 0.0f, 1.01f}, nullptr},
+        {"above it, the reach counts height too", {5.0f, 1.5f, 0.0f}, nullptr},
+        {"between the two, the nearer", {6.0f, 0.0f, 0.0f}, "itm_herb"},
+        {"far from both", {20.0f, 0.0f, 0.0f}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ObjectNpc* n = manager_->lostItemWithin(c.at, 1.0f);
+        if (c.taken == nullptr) {
+            EXPECT_EQ(nullptr, n);
+        } else {
+            ASSERT_NE(nullptr, n);
+            EXPECT_STREQ(c.taken, n->lostItem->name.c_str());
+        }
+    }
+}
+
+TEST_F(MissionNpcGroundItemsTest, ATakenItemLeavesTheGroundAndGivesItsSlotToTheNext) {
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(lay("mat_wisp", 10.0f * float(i), 0.0f));
+    for (int i = 0; i < 8; ++i) manager_->update(false, false, false);
+    ASSERT_EQ(5, manager_->placedLostItems().count);
+    showAll();
+    settle();
+    const float at[3] = {20.0f, 0.0f, 0.0f};
+    ObjectNpc* taken = manager_->lostItemWithin(at, 1.0f);
+    ASSERT_NE(nullptr, taken);
+    const std::int32_t slot = taken->lostItem->slot();
+    MissionNpcManager::takeLostItem(*taken);
+    // Taken once: a second walk over finds nothing while its object goes.
+    EXPECT_EQ(nullptr, manager_->lostItemWithin(at, 1.0f));
+    // The hide of the taken object gives its node back; the waiting item takes the slot.
+    ASSERT_TRUE(manager_->deactivateObjectNpc(taken->index));
+    EXPECT_EQ(4, manager_->placedLostItems().count);
+    EXPECT_EQ(6, manager_->freeLostItems().count);
+    ASSERT_TRUE(lay("itm_herb", 60.0f, 0.0f));
+    for (int i = 0; i < 3; ++i) manager_->update(false, false, false);
+    EXPECT_EQ(0, manager_->pendingLostItems().count);
+    EXPECT_EQ(5, manager_->placedLostItems().count);
+    const ObjectNpc* next = named(("pm_faoF99_100" + std::to_string(slot)).c_str());
+    ASSERT_NE(nullptr, next);
+    ASSERT_NE(nullptr, next->lostItem);
+    EXPECT_STREQ("itm_herb", next->lostItem->name.c_str());
+}
+
+TEST_F(MissionNpcGroundItemsTest, AWaitingLostItemThatMayNotShowIsGivenBackOnceItsSceneObjectIsGone) {
+    ASSERT_TRUE(lay("mat_wisp", 5.0f, 0.0f));
+    for (int i = 0; i < 2; ++i) manager_->update(false, false, false);
+    ObjectNpc* n = named("pm_faoF99_1000");
+    ASSERT_NE(nullptr, n);
+    n->flags |= ObjectNpc::kRetire;
+    world_.liveObject = true;
+    for (int i = 0; i < 4; ++i) manager_->update(false, false, false);
+    EXPECT_EQ(1, manager_->placedLostItems().count);  // its scene object is still there
+    world_.liveObject = false;
+    for (int i = 0; i < 4; ++i) manager_->update(false, false, false);
+    EXPECT_EQ(0, manager_->placedLostItems().count);
+    EXPECT_EQ(10, manager_->freeLostItems().count);
+    EXPECT_EQ(nullptr, named("pm_faoF99_1000"));
+}
+
 }  // namespace
 }  // namespace vireo::field::ai

@@ -96,6 +96,12 @@ public:
         return at != rowLooks.end() ? at->second : 0;
     }
     bool mayDropItem(const FixedName& name) override { return forbiddenDrops.count(name.c_str()) == 0; }
+    bool findObjectDefinition(const FixedName& name, ObjectDefinition* out) override {
+        const auto at = objectDefinitions.find(name.c_str());
+        if (at == objectDefinitions.end()) return false;
+        *out = at->second;
+        return true;
+    }
     const std::uint8_t* findInterestRow(const FixedName& name) override {
         return interestRows.count(name.c_str()) != 0 ? interestRows[name.c_str()] : nullptr;
     }
@@ -117,6 +123,7 @@ public:
     std::map<std::string, const std::uint8_t*> objectSets;
     std::set<std::string> undefinedObjects;
     std::set<std::string> forbiddenDrops;
+    std::map<std::string, ObjectDefinition> objectDefinitions;
     std::map<std::string, const std::uint8_t*> interestRows;
     std::vector<std::string> interestPosts;
     std::map<std::int32_t, std::int32_t> slotUses;
