@@ -58,11 +58,17 @@ std::int32_t BattleMain::placeStage(const BattleSceneRequest& request, std::int3
     // keeps its matrix, size and shape.
     debugPrintf("------------------ stage pos ------------------\n");
     debugPrintf("stage_pos_y = %f\n", double(stageMatrix.row[3].y));
-    const std::uint32_t app = battleServices().applicationGameFlags();
-    setFlag(21, (app & (1u << 2)) != 0);
+    // The game flags are a record of their own, not the application's flag word, whose bits 2,
+    // 3 and 4 (main archive, debug files, main services) are set in every running game: read
+    // from there, no won battle kept its items, every battle continued one run until the fifth
+    // stopped the program, and every battle entered as from the field.
+    const std::uint32_t game = battleServices().applicationGameFlags();
+    setFlag(21, (game & (1u << 2)) != 0);
     // Bit 22 continues a run of battles in the result records; otherwise the run starts over.
-    setFlag(22, (app & (1u << 3)) != 0);
-    setFlag(23, callerFlags == 0 && (app & (1u << 4)) != 0);
+    setFlag(22, (game & (1u << 3)) != 0);
+    // Bit 23 enters the battle from the field: characters placed from it keep their places and
+    // motions, and the start waits neither for the zone's camera nor the 1.5 s of the opening.
+    setFlag(23, callerFlags == 0 && (game & (1u << 4)) != 0);
     createStageVolume(false);
     float halfFov = 0.0f;
     battleServices().currentCamera(&initialCamera, &halfFov);

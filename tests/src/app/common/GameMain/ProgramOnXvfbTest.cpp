@@ -2117,7 +2117,8 @@ TEST_F(ProgramBattleOnXvfb, LeftAloneSheFallsToTheWispsBitesAndTheGameOverShows)
 }
 
 // The losing setting (a data folder of its own): her battle with the wisp is the demo's, but
-// the scene's script takes her down to one hit point and has the wisp bite her. The bite
+// the scene's script takes her down to one hit point and has the wisp bite her a second and a
+// half into the fight. The bite
 // plays through (the wisp's strike waits for its action), she falls, the battle is lost, and
 // the way back from it runs into the game-over title and its notice, and the game starts over
 // from the title into the field.
@@ -2149,7 +2150,7 @@ TEST_F(ProgramLosingOnXvfb, TheWispsBiteLosesTheBattleAndTheGameOverTitlesNotice
     ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_BATTLE_INIT] -> [STATE_BATTLE_IDLE]\n"))
         << output();
     const std::size_t fight = output().find("[STATE_BATTLE_INIT] -> [STATE_BATTLE_IDLE]");
-    // The script bites once the battle's clock has run. The tour's question may have opened
+    // The script bites once the battle's clock has run 1.5 s. The tour's question may have opened
     // just as the battle began and hold the battle's menu: one confirm answers it (when none
     // is open the confirm is one strike of hers, which the wisp outlives). The bite lands: its
     // damage number shows over her and goes.
@@ -2169,6 +2170,8 @@ TEST_F(ProgramLosingOnXvfb, TheWispsBiteLosesTheBattleAndTheGameOverTitlesNotice
     const std::size_t danger = text.find("destroyProduct: #BattleHpDanger", fight);
     EXPECT_LT(danger, text.find("[STATE_BATTLE_UNINIT] -> [STATE_ENCOUNT_BACK]", fight)) << text.substr(fight);
     EXPECT_EQ(text.find("スクリプト(ForceAblity) 対象キャラハンドル破棄済み"), std::string::npos) << text;
+    // The forced bite played: no reset stopped it after a few frames.
+    EXPECT_EQ(text.find("強制アクションが数フレでキャンセルされました", fight), std::string::npos) << text.substr(fight);
     EXPECT_EQ(text.find("characters are still held"), std::string::npos) << text;
     // Lost, not won: the way back takes the defeat's road (asking for the restart placement)
     // into the game-over title.

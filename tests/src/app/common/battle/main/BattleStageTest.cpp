@@ -260,12 +260,15 @@ TEST_F(BattleStageTest, RaysAnswerTheCollisionThePlaneOrTheEndPoint) {
     EXPECT_FLOAT_EQ(n.w, 1.0f);
 }
 
+// The game flags decide; the application's flag word of a running game (main archive, debug
+// files and main services: its bits 2, 3 and 4) sets none of the three.
 struct AppFlagServices : StageServices {
     std::uint32_t applicationGameFlags() override { return app; }
+    std::uint32_t applicationFlags() override { return 0x1cu; }
     std::uint32_t app = 0;
 };
 
-TEST_F(BattleStageTest, PlacingTheStageCopiesTheApplicationsBitsAndMarksScene9901) {
+TEST_F(BattleStageTest, PlacingTheStageCopiesTheGameFlagsBitsAndMarksScene9901) {
     AppFlagServices app;
     setBattleServices(&app);
     struct Case {
