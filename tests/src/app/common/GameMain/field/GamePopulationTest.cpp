@@ -12,6 +12,7 @@
 #include <Kiva/Engine/Lay/Calyra/Resource/LayResourceNode.h>
 #include <Kiva/Engine/Lay/Default/External/LayExternalManagerConnector.h>
 #include <app/common/db/menu/DatabaseSave.h>
+#include <app/common/GameMain/battle/GameBattleServices.h>
 #include <app/common/GameMain/field/GameField.h>
 #include <app/common/GameMain/field/GameFieldPlayer.h>
 #include <app/common/GameMain/scene/GameMapLayout.h>
@@ -52,6 +53,7 @@
 #include <string>
 #include <vector>
 
+#include "../../db/DbSheetFixture.h"
 #include "DemoSheets.h"
 #include "NullWorld.h"
 #include "SheetText.h"
@@ -658,6 +660,31 @@ TEST_F(GamePopulationTest, TheZonesPlayerAndNpcStepAttachesTheGamesWorld) {
     EXPECT_EQ(&other, npcs().world());
     detachGamePopulation();  // not its world: kept
     EXPECT_EQ(&other, npcs().world());
+    npcs().attach(nullptr, nullptr);
+    stopGameField(&zones_);
+}
+
+// A won battle's drop for the field goes through the game's battle services to the field's item
+// drops, which hand it to the population: it waits there as a lost item at the place the enemy
+// fell (no ground below it here, so at that place itself), to be shown and walked over.
+TEST_F(GamePopulationTest, ABattlesFieldDropWaitsInThePopulationAsALostItemWhereTheEnemyFell) {
+    db::test::addSheet("r_item", {{"mat_wisp", {}}});
+    startField(100);
+    GameZoneServices zone(nullptr);
+    zone.fieldUpdatePlayerAndNpcs();
+    GameBattleServices battle(nullptr);
+    const float fell[4] = {2.5f, 0.25f, 6.0f, 1.0f};
+    battle.sendFieldDrop(FixedName::fromText("mat_wisp"), 1, fell);
+    ASSERT_EQ(1, npcs().pendingLostItems().count);
+    const field::ai::DropItem* item = npcs().pendingLostItems().head;
+    EXPECT_STREQ("mat_wisp", item->name.c_str());
+    EXPECT_FLOAT_EQ(2.5f, item->position.x);
+    EXPECT_FLOAT_EQ(0.25f, item->position.y);
+    EXPECT_FLOAT_EQ(6.0f, item->position.z);
+    // Another enemy's drop further on waits beside it.
+    const float far[4] = {8.0f, 0.25f, 6.0f, 1.0f};
+    battle.sendFieldDrop(FixedName::fromText("mat_wisp"), 1, far);
+    EXPECT_EQ(2, npcs().pendingLostItems().count);
     npcs().attach(nullptr, nullptr);
     stopGameField(&zones_);
 }

@@ -31,6 +31,7 @@ public:
     bool isDeathZoneBattle() override { return deathZone; }
     std::uint32_t fieldBattleFlags() override { return fieldFlags; }
     std::uint32_t applicationGameFlags() override { return appFlags; }
+    std::uint32_t applicationFlags() override { return appWord; }
     std::int32_t sceneEndingKind(std::int32_t) override { return endKind; }
     std::int32_t battleConstant(const char* name, std::int32_t fallback) override {
         return std::string(name) == "iDZGpAdd" ? 1500 : fallback;
@@ -52,6 +53,7 @@ public:
     bool deathZone = false;
     std::uint32_t fieldFlags = 0;
     std::uint32_t appFlags = 0;
+    std::uint32_t appWord = 0;
     std::int32_t endKind = 0;
     std::int32_t draw = 0;
     db::BattleSceneDrop drop{};
@@ -295,6 +297,31 @@ TEST_F(BattleSettleTest, StagePlacementStartsTheRunOverUnlessTheGameContinuesIt)
     PlaceBattleStage(request, 0);
     EXPECT_FALSE(battle_->flag(22));
     EXPECT_EQ(index(), 0);
+}
+
+// Five won battles in one run of the game, whose flag word has its main-archive, debug-files
+// and main-services bits set: each placement starts the run over, so the fifth commits as the
+// first did (the result records hold four), and each battle's items reach the bag and the field.
+TEST_F(BattleSettleTest, FiveWonBattlesInOneRunEachStartTheRunOverAndKeepTheirItems) {
+    services_.appWord = 0x1cu;
+    services_.draw = 9999;
+    for (int n = 0; n < 5; ++n) {
+        SCOPED_TRACE(n);
+        BattleSceneRequest request;
+        request.scene = 42;
+        PlaceBattleStage(request, 0);
+        EXPECT_FALSE(battle_->flag(21));
+        EXPECT_FALSE(battle_->flag(22));
+        ASSERT_EQ(index(), 0);
+        db::addBattleResultItem(FixedName::fromText("potion"), 1, 0, 0);
+        db::addBattleResultItem(FixedName::fromText("ore"), 0, 0, 0x20);
+        decide(42, 1);
+        battle_->settleBattle();
+        EXPECT_EQ(index(), 1);
+    }
+    EXPECT_EQ(services_.bagged, (std::vector<std::pair<std::string, std::int32_t>>(5, {"potion", 1})));
+    ASSERT_EQ(services_.fieldDrops.size(), 5u);
+    for (const auto& drop : services_.fieldDrops) EXPECT_EQ(drop.first, "ore");
 }
 
 TEST_F(BattleSettleTest, TheDatabaseHearsOfTheDeathZoneGpAndOfTheScenePlayedAtItsDifficulty) {
