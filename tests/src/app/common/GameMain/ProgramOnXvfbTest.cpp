@@ -1955,6 +1955,13 @@ TEST_F(ProgramBattleOnXvfb, WalkingIntoTheDemoEnemyStartsTheBattleAndConfirmUses
     ASSERT_TRUE(picked) << "key " << key << " toward (" << dropX << ", " << dropY << ", " << dropZ << "):\n"
                         << output().substr(fightStart);
     const std::size_t taken = output().find("[Treasure] she picks up mat_wisp", walking);
+    // In the bag now: the new game's heroine held none.
+    {
+        const std::string said = output();
+        const std::size_t lineEnd = said.find('\n', taken);
+        EXPECT_NE(said.substr(taken, lineEnd - taken).find("): 1 held"), std::string::npos)
+            << said.substr(taken, lineEnd - taken);
+    }
     EXPECT_TRUE(waitForOutput("addProduct: #NoticeG ", walking)) << output().substr(walking);
     // Taken once: the ember's object goes and no second one is picked up.
     std::this_thread::sleep_for(std::chrono::seconds(2));
