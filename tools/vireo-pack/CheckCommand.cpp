@@ -826,6 +826,51 @@ std::string checkNpcDefinitions(Bytes definitions, Bytes charaSpecs) {
     return std::string();
 }
 
+// The mob lists and the mob schedules as the population reads them: a list's twenty words are
+// chara specs (an empty one ends it), each the r_charaspec record of a passer-by's body; a
+// schedule's list columns (words 2, 4, 6, 8, 10) are empty or an r_mob_list record. A list or
+// schedule naming what the data lacks would keep its mobs out.
+std::string checkMobLists(Bytes lists, Bytes schedules, Bytes charaSpecs) {
+    ds::DatasheetBody listSheet, scheduleSheet, specs;
+    const ds::DatasheetSchema none{0, 0, nullptr, nullptr, 0};
+    if (listSheet.map("r_mob_list", lists.data(), std::uint32_t(lists.size()), true, none) < 0)
+        return "the sheet reader refuses r_mob_list";
+    if (specs.map("r_charaspec", charaSpecs.data(), std::uint32_t(charaSpecs.size()), true, none) < 0)
+        return "the sheet reader refuses r_charaspec";
+    constexpr std::uint32_t kListBytes = 80, kListWords = 20, kScheduleBytes = 60;
+    for (std::int32_t row = 0; row < listSheet.getRowCount(); ++row) {
+        FixedName name;
+        listSheet.getRowName(&name, row);
+        const std::string where = std::string("mob list \"") + name.c_str() + "\"";
+        std::uint32_t size = 0;
+        const std::uint8_t* record = listSheet.getRowData(row, &size);
+        if (!record || size < kListBytes) return where + " is shorter than a record";
+        for (std::uint32_t k = 0; k < kListWords; ++k) {
+            const char* spec = listSheet.text(ds::readRecordWord(record, k));
+            if (spec == nullptr || !*spec) break;
+            if (!specs.findRow(FixedName::fromText(spec), &size))
+                return where + " names the character \"" + spec + "\", which r_charaspec has no record for";
+        }
+    }
+    if (schedules.empty()) return std::string();
+    if (scheduleSheet.map("r_mob_sch", schedules.data(), std::uint32_t(schedules.size()), true, none) < 0)
+        return "the sheet reader refuses r_mob_sch";
+    for (std::int32_t row = 0; row < scheduleSheet.getRowCount(); ++row) {
+        FixedName name;
+        scheduleSheet.getRowName(&name, row);
+        const std::string where = std::string("mob schedule \"") + name.c_str() + "\"";
+        std::uint32_t size = 0;
+        const std::uint8_t* record = scheduleSheet.getRowData(row, &size);
+        if (!record || size < kScheduleBytes) return where + " is shorter than a record";
+        for (std::uint32_t word : {2u, 4u, 6u, 8u, 10u}) {
+            const char* list = scheduleSheet.text(ds::readRecordWord(record, word));
+            if (list != nullptr && *list && !listSheet.findRow(FixedName::fromText(list), &size))
+                return where + " names the mob list \"" + list + "\", which r_mob_list has no record for";
+        }
+    }
+    return std::string();
+}
+
 // The field objects' definitions as the population reads them (28 bytes a record): word 0 empty
 // or the r_charaspec record of the object's body; word 4 empty or the r_treasurebox chain of a
 // treasure, whose opened look is shown by its spec with "01" after it.
@@ -975,7 +1020,7 @@ Result checkSheetPackage(Checker& checker, const std::string& path, Bytes bytes)
     Bytes blocks, schedules, charaSets, charaSpecs, charaFamilies, equipment, scripts, cameras, placedSounds, placedEffects;
     Bytes telepoPoints, telepoPlaces, quests, placeNames, mapLayers, bouts, battleSpecs, rewardChains, successions, talkLines;
     Bytes battleTables, battleScenes;
-    Bytes mapGroups, upgradeStages, upgradeMaterials, npcDefinitions, objectDefinitions, destinations;
+    Bytes mapGroups, upgradeStages, upgradeMaterials, npcDefinitions, objectDefinitions, destinations, mobLists, mobSchedules;
     std::vector<std::pair<std::string, Bytes>> placements;
     r.error = eachPackageEntry(bytes, [&](std::uint32_t, const FixedName& name, std::uint32_t offset,
                                           std::uint32_t length) {
@@ -1008,6 +1053,9 @@ Result checkSheetPackage(Checker& checker, const std::string& path, Bytes bytes)
         if (name == FixedName::fromText("r_talk")) talkLines.assign(bytes.data() + offset, bytes.data() + offset + length);
         if (name == FixedName::fromText("r_npc_def"))
             npcDefinitions.assign(bytes.data() + offset, bytes.data() + offset + length);
+        if (name == FixedName::fromText("r_mob_list")) mobLists.assign(bytes.data() + offset, bytes.data() + offset + length);
+        if (name == FixedName::fromText("r_mob_sch"))
+            mobSchedules.assign(bytes.data() + offset, bytes.data() + offset + length);
         if (name == FixedName::fromText("r_fao_def"))
             objectDefinitions.assign(bytes.data() + offset, bytes.data() + offset + length);
         if (name == FixedName::fromText("r_script")) scripts.assign(bytes.data() + offset, bytes.data() + offset + length);
@@ -1064,6 +1112,8 @@ Result checkSheetPackage(Checker& checker, const std::string& path, Bytes bytes)
         checker.inner.emplace_back(path + ":r_talk", Result{"talk-lines", checkTalkRecords(talkLines)});
     if (r.error.empty() && !npcDefinitions.empty() && !charaSpecs.empty())
         checker.inner.emplace_back(path + ":r_npc_def", Result{"npc-definitions", checkNpcDefinitions(npcDefinitions, charaSpecs)});
+    if (r.error.empty() && !mobLists.empty() && !charaSpecs.empty())
+        checker.inner.emplace_back(path + ":r_mob_list", Result{"mob-lists", checkMobLists(mobLists, mobSchedules, charaSpecs)});
     if (r.error.empty() && !objectDefinitions.empty() && !charaSpecs.empty())
         checker.inner.emplace_back(path + ":r_fao_def",
                                    Result{"object-definitions",
