@@ -125,6 +125,35 @@ bool FieldCharaPopManager::updateObjects(ai::MissionNpcManager& npcs, ai::IMissi
     return changed;
 }
 
+bool FieldCharaPopManager::updateMobs(ai::MissionNpcManager& npcs, ai::IMissionNpcWorld&, const float player[3]) {
+    using ai::MobNpc;
+    constexpr float kHide = kHideRadius * kHideRadius;
+    bool changed = false;
+    std::int32_t far = -1;
+    float farthest = kHide;
+    for (const MobNpc* m = npcs.activeMobs().head; m != nullptr; m = m->next) {
+        if ((m->flags & MobNpc::kShown) == 0 || m->state() != 0) continue;  // still coming
+        const float at[3] = {m->matrix[3].x, m->matrix[3].y, m->matrix[3].z};
+        if (m->retireRequested()) {
+            far = m->index;
+            farthest = 3.4e38f;
+        } else if (squaredTo(at, player) > farthest) {
+            farthest = squaredTo(at, player);
+            far = m->index;
+        }
+    }
+    if (far >= 0 && npcs.deactivateMobNpc(far)) changed = true;
+    // A waiting mob has no place yet: the first that the budget lets in comes.
+    for (const MobNpc* m = npcs.pendingMobs().head; m != nullptr; m = m->next) {
+        if ((m->flags & 0xfu) != 0) continue;
+        if (npcs.activateMobNpc(m->index)) {
+            changed = true;
+            break;
+        }
+    }
+    return changed;
+}
+
 void FieldCharaPopManager::updateActivation(ai::MissionNpcManager& npcs, const float player[3]) {
     using ai::MissionNpc;
     constexpr float kShow = kShowRadius * kShowRadius, kHide = kHideRadius * kHideRadius;
@@ -167,6 +196,7 @@ void FieldCharaPopManager::updateActivation(ai::MissionNpcManager& npcs, const f
         ++shown;
     }
     if (world != nullptr && updateObjects(npcs, *world, player)) changed = true;
+    if (world != nullptr && updateMobs(npcs, *world, player)) changed = true;
     shown_ = shown;
     state_ = changed ? kRating : kSteady;
 }

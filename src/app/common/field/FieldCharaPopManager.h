@@ -98,6 +98,10 @@ public:
 private:
     // The object NPCs' part of the activation: true when one came or went.
     bool updateObjects(ai::MissionNpcManager& npcs, ai::IMissionNpcWorld& world, const float player[3]);
+    // The mob NPCs' part: a shown mob that retired or stands beyond kHideRadius goes, and one
+    // waiting mob that may be shown comes (it chooses its own place around her); true when
+    // one came or went.
+    bool updateMobs(ai::MissionNpcManager& npcs, ai::IMissionNpcWorld& world, const float player[3]);
     mutable std::mutex lock_;
     FixedName loaded_[kCharaSlots]{};
     std::int32_t state_ = kRating;

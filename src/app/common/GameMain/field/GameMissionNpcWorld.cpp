@@ -256,6 +256,7 @@ bool GameMissionNpcWorld::isScriptTaskValid(std::int32_t id) {
         return index < std::uint32_t(field::ai::MissionNpcManager::kMissionNpcs) && gBodyWaiting[index];
     }
     if ((word & ~0xFFu) == kObjectBodyTaskBase) return awaitObjectBody(std::int32_t(word & 0xFFu));
+    if ((word & ~0xFFu) == kMobBodyTaskBase) return awaitMobBody(std::int32_t(word & 0xFFu));
     return main::ScriptTaskIdServer::isValidId(word);
 }
 
@@ -445,6 +446,11 @@ void attachGamePopulation() {
     if (npcs.freeCinemas(kTreasure).count + npcs.usedCinemas(kTreasure).count == 0)
         for (std::int32_t i = 0; i < kTreasureCinemas; ++i)
             npcs.registerCinema(kTreasure, field::ai::formName("fa_treasure_%02d", i));
+    // The mob pool likewise, under names of its own (the layouts register none).
+    if (npcs.freeMobs().count + npcs.pendingMobs().count + npcs.activeMobs().count <
+        field::ai::MissionNpcManager::kMobNpcs)
+        for (std::int32_t i = 0; i < field::ai::MissionNpcManager::kMobNpcs; ++i)
+            if (npcs.mob(i) == nullptr) npcs.registerMobNpc(field::ai::formName("mb_npc_%02d", i), i);
     scene::SceneDataSheet* sheet = scene::getCurrentDataSheet();
     scene::SceneNpcTables* tables = sheet != nullptr ? &sheet->npcs() : nullptr;
     if (npcs.world() != nullptr && npcs.tables() == tables) return;
@@ -456,6 +462,7 @@ void detachGamePopulation() {
         if (objects->missionNpcs().world() == &gameMissionNpcWorld()) objects->missionNpcs().attach(nullptr, nullptr);
     for (FixedName& name : gNpcObjectNames) name = FixedName{};
     GameMissionNpcWorld::forgetObjectBodies();
+    GameMissionNpcWorld::forgetMobBodies();
     GameMissionNpcWorld::forgetWalks();
     // The characters' resources asked for the NPCs go back with the field.
     for (bool& waiting : gBodyWaiting) waiting = false;

@@ -129,6 +129,21 @@ public:
     // The bodies' resources given back and forgotten (the population is detached).
     static void forgetObjectBodies();
 
+    // The mob NPCs (GameMissionNpcWorldMobs.cpp): a started mob gets a field object of its
+    // list's spec, its activation shows the scene object at its place once the spec's resources
+    // are in (its task stays valid until then), and the field object goes when it leaves. Its
+    // places are the map's mob points, home positions "mp_00" .. "mp_15", one mob to a point.
+    void startMob(field::ai::MobNpc& mob) override;
+    std::int32_t registerActivation(const FixedName& name) override;
+    void deactivateMob(field::ai::MobNpc& mob) override;
+    void resetMob(field::ai::MobNpc& mob) override;
+    bool findDestinationPoint(const float around[3], float radius, std::int32_t mode, FixedName* point,
+                              Varn::Kiva::Engine::Math::Matrix44* matrix) override;
+    void releasePoint(const FixedName& point) override;
+    static constexpr std::uint32_t kMobBodyTaskBase = 0x7D000000u;
+    bool awaitMobBody(std::int32_t index);
+    static void forgetMobBodies();
+
 private:
     void spawnNpcBody(const field::ai::MissionNpc& npc);
     void spawnObjectBody(const field::ai::ObjectNpc& npc);

@@ -928,6 +928,33 @@ TEST_F(ProgramSettlementOnXvfb, SheOpensTheChestOnHerWayAndBuysAtTheStallKeepers
     EXPECT_EQ(output().find("fatal", field), std::string::npos) << output().substr(field);
 }
 
+// The settlement's townsfolk: a new game's field shows the four passers-by of the mob area's
+// list, each at a mob point of its own round the square west of the crates (a new game's
+// clock stands at midnight, when they are out).
+TEST_F(ProgramSettlementOnXvfb, FourTownsfolkStandTogetherAtTheSettlementsMobPoints) {
+    Geometry shown;
+    const unsigned long window = settledWindow(&shown);
+    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
+    ASSERT_TRUE(startNewGame(window)) << output();
+    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
+        << output();
+    const std::size_t field = output().find("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n");
+    const char* const points[] = {"stands at (-11.00, -5.00)\n", "stands at (-13.00, -5.00)\n",
+                                  "stands at (-12.00, -6.50)\n", "stands at (-12.00, -3.50)\n"};
+    ASSERT_NE(field, std::string::npos);
+    // A mission NPC's line gives three coordinates: a line ending so is a mob's.
+    for (const char* point : points)
+        EXPECT_TRUE(waitForOutput(std::string(") ") + point, field)) << point << output().substr(field);
+    // Every passer-by is one of the list's townsfolk.
+    for (std::size_t at = output().find("[Population] mob mb_npc_"); at != std::string::npos;
+         at = output().find("[Population] mob mb_npc_", at + 1)) {
+        const std::string spec = output().substr(output().find('(', at) + 1, 4);
+        EXPECT_TRUE(spec == "c012" || spec == "c013" || spec == "c014" || spec == "c015") << spec;
+    }
+    EXPECT_EQ(output().find("Specがないです"), std::string::npos);
+    EXPECT_EQ(output().find("DatasheetElementNpcMobListがないです"), std::string::npos);
+}
+
 // Sable stands on the road behind the start: holding S walks the heroine back to her, whose
 // talk starts on Return with her greeting; it opens the reward shop, cancel leaves it, and her
 // goodbye ends the talk. Her name plate was made with her body.

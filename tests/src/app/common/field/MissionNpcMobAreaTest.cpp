@@ -1,6 +1,7 @@
 // The mob area the population follows: band rows from the player's "MobNpc" value, the count
 // and names of the mob schedule's current window, the shown budget and the mob list lookup.
 #include <app/common/ds/Datasheet.h>
+#include <app/common/field/FieldCharaPopManager.h>
 #include <app/common/field/FieldWorldTimerManager.h>
 #include <app/common/field/ai/FieldAiDebugSwitches.h>
 #include <app/common/field/ai/FieldAiUtility.h>
@@ -55,8 +56,9 @@ protected:
         return text;
     }
     // One mob schedule row "r" from column values (names quoted, others numbers; unset 0 / "").
-    const std::uint8_t* writeSchedule(const std::vector<std::pair<std::string, std::string>>& values) {
-        std::string text = "sheet t_mobsch\nversion 1\n";
+    const std::uint8_t* writeSchedule(const std::vector<std::pair<std::string, std::string>>& values,
+                                      const char* sheetName = "t_mobsch") {
+        std::string text = std::string("sheet ") + sheetName + "\nversion 1\n";
         for (const char* c : kMobScheduleColumns) text += std::string("field ") + c + "\n";
         text += "row r";
         for (const char* c : kMobScheduleColumns) {
@@ -66,7 +68,7 @@ protected:
             text += " " + v;
         }
         text += "\n";
-        const ds::Datasheet* added = field::test::addTextSheet(text, "t_mobsch", 4 * 17);
+        const ds::Datasheet* added = field::test::addTextSheet(text, sheetName, 4 * 17);
         return added != nullptr ? added->findRecord(FixedName::fromText("r")) : nullptr;
     }
     // A mob-list sheet of 20 whole-word spec names; row "r" holds the given names, "" after.
@@ -295,6 +297,88 @@ TEST_F(MissionNpcMobAreaTest, AListChangeRetiresTheShownMobsAndShownMobsStartThe
     EXPECT_EQ(manager_->mob(0), manager_->freeMobs().tail);
     EXPECT_EQ(0, manager_->mob(0)->state());
     expectMobListsSound();
+}
+
+
+// A field with a player and four mob points a metre apart round the square; a point a mob
+// holds is no other's until it is released.
+class MobPointsWorld : public test::MissionNpcWorld {
+public:
+    bool hasPlayerObject() override { return true; }
+    bool findDestinationPoint(const float around[3], float radius, std::int32_t mode, FixedName* point,
+                              Varn::Kiva::Engine::Math::Matrix44* matrix) override {
+        if (mode == 2) return false;
+        for (std::int32_t k = 0; k < 4; ++k) {
+            const float x = 10.0f + float(k), dx = x - around[0];
+            if (held[k] || dx * dx + around[2] * around[2] >= radius * radius) continue;
+            held[k] = true;
+            *point = FixedName::fromText(("mp_0" + std::to_string(k)).c_str());
+            matrix->setIdentity();
+            (*matrix)[3] = {x, 0.0f, 0.0f, 1.0f};
+            return true;
+        }
+        return false;
+    }
+    void releasePoint(const FixedName& point) override {
+        for (std::int32_t k = 0; k < 4; ++k)
+            if (point == FixedName::fromText(("mp_0" + std::to_string(k)).c_str())) held[k] = false;
+    }
+    bool held[4] = {};
+};
+
+TEST_F(MissionNpcMobAreaTest, TheAreasMobsComeToItsPointsByTheClockAndLeaveWhenSheLeavesTheBand) {
+    MobPointsWorld field;
+    field.validTask = -2;  // no activation task runs: a mob is shown in the frame it activates
+    manager_->attach(tables_.get(), &field);
+    // Band 0: three of a list of four by day, nobody from 2:00 to 5:00; band 1: no mobs.
+    tables_->mobs[0].scheduleRow =
+        writeSchedule({{"sMobNpcListId", "ml_town"}, {"u5NpcCount", "3"}, {"u5StartHour1", "2"}, {"u5EndHour1", "5"}});
+    tables_->mobs[1].scheduleRow = writeSchedule({}, "t_mobsch_none");
+    field.mobLists["ml_town"] = writeMobList("t_mltown", {"c012", "c013", "c014", "c015"});
+    for (std::int32_t i = 0; i < MissionNpcManager::kMobNpcs; ++i)
+        ASSERT_TRUE(manager_->registerMobNpc(FixedName::fromText(("mb_npc_" + std::to_string(i)).c_str()), i));
+    const float player[3] = {0.0f, 0.0f, 0.0f};
+    FieldCharaPopManager& population = FieldCharaPopManager::instance();
+    auto frames = [&](int n) {
+        for (int f = 0; f < n; ++f) {
+            manager_->update(false, false, false);
+            population.updateActivation(*manager_, player);
+        }
+    };
+
+    at(3, 0);  // the small hours: the area asks for nobody
+    field.mobValue = 0;
+    frames(10);
+    EXPECT_EQ(0, manager_->targetMobCount());
+    EXPECT_EQ(0, manager_->activeMobs().count);
+
+    at(12, 0);
+    frames(20);
+    // The list's four spawn; three are shown (the budget), each standing at a point of its own.
+    EXPECT_EQ(3, manager_->targetMobCount());
+    ASSERT_EQ(3, manager_->activeMobs().count);
+    EXPECT_EQ(1, manager_->pendingMobs().count);
+    std::set<float> places;
+    for (const MobNpc* m = manager_->activeMobs().head; m != nullptr; m = m->next) {
+        EXPECT_TRUE(m->flags & MobNpc::kShown);
+        EXPECT_EQ(0, m->state());
+        EXPECT_FALSE(m->point.isEmpty());
+        places.insert(m->matrix[3].x);
+    }
+    EXPECT_EQ((std::set<float>{10.0f, 11.0f, 12.0f}), places);
+    EXPECT_EQ(3, field.crowd);
+
+    // She walks into band 1: its schedule names no list, the shown mobs retire and go, and
+    // their points are free again.
+    field.mobValue = 1;
+    frames(10);
+    EXPECT_EQ(0, manager_->activeMobs().count);
+    EXPECT_EQ(0, manager_->pendingMobs().count);
+    EXPECT_EQ(MissionNpcManager::kMobNpcs, manager_->freeMobs().count);
+    EXPECT_EQ(3, field.mobStops);
+    for (bool held : field.held) EXPECT_FALSE(held);
+    expectMobListsSound();
+    manager_->attach(nullptr, nullptr);
 }
 
 }  // namespace
