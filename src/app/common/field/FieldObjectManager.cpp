@@ -411,6 +411,7 @@ void FieldObjectManager::releasePopulation() {
     // The shown NPCs leave first: their scene objects go with the characters' models too.
     missionNpcs_.deactivateAll();
     missionNpcs_.deactivateAllObjects();
+    missionNpcs_.deactivateAllMobs();
     missionNpcs_.resetPopulation();
     consumedDays_.clearEffects();
 }

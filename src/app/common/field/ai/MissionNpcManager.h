@@ -782,6 +782,9 @@ public:
     // else back to pending, and stops. False when nothing happened.
     bool activateMobNpc(std::int32_t index);
     bool deactivateMobNpc(std::int32_t index);
+    // Every shown mob stopped (the field's end: their bodies hold the characters' models);
+    // the number stopped.
+    std::int32_t deactivateAllMobs();
     const MobNpc* mobAt(std::int32_t index) const {
         return index >= 0 && index < kMobNpcs && mobRegistered_[index] ? &mobs_[index] : nullptr;
     }

@@ -173,6 +173,16 @@ bool MissionNpcManager::deactivateMobNpc(std::int32_t index) {
     return true;
 }
 
+std::int32_t MissionNpcManager::deactivateAllMobs() {
+    std::int32_t count = 0;
+    for (MobNpc* m = mobActive_.head; m != nullptr;) {
+        MobNpc* following = m->next;
+        if (deactivateMobNpc(m->index)) ++count;
+        m = following;
+    }
+    return count;
+}
+
 // Pending mobs are not shown: once retired they are reset and free at once.
 void MissionNpcManager::retirePendingMobs() {
     while (MobNpc* m = mobPending_.head) {

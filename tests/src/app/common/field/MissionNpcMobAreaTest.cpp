@@ -367,6 +367,13 @@ TEST_F(MissionNpcMobAreaTest, TheAreasMobsComeToItsPointsByTheClockAndLeaveWhenS
     }
     EXPECT_EQ((std::set<float>{10.0f, 11.0f, 12.0f}), places);
     EXPECT_EQ(3, field.crowd);
+    // The field's end stops every shown mob (their bodies go); the next frames show them again.
+    EXPECT_EQ(3, manager_->deactivateAllMobs());
+    EXPECT_EQ(0, manager_->activeMobs().count);
+    EXPECT_EQ(3, field.mobStops);
+    for (bool held : field.held) EXPECT_FALSE(held);
+    frames(10);
+    ASSERT_EQ(3, manager_->activeMobs().count);
 
     // She walks into band 1: its schedule names no list, the shown mobs retire and go, and
     // their points are free again.
@@ -375,7 +382,7 @@ TEST_F(MissionNpcMobAreaTest, TheAreasMobsComeToItsPointsByTheClockAndLeaveWhenS
     EXPECT_EQ(0, manager_->activeMobs().count);
     EXPECT_EQ(0, manager_->pendingMobs().count);
     EXPECT_EQ(MissionNpcManager::kMobNpcs, manager_->freeMobs().count);
-    EXPECT_EQ(3, field.mobStops);
+    EXPECT_EQ(6, field.mobStops);
     for (bool held : field.held) EXPECT_FALSE(held);
     expectMobListsSound();
     manager_->attach(nullptr, nullptr);
