@@ -30,7 +30,7 @@ grep -qxF 'db/demo.xkq:r_mob_list mob-lists ok' "$WORK/out.txt" || fail "no mob-
 
 # name | sheet | row | the report
 cases=(
-  "no body|r_mob_list|keyed ml_square sCharaSpec0=c012 sCharaSpec1=c999|mob list \"ml_square\" names the character \"c999\", which r_charaspec has no record for"
+  "no body|r_mob_list|keyed ml_square sCharaSpec0=c021 sCharaSpec1=c999|mob list \"ml_square\" names the character \"c999\", which r_charaspec has no record for"
   "no list|r_mob_sch|keyed mob_demo sMobNpcListId=ml_none u5NpcCount=3|mob schedule \"mob_demo\" names the mob list \"ml_none\", which r_mob_list has no record for"
   "no window list|r_mob_sch|keyed mob_demo sMobNpcListId=ml_village sMobNpcListId3=ml_night u5NpcCount=3 u5NpcCount3=2 u5StartHour3=20 u5EndHour3=23|mob schedule \"mob_demo\" names the mob list \"ml_night\", which r_mob_list has no record for"
 )

@@ -196,7 +196,10 @@ void FieldCharaPopManager::updateActivation(ai::MissionNpcManager& npcs, const f
         ++shown;
     }
     if (world != nullptr && updateObjects(npcs, *world, player)) changed = true;
-    if (world != nullptr && updateMobs(npcs, *world, player)) changed = true;
+    // Passers-by come once the named people and objects have settled, and come and go as the
+    // budget and her walk let them: they do not hold the steady state that the zone's start
+    // and the loaders wait for.
+    if (world != nullptr && !changed && state_ == kSteady) updateMobs(npcs, *world, player);
     shown_ = shown;
     state_ = changed ? kRating : kSteady;
 }

@@ -78,7 +78,8 @@ public:
 
     // Once a field frame after the population's update: at most one NPC of each family (mission,
     // mob, object) is shown and one hidden, through the population's activation by index. The
-    // state is kSteady after a frame that changed nothing, else kRating. Field thread.
+    // state is kSteady after a frame that changed no mission or object NPC, else kRating. Field
+    // thread.
     void updateActivation(ai::MissionNpcManager& npcs, const float player[3]);
     std::int32_t state() const { return state_; }
     std::int32_t shownCount() const { return shown_; }
@@ -100,7 +101,7 @@ private:
     bool updateObjects(ai::MissionNpcManager& npcs, ai::IMissionNpcWorld& world, const float player[3]);
     // The mob NPCs' part: a shown mob that retired or stands beyond kHideRadius goes, and one
     // waiting mob that may be shown comes (it chooses its own place around her); true when
-    // one came or went.
+    // one came or went (the steady state does not wait for mobs).
     bool updateMobs(ai::MissionNpcManager& npcs, ai::IMissionNpcWorld& world, const float player[3]);
     mutable std::mutex lock_;
     FixedName loaded_[kCharaSlots]{};

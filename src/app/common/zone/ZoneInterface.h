@@ -237,6 +237,8 @@ public:
     void requestZoneRelease();
     bool zoneReleasePending() const { return releaseState_ != 0; }
     std::int32_t createStep() const { return createStep_; }
+    // True from a creation's first step until the zone is created.
+    bool isCreatingZone() const { return createRunning_; }
 
     // Character preload: the names are loaded one after another, one request at a time,
     // while the request stands. The names are copied.

@@ -133,6 +133,8 @@ public:
     // list's spec, its activation shows the scene object at its place once the spec's resources
     // are in (its task stays valid until then), and the field object goes when it leaves. Its
     // places are the map's mob points, home positions "mp_00" .. "mp_15", one mob to a point.
+    // No mob is shown while the zone is being made.
+    bool canActivateMob(const field::ai::MobNpc& mob) override;
     void startMob(field::ai::MobNpc& mob) override;
     std::int32_t registerActivation(const FixedName& name) override;
     void deactivateMob(field::ai::MobNpc& mob) override;

@@ -3,6 +3,7 @@
 // resources are in, and gone when it leaves. The map's mob points are its home positions named
 // "mp_00" .. "mp_15"; a point one mob holds is no other's.
 #include <app/common/GameMain/field/GameMissionNpcWorld.h>
+#include <app/common/GameMain/field/GamePlayerFieldServices.h>
 
 #include <app/common/field/FieldApiMarker.h>
 #include <app/common/field/FieldApiObject.h>
@@ -10,6 +11,7 @@
 #include <app/common/field/ai/FieldAiUtility.h>
 #include <app/common/scene/api/SceneApi.h>
 #include <app/common/scene/datasheet/SceneDataSheet.h>
+#include <app/common/zone/ZoneInterface.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cstdio>
@@ -85,6 +87,13 @@ void spawnMobBody(const MobNpc& mob) {
 }
 
 }  // namespace
+
+bool GameMissionNpcWorld::canActivateMob(const MobNpc&) {
+    // While the zone is being made its creation waits for the loader: passers-by, whose
+    // characters would keep it busy, come once the zone stands.
+    const zone::ZoneInterface* zones = gamePlayerFieldZones();
+    return zones == nullptr || !zones->isCreatingZone();
+}
 
 void GameMissionNpcWorld::startMob(MobNpc& mob) {
     field::FieldObjectManager* objects = field::FieldObjectManager::getInstance();

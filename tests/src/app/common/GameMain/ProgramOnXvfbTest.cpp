@@ -949,7 +949,7 @@ TEST_F(ProgramSettlementOnXvfb, FourTownsfolkStandTogetherAtTheSettlementsMobPoi
     for (std::size_t at = output().find("[Population] mob mb_npc_"); at != std::string::npos;
          at = output().find("[Population] mob mb_npc_", at + 1)) {
         const std::string spec = output().substr(output().find('(', at) + 1, 4);
-        EXPECT_TRUE(spec == "c012" || spec == "c013" || spec == "c014" || spec == "c015") << spec;
+        EXPECT_TRUE(spec == "c021" || spec == "c022" || spec == "c023" || spec == "c024") << spec;
     }
     EXPECT_EQ(output().find("Specがないです"), std::string::npos);
     EXPECT_EQ(output().find("DatasheetElementNpcMobListがないです"), std::string::npos);

@@ -334,7 +334,7 @@ TEST_F(MissionNpcMobAreaTest, TheAreasMobsComeToItsPointsByTheClockAndLeaveWhenS
     tables_->mobs[0].scheduleRow =
         writeSchedule({{"sMobNpcListId", "ml_town"}, {"u5NpcCount", "3"}, {"u5StartHour1", "2"}, {"u5EndHour1", "5"}});
     tables_->mobs[1].scheduleRow = writeSchedule({}, "t_mobsch_none");
-    field.mobLists["ml_town"] = writeMobList("t_mltown", {"c012", "c013", "c014", "c015"});
+    field.mobLists["ml_town"] = writeMobList("t_mltown", {"c021", "c022", "c023", "c024"});
     for (std::int32_t i = 0; i < MissionNpcManager::kMobNpcs; ++i)
         ASSERT_TRUE(manager_->registerMobNpc(FixedName::fromText(("mb_npc_" + std::to_string(i)).c_str()), i));
     const float player[3] = {0.0f, 0.0f, 0.0f};
