@@ -863,22 +863,31 @@ TEST_F(ProgramWalkingOnXvfb, AMinuteOfTheDefaultDemosFieldOpensNoWindowOfTheTour
 // brings her to Tarrow at his stall, whose talk starts on Return with his name over his line;
 // the choice's first answer opens his wares, the Westgate shop, where she buys a book, and
 // leaving it ends the talk with his goodbye, the field hers again.
-class ProgramSettlementOnXvfb : public ProgramWalkingOnXvfb {};
+class ProgramSettlementOnXvfb : public ProgramWalkingOnXvfb {
+protected:
+    // A new game started in the program's window and on until its field is idle: the window,
+    // and where the field's idle line stands in the output.
+    void enterNewGame(unsigned long* window, std::size_t* field) {
+        Geometry shown;
+        *window = settledWindow(&shown);
+        ASSERT_NE(*window, 0u) << "the program's window did not show: " << output();
+        ASSERT_TRUE(startNewGame(*window)) << output();
+        ASSERT_TRUE(waitForOutput(kFieldIdle)) << output();
+        *field = output().find(kFieldIdle);
+    }
+    static constexpr const char* kFieldIdle = "[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n";
+};
 
 TEST_F(ProgramSettlementOnXvfb, SheOpensTheChestOnHerWayAndBuysAtTheStallKeepersShopHisTalkOpens) {
-    Geometry shown;
-    const unsigned long window = settledWindow(&shown);
-    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
-    ASSERT_TRUE(startNewGame(window)) << output();
-    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
-        << output();
+    unsigned long window = 0;
+    std::size_t field = 0;
+    ASSERT_NO_FATAL_FAILURE(enterNewGame(&window, &field));
     // The first chest's body is made once its models have loaded (later than the field's rest
     // on a loaded machine).
     ASSERT_TRUE(waitForOutput(" pm_chest_01 f066\n")) << output();
     ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
         << "the field did not come to rest:\n" << seen << output();
     // Both chests stand in the field, closed.
-    const std::size_t field = output().find("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n");
     // A new game's world clock stands at midnight: Wend sleeps by his hut, not in the garden.
     EXPECT_TRUE(waitForOutput("[Population] en_npc_1006 stands at (-16.00, 0.00, 12.00)\n", field))
         << output().substr(field);
@@ -932,16 +941,11 @@ TEST_F(ProgramSettlementOnXvfb, SheOpensTheChestOnHerWayAndBuysAtTheStallKeepers
 // list, each at a mob point of its own round the square west of the crates (a new game's
 // clock stands at midnight, when they are out).
 TEST_F(ProgramSettlementOnXvfb, FourTownsfolkStandTogetherAtTheSettlementsMobPoints) {
-    Geometry shown;
-    const unsigned long window = settledWindow(&shown);
-    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
-    ASSERT_TRUE(startNewGame(window)) << output();
-    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
-        << output();
-    const std::size_t field = output().find("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n");
+    unsigned long window = 0;
+    std::size_t field = 0;
+    ASSERT_NO_FATAL_FAILURE(enterNewGame(&window, &field));
     const char* const points[] = {"stands at (-11.00, -5.00)\n", "stands at (-13.00, -5.00)\n",
                                   "stands at (-12.00, -6.50)\n", "stands at (-12.00, -3.50)\n"};
-    ASSERT_NE(field, std::string::npos);
     // A mission NPC's line gives three coordinates: a line ending so is a mob's.
     for (const char* point : points)
         EXPECT_TRUE(waitForOutput(std::string(") ") + point, field)) << point << output().substr(field);
@@ -959,13 +963,9 @@ TEST_F(ProgramSettlementOnXvfb, FourTownsfolkStandTogetherAtTheSettlementsMobPoi
 // talk starts on Return with her greeting; it opens the reward shop, cancel leaves it, and her
 // goodbye ends the talk. Her name plate was made with her body.
 TEST_F(ProgramSettlementOnXvfb, SableOnTheRoadBehindTheStartOpensTheRewardShop) {
-    Geometry shown;
-    const unsigned long window = settledWindow(&shown);
-    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
-    ASSERT_TRUE(startNewGame(window)) << output();
-    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
-        << output();
-    const std::size_t field = output().find("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n");
+    unsigned long window = 0;
+    std::size_t field = 0;
+    ASSERT_NO_FATAL_FAILURE(enterNewGame(&window, &field));
     ASSERT_TRUE(waitForOutput(" en_npc_1007 c008\n")) << output();
     ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
         << "the field did not come to rest:\n" << seen << output();
