@@ -27,6 +27,16 @@ inline Bytes SpanClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t 
     return ClipRecord(type, actor, start, clipIndex, extra);
 }
 
+// "VireoBtActionShortCutInClip" and "VireoBtActionShortCutOutClip" (24 bytes): the short
+// cut's id at 16 (a chained action starts at the in clip of its id; the out clip's id is the
+// battle's chain value).
+inline Bytes ShortCutClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int16_t clipIndex,
+                                std::int32_t id) {
+    Bytes fields(8, 0);
+    Put32(fields, 0, static_cast<std::uint32_t>(id));
+    return ClipRecord(type, actor, start, clipIndex, fields);
+}
+
 // "VireoActionPropClip" (68 bytes): side at 20 (0 scene, 1 battle), property number at 24,
 // number operand at 28, value operand at 32, a 16-byte name at 36 (cut at 16).
 inline Bytes ActionPropClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int16_t clipIndex,

@@ -86,12 +86,12 @@ void SceneActorActionController::setStateCode(std::int32_t state) {
 }
 
 std::int32_t SceneActorActionController::playCodedAction(const FixedName& name, std::int32_t code,
-                                                         const ActionRequest& request) {
+                                                         const ActionRequest& request, std::int32_t cutIn) {
     // The code is taken first: the action it replaces reports its end while the new one
     // starts, and that end must not clear the new code.
     codeWithAction_ = false;
     actionCode = code;
-    const std::int32_t result = playAction(name, 0, request, nullptr);
+    const std::int32_t result = playAction(name, cutIn, request, nullptr);
     const ActionSlot* slot = mainPart ? mainPart->currentSlot() : nullptr;
     // An action that did not start leaves nothing to wait for.
     if (result == 0 || !slot || (slot->flags & ActionSlot::kEnded) != 0) {

@@ -139,7 +139,6 @@ std::int32_t SceneActorActionPlayer::formatNotFound(char (&out)[1024], const cha
 
 bool SceneActorActionPlayer::playAction_(const FixedName& id, std::int32_t cutIn, const ActionRequest& request,
                                          void* completion, ActionSlot** outSlot) {
-    (void)cutIn;  // short cut-ins come with the clip reading
     if (outSlot) *outSlot = nullptr;
     const std::uint32_t flags = request.flags;
     if ((flags & bit(31)) != 0 && routeToEnhance_(id, request)) return true;
@@ -327,6 +326,10 @@ bool SceneActorActionPlayer::playAction_(const FixedName& id, std::int32_t cutIn
                 findPropEvents_(last, next, state, propSummary_.transitionFrame, clip))
                 start = continuedTransitionFrame(previousFrame, previousLast, previousNext, last, next) *
                         kTicksPerFrame;
+            // In battle a chained action starts at the short cut-in its request names.
+            float cutInFrame = 0.0f;
+            if (cutIn != -1 && inBattle() && cutInStart_(cutInFrame, cutIn, request, clip))
+                start = static_cast<std::int32_t>(cutInFrame * kTicksPerFrame);
         }
         std::int32_t end = 0;
         clip->GetLength(&end);

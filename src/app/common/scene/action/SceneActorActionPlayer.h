@@ -319,6 +319,14 @@ public:
     void summariseProps_(PropSummary& out, const ActionRequest& request, IScheduleObject* clip, const FixedName& id,
                          bool inBattle);
     const PropSummary& propSummary() const { return propSummary_; }
+    // The short cut-in clips of an action (nested schedules included): the first clip whose id
+    // is `wanted` gives its id and start frame; failing that the first whose id is `fallback`
+    // (-1: none). False, id -1 and frame 0, when neither is there.
+    bool findShortCutIn_(std::int32_t& id, float& frame, std::int32_t wanted, std::int32_t fallback,
+                         IScheduleObject* clip) const;
+    // Where a battle action starts for the cut-in id of its request: the wanted and fallback
+    // ids with the request's cut-in offset first, then without it. False when none matched.
+    bool cutInStart_(float& frame, std::int32_t cutIn, const ActionRequest& request, IScheduleObject* clip) const;
     // The start frame that keeps a continued prop transition at the same relative place: d
     // between the previous action's events f and e, the new action's f2 and e2 (truncated).
     static std::int32_t continuedTransitionFrame(float d, float f, float e, float f2, float e2);

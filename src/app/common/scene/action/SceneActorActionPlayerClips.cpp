@@ -270,3 +270,48 @@ std::int32_t SceneActorActionPlayer::continuedTransitionFrame(float d, float f, 
 }
 
 }  // namespace vireo::scene
+
+namespace vireo::scene {
+
+namespace {
+namespace CSched = ::Varn::Kiva::Engine::Cut::Scheduler;
+// The short cut-in clip's record: its id at 16.
+constexpr std::size_t kShortCutInRecordLength = 24, kShortCutInId = 16;
+}  // namespace
+
+bool SceneActorActionPlayer::findShortCutIn_(std::int32_t& id, float& frame, std::int32_t wanted,
+                                             std::int32_t fallback, IScheduleObject* clip) const {
+    id = -1;
+    frame = 0.0f;
+    if (!clip) return false;
+    bool found = false;
+    CSched::ClipIterator walker;
+    clip->InitClipIterator(&walker, "VireoBtActionShortCutInClip");
+    for (; walker.Valid(); walker.Next()) {
+        const CSched::IClip* c = walker.Current();
+        const std::int32_t at = CSched::ReadS32(c->GetDataTail() - kShortCutInRecordLength + kShortCutInId);
+        if (at == wanted) {
+            id = at;
+            frame = frameOf(c->GetStartTime());
+            return true;
+        }
+        if (!found && fallback != -1 && at == fallback) {
+            id = at;
+            frame = frameOf(c->GetStartTime());
+            found = true;
+        }
+    }
+    return found;
+}
+
+bool SceneActorActionPlayer::cutInStart_(float& frame, std::int32_t cutIn, const ActionRequest& request,
+                                         IScheduleObject* clip) const {
+    std::int32_t id = -1;
+    const std::int32_t offset = request.cutInOffset;
+    if (offset != -1 &&
+        findShortCutIn_(id, frame, cutIn + offset, request.cutInId != -1 ? request.cutInId + offset : -1, clip))
+        return true;
+    return findShortCutIn_(id, frame, cutIn, request.cutInId, clip);
+}
+
+}  // namespace vireo::scene

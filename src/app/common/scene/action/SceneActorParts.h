@@ -268,9 +268,10 @@ public:
     void updateParts(std::uint32_t actorMs, std::uint32_t sceneMs);
     // The state change's code (-1, the stop, reads 0); it ends no action.
     void setStateCode(std::int32_t state);
-    // Plays the action as playAction does, its code held while it plays (0 when it did not
-    // start); the result is playAction's.
-    std::int32_t playCodedAction(const FixedName& name, std::int32_t code, const ActionRequest& request);
+    // Plays the action as playAction does (at the cut-in), its code held while it plays (0 when
+    // it did not start); the result is playAction's.
+    std::int32_t playCodedAction(const FixedName& name, std::int32_t code, const ActionRequest& request,
+                                 std::int32_t cutIn);
 
     // ---- Elements, matrices and overrides (SceneActorActionControllerElements.cpp) ----
     // Part and element of a combined id; false (reported, outs untouched) outside 30 parts

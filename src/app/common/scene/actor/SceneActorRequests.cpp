@@ -162,16 +162,23 @@ std::int32_t SceneActor::playActionDirect(const FixedName& actionId, std::uint32
     return playCodedActionDirect(actionId, flags, -1);
 }
 
-std::int32_t SceneActor::playCodedActionDirect(const FixedName& actionId, std::uint32_t flags, std::int32_t code) {
+std::int32_t SceneActor::playCodedActionDirect(const FixedName& actionId, std::uint32_t flags, std::int32_t code,
+                                              std::int32_t cutIn, std::int32_t reactionCutIn,
+                                              std::int32_t cutInOffset, bool replace) {
     if (!actionController) return 0;
     FixedName before;
     actionController->getMainPartLastActionId(before);
     ActionRequest parameters;
     parameters.enhanceByteA = parameters.enhanceByteB = 0xF6;
     parameters.flags = flags;
+    parameters.cutInId = reactionCutIn;
+    parameters.cutInOffset = cutInOffset;
+    // Replacing: the running action stops, so that the same action starts again (in battle
+    // actions otherwise play over each other and a running one goes on).
+    if (replace && actionController->mainPart) actionController->mainPart->stopCurrentAction();
     // -1: a plain play, which leaves the actor's action code as it is.
-    const std::int32_t result = code < 0 ? actionController->playAction(actionId, 0, parameters, nullptr)
-                                         : actionController->playCodedAction(actionId, code, parameters);
+    const std::int32_t result = code < 0 ? actionController->playAction(actionId, cutIn, parameters, nullptr)
+                                         : actionController->playCodedAction(actionId, code, parameters, cutIn);
     if (result != 0) return result;
     FixedName after;
     actionController->getMainPartLastActionId(after);

@@ -762,9 +762,13 @@ std::int32_t GetWeatherCode();
 std::int32_t PostCommand145ToAll(std::int32_t a, std::int32_t b);
 std::int32_t PostCommand146(std::int32_t object, std::int32_t a, std::int32_t b);  // 0
 // As PlayActorMotionByName, the actor's action code being code (0 or more) for as long as the
-// action plays; 1 when the actor holds the motion.
+// action plays; 1 when the actor holds the motion. In battle the action starts at its short
+// cut-in clip `cutIn`, failing that at `reactionCutIn`, both tried first with `cutInOffset`
+// added (-1 each: none); with `replace` the actor's running action stops first, so that a
+// chained ability's action starts again even when it is the same one.
 std::int32_t PlayActorCodedAction(std::int32_t object, const FixedName& name, std::uint32_t flags,
-                                  std::int32_t code);
+                                  std::int32_t code, std::int32_t cutIn = -1, std::int32_t reactionCutIn = -1,
+                                  std::int32_t cutInOffset = -1, bool replace = false);
 // Asks the actor at once, then posts 147 on list 1 (flags with bit 11) whatever it answered;
 // 1 when the actor holds the motion.
 std::int32_t PlayActorMotionByName(std::int32_t object, const FixedName& name, std::uint32_t flags,

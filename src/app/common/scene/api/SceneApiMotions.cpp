@@ -160,10 +160,13 @@ std::int32_t PlayActorMotionByName(std::int32_t object, const FixedName& name, s
 }
 
 std::int32_t PlayActorCodedAction(std::int32_t object, const FixedName& name, std::uint32_t flags,
-                                  std::int32_t code) {
+                                  std::int32_t code, std::int32_t cutIn, std::int32_t reactionCutIn,
+                                  std::int32_t cutInOffset, bool replace) {
     const std::int32_t found = RequestActorMotionByName(object, name, (flags & kMotionFlagPrefix) ? 1 : 0);
     postDirect(1, 147, object, nameSlot(name),
-               words(flags | kMotionFlagAlways, static_cast<std::uint32_t>(code < 0 ? 0 : code), 1u), i32(-1));
+               words(flags | kMotionFlagAlways, static_cast<std::uint32_t>(code < 0 ? 0 : code), 1u, replace ? 1u : 0u),
+               words(static_cast<std::uint32_t>(cutIn), static_cast<std::uint32_t>(reactionCutIn),
+                     static_cast<std::uint32_t>(cutInOffset)));
     return found != 0 ? 1 : 0;
 }
 

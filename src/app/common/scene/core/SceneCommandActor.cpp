@@ -263,13 +263,17 @@ void handTaskToMotions(Scene& scene, SceneCommand& r) {
 }
 
 // 147: the named motion on the main part, and with flag bit 11 on the weapon parts too; slot
-// 3 is the target. Slot 2's second word carries the action's code when its third is 1.
+// 3 is the target. Slot 2's second word carries the action's code when its third is 1; that
+// coded form's fourth word is the replace switch and slot 3 holds the cut-in, the reaction's
+// cut-in and the cut-in offset.
 void playNamedMotion(Scene& scene, SceneCommand& r) {
     SceneActor* a = actorOf(scene, r);
     if (!a) return;
     const std::uint32_t flags = r.slots[2].words[0];
+    const auto word = [&r](int slot, int i) { return static_cast<std::int32_t>(r.slots[slot].words[i]); };
     if (r.slots[2].words[2] == 1u)
-        a->playCodedActionDirect(r.slots[1].asName(), flags, static_cast<std::int32_t>(r.slots[2].words[1]));
+        a->playCodedActionDirect(r.slots[1].asName(), flags, word(2, 1), word(3, 0), word(3, 1), word(3, 2),
+                                 r.slots[2].words[3] != 0u);
     else
         a->playActionDirect(r.slots[1].asName(), flags, r.arg(3));
 }

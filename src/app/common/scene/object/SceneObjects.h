@@ -266,8 +266,13 @@ public:
                                                    void* listener);
     std::int32_t setRequestListener(void* listener);
     std::int32_t playActionDirect(const FixedName& actionId, std::uint32_t flags, std::int32_t target);
-    // The same with the action's code held while it plays (the actor's action code).
-    std::int32_t playCodedActionDirect(const FixedName& actionId, std::uint32_t flags, std::int32_t code);
+    // The same with the action's code held while it plays (the actor's action code). In battle
+    // the action starts at its short cut-in `cutIn` (-1: from its start), failing that at
+    // `reactionCutIn`, both tried first with `cutInOffset` added (-1: no offset); with
+    // `replace` the running action stops first, so that the same action starts again.
+    std::int32_t playCodedActionDirect(const FixedName& actionId, std::uint32_t flags, std::int32_t code,
+                                       std::int32_t cutIn = 0, std::int32_t reactionCutIn = -1,
+                                       std::int32_t cutInOffset = -1, bool replace = false);
     // The rider as a live actor: null for -1 or a handle that no longer resolves to one.
     SceneActor* liveRider() const;
     // The object this actor is attached to (the carrier it rides, -1 none) and its linked

@@ -663,5 +663,111 @@ TEST_F(ActionPlayerPropTest, AStartingMainActionMarksTheFootSoundsSpecialMotion)
     player_->releaseFootSounds();
 }
 
+// An action schedule of 30 frames with short cut-in clips (id, frame).
+cuttest::Bytes ShortCutInSchedule(const std::vector<std::pair<std::int32_t, std::int32_t>>& cutIns) {
+    cuttest::LightSpec spec;
+    spec.strings = {"MotionCommand", "LayerActor", "ActionActor", "VireoBtActionShortCutInClip"};
+    spec.clipTypes = {{3, 1}};
+    cuttest::Bytes action(12, 0);
+    action[2] = 2;
+    cuttest::Put16(action, 0, 12);
+    spec.actors = {action};
+    spec.blocks[0].length = 30 * C::kScheduleTicksPerFrame;
+    std::int16_t index = 0;
+    for (const auto& [id, frame] : cutIns)
+        spec.blocks[0].clips.push_back(
+            cuttest::ShortCutClipRecord(0, 0, frame * C::kScheduleTicksPerFrame, index++, id));
+    return cuttest::WriteLightSchedule(spec);
+}
+
+// A battle character's ability action as the battle asks for it (command 147 with its code,
+// cut-ins, offset and replace switch) on a scene actor: the action starts at the short cut-in
+// its slot names, failing that at the reaction slot's, each tried first with the offset; a
+// request without a slot, or outside battle, starts at the action's start. In every form the
+// actor holds the action's code until the action has played to its end, and only then.
+TEST_F(ActionPlayerPropTest, AnAbilitysActionStartsAtItsCutInAndHoldsItsCodeToTheEnd) {
+    // Id 0 at frame 2, 3 at 5, 103 at 7, 100 at 9; a second clip of id 3 at 11 is never taken.
+    AddImage("acb:bite", ShortCutInSchedule({{0, 2}, {3, 5}, {103, 7}, {100, 9}, {3, 11}}));
+    const std::int32_t h = scene_->createObject(kSceneObjectActor);
+    SceneActor* actor = scene_->findActor(h);
+    ASSERT_NE(actor, nullptr);
+    SceneActorActionPlayer* main = actor->actionController->getPart(0);
+    main->bindEngineActor(actor_);
+    struct Case {
+        std::int32_t slot, reactionSlot, value;
+        bool battle;
+        std::int32_t startFrame;
+    } cases[] = {
+        {-1, -1, -1, true, 0},   // a plain request
+        {3, -1, -1, true, 5},    // the action slot's cut-in
+        {4, 0, -1, true, 2},     // no cut-in 4: the reaction slot's
+        {4, -1, -1, true, 0},    // neither: from the start
+        {3, 0, 100, true, 7},    // with the offset: 103
+        {5, 0, 100, true, 9},    // 105 missing: the reaction slot's with the offset, 100
+        {9, 4, 100, true, 0},    // 109, 104, 9 and 4 all missing: the start
+        {3, -1, -1, false, 0},   // outside battle cut-ins are not read
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.slot << " " << c.reactionSlot << " " << c.value << " " << c.battle);
+        gBattle = c.battle;
+        EXPECT_EQ(api::PlayActorCodedAction(h, N("bite"), 0x4091c, 512, c.slot, c.reactionSlot, c.value, false), 1);
+        scene_->runCommands(0, 1);
+        ASSERT_NE(main->currentSlot(), nullptr);
+        std::int32_t now = -1;
+        main->currentSlot()->clip->GetCurrentTime(&now);
+        EXPECT_EQ(now, c.startFrame * C::kScheduleTicksPerFrame);
+        EXPECT_EQ(api::GetActorActionCode(h), 512);
+        actor->updateActorFrame();
+        EXPECT_EQ(api::GetActorActionCode(h), 512);  // still playing: the battle waits
+        main->currentSlot()->clip->Advance(31.0f);
+        actor->updateActorFrame();
+        EXPECT_EQ(api::GetActorActionCode(h), 0);  // played out: the wait ends
+    }
+    main->bindEngineActor(nullptr);
+    player_->bindEngineActor(actor_);  // the fixture's player takes the actor back for TearDown
+    scene_->lock(Scene::kObjectTableLock);
+    scene_->removeObject(h);
+    scene_->unlock(Scene::kObjectTableLock);
+}
+
+// A chained ability asks for the action that is already playing: without replace it goes on
+// where it is; with replace it starts again, at the cut-in, and still holds its code until
+// its new end.
+TEST_F(ActionPlayerPropTest, AChainedAbilityReplacesTheRunningActionAndStartsItAgainAtItsCutIn) {
+    AddImage("acb:bite", ShortCutInSchedule({{0, 2}, {3, 5}}));
+    gBattle = true;
+    const std::int32_t h = scene_->createObject(kSceneObjectActor);
+    SceneActor* actor = scene_->findActor(h);
+    ASSERT_NE(actor, nullptr);
+    SceneActorActionPlayer* main = actor->actionController->getPart(0);
+    main->bindEngineActor(actor_);
+    auto now = [&] {
+        std::int32_t t = -1;
+        if (main->currentSlot() && main->currentSlot()->clip) main->currentSlot()->clip->GetCurrentTime(&t);
+        return t / C::kScheduleTicksPerFrame;
+    };
+    api::PlayActorCodedAction(h, N("bite"), 0x4091c, 512, -1, -1, -1, false);
+    scene_->runCommands(0, 1);
+    main->setCurrentFrame(20.0f);
+    EXPECT_EQ(now(), 20);
+    api::PlayActorCodedAction(h, N("bite"), 0x4091c, 512, 3, 0, -1, false);
+    scene_->runCommands(0, 1);
+    EXPECT_EQ(now(), 20);  // the same action goes on
+    api::PlayActorCodedAction(h, N("bite"), 0x4091c, 512, 3, 0, -1, true);
+    scene_->runCommands(0, 1);
+    EXPECT_EQ(now(), 5);  // started again at cut-in 3
+    EXPECT_EQ(api::GetActorActionCode(h), 512);
+    actor->updateActorFrame();
+    EXPECT_EQ(api::GetActorActionCode(h), 512);  // the replaced action's end left the code
+    main->currentSlot()->clip->Advance(26.0f);
+    actor->updateActorFrame();
+    EXPECT_EQ(api::GetActorActionCode(h), 0);
+    main->bindEngineActor(nullptr);
+    player_->bindEngineActor(actor_);
+    scene_->lock(Scene::kObjectTableLock);
+    scene_->removeObject(h);
+    scene_->unlock(Scene::kObjectTableLock);
+}
+
 }  // namespace
 }  // namespace vireo::scene::test
