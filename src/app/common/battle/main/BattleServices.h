@@ -510,8 +510,8 @@ public:
     // An ability's action on a character's actor: the action id with its request flags at the
     // action motion slot, the reaction motion slot, a value (-1 none) and whether it replaces
     // the running action (a chained ability). Default: the scene API plays the named action
-    // with the flags, the actor's action code 512 while it plays; the value and the actor's
-    // motion slots are not reached from the battle yet (said once).
+    // with the flags, the actor's action code 512 while it plays; the slots are the short
+    // cut-ins the action starts at (-1: its start), the value their offset.
     virtual void requestActorAbilityAction(std::int32_t object, const FixedName& action, std::uint32_t flags,
                                            std::int32_t slot, std::int32_t reactionSlot, std::int32_t value,
                                            bool replace);

@@ -440,13 +440,10 @@ auto BattleServices::clampToStageVolume(std::int32_t object, const Vector& point
 void BattleServices::requestActorAbilityAction(std::int32_t object, const FixedName& action, std::uint32_t flags,
                                                std::int32_t slot, std::int32_t reactionSlot, std::int32_t value,
                                                bool replace) {
-    static ::Varn::Kiva::Engine::SaidOnce said;
-    if ((slot != -1 || reactionSlot != -1 || replace) && said.First())
-        debugPrintf("[battle] the actor's motion slots are not reached from the battle yet: an ability's action "
-                    "plays as a plain request\n");
-    (void)value;
-    // The ability's action code: the character waits on it until the action has played.
-    scene::api::PlayActorCodedAction(object, action, flags, kAbilityActionCode);
+    // The ability's action code: the character waits on it until the action has played. The
+    // motion slots are the action's short cut-ins (a chain's start point, the reaction's one
+    // as its fallback) and the value their offset.
+    scene::api::PlayActorCodedAction(object, action, flags, kAbilityActionCode, slot, reactionSlot, value, replace);
 }
 
 bool BattleServices::openResultScreen() {

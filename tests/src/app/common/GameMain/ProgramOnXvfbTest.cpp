@@ -1874,17 +1874,17 @@ TEST_F(ProgramBattleOnXvfb, WalkingIntoTheDemoEnemyStartsTheBattleAndConfirmUses
     EXPECT_TRUE(pollFrames(std::chrono::seconds(30), [&] { return looks.back().itemRows == 0; })) << seen;
     EXPECT_TRUE(waitForOutput("destroyProduct: #DamagePop", paused)) << output().substr(paused);
 
-    // Confirm is the command menu's slot 0: its ability of her style goes to her queue and
-    // her actor is asked for its action (said once, while the actor's motion slots are not
-    // reached from the battle).
-    const char* const kActionAsked = "[battle] the actor's motion slots are not reached from the battle yet";
+    // Confirm is the command menu's slot 0: its ability of her style goes to her queue, runs
+    // and her actor plays its action. An ability's name window comes and goes (hers, or the
+    // wisp's bite's: the strikes below are hers).
+    const char* const kActionAsked = "destroyProduct: #BtlArtsName";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (output().find(kActionAsked) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    while (output().find(kActionAsked, paused) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
         press(window, "Return");
         std::this_thread::sleep_for(std::chrono::milliseconds(700));
     }
     const std::string fought = output();
-    EXPECT_NE(fought.find(kActionAsked), std::string::npos) << fought;
+    EXPECT_NE(fought.find(kActionAsked, paused), std::string::npos) << fought;
     EXPECT_EQ(fought.find("アビリティ種別が不正です"), std::string::npos) << fought;
     EXPECT_EQ(fought.find("アクション遷移中にターゲットが無効になった"), std::string::npos) << fought;
 

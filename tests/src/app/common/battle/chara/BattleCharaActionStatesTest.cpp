@@ -355,6 +355,49 @@ TEST_F(ActionStatesTest, AShortcutLinkHandsItsMotionSlotsToTheChainedAbility) {
     }
 }
 
+// Every battle character waits for its ability's action alike: the leader, a party member
+// and an enemy stay in the action while their actor holds the action's code and its action
+// runs, and go back to standby once the actor lets the code go.
+TEST_F(ActionStatesTest, EveryCharactersActionLastsUntilItsActorReleasesTheCode) {
+    // An enemy behind her that faces her: it needs no turn before it acts.
+    const std::int32_t enemy = chara(1, 0.0f, -5.0f);
+    get(enemy)->setFlag(79);
+    get(enemy)->ai.setTarget(me_);
+    struct Case {
+        const char* what;
+        std::int32_t chara, target;
+        bool leader;
+    };
+    const Case cases[] = {{"the leader", me_, foe_, true},
+                          {"a party member", me_, foe_, false},
+                          {"an enemy", enemy, me_, false}};
+    for (const Case& k : cases) {
+        BattleChara* c = get(k.chara);
+        const std::int32_t o = c->sceneObjectHandle;
+        if (k.leader) c->setFlag(1);
+        queue(c, "opener", k.target);
+        scene_.abilityActions.clear();
+        step(c, 16);
+        ASSERT_EQ(state(c), stateNumber(S::ACTION)) << k.what;
+        ASSERT_EQ(scene_.abilityActions.size(), 1u) << k.what;
+        EXPECT_EQ(scene_.abilityActions[0].object, o) << k.what;
+        EXPECT_EQ(scene_.abilityActions[0].action, "at_open") << k.what;
+        // The actor plays it: two seconds of frames, and the action goes on.
+        scene_.motionRunning.insert(o);
+        scene_.actionRunning.insert(o);
+        scene_.actionCodes[o] = 512;
+        for (int i = 0; i < 120; ++i) step(c, 17);
+        EXPECT_EQ(state(c), stateNumber(S::ACTION)) << k.what;
+        // Played out: the code goes and the action ends.
+        scene_.motionRunning.clear();
+        scene_.actionRunning.clear();
+        scene_.actionCodes.clear();
+        step(c, 16);
+        EXPECT_EQ(state(c), stateNumber(S::IDLE)) << k.what;
+        c->clearFlag(1);
+    }
+}
+
 TEST_F(ActionStatesTest, UnderFlag140TheMotionWaitsForTheScenesIdAlone) {
     BattleChara* c = me();
     const std::int32_t o = c->sceneObjectHandle;
