@@ -31,10 +31,10 @@ constexpr long long kLastSoundNumber = 0x7fffffff;
 const std::vector<std::string> kStrings = {"ProxyActor", "PushPopClip", "LocalCameraClip", "MotionClip", "SEClip",
                                            "VireoActionPropClip", "VireoActionPropSpanClip", "FaObjOnOffClip",
                                            "FieldActionEndCancelClip", "RandomHeightOffsetClip", "VireoBtDamageSourceClip",
-                                           "VireoActionEffectClip", "IKTargetClip"};
+                                           "VireoActionEffectClip", "IKTargetClip", "VireoBtActionShortCutInClip"};
 constexpr std::uint8_t kPushPopClip = 0, kCameraClip = 1, kMotionClip = 2, kSoundClip = 3, kPropClip = 4,
                        kPropSpanClip = 5, kFaObjClip = 6, kEndCancelClip = 7, kHeightOffsetClip = 8,
-                       kDamageSourceClip = 9, kActionEffectClip = 10, kIKTargetClip = 11;
+                       kDamageSourceClip = 9, kActionEffectClip = 10, kIKTargetClip = 11, kCutInClip = 12;
 // The IK target clip's data version 2 names its joint and IK object by string index (none).
 constexpr std::uint8_t kIKTargetVersion = 2;
 // The action effect clip reads its keep byte from revision 1 and its repeat bound from 2.
@@ -153,16 +153,16 @@ std::string checkScheduleOfKind(const std::uint8_t* data, std::uint32_t size, S:
 // motion schedule of the actor's resources, the damage-source clip strikes at its frame).
 int writeActionSchedule(const char* textPath, const cuttest::ScheduleSpec& full, const char* outPath) {
     cuttest::LightSpec spec;
-    spec.strings = {"ActionActor", "MotionClip", "VireoBtDamageSourceClip"};
+    spec.strings = {"ActionActor", "MotionClip", "VireoBtDamageSourceClip", "VireoBtActionShortCutInClip"};
     spec.actorTypes = {{0, 0}};
-    spec.clipTypes = {{1, kMotionVersion}, {2, 1}};
+    spec.clipTypes = {{1, kMotionVersion}, {2, 1}, {3, 1}};
     // Record: size at 0, type at 2, flags at 4 clear.
     cuttest::Bytes actor(8, 0);
     cuttest::Put16(actor, 0, 8);
     spec.actors = {actor};
     spec.blocks[0].length = full.blocks[0].length;
     for (cuttest::Bytes clip : full.blocks[0].clips) {
-        clip[2] = clip[2] == kMotionClip ? 0 : 1;
+        clip[2] = clip[2] == kMotionClip ? 0 : clip[2] == kCutInClip ? 2 : 1;
         spec.blocks[0].clips.push_back(std::move(clip));
     }
     spec.resourceIds = full.resourceIds;
@@ -221,7 +221,7 @@ int scheduleCommand(const char* textPath, const char* outPath) {
     spec.actorTypes = {{0, 1}};
     spec.clipTypes = {{1, 1}, {2, kCameraVersion}, {3, kMotionVersion}, {4, kSoundVersion}, {5, 1}, {6, 1}, {7, 1},
                       {8, kEndCancelVersion}, {9, 1}, {10, 1}, {11, kActionEffectVersion},
-                      {12, kIKTargetVersion}};
+                      {12, kIKTargetVersion}, {13, 1}};
     spec.actors = {cuttest::ActorRecord(0, 1, 0, cuttest::Bytes(16, 0))};
     spec.resourceIds = {};
     ResourceIds ids{&spec.resourceIds};
@@ -260,6 +260,7 @@ int scheduleCommand(const char* textPath, const char* outPath) {
                             "(- for none) and fade frames"}},
             {"end-cancel", {3, "end-cancel takes a first and a last frame"}},
             {"damage-source", {4, "damage-source takes a frame, a damage-source name and a kind"}},
+            {"cut-in", {3, "cut-in takes a frame and a whole-number id"}},
             {"height-offset", {5, "height-offset takes a first and a last frame and two values"}},
             {"camera", {12, "camera takes a first and a last frame, the eye at each and the aim point"}},
             {"motion", {4, "motion takes a first and a last frame and a motion schedule's name"}},
@@ -271,17 +272,22 @@ int scheduleCommand(const char* textPath, const char* outPath) {
         const auto item = kItems.find(w[0]);
         if (item == kItems.end()) return refuseText(textPath, &line, "unknown item \"" + w[0] + "\"");
         if (!haveBlock) return refuseText(textPath, &line, "a clip before the block");
-        if (action && w[0] != "motion" && w[0] != "damage-source")
-            return refuseText(textPath, &line, "an action schedule holds motion and damage-source clips only");
+        if (action && w[0] != "motion" && w[0] != "damage-source" && w[0] != "cut-in")
+            return refuseText(textPath, &line, "an action schedule holds motion, damage-source and cut-in clips only");
         if (w.size() != item->second.first) return refuseText(textPath, &line, std::string(item->second.second) + " (" + given + ")");
         const auto index = std::int16_t(spec.blocks[0].clips.size());
         cuttest::Bytes record;
         long long from = 0, to = 0;
         // The clips of one frame.
-        if (w[0] == "prop" || w[0] == "fa-prop" || w[0] == "damage-source") {
+        if (w[0] == "prop" || w[0] == "fa-prop" || w[0] == "damage-source" || w[0] == "cut-in") {
             if (!parseWholeWord(w[1], 0, frames, &from)) return refuseText(textPath, &line, "a frame lies outside the block");
             const auto at = std::int32_t(from * kTicksPerFrame);
-            if (w[0] == "damage-source") {
+            if (w[0] == "cut-in") {
+                long long id = 0;
+                if (!parseWholeWord(w[2], -0x7fffffffLL - 1, 0x7fffffff, &id))
+                    return refuseText(textPath, &line, "the cut-in's id is a whole number");
+                record = cuttest::ShortCutClipRecord(kCutInClip, 0, at, index, std::int32_t(id));
+            } else if (w[0] == "damage-source") {
                 long long kind = 0;
                 if (w[2].size() > kNameMax) return refuseText(textPath, &line, "damage-source name longer than 15");
                 if (!parseWholeWord(w[3], -0x7fffffffLL - 1, 0x7fffffff, &kind))

@@ -36,11 +36,13 @@ complete_folder "$PACK" "$WORK/data"
 grep -qx 'cut/t.scb schedule ok' "$WORK/out.txt" || fail "check line: $(cat "$WORK/out.txt")"
 grep -qx 'chr/w.trb:w/walk_sch motion-schedule ok' "$WORK/out.txt" || fail "check line: $(cat "$WORK/out.txt")"
 
-# An action schedule: a motion schedule over the span and a strike at frame 8, in the light
-# form the scene's action player reads; other clips and a block line are refused.
-printf 'action-schedule 30\nmotion 0 30 walk_sch\ndamage-source 8 ? 0\n' > "$WORK/strike.txt"
+# An action schedule: a motion schedule over the span, a strike at frame 8 and a chain's
+# start point at frame 4, in the light form the scene's action player reads; other clips and
+# a block line are refused.
+printf 'action-schedule 30\nmotion 0 30 walk_sch\ndamage-source 8 ? 0\ncut-in 4 10\n' > "$WORK/strike.txt"
 "$PACK" schedule "$WORK/strike.txt" "$WORK/strike.acb" || fail "action schedule"
 grep -qa 'VireoBtDamageSourceClip' "$WORK/strike.acb" || fail "no damage-source clip class"
+grep -qa 'VireoBtActionShortCutInClip' "$WORK/strike.acb" || fail "no cut-in clip class"
 grep -qa 'walk_sch' "$WORK/strike.acb" || fail "no motion schedule name in the action"
 printf 'root trb\nw/strike acb 0 1 %s\n' "$WORK/strike.acb" > "$WORK/apack.txt"
 "$PACK" resources "$WORK/apack.txt" "$WORK/a.trb" || fail "action package"
@@ -50,7 +52,8 @@ complete_folder "$PACK" "$WORK/adata"
 "$PACK" check "$WORK/adata" > "$WORK/aout.txt" || fail "action check: $(cat "$WORK/aout.txt")"
 grep -qx 'chr/a.trb:w/strike action-schedule ok' "$WORK/aout.txt" || fail "action check line: $(cat "$WORK/aout.txt")"
 for bad in 'action-schedule 30\nkeep 0 5\n' 'action-schedule 30\nblock b 30\nmotion 0 5 w\n' \
-           'motion 0 5 w\naction-schedule 30\n' 'action-schedule 0\nmotion 0 5 w\n'; do
+           'motion 0 5 w\naction-schedule 30\n' 'action-schedule 0\nmotion 0 5 w\n' \
+           'action-schedule 30\ncut-in 31 0\n' 'action-schedule 30\ncut-in 2 x\n' 'action-schedule 30\ncut-in 2\n'; do
   printf "$bad" > "$WORK/bad.txt"
   rm -f "$WORK/bad.acb"
   if "$PACK" schedule "$WORK/bad.txt" "$WORK/bad.acb" 2> "$WORK/err.txt"; then fail "took: $bad"; fi
