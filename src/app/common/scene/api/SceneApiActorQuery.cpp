@@ -577,6 +577,13 @@ std::int32_t roleBit(std::int32_t role) {
             return -1;
     }
 }
+// Where an object stands: an actor's placement, not the stand-in position its ground cast reads.
+Vector standingAt(SceneObject* o) {
+    if (!o->asActor()) return o->getWorldPosition();
+    Matrix44 m;
+    o->getMatrix(&m);
+    return m.row[3];
+}
 }  // namespace
 
 std::int32_t FindNearestActors(std::int32_t* out, std::int32_t maximum, const NearestActorQuery& query) {
@@ -585,7 +592,7 @@ std::int32_t FindNearestActors(std::int32_t* out, std::int32_t maximum, const Ne
         for (std::int32_t k = 0; k < maximum; ++k) out[k] = -1;
         return 0;
     }
-    const Vector centre = SceneObjectHandle::resolve(query.centre)->getWorldPosition();
+    const Vector centre = standingAt(SceneObjectHandle::resolve(query.centre));
     std::int32_t written = 0;
     for (std::int32_t k = 0; k < maximum; ++k) {
         out[k] = -1;
@@ -600,7 +607,7 @@ std::int32_t FindNearestActors(std::int32_t* out, std::int32_t maximum, const Ne
             bool taken = false;
             for (std::int32_t j = 0; j < k && !taken; ++j) taken = out[j] == o->handle();
             if (taken) continue;
-            const Vector p = o->getWorldPosition();
+            const Vector p = standingAt(o);
             const float dy = p.y - centre.y;
             if (dy < -query.halfHeight || dy > query.halfHeight) continue;
             // A materialised actor with its collision body; its radius is the size block's.

@@ -264,7 +264,9 @@ TEST_F(SceneApiActorQueryTest, NearestActorsComeNearestFirstAndStopAtTheFirstEmp
     for (int i = 0; i < 3; ++i) {
         near[i] = api::CreateObject(kSceneObjectActor);
         SceneActor* a = scene_->findActor(near[i]);
-        a->position = {distances[i], 0.0f, 0.0f, 1.0f};
+        // Placed where it stands; the stand-in position of the ground cast is not read.
+        a->setPosition(Vector(distances[i], 0.0f, 0.0f, 1.0f), true);
+        a->position = {50.0f, 0.0f, 0.0f, 1.0f};
         a->stateFlags |= 1u << 30;  // materialised with its body
     }
     // The fixture's own actor has no body and never qualifies.
@@ -295,7 +297,7 @@ TEST_F(SceneApiActorQueryTest, NearestActorsComeNearestFirstAndStopAtTheFirstEmp
     q.extraRadius = 10.0f;
     EXPECT_EQ(api::FindNearestActors(out, 3, q), 1);  // near[1] from near[2]'s place
     EXPECT_EQ(out[0], near[1]);
-    scene_->findActor(near[1])->position.y = 5.0f;
+    scene_->findActor(near[1])->setPosition(Vector(3.0f, 5.0f, 0.0f, 1.0f), true);
     EXPECT_EQ(api::FindNearestActors(out, 3, q), 0);
 }
 
