@@ -565,21 +565,11 @@ void SceneActorModelControls::setContactTimer(float frames) {
     if (contactLean_) contactLean_->contactTimer = frames;
 }
 void SceneActorModelControls::setContactSwing(bool on) {
-    if (!contactLean_) return;
-    if (on) {
-        contactLean_->flags |= ContactLeanControl::kContact | ContactLeanControl::kSwinging;
-        contactLean_->holdTime = 15.0f;
-    } else {
-        contactLean_->flags &= ~(ContactLeanControl::kContact | ContactLeanControl::kSwinging);
-    }
+    if (contactLean_) contactLean_->setContactSwing(on);
 }
-bool SceneActorModelControls::isContactActive() const {
-    return contactLean_ && (contactLean_->flags & ContactLeanControl::kContact);
-}
+bool SceneActorModelControls::isContactActive() const { return contactLean_ && contactLean_->contactActive(); }
 void SceneActorModelControls::setContactSide(bool side) {
-    if (!contactLean_) return;
-    contactLean_->flags &= ~ContactLeanControl::kWide;
-    contactLean_->flags = side ? contactLean_->flags | ContactLeanControl::kSide : contactLean_->flags & ~ContactLeanControl::kSide;
+    if (contactLean_) contactLean_->setContactSide(side);
 }
 
 // ---- Per frame ----

@@ -1,4 +1,3 @@
-#include <Kiva/Engine/Memory/SaidOnce.h>
 #include <app/common/scene/action/SceneActorModelJointControls.h>
 
 #include <Kiva/Engine/Common/Math/Matrix44.h>
@@ -32,6 +31,83 @@ void ContactLeanControl::reset() {
     flags &= ~(kContact | kSwinging | kLeaning | kRebound);
 }
 
+void ContactLeanControl::setContactSwing(bool on) {
+    if (on) {
+        flags |= kContact | kSwinging;
+        holdTime = 15.0f;
+    } else {
+        flags &= ~(kContact | kSwinging);
+    }
+}
+
+void ContactLeanControl::setContactSide(bool side) {
+    flags &= ~kWide;
+    flags = side ? flags | kSide : flags & ~kSide;
+}
+
+void ContactLeanControl::search() {
+    if (!host_->isPlayer() || (flags & kSwinging)) return;
+    const std::int32_t motion = host_->motionState();
+    // Standing where she stood: nobody is touched.
+    const bool still = motion == 0 && !host_->hasMoved();
+    const std::int32_t candidate = still ? -1 : host_->nearestPartyMember();
+    if (motion != 32769 && (candidate != target || contactTimer <= 0.0f)) start(candidate, true);
+}
+
+void ContactLeanControl::start(std::int32_t next, bool withPush) {
+    if (!host_ || host_->motionStateOf(target) == 32769) return;
+    flags &= ~(kContact | kLeaning | kSwinging);
+    startWord = 0;
+    if (target != -1) {
+        if (ContactLeanControl* previous = host_->contactLeanOf(target)) {
+            previous->setContactSwing(false);
+            previous->state = 1;
+            if (previous->listener) previous->listener->onContactEnded(owner_, target);
+        }
+    }
+    if (gazeA != -1) host_->removeGaze(owner_, gazeA);
+    gazeA = -1;
+    target = next;
+    if (next == -1) return;
+    flags |= kContact | kSwinging;
+    holdTime = 15.0f;
+    if (gazeB != -1) host_->removeGaze(owner_, gazeB);
+    gazeB = host_->addGaze(owner_, next);
+    host_->addGaze(next, owner_);
+    Math::Matrix44 own, other;
+    float ownRadius = 0.0f, otherRadius = 0.0f;
+    const bool placed = host_->placementOf(owner_, own, ownRadius) && host_->placementOf(next, other, otherRadius);
+    const Math::Vector ownAt = own.row[3], otherAt = other.row[3];
+    const float dx = otherAt.x - ownAt.x, dy = otherAt.y - ownAt.y, dz = otherAt.z - ownAt.z;
+    if (placed && host_->hasEngineActor(next)) {
+        // The owner's own x axis: which side of her the target stands.
+        const float side = dx * own.row[0].x + dy * own.row[0].y + dz * own.row[0].z;
+        flags = side > 0.0f ? flags | kSide : flags & ~kSide;
+        flags &= ~kRebound;
+    }
+    if (host_->motionStateOf(next) >= 0x20000) return;
+    flags |= kLeaning;
+    ContactLeanControl* touched = host_->contactLeanOf(next);
+    const float d = std::sqrt(dx * dx + dz * dz);
+    const float reach = 2.4f * ownRadius + otherRadius;
+    if (placed && d > 1e-6f && reach > d) {
+        host_->stopMove(next);
+        if (withPush && touched) {
+            touched->push = Math::Vector{0.04f * dx, 0.04f * dy, 0.04f * dz, 1.0f};
+            touched->contactTimer = (reach - d) / 0.04f;
+        }
+        if (touched && !touched->contactActive() && touched->listener) {
+            touched->target = owner_;
+            touched->listener->onOverlap(owner_, next, reach - d);
+        }
+    }
+    if (touched && !touched->contactActive()) {
+        touched->setContactSide((flags & kSide) != 0);
+        touched->setContactSwing(true);
+        touched->state = 0;  // touched: it no longer searches
+    }
+}
+
 void ContactLeanControl::update(float t) {
     if (!host_ || (host_->objectFlag(30) && host_->isPlayer())) return;
     if (!(flags & kEnabled) || leanPaused(host_->motionState())) {
@@ -40,12 +116,7 @@ void ContactLeanControl::update(float t) {
         angle = holdTime = contactTimer = 0.0f;
         return;
     }
-    if (!(flags & kDamped) && state == 1 && !host_->objectFlag(30) && host_->isPlayer()) {
-        static ::Varn::Kiva::Engine::SaidOnce said;
-        if (said.First()) {
-            debugPrintf("[ContactLeanControl] no party queries reach the lean yet: no contact is searched\n");
-        }
-    }
+    if (!(flags & kDamped) && state == 1 && !host_->objectFlag(30)) search();
     if (flags & kFrozen) t = 0.0f;
     weight += (targetWeight - weight) * 0.2f * t;
     if (contactTimer > 0.0f) {

@@ -2,13 +2,15 @@
 // ("chest_a") aside when another character touches this one, swinging out, holding and
 // coming back, and pushes this actor away for a while. MoveAnimJointControl turns one joint
 // by the actor's turning, as the joint expression's movement block names. Elapsed time in
-// 30 Hz frames. The search for a touching party member needs the scene's party queries and
-// is absent here (said once). The thread that updates the scene.
+// 30 Hz frames. The player searches for a touching party member while she moves and starts
+// a contact with the nearest: both lean, and the one touched is pushed aside. The thread that
+// updates the scene.
 #pragma once
 #include <app/common/animation/GroundActor.h>
 #include <app/common/animation/JointExpressionController.h>
 #include <app/common/animation/PoseJoints.h>
 
+#include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Common/Math/Quaternion.h>
 
 #include <cstdint>
@@ -24,9 +26,13 @@ public:
     virtual void onContactEnded(std::int32_t owner, std::int32_t previous) { (void)owner, (void)previous; }
 };
 
-// What the joint controls reach of their actor.
+class ContactLeanControl;
+
+// What the joint controls reach of their actor, and of other actors by handle for the
+// contact search and start (the defaults reach no other actor).
 class SceneActorJointControlHost {
 public:
+    using Vector = ::Varn::Kiva::Engine::Math::Vector;
     virtual ~SceneActorJointControlHost() = default;
     virtual std::int32_t motionState() const = 0;
     virtual bool isPlayer() const = 0;
@@ -37,6 +43,25 @@ public:
     virtual void setPushWordBit0(bool on) = 0;
     virtual void handPushVector(const ::Varn::Kiva::Engine::Math::Vector& push) = 0;
     virtual ::Varn::Kiva::Engine::Math::Quaternion rootOrientation() const = 0;
+
+    // The nearest party member within twice this actor's collision radius (plus the
+    // member's own) and 2.0 up or down; -1 none.
+    virtual std::int32_t nearestPartyMember() const { return -1; }
+    // Whether this actor moved since the last frame (any axis by 0.0001 or more).
+    virtual bool hasMoved() const { return false; }
+    // An actor's motion state (0 without one) and its main part's contact lean (null: none).
+    virtual std::int32_t motionStateOf(std::int32_t object) const { return (void)object, 0; }
+    virtual ContactLeanControl* contactLeanOf(std::int32_t object) const { return (void)object, nullptr; }
+    virtual bool hasEngineActor(std::int32_t object) const { return (void)object, false; }
+    // An actor's placement and its collision radius; false when the handle names no actor.
+    virtual bool placementOf(std::int32_t object, ::Varn::Kiva::Engine::Math::Matrix44& out, float& radius) const {
+        return (void)object, (void)out, (void)radius, false;
+    }
+    virtual void stopMove(std::int32_t object) { (void)object; }
+    // A gaze of one actor's head toward the other's eyes for a second: its request id, -1
+    // when none was added.
+    virtual std::int32_t addGaze(std::int32_t from, std::int32_t toward) { return (void)from, (void)toward, -1; }
+    virtual void removeGaze(std::int32_t object, std::int32_t id) { (void)object, (void)id; }
 };
 
 class ContactLeanControl {
@@ -55,9 +80,17 @@ public:
     };
     ContactLeanControl(std::int32_t owner, SceneActorJointControlHost* host, animation::PoseJoints* joints);
     void update(float frames);
+    // Ends the contact with the current target and starts one with target (-1: none): both
+    // lean, and with push the target within reach is pushed away from this actor.
+    void start(std::int32_t target, bool push);
     // Weights 1.0, the angle, timers and contact bits cleared.
     void reset();
     void setEnabled(bool on);
+    // On: contact and swinging, held 15 frames at the end of the swing; off clears both.
+    void setContactSwing(bool on);
+    // The side bit; the wide angle cleared.
+    void setContactSide(bool side);
+    bool contactActive() const { return (flags & kContact) != 0; }
     std::uint32_t flags = 0;
     std::int32_t state = 1;
     float angle = 0.0f;
@@ -67,8 +100,11 @@ public:
     std::int32_t target = -1;
     ::Varn::Kiva::Engine::Math::Vector push{0, 0, 0, 1};
     SceneActorContactLeanListener* listener = nullptr;
+    std::int32_t gazeA = -1, gazeB = -1;
+    std::int32_t startWord = 0;
 
 private:
+    void search();
     std::int32_t owner_;
     SceneActorJointControlHost* host_;
     animation::PoseJoints* joints_;

@@ -155,8 +155,18 @@ std::atomic<bool> gGlobalHalt{false};
 void SetGlobalHaltFlag(bool on) { gGlobalHalt.store(on); }
 bool GetGlobalHaltFlag() { return gGlobalHalt.load(); }
 
+namespace {
+// One line for both request forms.
+const char* const kRequestLists = "the actors' native request lists";
+}  // namespace
+
 void AddActorRequest(std::int32_t* outId, std::int32_t, const ActorLookRequest&) {
-    scene::detail::logAbsentOnce("the actors' native request lists");
+    scene::detail::logAbsentOnce(kRequestLists);
+    if (outId) *outId = -1;
+}
+
+void AddActorRequest(std::int32_t* outId, std::int32_t, const ActorGazeRequest&) {
+    scene::detail::logAbsentOnce(kRequestLists);
     if (outId) *outId = -1;
 }
 

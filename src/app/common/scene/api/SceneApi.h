@@ -86,8 +86,18 @@ struct ActorLookRequest {
     FixedName option{};
     std::int32_t target = -1;
 };
+// A gaze request: the owner's joint toward a point of the target, for a time in ticks.
+struct ActorGazeRequest {
+    std::int32_t code = 0;
+    bool targetFlag = true;
+    std::int32_t target = -1;
+    FixedName joint{};
+    FixedName targetPoint{};
+    std::int64_t ticks = 0;
+};
 // The actors keep no native request list yet: *outId = -1 (said once); removing does nothing.
 void AddActorRequest(std::int32_t* outId, std::int32_t owner, const ActorLookRequest& request);
+void AddActorRequest(std::int32_t* outId, std::int32_t owner, const ActorGazeRequest& request);
 void RemoveActorRequest(std::int32_t owner, std::int32_t id);
 // The scene-wide halt the field switches (the motion sets stand still while it is set).
 void SetGlobalHaltFlag(bool on);

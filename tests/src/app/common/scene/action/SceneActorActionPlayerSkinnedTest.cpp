@@ -1186,6 +1186,66 @@ TEST_F(SkinnedGroundTest, TheContactLeanOfARealModelReachesTheActorThroughItsHos
     engine->SetRotation(M::Vector(0.0f, 0.0f, 0.0f, 0.0f));
 }
 
+// The player's contact lean on her real model finds the party member of the scene that she
+// walks into, through her actor's host: the nearest-actor search by role over where the
+// actors stand, her movement since the last sync, and the member's move stopped.
+TEST_F(SkinnedGroundTest, ThePlayersLeanTouchesAPartyMemberOfTheScene) {
+    namespace M = Eng::Math;
+    SO::Actor* engine = player_->getEngineActor();
+    ASSERT_NE(engine, nullptr);
+    actor_->setRole(SceneObject::kRolePlayer, false);
+    main_->bindEngineActor(engine);
+    ContactLeanControl* lean = main_->modelControls().contactLean();
+    ASSERT_NE(lean, nullptr);
+    lean->setEnabled(true);
+    const std::int32_t member = scene_->createObject(kSceneObjectActor);
+    const std::int32_t townsman = scene_->createObject(kSceneObjectActor);
+    SceneActor* m = scene_->findActor(member);
+    SceneActor* t = scene_->findActor(townsman);
+    m->setRole(SceneObject::kRolePartyMember, false);
+    t->setRole(2, false);
+    m->stateFlags |= 1u << 30;  // materialised with its body
+    t->stateFlags |= 1u << 30;
+    actor_->setPosition(M::Vector(1.0f, 0.0f, 2.0f, 1.0f), true);
+    m->setPosition(M::Vector(1.6f, 0.0f, 2.5f, 1.0f), true);
+    t->setPosition(M::Vector(1.2f, 0.0f, 2.1f, 1.0f), true);  // nearer, but no party member
+
+    SceneActorJointHost host(actor_, main_);
+    EXPECT_TRUE(host.hasMoved());
+    EXPECT_EQ(host.nearestPartyMember(), member);
+    EXPECT_EQ(host.contactLeanOf(handle_), lean);
+    EXPECT_EQ(host.contactLeanOf(member), nullptr);  // no model: no lean of its own
+    EXPECT_TRUE(host.hasEngineActor(handle_));
+    EXPECT_FALSE(host.hasEngineActor(member));
+    M::Matrix44 placed;
+    float radius = 0.0f;
+    ASSERT_TRUE(host.placementOf(member, placed, radius));
+    EXPECT_FLOAT_EQ(placed.row[3].x, 1.6f);
+    EXPECT_FLOAT_EQ(radius, m->objectSize.x);
+    EXPECT_FALSE(host.placementOf(-1, placed, radius));
+    EXPECT_EQ(host.addGaze(handle_, member), -1);  // the actors keep no request lists yet
+
+    lean->update(1.0f);
+    EXPECT_EQ(lean->target, member);
+    EXPECT_TRUE(lean->contactActive());
+    EXPECT_NE(lean->angle, 0.0f);
+    bool stopped = false;
+    for (const SceneCommand& c : scene_->listedCommands(0))
+        if (c.id == 57 && c.arg(0) == member) stopped = true;
+    EXPECT_TRUE(stopped);
+
+    // Out of reach, and standing where she stood at the last sync: the contact ends.
+    m->setPosition(M::Vector(6.0f, 0.0f, 2.0f, 1.0f), true);
+    EXPECT_EQ(host.nearestPartyMember(), -1);
+    actor_->syncTransform(0);
+    EXPECT_FALSE(host.hasMoved());
+    for (int i = 0; i < 40; ++i) lean->update(1.0f);
+    EXPECT_EQ(lean->target, -1);
+    EXPECT_FALSE(lean->contactActive());
+    scene_->destroyObjectFinal(member);
+    scene_->destroyObjectFinal(townsman);
+}
+
 // The live events light their speaker from the world matrix of its "body_center" node.
 TEST_F(SkinnedCreateTest, TheLiveEventPortsReadTheBodyCentreOfANamedActor) {
     ASSERT_TRUE(player_->setUpCharacterActor(FixedName::fromText("c012"), "act1.c012"));
