@@ -77,7 +77,13 @@ using namespace interp;
     X(IIncLoopLengthGe) X(GotoLoopConstGe) X(GotoLoop2Ge) X(LoadLengthBranchGe) \
     X(LoadBranchEq) X(LoadBranchNe) X(LoadBranchLt) X(LoadBranchGe) X(LoadBranchGt) X(LoadBranchLe) \
     X(LoadConstBranchEq) X(LoadConstBranchNe) X(LoadConstBranchLt) X(LoadConstBranchGe) X(LoadConstBranchGt) X(LoadConstBranchLe) \
-    X(Load2BranchEq) X(Load2BranchNe) X(Load2BranchLt) X(Load2BranchGe) X(Load2BranchGt) X(Load2BranchLe)
+    X(Load2BranchEq) X(Load2BranchNe) X(Load2BranchLt) X(Load2BranchGe) X(Load2BranchGt) X(Load2BranchLe) \
+    X(LoadConstFBranchEq) X(LoadConstFBranchNe) X(LoadConstFBranchLt) X(LoadConstFBranchLtNan) X(LoadConstFBranchGe) X(LoadConstFBranchGeNan) X(LoadConstFBranchGt) X(LoadConstFBranchGtNan) X(LoadConstFBranchLe) X(LoadConstFBranchLeNan) \
+    X(Load2FBranchEq) X(Load2FBranchNe) X(Load2FBranchLt) X(Load2FBranchLtNan) X(Load2FBranchGe) X(Load2FBranchGeNan) X(Load2FBranchGt) X(Load2FBranchGtNan) X(Load2FBranchLe) X(Load2FBranchLeNan) \
+    X(ConstFBranchEq) X(ConstFBranchNe) X(ConstFBranchLt) X(ConstFBranchLtNan) X(ConstFBranchGe) X(ConstFBranchGeNan) X(ConstFBranchGt) X(ConstFBranchGtNan) X(ConstFBranchLe) X(ConstFBranchLeNan) \
+    X(FBranchEq) X(FBranchNe) X(FBranchLt) X(FBranchLtNan) X(FBranchGe) X(FBranchGeNan) X(FBranchGt) X(FBranchGtNan) X(FBranchLe) X(FBranchLeNan) \
+    X(LoadConstAndBranchEq) X(LoadConstAndBranchNe) X(ConstAndBranchEq) X(ConstAndBranchNe) \
+    X(LoadConstAndChoiceEq) X(LoadConstAndChoiceNe) X(ConstAndChoiceEq) X(ConstAndChoiceNe)
 // clang-format on
 
 namespace {
@@ -1274,6 +1280,17 @@ private:
         // condition.
         static constexpr OpKind kTests[][2] = {
             {kLoadBranch, kLoadBranchEq}, {kLoadConstBranch, kLoadConstBranchEq}, {kLoad2Branch, kLoad2BranchEq}};
+        // Float tests have one for each condition and, but for == and !=, for whether NaN takes
+        // the branch (which fcmpl and fcmpg decide apart): one compare.
+        static constexpr OpKind kFloatTests[][2] = {{kLoadConstFBranch, kLoadConstFBranchEq},
+                                                    {kLoad2FBranch, kLoad2FBranchEq},
+                                                    {kConstFBranch, kConstFBranchEq},
+                                                    {kFBranch, kFBranchEq}};
+        // Masked bits tested against zero, (x & m) != 0 or == 0, whether branching or choosing.
+        static constexpr OpKind kBitTests[][2] = {{kLoadConstAndBranch, kLoadConstAndBranchEq},
+                                                  {kConstAndBranch, kConstAndBranchEq},
+                                                  {kLoadConstAndChoice, kLoadConstAndChoiceEq},
+                                                  {kConstAndChoice, kConstAndChoiceEq}};
         // Each back edge with the distance from it to its goto, which names the head.
         struct Edge {
             OpKind kind;
@@ -1296,6 +1313,16 @@ private:
             chosen[i] = o.handler;
             for (const auto& t : kTests)
                 if (o.handler == g_handlers[t[0]]) chosen[i] = g_handlers[t[1] + conditionOfMask(o.b)];
+            for (const auto& t : kFloatTests) {
+                if (o.handler != g_handlers[t[0]]) continue;
+                const std::int32_t mask = o.b & 7;
+                const int nanTakes = (mask >> (o.b >> 3)) & 1;  // never for ==, always for !=
+                const int condition = conditionOfMask(mask);
+                chosen[i] = g_handlers[t[1] + (condition <= 1 ? condition : 2 * condition - 2 + nanTakes)];
+            }
+            for (const auto& t : kBitTests)
+                if (o.handler == g_handlers[t[0]] && conditionOfMask(o.b) <= 1)
+                    chosen[i] = g_handlers[t[1] + conditionOfMask(o.b)];
             if (o.handler == g_handlers[kLoadLengthBranch] && (o.b & 7) == ge) chosen[i] = g_handlers[kLoadLengthBranchGe];
             for (const Edge& edge : edges) {
                 if (o.handler != g_handlers[edge.kind]) continue;
@@ -2482,6 +2509,36 @@ L_LoadConstFBranch:  // fload, a constant, ...
 L_Load2FBranch:  // fload, fload, ...
     FLOAT_BRANCH(lv[op[1].a].value);
 #undef FLOAT_BRANCH
+// The same four float tests with the condition in the handler, and whether NaN takes the
+// branch: one compare of a and b, ordered where NaN does not take it, else the negated
+// compare of the other outcomes.
+#define FLOAT_TEST(operands, taken, target, length)              \
+    do {                                                         \
+        operands;                                                \
+        op = (taken) ? ops + op[target].a : op + (length);       \
+        NEXT();                                                  \
+    } while (0)
+#define FLOAT_TESTS(form, operands, target, length)                                 \
+    L_##form##Eq : FLOAT_TEST(operands, a == b, target, length);                    \
+    L_##form##Ne : FLOAT_TEST(operands, a != b, target, length);                    \
+    L_##form##Lt : FLOAT_TEST(operands, a < b, target, length);                     \
+    L_##form##LtNan : FLOAT_TEST(operands, !(a >= b), target, length);              \
+    L_##form##Ge : FLOAT_TEST(operands, a >= b, target, length);                    \
+    L_##form##GeNan : FLOAT_TEST(operands, !(a < b), target, length);               \
+    L_##form##Gt : FLOAT_TEST(operands, a > b, target, length);                     \
+    L_##form##GtNan : FLOAT_TEST(operands, !(a <= b), target, length);              \
+    L_##form##Le : FLOAT_TEST(operands, a <= b, target, length);                    \
+    L_##form##LeNan : FLOAT_TEST(operands, !(a > b), target, length)
+    FLOAT_TESTS(LoadConstFBranch,
+                const float a = asFloat(lv[op->a].value);
+                const float b = asFloat(static_cast<std::uint32_t>(op[1].a)), 3, 4);
+    FLOAT_TESTS(Load2FBranch, const float a = asFloat(lv[op->a].value); const float b = asFloat(lv[op[1].a].value),
+                3, 4);
+    FLOAT_TESTS(ConstFBranch, const float a = asFloat(POP().value);
+                const float b = asFloat(static_cast<std::uint32_t>(op->a)), 2, 3);
+    FLOAT_TESTS(FBranch, const float b = asFloat(POP().value); const float a = asFloat(POP().value), 1, 2);
+#undef FLOAT_TESTS
+#undef FLOAT_TEST
 #undef FLOAT_ORDER
 L_Load2Branch : {  // iload, iload, if_icmp<cond>
     const auto a = static_cast<std::int32_t>(lv[op->a].value);
@@ -3471,6 +3528,47 @@ L_ConstAndChoice : {  // a constant, iand, if<cond>, a constant, goto, a constan
     const int order = (static_cast<std::int32_t>(v) >= 0) + (static_cast<std::int32_t>(v) > 0);
     storeInt(lv + op[6].a, static_cast<std::uint32_t>((op->b >> order) & 1 ? op[5].a : op[3].a));
     op += 7;
+    NEXT();
+}
+// The four masked tests above where the condition is == 0 or != 0: the bits' test itself.
+L_LoadConstAndBranchEq:
+    op = (lv[op->a].value & static_cast<std::uint32_t>(op[1].a)) == 0 ? ops + op[3].a : op + 4;
+    NEXT();
+L_LoadConstAndBranchNe:
+    op = (lv[op->a].value & static_cast<std::uint32_t>(op[1].a)) != 0 ? ops + op[3].a : op + 4;
+    NEXT();
+L_LoadConstAndChoiceEq : {
+    const bool taken = (lv[op->a].value & static_cast<std::uint32_t>(op[1].a)) == 0;
+    storeInt(lv + op[7].a, static_cast<std::uint32_t>(taken ? op[6].a : op[4].a));
+    op += 8;
+    NEXT();
+}
+L_LoadConstAndChoiceNe : {
+    const bool taken = (lv[op->a].value & static_cast<std::uint32_t>(op[1].a)) != 0;
+    storeInt(lv + op[7].a, static_cast<std::uint32_t>(taken ? op[6].a : op[4].a));
+    op += 8;
+    NEXT();
+}
+L_ConstAndChoiceEq : {
+    const bool taken = (POP().value & static_cast<std::uint32_t>(op->a)) == 0;
+    storeInt(lv + op[6].a, static_cast<std::uint32_t>(taken ? op[5].a : op[3].a));
+    op += 7;
+    NEXT();
+}
+L_ConstAndChoiceNe : {
+    const bool taken = (POP().value & static_cast<std::uint32_t>(op->a)) != 0;
+    storeInt(lv + op[6].a, static_cast<std::uint32_t>(taken ? op[5].a : op[3].a));
+    op += 7;
+    NEXT();
+}
+L_ConstAndBranchEq : {
+    const bool taken = (POP().value & static_cast<std::uint32_t>(op->a)) == 0;
+    op = taken ? ops + op[2].a : op + 3;
+    NEXT();
+}
+L_ConstAndBranchNe : {
+    const bool taken = (POP().value & static_cast<std::uint32_t>(op->a)) != 0;
+    op = taken ? ops + op[2].a : op + 3;
     NEXT();
 }
 L_ConstAndBranch : {  // a constant, iand, if<cond>
