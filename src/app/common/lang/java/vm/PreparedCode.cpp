@@ -311,6 +311,10 @@ public:
         }
         if (!checkStackDepths()) return nullptr;
         fuse();
+        // Branch targets become byte offsets into the row, so a taken branch adds without
+        // scaling; the passes above read them as indices.
+        for (const Fixup& f : fixups_)
+            if (!f.inSide) out_->ops[f.at].a *= static_cast<std::int32_t>(sizeof(Op));
         out_->callCount = callConstants_.size();
         // None for a method without invokes: an empty array would still be a block, whose
         // address the leak check finds nowhere.
@@ -1771,6 +1775,8 @@ void runPreparedFrame(VmContext* ctx, ClassRecord* c, const PreparedCode* code, 
     const Op* op = opAtPc(pc);
 
 #define NEXT() goto * op->handler
+// The operation a branch target names (its byte offset in the row).
+#define AT(offset) reinterpret_cast<const Op*>(reinterpret_cast<const char*>(ops) + (offset))
 #define STEP()  \
     do {        \
         ++op;   \
@@ -1805,7 +1811,7 @@ void runPreparedFrame(VmContext* ctx, ClassRecord* c, const PreparedCode* code, 
 #define BRANCH_IF(cond)       \
     do {                      \
         if (cond) {           \
-            op = ops + op->a; \
+            op = AT(op->a); \
         } else {              \
             ++op;             \
         }                     \
@@ -2171,7 +2177,7 @@ L_IfNull:
 L_IfNonNull:
     BRANCH_IF(POP().value != 0);
 L_Goto:
-    op = ops + op->a;
+    op = AT(op->a);
     NEXT();
 L_TableSwitch : {
     const std::int32_t key = POP_INT();
@@ -2437,7 +2443,7 @@ L_ConstAnd:  // a constant, iand
 L_IIncGoto : {  // iinc then goto
     VmSlot& local = lv[op->a];
     storeInt(&local, local.value + static_cast<std::uint32_t>(op->b));
-    op = ops + op[1].a;
+    op = AT(op[1].a);
     NEXT();
 }
 L_Load2:  // iload, iload
@@ -2478,7 +2484,7 @@ L_StaticConstBranch : {  // getstatic, a constant, if_icmp<cond>: b holds the co
     const auto a = static_cast<std::int32_t>(field(op->a).field->staticValue.value);
     const std::int32_t k = op[1].a;
     const int order = (a >= k) + (a > k);
-    op = (op->b >> order) & 1 ? ops + op[2].a : op + 3;
+    op = (op->b >> order) & 1 ? AT(op[2].a) : op + 3;
     NEXT();
 }
 L_LoadF2I:  // fload, f2i
@@ -2489,7 +2495,7 @@ L_LoadConstBranch : {  // iload, a constant, if_icmp<cond>: b holds the conditio
     const auto a = static_cast<std::int32_t>(lv[op->a].value);
     const std::int32_t k = op[1].a;
     const int order = (a >= k) + (a > k);
-    op = (op->b >> order) & 1 ? ops + op[2].a : op + 3;
+    op = (op->b >> order) & 1 ? AT(op[2].a) : op + 3;
     NEXT();
 }
 // The order of two floats for a fused comparison's mask: NaN's from bits 3-4 of b.
@@ -2501,7 +2507,7 @@ L_LoadConstBranch : {  // iload, a constant, if_icmp<cond>: b holds the conditio
         const float a = asFloat(lv[op->a].value);           \
         const float b = asFloat(second);                    \
         const int order = FLOAT_ORDER(a, b);                \
-        op = (op->b >> order) & 1 ? ops + op[3].a : op + 4; \
+        op = (op->b >> order) & 1 ? AT(op[3].a) : op + 4; \
         NEXT();                                             \
     } while (0)
 L_LoadConstFBranch:  // fload, a constant, ...
@@ -2515,7 +2521,7 @@ L_Load2FBranch:  // fload, fload, ...
 #define FLOAT_TEST(operands, taken, target, length)              \
     do {                                                         \
         operands;                                                \
-        op = (taken) ? ops + op[target].a : op + (length);       \
+        op = (taken) ? AT(op[target].a) : op + (length);       \
         NEXT();                                                  \
     } while (0)
 #define FLOAT_TESTS(form, operands, target, length)                                 \
@@ -2544,19 +2550,19 @@ L_Load2Branch : {  // iload, iload, if_icmp<cond>
     const auto a = static_cast<std::int32_t>(lv[op->a].value);
     const auto b = static_cast<std::int32_t>(lv[op[1].a].value);
     const int order = (a >= b) + (a > b);
-    op = (op->b >> order) & 1 ? ops + op[2].a : op + 3;
+    op = (op->b >> order) & 1 ? AT(op[2].a) : op + 3;
     NEXT();
 }
 // The same three tests with the condition in the handler: one compare.
 #define CONDITION_TESTS(name, cmp)                                                                \
-    L_LoadBranch##name : op = static_cast<std::int32_t>(lv[op->a].value) cmp 0 ? ops + op[1].a : op + 2; \
+    L_LoadBranch##name : op = static_cast<std::int32_t>(lv[op->a].value) cmp 0 ? AT(op[1].a) : op + 2; \
     NEXT();                                                                                       \
     L_LoadConstBranch##name                                                                       \
-        : op = static_cast<std::int32_t>(lv[op->a].value) cmp op[1].a ? ops + op[2].a : op + 3;   \
+        : op = static_cast<std::int32_t>(lv[op->a].value) cmp op[1].a ? AT(op[2].a) : op + 3;   \
     NEXT();                                                                                       \
     L_Load2Branch##name : op = static_cast<std::int32_t>(lv[op->a].value)                         \
                                    cmp static_cast<std::int32_t>(lv[op[1].a].value)               \
-                               ? ops + op[2].a                                                    \
+                               ? AT(op[2].a)                                                    \
                                : op + 3;                                                          \
     NEXT();
     CONDITION_TESTS(Eq, ==)
@@ -2586,19 +2592,19 @@ L_Load2MulStore:
 #define ZERO_ORDER(v) ((static_cast<std::int32_t>(v) >= 0) + (static_cast<std::int32_t>(v) > 0))
 L_LoadBranch : {  // iload, if<cond>
     const std::uint32_t v = lv[op->a].value;
-    op = (op->b >> ZERO_ORDER(v)) & 1 ? ops + op[1].a : op + 2;
+    op = (op->b >> ZERO_ORDER(v)) & 1 ? AT(op[1].a) : op + 2;
     NEXT();
 }
 L_LoadRefBranch : {  // aload, ifnull or ifnonnull: the mask in the branch's b
     const VmSlot ref = FIRST_REF();
-    op = (op[1].b >> ZERO_ORDER(ref.value == 0 ? 0 : 1)) & 1 ? ops + op[1].a : op + 2;
+    op = (op[1].b >> ZERO_ORDER(ref.value == 0 ? 0 : 1)) & 1 ? AT(op[1].a) : op + 2;
     NEXT();
 }
 L_LoadGetFieldBranch : {  // aload, getfield, if<cond>, ifnull or ifnonnull
     const VmSlot ref = FIRST_REF();
     const std::uint32_t slot = slotOf(op[1]);
     const std::uint32_t v = fieldSlot(ref, slot)->value;
-    op = (op[2].b >> ZERO_ORDER(v)) & 1 ? ops + op[2].a : op + 3;
+    op = (op[2].b >> ZERO_ORDER(v)) & 1 ? AT(op[2].a) : op + 3;
     NEXT();
 }
 L_LoadByteBranch : {  // aload, iload, baload, ifeq or ifne
@@ -2606,7 +2612,7 @@ L_LoadByteBranch : {  // aload, iload, baload, ifeq or ifne
     const std::uint8_t b = *arrayAt(1, static_cast<std::int32_t>(lv[op[1].a].value), array);
     const std::uint32_t v =
         array.type == kSlotBoolArray ? (b & 1u) : static_cast<std::uint32_t>(static_cast<std::int8_t>(b));
-    op = (op[3].b >> ZERO_ORDER(v)) & 1 ? ops + op[3].a : op + 4;
+    op = (op[3].b >> ZERO_ORDER(v)) & 1 ? AT(op[3].a) : op + 4;
     NEXT();
 }
 #undef ZERO_ORDER
@@ -2806,13 +2812,13 @@ L_LoadDupIntElement : {  // aload, iload, dup2, iaload: the array and index stay
     [&](const Op* head, auto first, auto taken) {                   \
         const auto a = static_cast<std::int32_t>(first(head));      \
         const std::int32_t k = head[1].a;                           \
-        return taken(head, a, k) ? ops + head[2].a : head + 3;      \
+        return taken(head, a, k) ? AT(head[2].a) : head + 3;      \
     }(h, firstOf, test)
 #define LOCALS_HEAD_OF(h, firstOf, test)                               \
     [&](const Op* head, auto first, auto taken) {                      \
         const auto a = static_cast<std::int32_t>(first(head));         \
         const auto b = static_cast<std::int32_t>(lv[head[1].a].value); \
-        return taken(head, a, b) ? ops + head[2].a : head + 3;         \
+        return taken(head, a, b) ? AT(head[2].a) : head + 3;         \
     }(h, firstOf, test)
 #define LENGTH_HEAD_OF(h, firstOf, test)                                                  \
     [&](const Op* head, auto first, auto taken) {                                         \
@@ -2822,7 +2828,7 @@ L_LoadDupIntElement : {  // aload, iload, dup2, iaload: the array and index stay
         if (s.type == kSlotEmpty || !s.value) stop(ctx, "null array");                    \
         const auto a = static_cast<std::int32_t>(first(head));                            \
         const auto b = static_cast<std::int32_t>(s.aux >> kElementShift[s.type & 15]);    \
-        return taken(head, a, b) ? ops + head[3].a : head + 4;                            \
+        return taken(head, a, b) ? AT(head[3].a) : head + 4;                            \
     }(h, firstOf, test)
 #define READ_FIRST [&](const Op* head) { return lv[head->a].value; }
 #define CONST_HEAD(h, test) CONST_HEAD_OF(h, READ_FIRST, test)
@@ -2844,7 +2850,7 @@ L_LoadLengthBranchGe:
 #define INCREMENT_LOOP(HEAD, test)     \
     do {                               \
         LOOP_INCREMENT();              \
-        op = HEAD(ops + op[1].a, test); \
+        op = HEAD(AT(op[1].a), test); \
         NEXT();                        \
     } while (0)
 L_IIncLoopConst:
@@ -2865,7 +2871,7 @@ L_IIncLoopLengthGe:
     do {                                                                                 \
         const std::uint32_t value = lv[op->a].value + static_cast<std::uint32_t>(op->b); \
         storeInt(lv + op->a, value);                                                     \
-        op = HEAD(ops + op[1].a, [value](const Op*) { return value; }, test);            \
+        op = HEAD(AT(op[1].a), [value](const Op*) { return value; }, test);            \
         NEXT();                                                                          \
     } while (0)
 // A store, then the back edge's own handler (the operation after the store).
@@ -2925,16 +2931,16 @@ L_IIncLoopLengthSelfGe:
     SELF_INCREMENT(LENGTH_HEAD_OF, GE_TEST);
 #undef SELF_INCREMENT
 L_GotoLoopConst:
-    op = CONST_HEAD(ops + op->a, MASK_TEST);
+    op = CONST_HEAD(AT(op->a), MASK_TEST);
     NEXT();
 L_GotoLoop2:
-    op = LOCALS_HEAD(ops + op->a, MASK_TEST);
+    op = LOCALS_HEAD(AT(op->a), MASK_TEST);
     NEXT();
 L_GotoLoopConstGe:
-    op = CONST_HEAD(ops + op->a, GE_TEST);
+    op = CONST_HEAD(AT(op->a), GE_TEST);
     NEXT();
 L_GotoLoop2Ge:
-    op = LOCALS_HEAD(ops + op->a, GE_TEST);
+    op = LOCALS_HEAD(AT(op->a), GE_TEST);
     NEXT();
 #undef LOOP_INCREMENT
 #undef CONST_HEAD
@@ -3245,7 +3251,7 @@ L_LoadCompare : {  // iload, if_icmp<cond>: the top against the local, b the con
     const auto a = static_cast<std::int32_t>(POP().value);
     const auto b = static_cast<std::int32_t>(lv[op->a].value);
     const int order = (a >= b) + (a > b);
-    op = (op->b >> order) & 1 ? ops + op[1].a : op + 2;
+    op = (op->b >> order) & 1 ? AT(op[1].a) : op + 2;
     NEXT();
 }
 L_LoadI2F:  // iload, i2f
@@ -3428,7 +3434,7 @@ L_ConstLoadFDiv:
 #undef CONST_LOCAL_FLOAT
 #undef FLOATS
 L_StoreConstJump : {  // a constant, goto a store: the store done, then what follows it
-    const Op* store = ops + op[1].a;
+    const Op* store = AT(op[1].a);
     storeInt(lv + store->a, static_cast<std::uint32_t>(op->a));
     op = store + 1;
     NEXT();
@@ -3439,14 +3445,14 @@ L_ConstFBranch : {  // a float constant, fcmpl or fcmpg, if<cond>: the top again
     const float a = asFloat(POP().value);
     const float b = asFloat(static_cast<std::uint32_t>(op->a));
     const int order = FLOAT_ORDER(a, b);
-    op = (op->b >> order) & 1 ? ops + op[2].a : op + 3;
+    op = (op->b >> order) & 1 ? AT(op[2].a) : op + 3;
     NEXT();
 }
 L_FBranch : {  // fcmpl or fcmpg, if<cond>
     const float b = asFloat(POP().value);
     const float a = asFloat(POP().value);
     const int order = FLOAT_ORDER(a, b);
-    op = (op->b >> order) & 1 ? ops + op[1].a : op + 2;
+    op = (op->b >> order) & 1 ? AT(op[1].a) : op + 2;
     NEXT();
 }
 #undef FLOAT_ORDER
@@ -3513,7 +3519,7 @@ L_LoadRefLoadInc : {  // aload, iload, iinc
 L_LoadConstAndBranch : {  // iload, a constant, iand, if<cond>
     const std::uint32_t v = lv[op->a].value & static_cast<std::uint32_t>(op[1].a);
     const int order = (static_cast<std::int32_t>(v) >= 0) + (static_cast<std::int32_t>(v) > 0);
-    op = (op->b >> order) & 1 ? ops + op[3].a : op + 4;
+    op = (op->b >> order) & 1 ? AT(op[3].a) : op + 4;
     NEXT();
 }
 L_LoadConstAndChoice : {  // iload, a constant, iand, if<cond>, a constant, goto, a constant, the store
@@ -3532,10 +3538,10 @@ L_ConstAndChoice : {  // a constant, iand, if<cond>, a constant, goto, a constan
 }
 // The four masked tests above where the condition is == 0 or != 0: the bits' test itself.
 L_LoadConstAndBranchEq:
-    op = (lv[op->a].value & static_cast<std::uint32_t>(op[1].a)) == 0 ? ops + op[3].a : op + 4;
+    op = (lv[op->a].value & static_cast<std::uint32_t>(op[1].a)) == 0 ? AT(op[3].a) : op + 4;
     NEXT();
 L_LoadConstAndBranchNe:
-    op = (lv[op->a].value & static_cast<std::uint32_t>(op[1].a)) != 0 ? ops + op[3].a : op + 4;
+    op = (lv[op->a].value & static_cast<std::uint32_t>(op[1].a)) != 0 ? AT(op[3].a) : op + 4;
     NEXT();
 L_LoadConstAndChoiceEq : {
     const bool taken = (lv[op->a].value & static_cast<std::uint32_t>(op[1].a)) == 0;
@@ -3563,18 +3569,18 @@ L_ConstAndChoiceNe : {
 }
 L_ConstAndBranchEq : {
     const bool taken = (POP().value & static_cast<std::uint32_t>(op->a)) == 0;
-    op = taken ? ops + op[2].a : op + 3;
+    op = taken ? AT(op[2].a) : op + 3;
     NEXT();
 }
 L_ConstAndBranchNe : {
     const bool taken = (POP().value & static_cast<std::uint32_t>(op->a)) != 0;
-    op = taken ? ops + op[2].a : op + 3;
+    op = taken ? AT(op[2].a) : op + 3;
     NEXT();
 }
 L_ConstAndBranch : {  // a constant, iand, if<cond>
     const std::uint32_t v = POP().value & static_cast<std::uint32_t>(op->a);
     const int order = (static_cast<std::int32_t>(v) >= 0) + (static_cast<std::int32_t>(v) > 0);
-    op = (op->b >> order) & 1 ? ops + op[2].a : op + 3;
+    op = (op->b >> order) & 1 ? AT(op[2].a) : op + 3;
     NEXT();
 }
 L_LoadOffsetChar : {  // aload, iload, a constant, iadd or isub, caload
@@ -3611,7 +3617,7 @@ L_NarrowShortStore : {  // i2c or i2s, castore or sastore
         const auto a = static_cast<std::int32_t>(POP().value);            \
         const auto b = static_cast<std::int32_t>(element);                \
         const int order = (a >= b) + (a > b);                             \
-        op = (op->b >> order) & 1 ? ops + op[1].a : op + 2;               \
+        op = (op->b >> order) & 1 ? AT(op[1].a) : op + 2;               \
         NEXT();                                                           \
     } while (0)
 L_IntElementCompare:
@@ -3637,7 +3643,7 @@ L_LoadElementIAdd : {  // iload, aload, iload, iaload, iadd
         const auto a = static_cast<std::int32_t>(POP().value);                                       \
         const auto b = static_cast<std::int32_t>(element);                                           \
         const int order = (a >= b) + (a > b);                                                        \
-        op = (op[3].b >> order) & 1 ? ops + op[3].a : op + 4;                                        \
+        op = (op[3].b >> order) & 1 ? AT(op[3].a) : op + 4;                                        \
         NEXT();                                                                                      \
     } while (0)
 L_LoadIntElementCompare:
@@ -3648,6 +3654,7 @@ L_LoadCharElementCompare:
 
 #undef FIRST_REF
 #undef NEXT
+#undef AT
 #undef STEP
 #undef PUSH
 #undef PUSH_INT
