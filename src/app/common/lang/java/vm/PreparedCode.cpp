@@ -83,7 +83,12 @@ using namespace interp;
     X(ConstFBranchEq) X(ConstFBranchNe) X(ConstFBranchLt) X(ConstFBranchLtNan) X(ConstFBranchGe) X(ConstFBranchGeNan) X(ConstFBranchGt) X(ConstFBranchGtNan) X(ConstFBranchLe) X(ConstFBranchLeNan) \
     X(FBranchEq) X(FBranchNe) X(FBranchLt) X(FBranchLtNan) X(FBranchGe) X(FBranchGeNan) X(FBranchGt) X(FBranchGtNan) X(FBranchLe) X(FBranchLeNan) \
     X(LoadConstAndBranchEq) X(LoadConstAndBranchNe) X(ConstAndBranchEq) X(ConstAndBranchNe) \
-    X(LoadConstAndChoiceEq) X(LoadConstAndChoiceNe) X(ConstAndChoiceEq) X(ConstAndChoiceNe)
+    X(LoadConstAndChoiceEq) X(LoadConstAndChoiceNe) X(ConstAndChoiceEq) X(ConstAndChoiceNe) \
+    X(IntElementCompareEq) X(IntElementCompareNe) X(IntElementCompareLt) X(IntElementCompareGe) X(IntElementCompareGt) X(IntElementCompareLe) \
+    X(CharElementCompareEq) X(CharElementCompareNe) X(CharElementCompareLt) X(CharElementCompareGe) X(CharElementCompareGt) X(CharElementCompareLe) \
+    X(LoadIntElementCompareEq) X(LoadIntElementCompareNe) X(LoadIntElementCompareLt) X(LoadIntElementCompareGe) X(LoadIntElementCompareGt) X(LoadIntElementCompareLe) \
+    X(LoadCharElementCompareEq) X(LoadCharElementCompareNe) X(LoadCharElementCompareLt) X(LoadCharElementCompareGe) X(LoadCharElementCompareGt) X(LoadCharElementCompareLe) \
+    X(LoadCompareEq) X(LoadCompareNe) X(LoadCompareLt) X(LoadCompareGe) X(LoadCompareGt) X(LoadCompareLe)
 // clang-format on
 
 namespace {
@@ -1290,6 +1295,13 @@ private:
                                                     {kLoad2FBranch, kLoad2FBranchEq},
                                                     {kConstFBranch, kConstFBranchEq},
                                                     {kFBranch, kFBranchEq}};
+        // The value below against an element or a local; a[i] read and compared with the top
+        // (whose mask is in the branch's own b).
+        static constexpr OpKind kElementTests[][2] = {{kIntElementCompare, kIntElementCompareEq},
+                                                      {kCharElementCompare, kCharElementCompareEq},
+                                                      {kLoadCompare, kLoadCompareEq}};
+        static constexpr OpKind kLoadElementTests[][2] = {{kLoadIntElementCompare, kLoadIntElementCompareEq},
+                                                          {kLoadCharElementCompare, kLoadCharElementCompareEq}};
         // Masked bits tested against zero, (x & m) != 0 or == 0, whether branching or choosing.
         static constexpr OpKind kBitTests[][2] = {{kLoadConstAndBranch, kLoadConstAndBranchEq},
                                                   {kConstAndBranch, kConstAndBranchEq},
@@ -1324,6 +1336,11 @@ private:
                 const int condition = conditionOfMask(mask);
                 chosen[i] = g_handlers[t[1] + (condition <= 1 ? condition : 2 * condition - 2 + nanTakes)];
             }
+            for (const auto& t : kElementTests)
+                if (o.handler == g_handlers[t[0]]) chosen[i] = g_handlers[t[1] + conditionOfMask(o.b)];
+            for (const auto& t : kLoadElementTests)
+                if (o.handler == g_handlers[t[0]])
+                    chosen[i] = g_handlers[t[1] + conditionOfMask(out_->ops[i + 3].b)];
             for (const auto& t : kBitTests)
                 if (o.handler == g_handlers[t[0]] && conditionOfMask(o.b) <= 1)
                     chosen[i] = g_handlers[t[1] + conditionOfMask(o.b)];
@@ -3247,13 +3264,27 @@ L_TopLoadDiv:
 L_TopLoadRem:
     TOP_LOCAL_DIVIDE(false);
 #undef TOP_LOCAL_DIVIDE
-L_LoadCompare : {  // iload, if_icmp<cond>: the top against the local, b the condition's mask
-    const auto a = static_cast<std::int32_t>(POP().value);
-    const auto b = static_cast<std::int32_t>(lv[op->a].value);
-    const int order = (a >= b) + (a > b);
-    op = (op->b >> order) & 1 ? AT(op[1].a) : op + 2;
-    NEXT();
-}
+// iload, if_icmp<cond>: the top against the local, b the condition's mask; then the same
+// with a handler for each condition.
+#define LOAD_COMPARE(taken)                                        \
+    do {                                                           \
+        const auto a = static_cast<std::int32_t>(POP().value);     \
+        const auto b = static_cast<std::int32_t>(lv[op->a].value); \
+        op = (taken) ? AT(op[1].a) : op + 2;                       \
+        NEXT();                                                    \
+    } while (0)
+L_LoadCompare:
+    LOAD_COMPARE((op->b >> ((a >= b) + (a > b))) & 1);
+#define LOAD_COMPARES(name, cmp) \
+    L_LoadCompare##name : LOAD_COMPARE(a cmp b)
+    LOAD_COMPARES(Eq, ==);
+    LOAD_COMPARES(Ne, !=);
+    LOAD_COMPARES(Lt, <);
+    LOAD_COMPARES(Ge, >=);
+    LOAD_COMPARES(Gt, >);
+    LOAD_COMPARES(Le, <=);
+#undef LOAD_COMPARES
+#undef LOAD_COMPARE
 L_LoadI2F:  // iload, i2f
     --sp;
     storeFloat(sp, static_cast<float>(static_cast<std::int32_t>(lv[op->a].value)));
@@ -3608,22 +3639,33 @@ L_NarrowShortStore : {  // i2c or i2s, castore or sastore
     NEXT();
 }
 
+// A signed test of a and b by a comparison's mask (b the mask's operand), and the same form
+// with a handler for each condition: one compare.
+#define BY_MASK(mask) (((mask) >> ((a >= b) + (a > b))) & 1)
+#define CONDITIONS(name, FORM, width, type)               \
+    L_##name##Eq : FORM(width, type, a == b);             \
+    L_##name##Ne : FORM(width, type, a != b);             \
+    L_##name##Lt : FORM(width, type, a < b);              \
+    L_##name##Ge : FORM(width, type, a >= b);             \
+    L_##name##Gt : FORM(width, type, a > b);              \
+    L_##name##Le : FORM(width, type, a <= b)
 // iaload or caload, then if_icmp<cond>: the value below the array against the element.
-#define ELEMENT_COMPARE(width, type)                                      \
+#define ELEMENT_COMPARE(width, type, taken)                               \
     do {                                                                  \
         const std::int32_t index = POP_INT();                             \
         type element;                                                     \
         std::memcpy(&element, arrayAt(width, index, POP()), width);       \
         const auto a = static_cast<std::int32_t>(POP().value);            \
         const auto b = static_cast<std::int32_t>(element);                \
-        const int order = (a >= b) + (a > b);                             \
-        op = (op->b >> order) & 1 ? AT(op[1].a) : op + 2;               \
+        op = (taken) ? AT(op[1].a) : op + 2;                              \
         NEXT();                                                           \
     } while (0)
 L_IntElementCompare:
-    ELEMENT_COMPARE(4, std::uint32_t);
+    ELEMENT_COMPARE(4, std::uint32_t, BY_MASK(op->b));
 L_CharElementCompare:
-    ELEMENT_COMPARE(2, std::uint16_t);
+    ELEMENT_COMPARE(2, std::uint16_t, BY_MASK(op->b));
+    CONDITIONS(IntElementCompare, ELEMENT_COMPARE, 4, std::uint32_t);
+    CONDITIONS(CharElementCompare, ELEMENT_COMPARE, 2, std::uint16_t);
 #undef ELEMENT_COMPARE
 L_LoadElementIAdd : {  // iload, aload, iload, iaload, iadd
     const VmSlot array = op->b ? strictReference(ctx, lv[op[1].a]) : asReference(lv[op[1].a]);
@@ -3635,22 +3677,25 @@ L_LoadElementIAdd : {  // iload, aload, iload, iaload, iadd
 }
 
 // aload, iload, iaload or caload, if_icmp<cond>: the top against the element.
-#define LOAD_ELEMENT_COMPARE(width, type)                                                            \
+#define LOAD_ELEMENT_COMPARE(width, type, taken)                                                        \
     do {                                                                                             \
         const VmSlot array = FIRST_REF();                                                            \
         type element;                                                                                \
         std::memcpy(&element, arrayAt(width, static_cast<std::int32_t>(lv[op[1].a].value), array), width); \
         const auto a = static_cast<std::int32_t>(POP().value);                                       \
         const auto b = static_cast<std::int32_t>(element);                                           \
-        const int order = (a >= b) + (a > b);                                                        \
-        op = (op[3].b >> order) & 1 ? AT(op[3].a) : op + 4;                                        \
+        op = (taken) ? AT(op[3].a) : op + 4;                                                         \
         NEXT();                                                                                      \
     } while (0)
 L_LoadIntElementCompare:
-    LOAD_ELEMENT_COMPARE(4, std::uint32_t);
+    LOAD_ELEMENT_COMPARE(4, std::uint32_t, BY_MASK(op[3].b));
 L_LoadCharElementCompare:
-    LOAD_ELEMENT_COMPARE(2, std::uint16_t);
+    LOAD_ELEMENT_COMPARE(2, std::uint16_t, BY_MASK(op[3].b));
+    CONDITIONS(LoadIntElementCompare, LOAD_ELEMENT_COMPARE, 4, std::uint32_t);
+    CONDITIONS(LoadCharElementCompare, LOAD_ELEMENT_COMPARE, 2, std::uint16_t);
 #undef LOAD_ELEMENT_COMPARE
+#undef CONDITIONS
+#undef BY_MASK
 
 #undef FIRST_REF
 #undef NEXT
