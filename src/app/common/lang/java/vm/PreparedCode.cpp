@@ -1779,6 +1779,13 @@ void runPreparedFrame(VmContext* ctx, ClassRecord* c, const PreparedCode* code, 
     };
     Caller callers[kMaxFrames];
     int callerCount = 0;
+    // The last array slot a loop test read the length of, whole (kind, byte length and
+    // address), and that length: the length is the slot's alone, so a test reading the same
+    // slot again skips the checks it passed. 0 matches no array.
+    struct {
+        std::uint64_t word = 0;
+        std::int32_t length = 0;
+    } lengthSlot;
 
     // A call starts at the first operation; a continued frame is looked up.
     auto opAtPc = [&](const std::uint8_t* at) -> const Op* {
@@ -2837,15 +2844,22 @@ L_LoadDupIntElement : {  // aload, iload, dup2, iaload: the array and index stay
         const auto b = static_cast<std::int32_t>(lv[head[1].a].value); \
         return taken(head, a, b) ? AT(head[2].a) : head + 3;         \
     }(h, firstOf, test)
-#define LENGTH_HEAD_OF(h, firstOf, test)                                                  \
-    [&](const Op* head, auto first, auto taken) {                                         \
-        const VmSlot s = lv[head[1].a];                                                   \
-        if ((head->b & 8) && s.type == kSlotPrimitive) stop(ctx, "aload of a primitive"); \
-        /* an empty slot reads as null */                                                 \
-        if (s.type == kSlotEmpty || !s.value) stop(ctx, "null array");                    \
-        const auto a = static_cast<std::int32_t>(first(head));                            \
-        const auto b = static_cast<std::int32_t>(s.aux >> kElementShift[s.type & 15]);    \
-        return taken(head, a, b) ? AT(head[3].a) : head + 4;                            \
+#define LENGTH_HEAD_OF(h, firstOf, test)                                                      \
+    [&](const Op* head, auto first, auto taken) {                                             \
+        std::uint64_t word;                                                                   \
+        std::memcpy(&word, lv + head[1].a, sizeof word);                                      \
+        if (word != lengthSlot.word) {                                                        \
+            VmSlot s;                                                                         \
+            std::memcpy(&s, &word, sizeof s);                                                 \
+            if ((head->b & 8) && s.type == kSlotPrimitive) stop(ctx, "aload of a primitive"); \
+            /* an empty slot reads as null */                                                 \
+            if (s.type == kSlotEmpty || !s.value) stop(ctx, "null array");                    \
+            lengthSlot.length = static_cast<std::int32_t>(s.aux >> kElementShift[s.type & 15]); \
+            /* only an array passes both checks whatever the flag */                          \
+            lengthSlot.word = s.type >= kSlotRefArray && s.type <= kSlotLongArray ? word : 0; \
+        }                                                                                     \
+        const auto a = static_cast<std::int32_t>(first(head));                                \
+        return taken(head, a, lengthSlot.length) ? AT(head[3].a) : head + 4;                  \
     }(h, firstOf, test)
 #define READ_FIRST [&](const Op* head) { return lv[head->a].value; }
 #define CONST_HEAD(h, test) CONST_HEAD_OF(h, READ_FIRST, test)

@@ -477,7 +477,7 @@ class FusedFormsTest : public test::MachineTest {};
 TEST_F(FusedFormsTest, ValuesAndStopsAreTheByteLoopsOnes) {
     loadFixture("fused", "Fused");
     VmContext* context = JavaVm::acquireContext(kPoolNorm);
-    const char* const values[] = {"grid", "bytes", "chars", "bits", "loops", "fields", "returns", "products", "intsAsFloats", "storesBeforeBackEdges", "maskChoices", "tablesOfTables", "belowBounds", "localConditions", "floatConditions", "bitConditions", "elementConditions"};
+    const char* const values[] = {"grid", "bytes", "chars", "bits", "loops", "fields", "returns", "products", "intsAsFloats", "storesBeforeBackEdges", "maskChoices", "tablesOfTables", "belowBounds", "localConditions", "floatConditions", "bitConditions", "elementConditions", "lengthChanges"};
     std::vector<std::int32_t> prepared;
     for (const char* m : values) prepared.push_back(callInt(context, "Fused", m));
     preparedTesting::setPreparedCodeEnabled(false);
@@ -511,6 +511,7 @@ TEST_F(FusedFormsTest, ValuesAndStopsAreTheByteLoopsOnes) {
         {"compoundPastEnd", "array index out of bounds in Fused.compoundPastEnd"},
         {"fieldTestOnNull", "field access on null or non-object in Fused.fieldTestOnNull"},
         {"lengthOfNull", "null array in Fused.lengthOfNull"},
+        {"lengthOfSwappedNull", "null array in Fused.lengthOfSwappedNull"},
         {"remainderByConstantZero", "integer division by zero in Fused.remainderByConstantZero"},
         {"tableOfTablePastEnd", "array index out of bounds in Fused.tableOfTablePastEnd"},
         {"storeBeforeBackEdgePastEnd", "array index out of bounds in Fused.storeBeforeBackEdgePastEnd"},
