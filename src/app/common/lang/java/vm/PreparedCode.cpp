@@ -75,6 +75,8 @@ using namespace interp;
     X(IntArrayStoreLoopConstSelfGe) X(IntArrayStoreLoop2SelfGe) X(IntArrayStoreLoopLengthSelfGe) X(IAddStoreLoopConstSelfGe) X(IAddStoreLoop2SelfGe) \
     X(IAddStoreLoopLengthSelfGe) X(LoadStoreLoopConstSelfGe) X(LoadStoreLoop2SelfGe) X(LoadStoreLoopLengthSelfGe) X(IIncLoopConstGe) X(IIncLoop2Ge) \
     X(IIncLoopLengthGe) X(GotoLoopConstGe) X(GotoLoop2Ge) X(LoadLengthBranchGe) \
+    X(IIncLoopConstSelfGt) X(IIncLoop2SelfGt) X(IIncLoopLengthSelfGt) X(StoreLoopConstSelfGt) X(StoreLoop2SelfGt) X(StoreLoopLengthSelfGt) X(IntArrayStoreLoopConstSelfGt) X(IntArrayStoreLoop2SelfGt) X(IntArrayStoreLoopLengthSelfGt) X(IAddStoreLoopConstSelfGt) X(IAddStoreLoop2SelfGt) X(IAddStoreLoopLengthSelfGt) \
+    X(LoadStoreLoopConstSelfGt) X(LoadStoreLoop2SelfGt) X(LoadStoreLoopLengthSelfGt) X(IIncLoopConstGt) X(IIncLoop2Gt) X(IIncLoopLengthGt) X(GotoLoopConstGt) X(GotoLoop2Gt) X(LoadLengthBranchGt) \
     X(LoadBranchEq) X(LoadBranchNe) X(LoadBranchLt) X(LoadBranchGe) X(LoadBranchGt) X(LoadBranchLe) \
     X(LoadConstBranchEq) X(LoadConstBranchNe) X(LoadConstBranchLt) X(LoadConstBranchGe) X(LoadConstBranchGt) X(LoadConstBranchLe) \
     X(Load2BranchEq) X(Load2BranchNe) X(Load2BranchLt) X(Load2BranchGe) X(Load2BranchGt) X(Load2BranchLe) \
@@ -1323,6 +1325,9 @@ private:
                 edges.push_back({static_cast<OpKind>(kStoreLoopConstSelf + 3 * x + e),
                                  static_cast<OpKind>(kStoreLoopConstSelfGe + 3 * x + e), kLengthOf[x] + 1});
         const std::int32_t ge = compareMask(kIfICmpGe - kIfICmpEq);
+        // The same for the loop that leaves once the local is above its bound (i <= n).
+        const std::int32_t gt = compareMask(kIfICmpGt - kIfICmpEq);
+        constexpr int kToGt = kIIncLoopConstSelfGt - kIIncLoopConstSelfGe;
         std::vector<const void*> chosen(n);
         for (std::size_t i = 0; i < n; ++i) {
             const Op& o = out_->ops[i];
@@ -1345,10 +1350,14 @@ private:
                 if (o.handler == g_handlers[t[0]] && conditionOfMask(o.b) <= 1)
                     chosen[i] = g_handlers[t[1] + conditionOfMask(o.b)];
             if (o.handler == g_handlers[kLoadLengthBranch] && (o.b & 7) == ge) chosen[i] = g_handlers[kLoadLengthBranchGe];
+            if (o.handler == g_handlers[kLoadLengthBranch] && (o.b & 7) == gt)
+                chosen[i] = g_handlers[kLoadLengthBranchGe + kToGt];
             for (const Edge& edge : edges) {
                 if (o.handler != g_handlers[edge.kind]) continue;
                 const Op& jump = out_->ops[i + edge.toGoto];
-                if ((out_->ops[static_cast<std::size_t>(jump.a)].b & 7) == ge) chosen[i] = g_handlers[edge.ge];
+                const std::int32_t mask = out_->ops[static_cast<std::size_t>(jump.a)].b & 7;
+                if (mask == ge) chosen[i] = g_handlers[edge.ge];
+                if (mask == gt) chosen[i] = g_handlers[edge.ge + kToGt];
             }
         }
         for (std::size_t i = 0; i < n; ++i) out_->ops[i].handler = chosen[i];
@@ -1557,6 +1566,8 @@ private:
     // The back edges for the usual loop's test lie in the order of the others.
     static_assert(kIIncLoopLengthSelfGe - kIIncLoopConstSelfGe == kIIncLoopLengthSelf - kIIncLoopConstSelf);
     static_assert(kLoadStoreLoopLengthSelfGe - kStoreLoopConstSelfGe == kLoadStoreLoopLengthSelf - kStoreLoopConstSelf);
+    // Those of the loop that leaves above its bound lie in the order of the usual loop's.
+    static_assert(kLoadLengthBranchGt - kIIncLoopConstSelfGt == kLoadLengthBranchGe - kIIncLoopConstSelfGe);
     static bool isIntCompare(OpKind k) { return k >= kIfICmpEq && k <= kIfICmpLe; }
     // A fused run whose second operation is a goto it takes itself.
     static bool endsWithGoto(const void* handler) {
@@ -2832,6 +2843,7 @@ L_LoadDupIntElement : {  // aload, iload, dup2, iaload: the array and index stay
 // local is not below its bound: the mask of if_icmpge), by that one compare.
 #define MASK_TEST [](const Op* head, std::int32_t a, std::int32_t b) { return ((head->b >> ((a >= b) + (a > b))) & 1) != 0; }
 #define GE_TEST [](const Op*, std::int32_t a, std::int32_t b) { return a >= b; }
+#define GT_TEST [](const Op*, std::int32_t a, std::int32_t b) { return a > b; }
 #define CONST_HEAD_OF(h, firstOf, test)                             \
     [&](const Op* head, auto first, auto taken) {                   \
         const auto a = static_cast<std::int32_t>(first(head));      \
@@ -2871,6 +2883,9 @@ L_LoadLengthBranch:  // iload, aload, arraylength, if_icmp<cond>
 L_LoadLengthBranchGe:
     op = LENGTH_HEAD(op, GE_TEST);
     NEXT();
+L_LoadLengthBranchGt:
+    op = LENGTH_HEAD(op, GT_TEST);
+    NEXT();
 #define LOOP_INCREMENT()                                                                   \
     do {                                                                                   \
         VmSlot& local = lv[op->a];                                                         \
@@ -2896,6 +2911,12 @@ L_IIncLoop2Ge:
     INCREMENT_LOOP(LOCALS_HEAD, GE_TEST);
 L_IIncLoopLengthGe:
     INCREMENT_LOOP(LENGTH_HEAD, GE_TEST);
+L_IIncLoopConstGt:
+    INCREMENT_LOOP(CONST_HEAD, GT_TEST);
+L_IIncLoop2Gt:
+    INCREMENT_LOOP(LOCALS_HEAD, GT_TEST);
+L_IIncLoopLengthGt:
+    INCREMENT_LOOP(LENGTH_HEAD, GT_TEST);
 #undef INCREMENT_LOOP
 // The same where the head compares the incremented local.
 #define SELF_INCREMENT(HEAD, test)                                                       \
@@ -2942,6 +2963,7 @@ L_IIncLoopLengthGe:
     L_LoadStoreLoopLengthSelf##suffix : THEN_BACK_EDGE(COPY_LOCAL, 2, L_IIncLoopLengthSelf##suffix)
     BACK_EDGES();
     BACK_EDGES(Ge);
+    BACK_EDGES(Gt);
 #undef BACK_EDGES
 #undef THEN_BACK_EDGE
 #undef STORE_LOCAL
@@ -2960,6 +2982,12 @@ L_IIncLoop2SelfGe:
     SELF_INCREMENT(LOCALS_HEAD_OF, GE_TEST);
 L_IIncLoopLengthSelfGe:
     SELF_INCREMENT(LENGTH_HEAD_OF, GE_TEST);
+L_IIncLoopConstSelfGt:
+    SELF_INCREMENT(CONST_HEAD_OF, GT_TEST);
+L_IIncLoop2SelfGt:
+    SELF_INCREMENT(LOCALS_HEAD_OF, GT_TEST);
+L_IIncLoopLengthSelfGt:
+    SELF_INCREMENT(LENGTH_HEAD_OF, GT_TEST);
 #undef SELF_INCREMENT
 L_GotoLoopConst:
     op = CONST_HEAD(AT(op->a), MASK_TEST);
@@ -2973,6 +3001,12 @@ L_GotoLoopConstGe:
 L_GotoLoop2Ge:
     op = LOCALS_HEAD(AT(op->a), GE_TEST);
     NEXT();
+L_GotoLoopConstGt:
+    op = CONST_HEAD(AT(op->a), GT_TEST);
+    NEXT();
+L_GotoLoop2Gt:
+    op = LOCALS_HEAD(AT(op->a), GT_TEST);
+    NEXT();
 #undef LOOP_INCREMENT
 #undef CONST_HEAD
 #undef LOCALS_HEAD
@@ -2983,6 +3017,7 @@ L_GotoLoop2Ge:
 #undef READ_FIRST
 #undef MASK_TEST
 #undef GE_TEST
+#undef GT_TEST
 L_LoadGridElement : {  // aload, iload, aaload, iload, iaload or faload: t[i][j]
     const VmSlot table = FIRST_REF();
     const VmSlot row = rowAt(static_cast<std::int32_t>(lv[op[1].a].value), table);

@@ -477,7 +477,7 @@ class FusedFormsTest : public test::MachineTest {};
 TEST_F(FusedFormsTest, ValuesAndStopsAreTheByteLoopsOnes) {
     loadFixture("fused", "Fused");
     VmContext* context = JavaVm::acquireContext(kPoolNorm);
-    const char* const values[] = {"grid", "bytes", "chars", "bits", "loops", "fields", "returns", "products", "intsAsFloats", "storesBeforeBackEdges", "maskChoices", "tablesOfTables", "belowBounds", "localConditions", "floatConditions", "bitConditions", "elementConditions", "lengthChanges"};
+    const char* const values[] = {"grid", "bytes", "chars", "bits", "loops", "fields", "returns", "products", "intsAsFloats", "storesBeforeBackEdges", "maskChoices", "tablesOfTables", "belowBounds", "localConditions", "floatConditions", "bitConditions", "elementConditions", "lengthChanges", "atMostBounds"};
     std::vector<std::int32_t> prepared;
     for (const char* m : values) prepared.push_back(callInt(context, "Fused", m));
     preparedTesting::setPreparedCodeEnabled(false);
