@@ -1286,7 +1286,8 @@ private:
         }
         // The usual loop's test, leave once the local is not below its bound (if_icmpge), is
         // one compare: the heads that make it and the back edges that decide it take handlers
-        // that compare without the mask. Last, since the passes above know only the others.
+        // that compare without the mask; so is the test of i <= n (if_icmpgt). Last, since the
+        // passes above know only the others.
         // Tests of a local against zero, a constant or a local have a handler for each
         // condition.
         static constexpr OpKind kTests[][2] = {
@@ -2840,7 +2841,8 @@ L_LoadDupIntElement : {  // aload, iload, dup2, iaload: the array and index stay
 // The fused comparisons at a loop's head, from the head's operation h: the next operation.
 // The head's first local is read by firstOf: from the local, or the value the caller holds.
 // test decides the branch: by the head's mask, or, for the usual loop's test (leave once the
-// local is not below its bound: the mask of if_icmpge), by that one compare.
+// local is not below its bound: the mask of if_icmpge) and for i <= n (if_icmpgt), by that
+// one compare.
 #define MASK_TEST [](const Op* head, std::int32_t a, std::int32_t b) { return ((head->b >> ((a >= b) + (a > b))) & 1) != 0; }
 #define GE_TEST [](const Op*, std::int32_t a, std::int32_t b) { return a >= b; }
 #define GT_TEST [](const Op*, std::int32_t a, std::int32_t b) { return a > b; }
