@@ -98,6 +98,8 @@ struct FieldHostHooks {
     // end name (false when none could be made).
     bool (*cinemaRunning)() = nullptr;
     bool (*startScriptCinema)(const FixedName& name, const FixedName& succession, const FixedName& end) = nullptr;
+    // Whether the database's event flag of that name is set (false for an unknown name).
+    bool (*eventFlag)(const FixedName& name) = nullptr;
     std::int32_t (*battleStyleIndex)() = nullptr;
     // The effect manager's special effect slot is set; the database's value of an index.
     bool (*specialEffectActive)() = nullptr;

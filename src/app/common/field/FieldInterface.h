@@ -7,6 +7,7 @@
 #pragma once
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <app/common/field/AutoDoorTable.h>
+#include <app/common/field/FieldInterfaceCallbackEvent.h>
 #include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/FieldPlayLogger.h>
 #include <app/common/field/FieldTalkManager.h>
@@ -14,6 +15,7 @@
 #include <app/common/field/PartyCharaHolder.h>
 
 #include <atomic>
+#include <memory>
 #include <cstdint>
 
 namespace vireo {
@@ -226,6 +228,10 @@ public:
     // carried to the next frame), the auto-door areas, the root's queue and the talks; then the
     // frame serial advances.
     void updateFrame(std::int64_t frameTicks);
+    // Binds the field's answer to the heroine's trigger events (the event boxes she enters) to
+    // her scene object, once per object: a new object, or a new scene, is bound again. Nothing
+    // without a scene or a heroine's object. Called by updateFrame.
+    void bindPlayerEvents(std::int32_t playerHandle);
     std::uint32_t frameSerial() const { return frameSerial_.load(); }
     // The field camera for a field that starts with the heroine at base: the camera is reset
     // and takes the common parameter set, starts behind her (a running one is stopped first),
@@ -312,6 +318,8 @@ private:
     AutoDoorTable autoDoors_;
     FieldTalkManager talk_;
     FieldTalkManager* talkOverride_ = nullptr;
+    std::unique_ptr<FieldInterfaceCallbackEvent> playerEvents_;
+    std::int32_t playerEventsObject_ = -1;
     static Matrix44 identityMatrix() {
         Matrix44 m;
         m.setIdentity();

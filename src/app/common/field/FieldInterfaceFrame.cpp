@@ -5,6 +5,7 @@
 #include <app/common/field/MessageManager.h>
 #include <app/common/field/PlayerController.h>
 #include <app/common/io/Hid.h>
+#include <app/common/scene/api/SceneApi.h>
 #include <app/common/scene/core/Scene.h>
 #include <util/lib_sys/DelegateQueue.h>
 
@@ -35,6 +36,7 @@ void FieldInterface::updateFrame(std::int64_t frameTicks) {
             const io::PadState* pad = io::playerPad();
             updatePlayerDecide(target, pad != nullptr && (pad->pressed & io::confirmButtonMask) != 0);
         }
+        bindPlayerEvents(player->playerHandle());
         // The map blocks she walks into are explored.
         if (player->playerHandle() >= 0) {
             float m[16];
@@ -66,6 +68,20 @@ void FieldInterface::updateFrame(std::int64_t frameTicks) {
     rootQueue()->run();
     talkManager().update();
     frameSerial_.fetch_add(1);
+}
+
+void FieldInterface::bindPlayerEvents(std::int32_t playerHandle) {
+    scene::Scene* s = scene::Scene::getInstance();
+    if (!s || playerHandle < 0) return;
+    if (!playerEvents_ || s->findCallback(playerEvents_->id()) != playerEvents_.get()) {
+        playerEvents_ = std::make_unique<FieldInterfaceCallbackEvent>();
+        // Kept by the field: a released use never lets the scene delete it.
+        playerEvents_->flags |= scene::SceneCallback::kFlagKeep;
+        playerEventsObject_ = -1;
+    }
+    if (playerEventsObject_ == playerHandle) return;
+    scene::api::TriggerObjectEvent(playerHandle, playerEvents_->id(), FieldInterfaceCallbackEvent::kContactStarted, 0);
+    playerEventsObject_ = playerHandle;
 }
 
 }  // namespace vireo::field

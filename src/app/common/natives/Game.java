@@ -192,6 +192,8 @@ public final class Game {
     public static native int requestLoaderCommand45();
     public static native void setTeleportUnlocked(int point, int value);
     public static native void setEventFlag(String name, int value);
+    // Whether the story flag of that name is set (false for a name the flag sheet lacks).
+    public static native boolean getEventFlag(String name);
     // Plays a screen effect of a loaded effect package by name: its handle, -1 when none plays.
     public static native int playScreenEffect(String name);
 }

@@ -402,6 +402,12 @@ void setEventFlag(VmContext* c) {
     db::setEventFlag(&name, value != 0 ? 1 : 0);
 }
 
+// (name): whether the story flag is set.
+void getEventFlag(VmContext* c) {
+    const FixedName name = popName(c);
+    pushBool(c, db::getEventFlag(&name));
+}
+
 void requestLoaderCommand45(VmContext* c) {
     const ZoneNativeSources& sources = zoneNativeSources();
     loader::AsyncLoaderManager* loaders = sources.loaders ? sources.loaders() : nullptr;
@@ -452,6 +458,7 @@ const NativeRow kRows[] = {
     {"Game", "requestLoaderCommand45", &requestLoaderCommand45},
     {"Game", "setTeleportUnlocked", &setTeleportUnlocked},
     {"Game", "setEventFlag", &setEventFlag},
+    {"Game", "getEventFlag", &getEventFlag},
     {"Game", "playScreenEffect", &playScreenEffect},
 };
 

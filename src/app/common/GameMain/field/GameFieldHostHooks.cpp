@@ -167,6 +167,7 @@ void installGameFieldHostHooks() {
         cinema::CinemaController* c = cinema::getCinemaController();
         return c != nullptr && c->createCinema(0, &name, &succession, nullptr, nullptr, &end, nullptr, nullptr, nullptr) != 0;
     };
+    fieldHost.eventFlag = [](const FixedName& name) { return db::getEventFlag(&name); };
     fieldHost.debugFlag = [] {
         AppGame* game = getAppGame();
         return game != nullptr && (game->GetFlags() & (1u << 10)) != 0;
