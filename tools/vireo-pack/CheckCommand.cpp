@@ -102,6 +102,9 @@ struct Checker {
     // The ground materials the layouts' faces name, by layout, and the attribute-effect sheet.
     std::vector<std::pair<std::string, std::vector<std::uint32_t>>> groundMaterials;
     Bytes attrEffect;
+    // The layouts' event boxes, by layout, and the sheets their names are rows of.
+    std::vector<std::pair<std::string, std::vector<LayoutEventBox>>> eventBoxes;
+    Bytes scriptIds, eventFlags;
     // Each block scene pack's path blocks with the collision version its floor gave them,
     // and each mesh-to-node file's collision versions by block index.
     struct PathBlockVersion {
@@ -248,6 +251,27 @@ std::string checkGroundMaterials(const Checker& checker) {
                 named = pack != nullptr && pack[0] != 0;
             }
             if (!named) return where + " has a foot-sound pack in no attribute-effect set";
+        }
+    return "";
+}
+
+// The layouts' event boxes against the resident sheets: the script each runs is a row of the
+// script id sheet and its event flag a row of the flag sheet, or entering the box runs nothing.
+std::string checkEventBoxes(const Checker& checker) {
+    const ds::DatasheetSchema none{0, 0, nullptr, nullptr, 0};
+    Bytes scripts = checker.scriptIds, flags = checker.eventFlags;
+    ds::DatasheetBody scriptSheet, flagSheet;
+    if (scripts.empty() || scriptSheet.map("r_script", scripts.data(), std::uint32_t(scripts.size()), true, none) < 0)
+        return "no readable r_script among the resident sheets";
+    if (flags.empty() || flagSheet.map("r_eventflag", flags.data(), std::uint32_t(flags.size()), true, none) < 0)
+        return "no readable r_eventflag among the resident sheets";
+    for (const auto& [layout, boxes] : checker.eventBoxes)
+        for (const LayoutEventBox& box : boxes) {
+            const std::string where = layout + ": the event box " + box.box;
+            if (scriptSheet.findRowIndex(FixedName::fromText(box.script.c_str())) < 0)
+                return where + " runs the script " + box.script + ", which r_script lacks";
+            if (!box.flag.empty() && flagSheet.findRowIndex(FixedName::fromText(box.flag.c_str())) < 0)
+                return where + " names the event flag " + box.flag + ", which r_eventflag lacks";
         }
     return "";
 }
@@ -1086,6 +1110,10 @@ Result checkSheetPackage(Checker& checker, const std::string& path, Bytes bytes)
         if (name == FixedName::fromText("r_stream")) blocks.assign(bytes.data() + offset, bytes.data() + offset + length);
         if (name == FixedName::fromText("r_attreff"))
             checker.attrEffect.assign(bytes.data() + offset, bytes.data() + offset + length);
+        if (name == FixedName::fromText("r_script"))
+            checker.scriptIds.assign(bytes.data() + offset, bytes.data() + offset + length);
+        if (name == FixedName::fromText("r_eventflag"))
+            checker.eventFlags.assign(bytes.data() + offset, bytes.data() + offset + length);
         if (name == FixedName::fromText("r_streamsch"))
             schedules.assign(bytes.data() + offset, bytes.data() + offset + length);
         int scene = -1, used = 0;
@@ -1560,8 +1588,10 @@ std::string resourceKind(std::uint32_t type) {
 
 void collectGroundMaterials(Checker& checker, const std::string& path, const std::uint8_t* data, std::uint32_t size) {
     std::vector<std::uint32_t> materials;
-    if (checkLayout(data, size, &materials).empty() && !materials.empty())
-        checker.groundMaterials.emplace_back(path, std::move(materials));
+    std::vector<LayoutEventBox> boxes;
+    if (!checkLayout(data, size, &materials, &boxes).empty()) return;
+    if (!materials.empty()) checker.groundMaterials.emplace_back(path, std::move(materials));
+    if (!boxes.empty()) checker.eventBoxes.emplace_back(path, std::move(boxes));
 }
 
 // Resources the game reads are each checked and reported as "package:name"; a nested package
@@ -2237,6 +2267,8 @@ int checkCommand(const char* dataDir) {
     if (!checker.groundMaterials.empty() && !(checker.sheetsFailed && checker.attrEffect.empty()))
         checker.print(checker.groundMaterials.front().first + ":Material",
                       Result{"ground-materials", checkGroundMaterials(checker)});
+    if (!checker.eventBoxes.empty() && !checker.sheetsFailed)
+        checker.print(checker.eventBoxes.front().first + ":events", Result{"event-boxes", checkEventBoxes(checker)});
     for (const auto& [pack, blocks] : checker.pathBlockVersions)
         checker.print(pack + ":collision", Result{"path-collision", checkPathCollisionVersions(checker, blocks)});
     if (checker.failed.empty()) return 0;

@@ -161,6 +161,36 @@ std::string checkAreaInfo(const Lay::ChunkView& chunk, std::uint32_t instance, s
     return chunk.At(info, 100) ? "" : label + ": its area information is shorter than 100 bytes";
 }
 
+// An event box's instance info (kind 22): 100 bytes, a script id at 40 and an event flag at 56,
+// each at most 15 characters and ended within its 16 bytes; the script id is not empty.
+std::string checkEventBox(const Lay::ChunkView& chunk, std::uint32_t instance, std::uint32_t base,
+                          std::vector<LayoutEventBox>* eventBoxes) {
+    const std::uint32_t slot = chunk.Pointer(base + 24);
+    const std::uint32_t param = slot ? chunk.Pointer(slot) : 0;
+    const std::uint8_t* at = param ? chunk.At(param, 4) : nullptr;
+    if (!at || (std::uint32_t(at[0]) << 24 | std::uint32_t(at[1]) << 16 | std::uint32_t(at[2]) << 8 | at[3]) != 22)
+        return "";
+    const char* id = Lay::GetRecordName(chunk, instance);
+    const std::string label = std::string("the event box ") + (id ? id : "?");
+    const std::uint32_t gameData = chunk.Pointer(instance + 20);
+    const std::uint32_t info = gameData && chunk.At(gameData, 12) ? chunk.Pointer(gameData) : 0;
+    const std::uint8_t* bytes = info ? chunk.At(info, 100) : nullptr;
+    if (!bytes) return label + ": no event information of 100 bytes (eventinfo)";
+    auto name = [&](std::size_t offset, std::string* out) {
+        const std::uint8_t* n = bytes + offset;
+        std::size_t length = 0;
+        while (length < 16 && n[length] != 0) ++length;
+        if (length == 16) return false;
+        out->assign(reinterpret_cast<const char*>(n), length);
+        return true;
+    };
+    LayoutEventBox box{id ? id : "", "", ""};
+    if (!name(40, &box.script) || box.script.empty()) return label + ": no script id of at most 15 characters at 40";
+    if (!name(56, &box.flag)) return label + ": its event flag at 56 is longer than 15 characters";
+    if (eventBoxes) eventBoxes->push_back(box);
+    return "";
+}
+
 // An attribute record as the attribute object reads it: a collision model name, and a
 // column table, row counts and rows that lie inside the chunk for every column's bits.
 std::string checkAttribute(const Lay::ChunkView& chunk, std::uint32_t record, std::vector<std::uint32_t>* materials) {
@@ -204,7 +234,8 @@ std::string checkAttribute(const Lay::ChunkView& chunk, std::uint32_t record, st
 
 }  // namespace
 
-std::string checkLayout(const std::uint8_t* data, std::uint32_t size, std::vector<std::uint32_t>* materials) {
+std::string checkLayout(const std::uint8_t* data, std::uint32_t size, std::vector<std::uint32_t>* materials,
+                        std::vector<LayoutEventBox>* eventBoxes) {
     Bytes copy(data, data + size);  // the chunk is marked checked in place
     const Lay::LayoutHeaderStatus status = Lay::CheckLayoutHeader(copy.data(), size);
     if (status != Lay::LayoutHeaderStatus::kOk) return std::string("its header: ") + Lay::LayoutHeaderStatusText(status);
@@ -225,7 +256,8 @@ std::string checkLayout(const std::uint8_t* data, std::uint32_t size, std::vecto
                 if (!why.empty()) return why;
             }
             if (instance.baseObject && Lay::RecordIsOfClass(chunk, instance.baseObject, Lay::kClassTriggerBox)) {
-                const std::string why = checkAreaInfo(chunk, record, instance.baseObject);
+                std::string why = checkAreaInfo(chunk, record, instance.baseObject);
+                if (why.empty()) why = checkEventBox(chunk, record, instance.baseObject, eventBoxes);
                 if (!why.empty()) return why;
             }
         }
@@ -403,6 +435,7 @@ int layoutCommand(const char* textPath, const char* outPath) {
     std::set<std::string> withSoundInfo;
     std::map<std::string, Bytes> npcInfos;  // by marker id, given before the marker
     std::map<std::string, Bytes> areaInfos;  // by trigger id, given before the trigger
+    std::set<std::string> eventInfos;        // the triggers of those that are event boxes' (kind 22)
     // An attribute's columns by its id, given before it: {name, bits, a value per row}.
     struct AttributeColumnText {
         std::string name;
@@ -589,6 +622,21 @@ int layoutCommand(const char* textPath, const char* outPath) {
                                   .bytes;
             continue;
         }
+        if (w[0] == "eventinfo") {
+            // eventinfo <trigger id> <script id> <event flag or ->: an event box's instance
+            // info (kind 22); before its trigger line. Entering the box runs the script of the
+            // script id sheet while the event flag is clear ("-": no flag).
+            if (w.size() != 4) return refuseText(textPath, &line, "an eventinfo takes a trigger id, a script id and an event flag or -");
+            if (ids.count(w[1]) || npcInfos.count(w[1]) || areaInfos.count(w[1]))
+                return refuseText(textPath, &line, "the eventinfo of " + w[1] + " must come once, before its trigger");
+            for (int k = 2; k <= 3; ++k)
+                if (w[k].empty() || w[k].size() > 15) return refuseText(textPath, &line, "the name " + w[k] + " is longer than 15");
+            laytest::GameRecordWriter info = laytest::InstanceInfo(w[1].substr(0, 15).c_str(), "", 0, {}, 100);
+            info.name(40, w[2].c_str()).name(56, w[3] == "-" ? "" : w[3].c_str());
+            areaInfos[w[1]] = info.bytes;
+            eventInfos.insert(w[1]);
+            continue;
+        }
         if (w[0] == "soundinfo") {
             // soundinfo <sound id> <resource> <number> <full range> <silent range>: what the
             // sound above plays, a point sound of the sound layout over sound <number> of the
@@ -738,6 +786,8 @@ int layoutCommand(const char* textPath, const char* outPath) {
             std::uint32_t baseSize = 0;
             if (found != triggerRecords.end()) {
                 if (!parseWholeWord(w[2], 0, 28, &kind, 0)) return refuseText(textPath, &line, "\"" + w[2] + "\" is no kind 0..28");
+                if (eventInfos.count(w[1]) != (kind == 22))
+                    return refuseText(textPath, &line, "an eventinfo goes with a trigger of kind 22, and such a trigger has one");
                 const ::vireo::scene::Layout::TriggerBoxKindInfo* info =
                     ::vireo::scene::Layout::findTriggerBoxKind(std::int32_t(kind));
                 if (!info) return refuseText(textPath, &line, "no trigger box has kind " + w[2]);

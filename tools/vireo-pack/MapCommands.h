@@ -78,7 +78,14 @@ int layoutCommand(const char* textPath, const char* outPath);
 
 // The game's readers of a PHB image and a layout binary: empty when they read, else why not.
 std::string checkPhb(const std::uint8_t* data, std::uint32_t size);
-// The layout check also hands out the "Material" value of every attribute face row when asked.
-std::string checkLayout(const std::uint8_t* data, std::uint32_t size, std::vector<std::uint32_t>* materials = nullptr);
+// What an event box (trigger kind 22) runs when the heroine enters it: its script id and the
+// event flag that, once set, keeps it from running again (empty: none).
+struct LayoutEventBox {
+    std::string box, script, flag;
+};
+// The layout check also hands out the "Material" value of every attribute face row and the
+// event boxes when asked.
+std::string checkLayout(const std::uint8_t* data, std::uint32_t size, std::vector<std::uint32_t>* materials = nullptr,
+                        std::vector<LayoutEventBox>* eventBoxes = nullptr);
 
 }  // namespace vireo::pack

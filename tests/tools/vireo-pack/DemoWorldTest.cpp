@@ -1004,6 +1004,7 @@ TEST_F(DemoWorld, ZoneZ0100sMapSetLoadsItsBlockThroughTheBackgroundLoader) {
     }
     const std::map<std::string, std::string> expected = {
         {"gate_trigger", "BaseObjects/TriggerBox/TriggerBoxBaseObject"},
+        {"ev_settle", "BaseObjects/TriggerBox/TriggerBoxBaseObject"},
         {"area_village", "BaseObjects/TriggerBox/TriggerBoxBaseObject"},
         {"mb_square", "BaseObjects/TriggerBox/TriggerBoxBaseObject"},
         {"mb_well", "BaseObjects/TriggerBox/TriggerBoxBaseObject"},

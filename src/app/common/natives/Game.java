@@ -194,6 +194,8 @@ public final class Game {
     public static native void setEventFlag(String name, int value);
     // Whether the story flag of that name is set (false for a name the flag sheet lacks).
     public static native boolean getEventFlag(String name);
+    // Asks for a cutscene's schedule data: 1 when its load was queued, 0 when the data holds none.
+    public static native int loadCutscene(String name);
     // Plays a screen effect of a loaded effect package by name: its handle, -1 when none plays.
     public static native int playScreenEffect(String name);
 }

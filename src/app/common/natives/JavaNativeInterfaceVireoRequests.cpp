@@ -26,6 +26,8 @@
 #include <app/common/main/TimerScriptEvent.h>
 #include <app/common/scene/api/SceneApi.h>
 #include <app/common/zone/ZoneInterface.h>
+#include <app/common/io/FileController.h>
+#include <util/lib_gf/FileIdProbe.h>
 #include <util/lib_gf/Geometry.h>
 
 #include <Kiva/Engine/Common/Math/Matrix44.h>
@@ -163,6 +165,8 @@ bool cinemasBusy() { return cinema::CinemaController::isSkipping(); }
 constexpr std::int32_t kRequestDirect = 1 << 0;
 // The game's own asynchronous loader.
 constexpr std::int32_t kGameLoader = 0;
+// The loader that reads cutscene data.
+constexpr std::int32_t kCutsceneLoader = 5;
 
 // A battle from the field: the request record goes to the field battle API, then the zone's
 // encounter runs it. The record is the field's encounter record: the battle scene's name in
@@ -408,6 +412,32 @@ void getEventFlag(VmContext* c) {
     pushBool(c, db::getEventFlag(&name));
 }
 
+// (name): asks the cutscene loader for the cutscene's schedule data with its sounds'
+// information: 1 when the load was queued, 0 when the data folder holds no schedule of that
+// name (one line; a cutscene played without its data would wait for it for ever).
+void loadCutscene(VmContext* c) {
+    const FixedName name = popName(c);
+    // Schedule files are named "ev_<zone code>_<number>": another name names no file.
+    const bool scheduleForm = std::strlen(name.c_str()) == 11 && name.c_str()[2] == '_' && name.c_str()[7] == '_';
+    const std::uint64_t id =
+        scheduleForm ? FileIdProbe::makeFileId(name.c_str()[0] == 'e' ? 11 : 12, name, 0, nullptr) : kNoFileId;
+    const ZoneNativeSources& sources = zoneNativeSources();
+    loader::AsyncLoaderManager* loaders = sources.loaders ? sources.loaders() : nullptr;
+    loader::AsyncLoader* l = loaders ? loaders->loader(kCutsceneLoader) : nullptr;
+    if (!l) {
+        sayAbsent("loadCutscene", "the cutscene loader");
+        pushInt(c, 0);
+        return;
+    }
+    if (id == kNoFileId || !io::FileController::existsById(id, -1)) {
+        debugPrintf("[Game] loadCutscene: no schedule data of the cutscene <%s>\n", name.c_str());
+        pushInt(c, 0);
+        return;
+    }
+    l->requestCutsceneData(name, nullptr, nullptr, true, 0);
+    pushInt(c, 1);
+}
+
 void requestLoaderCommand45(VmContext* c) {
     const ZoneNativeSources& sources = zoneNativeSources();
     loader::AsyncLoaderManager* loaders = sources.loaders ? sources.loaders() : nullptr;
@@ -459,6 +489,7 @@ const NativeRow kRows[] = {
     {"Game", "setTeleportUnlocked", &setTeleportUnlocked},
     {"Game", "setEventFlag", &setEventFlag},
     {"Game", "getEventFlag", &getEventFlag},
+    {"Game", "loadCutscene", &loadCutscene},
     {"Game", "playScreenEffect", &playScreenEffect},
 };
 

@@ -2781,6 +2781,69 @@ TEST_F(ProgramSavingOnXvfb, AChestSheOpenedIsStillOpenAfterSaveQuitAndContinue) 
     EXPECT_EQ(output().find("fatal", field), std::string::npos) << output().substr(field);
 }
 
+// The settlement's welcome: walking west into the settlement the heroine enters the event box
+// at its entrance, which runs the welcome's script as a script cinema once the field is idle;
+// the script sets its flag and asks for the demo cutscene's data. After it the field is hers
+// again: she walks on to the first chest. Out and in again runs nothing; saved with the flag,
+// quit and continued, walking out and in runs nothing either.
+TEST_F(ProgramSavingOnXvfb, TheSettlementsWelcomeRunsTheFirstTimeSheWalksInAndNeverAgainNorAfterContinue) {
+    constexpr const char* kWelcome = "[cinema] createCinema <ev_settle_in> ";
+    unsigned long window = 0;
+    ASSERT_NO_FATAL_FAILURE(enterTheFieldFromTheTitle(&window));
+    ASSERT_TRUE(waitForOutput(" pm_chest_01 f066\n")) << output();
+    ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
+        << "the field did not come to rest:\n" << seen << output();
+    const std::size_t walked = output().size();
+    EXPECT_EQ(output().find(kWelcome), std::string::npos) << "the welcome ran before she walked in";
+    ASSERT_TRUE(holdUntil(window, "a", "[OVERLAP_ENTER] <", walked)) << output().substr(walked);
+    const std::size_t entered = output().find("[OVERLAP_ENTER] <", walked);
+    EXPECT_NE(output().find(" / ev_settle>\n", entered), std::string::npos) << output().substr(entered);
+    ASSERT_TRUE(waitForOutput(kWelcome, walked)) << output().substr(walked);
+    const std::size_t welcome = output().find(kWelcome, walked);
+    ASSERT_TRUE(waitForOutput("cinema context name <ev_settle_in> [script]\n", welcome)) << output().substr(welcome);
+    // The cutscene's schedule is not in the data (its name has no schedule file form).
+    EXPECT_TRUE(waitForOutput("[Game] loadCutscene: no schedule data of the cutscene <c001_intro>\n", welcome))
+        << output().substr(welcome);
+    // The field is hers again: she walks on to the first chest, whose sign shows.
+    const std::size_t after = output().size();
+    ASSERT_TRUE(holdUntil(window, "a", ": $fld_act_open\n", after)) << output().substr(after);
+    // She left the box on her way; back into it (the wisp stands further east): her contact is
+    // felt, the welcome does not run again.
+    EXPECT_NE(output().find("[OVERLAP_LEAVE] <", entered), std::string::npos) << output().substr(entered);
+    const std::size_t again = output().size();
+    ASSERT_TRUE(holdUntil(window, "d", "[OVERLAP_ENTER] <", again)) << output().substr(again);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    EXPECT_EQ(output().find(kWelcome, welcome + 1), std::string::npos) << output().substr(again);
+
+    ASSERT_TRUE(pressUntil(window, "Escape", "zone state change [STATE_FIELD_PAUSE_WAIT] -> [STATE_FIELD_PAUSE]\n",
+                           output().size()))
+        << output();
+    ASSERT_NO_FATAL_FAILURE(saveIntoANewSlot(window, 1));
+    const std::size_t savedAt = output().size();
+    ASSERT_TRUE(moveCursorSettled(window, 2)) << "the pause choice did not come back:\n" << output().substr(savedAt);
+    press(window, "Return");
+    ASSERT_TRUE(waitForOutput("-> [STATE_FIELD_IDLE]\n", savedAt)) << output().substr(savedAt);
+    EXPECT_TRUE(xvfb::requestClose(server.display(), window));
+    ASSERT_EQ(waitForExit(), 0) << output().substr(savedAt);
+
+    start();
+    const unsigned long loaded = continueFromTheTitle();
+    ASSERT_NE(loaded, 0u);
+    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n")) << output();
+    const std::size_t field = output().find("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n");
+    ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
+        << "the field did not come to rest:\n" << seen << output();
+    // She stands in the entrance's box where she saved: west out of it and back in.
+    const std::size_t out = output().size();
+    ASSERT_TRUE(holdUntil(loaded, "a", "[OVERLAP_LEAVE] <", out)) << output().substr(out);
+    const std::size_t in = output().size();
+    ASSERT_TRUE(holdUntil(loaded, "d", "[OVERLAP_ENTER] <", in)) << output().substr(in);
+    EXPECT_NE(output().find(" / ev_settle>\n", in), std::string::npos) << output().substr(in);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    EXPECT_EQ(output().find(kWelcome, field), std::string::npos) << output().substr(field);
+    EXPECT_EQ(output().find("fatal", field), std::string::npos) << output().substr(field);
+}
+
 // The field's pause forbids leaving: its quit line is disabled while the zone is in the field
 // pause, so confirm on it asks nothing and the pause stays; back to the game still ends it.
 TEST_F(ProgramSavingOnXvfb, TheFieldPauseKeepsItsQuitLineDisabledAndBackToTheGameStillEndsIt) {

@@ -109,6 +109,19 @@ TEST_F(FieldEventBoxTest, EnteringRunsTheScriptOnceAndWithItsFlagSetNothing) {
     EXPECT_EQ(started(), std::vector<std::string>{"ev_intro"});
 }
 
+// A loaded game gives her a new scene object: it is bound too, once.
+TEST_F(FieldEventBoxTest, HerNextSceneObjectIsBoundAgain) {
+    const TriggerBoxInstanceObjectBase& gate = box(22, "ev_gate", "ev_intro", "");
+    hero_ = scene_->createObject(scene::kSceneObjectActor);
+    scene_->findObject(hero_)->setRole(scene::SceneObject::kRolePlayer);
+    player_->setPlayer(player_->playerObjectId(), hero_, -1, -1);
+    root_->bindPlayerEvents(hero_);
+    root_->bindPlayerEvents(hero_);
+    scene_->runCommands(0, 1);
+    touch(gate);
+    EXPECT_EQ(started(), std::vector<std::string>{"ev_intro"});
+}
+
 TEST_F(FieldEventBoxTest, OnlyTheEventKindsContactStartRunsAScript) {
     struct Case {
         std::int32_t kind, event;

@@ -208,9 +208,10 @@ TEST_F(SceneDemoLayoutTest, TheBlockLayoutLoadsAndItsObjectsAreClassifiedWithThe
     ASSERT_EQ(1, sheet_->runMapLoad(100));
     ASSERT_NE(nullptr, sheet_->layoutManager);
     EXPECT_TRUE(sheet_->isMapLoaded());
-    // Twenty-five instances (five of them the camera's blocks, one the path search's ground,
-    // two the mission-NPC folder's slots) and the village's three map blocks.
-    ASSERT_EQ(28u, sheet_->layoutInstances.size());
+    // Twenty-six instances (five of them the camera's blocks, one the path search's ground,
+    // two the mission-NPC folder's slots, one the settlement's event box) and the village's
+    // three map blocks.
+    ASSERT_EQ(29u, sheet_->layoutInstances.size());
     struct Expect {
         const char* name;
         std::int32_t type, category, subtype;
@@ -334,7 +335,7 @@ TEST_F(SceneDemoLayoutTest, TheLayoutsOneBlockHoldsEveryInstanceAndOpensItsSound
     }
     Lay::Layout::ILayoutBlock* block = layout->FindBlock(cells[0]);
     ASSERT_NE(nullptr, block);
-    EXPECT_EQ(26u, block->GetInstanceObjectCount());
+    EXPECT_EQ(27u, block->GetInstanceObjectCount());
     EXPECT_NE(nullptr, block->FindInstanceObjectById("path_ground"));
     EXPECT_NE(nullptr, block->FindInstanceObjectById("mb_well"));
     EXPECT_NE(nullptr, block->FindInstanceObjectById("crates_hum"));
@@ -354,7 +355,7 @@ TEST_F(SceneDemoLayoutTest, WithTheGameFactoryInstalledPlacedInstancesGetTheClas
     };
     setMapLoadHooks(hooks);
     ASSERT_EQ(1, sheet_->runMapLoad(100));
-    ASSERT_EQ(28u, sheet_->layoutInstances.size());
+    ASSERT_EQ(29u, sheet_->layoutInstances.size());
     // The crates are map collision in the obstacles' group; the camera's blocks over them are
     // camera blocks in the group the field camera's sweeps meet.
     for (const auto& [name, camera] : {std::pair{"crate_2", false}, std::pair{"cam_crate_2", true}}) {
@@ -413,6 +414,17 @@ TEST_F(SceneDemoLayoutTest, WithTheGameFactoryInstalledPlacedInstancesGetTheClas
     EXPECT_STREQ("$fl_village", reinterpret_cast<const char*>(area->instanceInfo().data + 36));
     EXPECT_STREQ("map_village", reinterpret_cast<const char*>(area->instanceInfo().data + 84));
     EXPECT_TRUE(area->testAreaPoint(::Varn::Kiva::Engine::Math::Vector(0, 0, 6, 1))) << "the start point";
+    // The settlement's entrance is an event box (kind 22) whose information names the welcome's
+    // script id at 40 and its event flag at 56, where the field reads them.
+    const Layout::TriggerBoxInstanceObjectBase* entrance = nullptr;
+    for (const auto& instance : sheet_->layoutInstances)
+        if (std::string(instance->getInstanceName()) == "ev_settle")
+            entrance = dynamic_cast<const Layout::TriggerBoxInstanceObjectBase*>(instance.get());
+    ASSERT_NE(nullptr, entrance);
+    EXPECT_EQ(22, entrance->kind());
+    EXPECT_EQ(0x80000002u, entrance->sourceMask());
+    EXPECT_EQ(FixedName::fromText("ev_settle_in"), Layout::readRecordName(entrance->instanceInfo(), 40));
+    EXPECT_EQ(FixedName::fromText("flg_ev_settle"), Layout::readRecordName(entrance->instanceInfo(), 56));
 }
 
 // The sheet's load ran before the map set was there (no layout); the layout made afterwards

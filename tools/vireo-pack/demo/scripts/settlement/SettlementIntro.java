@@ -1,0 +1,18 @@
+// The settlement's welcome (script id "ev_settle_in"), which the event box ev_settle at its
+// entrance runs, as a script cinema, when the heroine walks in: the first time, the demo
+// cutscene c001_intro plays. Its flag, kept in the save, keeps the welcome from running again,
+// in this game and in one loaded from a save.
+public class SettlementIntro {
+    static final String FLAG = "flg_ev_settle";
+    static final String CUTSCENE = "c001_intro";
+
+    public static int play(String caller) {
+        if (Game.getEventFlag(FLAG)) return 0;
+        Game.setEventFlag(FLAG, 1);
+        // Played without its data the cutscene would wait for it for ever: without a schedule
+        // to load it is left out (the loader's answer says so in one line).
+        if (Game.loadCutscene(CUTSCENE) == 0) return 0;
+        Game.playCinema(1, CUTSCENE, null, null, null, null, null, null);
+        return 0;
+    }
+}
