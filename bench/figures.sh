@@ -9,14 +9,18 @@ FIGURES_HEADER="benchmark	row	peer	better	figure	date	load	machine"
 # since two processors of one family may name themselves alike) and the cores.
 #   figures_machine CPUINFO CORES
 figures_machine() {
-  awk -F ': *' -v cores="$2" '
+  awk -v cores="$2" '
     /^processor[ \t]*:/ { if (++seen > 1) exit }
-    { sub(/[ \t]+$/, "", $1) }
-    $1 == "model name" { name = $2 }
-    $1 == "vendor_id" { vendor = $2 }
-    $1 == "cpu family" { family = $2 }
-    $1 == "model" { model = $2 }
-    $1 == "stepping" { stepping = $2 }
+    {
+      at = index($0, ":"); if (at == 0) next
+      field = substr($0, 1, at - 1); sub(/[ \t]+$/, "", field)
+      value = substr($0, at + 1); sub(/^[ \t]+/, "", value); sub(/[ \t]+$/, "", value)
+    }
+    field == "model name" { name = value }
+    field == "vendor_id" { vendor = value }
+    field == "cpu family" { family = value }
+    field == "model" { model = value }
+    field == "stepping" { stepping = value }
     END {
       id = vendor
       if (family != "") id = id " family " family

@@ -20,9 +20,10 @@ refuse() {
   fi
 }
 
-# Two blocks of one processor each; only the first is read.
+# Two blocks of one processor each; only the first is read (its name ends in a space, as
+# some processors' do).
 cpuinfo() {
-  printf 'processor\t: 0\nvendor_id\t: AuthenticAMD\ncpu family\t: %s\nmodel\t\t: %s\nmodel name\t: AMD EPYC\nstepping\t: %s\nflags\t\t: fpu sse\n\n' "$1" "$2" "$3"
+  printf 'processor\t: 0\nvendor_id\t: AuthenticAMD\ncpu family\t: %s\nmodel\t\t: %s\nmodel name\t: AMD EPYC \nstepping\t: %s\nflags\t\t: fpu sse\n\n' "$1" "$2" "$3"
   printf 'processor\t: 1\nvendor_id\t: GenuineIntel\ncpu family\t: 6\nmodel\t\t: 85\nmodel name\t: Other\nstepping\t: 7\n\n'
 }
 cpuinfo 26 2 1 >"$work/new"
