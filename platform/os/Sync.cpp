@@ -77,41 +77,64 @@ void turnPause() {
 
 }  // namespace
 
+// One futex word: bit 0 is the signal, the bits above count the threads asleep on it. Set
+// changes the word and wakes in one step with no lock held, so a woken waiter never runs into
+// the setter's lock; the word is the last of the event that Set touches, so a waiter may
+// destroy the event as soon as it sees the signal (the wake then names a freed address, which
+// at worst wakes a sleeper of another word early, and every futex sleeper looks again).
 struct Event::Impl {
-    std::mutex m;
-    std::condition_variable cv;
+    std::atomic<std::uint32_t> word;
     bool manual;
-    bool set;
 };
 
-Event::Event(bool manualReset, bool initiallySet) : impl_(new Impl{{}, {}, manualReset, initiallySet}) {}
+namespace {
+constexpr std::uint32_t kEventSet = 1;
+constexpr std::uint32_t kEventSleeper = 2;
+
+void futexWake(std::uint32_t* word, int count) {
+    syscall(SYS_futex, word, FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
+}
+}  // namespace
+
+Event::Event(bool manualReset, bool initiallySet)
+    : impl_(new Impl{{initiallySet ? kEventSet : 0u}, manualReset}) {}
 Event::~Event() { delete impl_; }
 
 void Event::Set() {
-    std::lock_guard<std::mutex> g(impl_->m);
-    impl_->set = true;
-    if (impl_->manual)
-        impl_->cv.notify_all();
-    else
-        impl_->cv.notify_one();
+    const bool manual = impl_->manual;
+    std::atomic<std::uint32_t>& word = impl_->word;
+    const std::uint32_t was = word.fetch_or(kEventSet, std::memory_order_acq_rel);
+    // Nothing of the event is read after this point.
+    if (!(was & kEventSet) && was >= kEventSleeper) futexWake(futexWord(word), manual ? INT32_MAX : 1);
 }
 
-void Event::Reset() {
-    std::lock_guard<std::mutex> g(impl_->m);
-    impl_->set = false;
-}
+void Event::Reset() { impl_->word.fetch_and(~kEventSet, std::memory_order_acq_rel); }
 
 WaitResult Event::Wait(std::uint32_t ms) {
-    std::unique_lock<std::mutex> l(impl_->m);
-    if (!waitFor(impl_->cv, l, ms, [this] { return impl_->set; })) return WaitResult::Timeout;
-    if (!impl_->manual) impl_->set = false;
-    return WaitResult::Signaled;
+    std::atomic<std::uint32_t>& word = impl_->word;
+    const std::uint64_t deadline = ms == kInfinite ? 0 : monotonicNs() + std::uint64_t(ms) * 1000000u;
+    std::uint32_t w = word.load(std::memory_order_acquire);
+    for (;;) {
+        if (w & kEventSet) {
+            if (impl_->manual) return WaitResult::Signaled;
+            if (word.compare_exchange_weak(w, w & ~kEventSet, std::memory_order_acq_rel, std::memory_order_acquire))
+                return WaitResult::Signaled;
+            continue;
+        }
+        std::uint64_t left = 0;
+        if (deadline) {
+            const std::uint64_t now = monotonicNs();
+            if (now >= deadline) return WaitResult::Timeout;
+            left = deadline - now;
+        }
+        if (!word.compare_exchange_weak(w, w + kEventSleeper, std::memory_order_acq_rel, std::memory_order_acquire))
+            continue;
+        futexWait(word, w + kEventSleeper, left);
+        w = word.fetch_sub(kEventSleeper, std::memory_order_acq_rel) - kEventSleeper;
+    }
 }
 
-bool Event::IsSet() const {
-    std::lock_guard<std::mutex> g(impl_->m);
-    return impl_->set;
-}
+bool Event::IsSet() const { return impl_->word.load(std::memory_order_acquire) & kEventSet; }
 
 struct Semaphore::Impl {
     std::mutex m;

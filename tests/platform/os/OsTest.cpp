@@ -130,6 +130,89 @@ TEST(OsSync, AutoResetEventReleasesOneWaitThenClears) {
     EXPECT_EQ(WaitResult::Timeout, m.Wait(1));
 }
 
+// Waits are bounded: a lost wake-up fails the wait instead of hanging the test.
+constexpr std::uint32_t kEventPatienceMs = 10000;
+
+TEST(OsSync, AutoResetEventsPassTurnsBetweenTwoThreadsWithoutLosingAWakeUp) {
+    Event ping(false, false), pong(false, false);
+    constexpr int kRounds = 20000;
+    std::atomic<int> late{0};
+    std::thread other([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            if (ping.Wait(kEventPatienceMs) != WaitResult::Signaled) return void(++late);
+            pong.Set();
+        }
+    });
+    for (int i = 0; i < kRounds && late == 0; ++i) {
+        ping.Set();
+        if (pong.Wait(kEventPatienceMs) != WaitResult::Signaled) ++late;
+    }
+    other.join();
+    EXPECT_EQ(0, late.load());
+    EXPECT_FALSE(ping.IsSet());
+    EXPECT_FALSE(pong.IsSet());
+}
+
+TEST(OsSync, OneSetReleasesEveryWaiterOfAManualEventAndOneOfAnAutoEvent) {
+    for (bool manual : {true, false}) {
+        Event e(manual, false);
+        constexpr int kWaiters = 6;
+        std::atomic<int> released{0}, asleep{0};
+        std::vector<std::thread> waiters;
+        for (int i = 0; i < kWaiters; ++i)
+            waiters.emplace_back([&] {
+                ++asleep;
+                if (e.Wait(kEventPatienceMs) == WaitResult::Signaled) ++released;
+            });
+        while (asleep < kWaiters) std::this_thread::yield();
+        e.Set();
+        if (manual) {
+            for (std::thread& t : waiters) t.join();
+            EXPECT_EQ(kWaiters, released.load());
+            EXPECT_TRUE(e.IsSet());
+            continue;
+        }
+        // Each further Set lets one more through; the released count never runs ahead.
+        for (int i = 1; i <= kWaiters; ++i) {
+            while (released < i) std::this_thread::yield();
+            EXPECT_EQ(i, released.load()) << "one Set released more than one waiter";
+            if (i < kWaiters) e.Set();
+        }
+        for (std::thread& t : waiters) t.join();
+        EXPECT_FALSE(e.IsSet());
+    }
+}
+
+// The thread woken by an event may destroy it while the setter is still inside Set.
+TEST(OsSync, AWaiterMayDestroyTheEventAsSoonAsItWakes) {
+    for (bool manual : {true, false}) {
+        for (int i = 0; i < 2000; ++i) {
+            auto* e = new Event(manual, false);
+            std::atomic<bool> woken{false};
+            std::thread waiter([&] {
+                woken = e->Wait(kEventPatienceMs) == WaitResult::Signaled;
+                if (woken) delete e;
+            });
+            if (i % 2) std::this_thread::yield();  // sometimes asleep first, sometimes not yet
+            e->Set();
+            waiter.join();
+            ASSERT_TRUE(woken.load());
+        }
+    }
+}
+
+TEST(OsSync, EventWaitsTimeOutAndAResetClearsASetEvent) {
+    Event e(true, true);
+    e.Reset();
+    EXPECT_EQ(WaitResult::Timeout, e.Wait(0));
+    EXPECT_EQ(WaitResult::Timeout, e.Wait(20));
+    Event a(false, false);
+    std::thread later([&] { a.Set(); });
+    EXPECT_EQ(WaitResult::Signaled, a.Wait(kEventPatienceMs));
+    later.join();
+    EXPECT_EQ(WaitResult::Timeout, a.Wait(0));
+}
+
 TEST(OsSync, SemaphoreRefusesToPassItsMaximum) {
     Semaphore s(0, 2);
     std::int32_t previous = -1;
