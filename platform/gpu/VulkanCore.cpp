@@ -140,10 +140,17 @@ struct Owner {
         std::vector<const char*> extensions = surfaceExtensions();
         const bool surfaces = !extensions.empty();
         if (!surfaces) c.presentError = "the Vulkan loader has no window system surfaces";
+        // The layer's synchronisation checks too: the device's barriers are only those that
+        // its commands' reads and writes need, and a missing one is a fault.
+        const VkValidationFeatureEnableEXT checks[] = {VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT};
+        VkValidationFeaturesEXT checking{VK_STRUCTURE_TYPE_VALIDATION_FEATURES_EXT};
+        checking.enabledValidationFeatureCount = 1;
+        checking.pEnabledValidationFeatures = checks;
         if (c.validation) {
             ici.enabledLayerCount = 1;
             ici.ppEnabledLayerNames = &layer;
             extensions.push_back(VK_EXT_DEBUG_UTILS_EXTENSION_NAME);
+            ici.pNext = &checking;
         }
         ici.enabledExtensionCount = std::uint32_t(extensions.size());
         ici.ppEnabledExtensionNames = extensions.data();
@@ -724,19 +731,6 @@ std::vector<std::uint8_t> fillBlock(const SpirvModule& m, const SpirvVariable& b
         putMember(m, mm, bytes.data(), std::uint32_t(bytes.size()), u->second.data(), u->second.size());
     }
     return bytes;
-}
-
-void imageBarrier(VkCommandBuffer c, VkImage image, VkImageAspectFlags aspect, VkImageLayout from, VkImageLayout to) {
-    VkImageMemoryBarrier b{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER};
-    b.srcAccessMask = VK_ACCESS_MEMORY_WRITE_BIT;
-    b.dstAccessMask = VK_ACCESS_MEMORY_READ_BIT | VK_ACCESS_MEMORY_WRITE_BIT;
-    b.oldLayout = from;
-    b.newLayout = to;
-    b.srcQueueFamilyIndex = b.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-    b.image = image;
-    b.subresourceRange = {aspect, 0, VK_REMAINING_MIP_LEVELS, 0, VK_REMAINING_ARRAY_LAYERS};
-    vkCmdPipelineBarrier(c, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 0, nullptr, 0,
-                         nullptr, 1, &b);
 }
 
 }  // namespace plat::gpu::vulkan

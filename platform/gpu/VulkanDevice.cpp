@@ -2,7 +2,9 @@
 // image on the Vulkan device (their mirror); clears are recorded into the frame's command
 // buffer and reach the device at Present or when the host looks at the pixels, which is the
 // only time the host waits. Every image stays in the general layout, so transfers, clears and
-// later draws need only memory barriers between them.
+// later draws need no layout changes between them; each image's accesses are tracked so that a
+// barrier goes in only where a later command reads what an earlier one wrote or writes over
+// what it used (a software device waits for all its threads at every barrier).
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -15,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include <pthread.h>
@@ -196,6 +199,15 @@ private:
     std::thread thread_;
 };
 
+// What the recorded commands did to one image since a barrier last ordered it.
+struct ImageUse {
+    VkPipelineStageFlags writeStages = 0;  // the last write, stages and accesses
+    VkAccessFlags writeAccess = 0;
+    VkPipelineStageFlags visibleStages = 0;  // where a barrier made that write visible since
+    VkAccessFlags visibleAccess = 0;
+    VkPipelineStageFlags readStages = 0;  // reads since the last write
+};
+
 struct State {
     vk::Context* c = nullptr;
     Presenter* presenter = nullptr;
@@ -222,6 +234,11 @@ struct State {
     // made the last pipeline (the file is written once the frames stop making new ones).
     std::uint32_t presents = 0, cacheWrittenAt = 0, lastMade = 0, lastMadeAtFrame = 0;
     bool cacheWriteFailed = false;
+    // Each image's accesses, kept across submissions (a later command buffer orders against
+    // earlier ones through its own barriers), and the image barriers the next command needs.
+    std::unordered_map<VkImage, ImageUse> uses;
+    std::vector<VkImageMemoryBarrier> waiting;
+    VkPipelineStageFlags waitingFrom = 0, waitingTo = 0;
 };
 
 State* gState = nullptr;
@@ -274,12 +291,93 @@ bool attachable(VkFormat format, bool depth) {
     return (p.optimalTilingFeatures & need) == need;
 }
 
-void memoryBarrier(VkCommandBuffer c) {
+// How a command uses an image.
+constexpr VkPipelineStageFlags kShaderStages = VK_PIPELINE_STAGE_VERTEX_SHADER_BIT | VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT;
+constexpr VkPipelineStageFlags kDepthStages =
+    VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT;
+constexpr VkAccessFlags kColourAttachment = VK_ACCESS_COLOR_ATTACHMENT_READ_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
+constexpr VkAccessFlags kDepthAttachment =
+    VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT;
+
+void queueImageBarrier(VkImage image, VkImageAspectFlags aspect, VkPipelineStageFlags from, VkAccessFlags fromAccess,
+                       VkPipelineStageFlags to, VkAccessFlags toAccess, VkImageLayout oldLayout = VK_IMAGE_LAYOUT_GENERAL,
+                       VkImageLayout newLayout = VK_IMAGE_LAYOUT_GENERAL) {
+    VkImageMemoryBarrier b{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER};
+    b.srcAccessMask = fromAccess;
+    b.dstAccessMask = toAccess;
+    b.oldLayout = oldLayout;
+    b.newLayout = newLayout;
+    b.srcQueueFamilyIndex = b.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    b.image = image;
+    b.subresourceRange = {aspect, 0, VK_REMAINING_MIP_LEVELS, 0, VK_REMAINING_ARRAY_LAYERS};
+    gState->waiting.push_back(b);
+    gState->waitingFrom |= from;
+    gState->waitingTo |= to;
+}
+
+// Notes that the next command uses the image at the stages and accesses given (writes: it
+// changes the image), and queues the barrier that orders it after the earlier commands' use
+// where one is needed: a read of what they wrote, a write over what they read or wrote.
+void useImage(VkImage image, VkImageAspectFlags aspect, VkPipelineStageFlags stages, VkAccessFlags access,
+              bool writes) {
+    ImageUse& u = gState->uses[image];
+    VkPipelineStageFlags from = 0;
+    VkAccessFlags fromAccess = 0;
+    if (writes) {
+        from = u.writeStages | u.readStages;
+        fromAccess = u.writeAccess;
+    } else if (u.writeStages && ((stages & ~u.visibleStages) || (access & ~u.visibleAccess))) {
+        from = u.writeStages;
+        fromAccess = u.writeAccess;
+    }
+    if (from) queueImageBarrier(image, aspect, from, fromAccess, stages, access);
+    if (writes) {
+        u.writeStages = stages;
+        u.writeAccess = access;
+        u.visibleStages = u.visibleAccess = 0;
+        u.readStages = 0;
+    } else {
+        if (from) {
+            u.visibleStages |= stages;
+            u.visibleAccess |= access;
+        }
+        u.readStages |= stages;
+    }
+}
+
+// A new image's change from no contents to the general layout, before any use of it.
+void queueFirstLayout(VkImage image, VkImageAspectFlags aspect) {
+    gState->uses.erase(image);
+    queueImageBarrier(image, aspect, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, 0, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT,
+                      VK_ACCESS_MEMORY_READ_BIT | VK_ACCESS_MEMORY_WRITE_BIT, VK_IMAGE_LAYOUT_UNDEFINED);
+}
+
+// An image about to go: nothing waits to order it any more.
+void forgetImage(VkImage image) {
+    if (!gState) return;
+    gState->uses.erase(image);
+    std::vector<VkImageMemoryBarrier>& w = gState->waiting;
+    w.erase(std::remove_if(w.begin(), w.end(), [image](const VkImageMemoryBarrier& b) { return b.image == image; }),
+            w.end());
+}
+
+// Records the queued barriers, all in one; outside any rendering.
+void recordBarriers(VkCommandBuffer c) {
+    State& g = *gState;
+    if (g.waiting.empty()) return;
+    vkCmdPipelineBarrier(c, g.waitingFrom, g.waitingTo, 0, 0, nullptr, 0, nullptr, std::uint32_t(g.waiting.size()),
+                         g.waiting.data());
+    g.waiting.clear();
+    g.waitingFrom = g.waitingTo = 0;
+}
+
+// What copies into staging buffers wrote, visible to the host once the commands are done.
+void transfersToHost(VkCommandBuffer c) {
     VkMemoryBarrier b{VK_STRUCTURE_TYPE_MEMORY_BARRIER};
-    b.srcAccessMask = VK_ACCESS_MEMORY_WRITE_BIT;
-    b.dstAccessMask = VK_ACCESS_MEMORY_READ_BIT | VK_ACCESS_MEMORY_WRITE_BIT;
-    vkCmdPipelineBarrier(c, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 1, &b, 0,
-                         nullptr, 0, nullptr);
+    b.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
+    b.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
+    vkCmdPipelineBarrier(c, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 1, &b, 0, nullptr, 0,
+                         nullptr);
 }
 
 // The draw backend's memory of a frame is free again once the frame is done (defined below).
@@ -337,7 +435,6 @@ VkCommandBuffer commands() {
 void endRendering() {
     if (!gState->rendering) return;
     vkCmdEndRendering(commands());
-    memoryBarrier(commands());
     gState->rendering = false;
 }
 
@@ -506,6 +603,8 @@ void upload(const Surface* s, Mirror& m) {
                                               VK_IMAGE_ASPECT_STENCIL_BIT};
     endRendering();
     VkCommandBuffer c = commands();
+    useImage(m.image, m.aspect, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT, true);
+    recordBarriers(c);
     for (VkImageAspectFlagBits aspect : aspects) {
         if (!(m.aspect & aspect)) continue;
         const std::uint32_t bpp = aspectBytes(m, aspect, d.format);
@@ -538,7 +637,6 @@ void upload(const Surface* s, Mirror& m) {
         copy.imageExtent = {d.width, d.height, 1};
         vkCmdCopyBufferToImage(c, st.buffer, m.image, VK_IMAGE_LAYOUT_GENERAL, 1, &copy);
     }
-    memoryBarrier(c);
     m.hostNewer = false;
 }
 
@@ -550,6 +648,8 @@ void download(const Surface* s, Mirror& m) {
                                               VK_IMAGE_ASPECT_STENCIL_BIT};
     endRendering();
     VkCommandBuffer c = commands();
+    useImage(m.image, m.aspect, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_READ_BIT, false);
+    recordBarriers(c);
     Staging out[2];
     for (int i = 0; i < 2; ++i) {
         if (!(m.aspect & aspects[i])) continue;
@@ -561,7 +661,7 @@ void download(const Surface* s, Mirror& m) {
         copy.imageExtent = {d.width, d.height, 1};
         vkCmdCopyImageToBuffer(c, m.image, VK_IMAGE_LAYOUT_GENERAL, out[i].buffer, 1, &copy);
     }
-    memoryBarrier(c);
+    transfersToHost(c);
     // The staging buffers stay listed with the frame: map them before the wait lets them go.
     std::uint8_t* mapped[2] = {};
     for (int i = 0; i < 2; ++i)
@@ -659,8 +759,7 @@ Mirror* mirrorOf(Surface* s) {
     vi.format = f.format;
     vi.subresourceRange = {f.aspect, 0, 1, 0, 1};
     vkCreateImageView(c.device, &vi, nullptr, &m->view);
-    endRendering();
-    vk::imageBarrier(commands(), m->image, f.aspect, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_GENERAL);
+    queueFirstLayout(m->image, f.aspect);
     slot = m;
     upload(s, *m);
     return m;
@@ -739,6 +838,12 @@ bool beginRendering(Surface* const* targets, std::uint32_t count, Surface* depth
         if (clear->depthAspects & VK_IMAGE_ASPECT_DEPTH_BIT) depthAttachment.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
         if (clear->depthAspects & VK_IMAGE_ASPECT_STENCIL_BIT) stencilAttachment.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
     }
+    for (std::uint32_t i = 0; i < count; ++i)
+        if (colour[i])
+            useImage(colour[i]->image, colour[i]->aspect, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
+                     kColourAttachment, true);
+    if (depthMirror) useImage(depthMirror->image, depthMirror->aspect, kDepthStages, kDepthAttachment, true);
+    recordBarriers(commands());
     VkRenderingInfo ri{VK_STRUCTURE_TYPE_RENDERING_INFO};
     ri.renderArea = {{0, 0}, {width, height}};
     ri.layerCount = 1;
@@ -844,11 +949,13 @@ bool vulkanCapture(const Surface* s, const std::string& path) {
     Staging st = staging(std::size_t(rowPitch(d.format, d.width)) * d.height, VK_BUFFER_USAGE_TRANSFER_DST_BIT);
     if (!st.buffer) return false;
     VkCommandBuffer c = commands();
+    useImage(m->image, m->aspect, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_READ_BIT, false);
+    recordBarriers(c);
     VkBufferImageCopy copy{};
     copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
     copy.imageExtent = {d.width, d.height, 1};
     vkCmdCopyImageToBuffer(c, m->image, VK_IMAGE_LAYOUT_GENERAL, st.buffer, 1, &copy);
-    memoryBarrier(c);
+    transfersToHost(c);
     Capture capture;
     capture.memory = st.memory;
     capture.picture.path = path;
@@ -880,6 +987,7 @@ void dropMirror(Surface* s) {
         VkDevice d = gState->c->device;
         vkDestroyImageView(d, m->view, nullptr);
         if (m->sampleView) vkDestroyImageView(d, m->sampleView, nullptr);
+        forgetImage(m->image);
         vkDestroyImage(d, m->image, nullptr);
         vkFreeMemory(d, m->memory, nullptr);
     }
@@ -1124,8 +1232,12 @@ bool vulkanPresent(Surface* backBuffer, std::int64_t window) {
     if (r != VK_SUCCESS && r != VK_SUBOPTIMAL_KHR) return submit(false), presentFails("the window's surface has gone");
     if (r == VK_SUBOPTIMAL_KHR) s.stale = true;
     const VkImage image = s.images[index];
-    vk::imageBarrier(cb, image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
-                     VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+    // The taken image's wait is at the transfer stage; its old contents are not kept.
+    useImage(m->image, m->aspect, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_READ_BIT, false);
+    queueImageBarrier(image, VK_IMAGE_ASPECT_COLOR_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0,
+                      VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+                      VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+    recordBarriers(cb);
     // Scaled to the window's client area with the picture's own aspect, centred, the bars
     // beside or above and below it black, as the copy path shows it.
     const PictureFit fit = fitPicture(m->width, m->height, s.extent.width, s.extent.height);
@@ -1133,8 +1245,10 @@ bool vulkanPresent(Surface* backBuffer, std::int64_t window) {
         const VkClearColorValue black{{0.0f, 0.0f, 0.0f, 1.0f}};
         const VkImageSubresourceRange all{VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
         vkCmdClearColorImage(cb, image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &black, 1, &all);
-        vk::imageBarrier(cb, image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
-                         VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+        queueImageBarrier(image, VK_IMAGE_ASPECT_COLOR_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT,
+                          VK_ACCESS_TRANSFER_WRITE_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT,
+                          VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+        recordBarriers(cb);
     }
     VkImageBlit blit{};
     blit.srcSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
@@ -1145,8 +1259,11 @@ bool vulkanPresent(Surface* backBuffer, std::int64_t window) {
     const bool sameSize = m->width == fit.width && m->height == fit.height;
     vkCmdBlitImage(cb, m->image, VK_IMAGE_LAYOUT_GENERAL, image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &blit,
                    sameSize ? VK_FILTER_NEAREST : VK_FILTER_LINEAR);
-    vk::imageBarrier(cb, image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
-                     VK_IMAGE_LAYOUT_PRESENT_SRC_KHR);
+    // The present waits on the semaphore the submission signals, which orders it after the blit.
+    queueImageBarrier(image, VK_IMAGE_ASPECT_COLOR_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT,
+                      VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT, 0, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                      VK_IMAGE_LAYOUT_PRESENT_SRC_KHR);
+    recordBarriers(cb);
     submit(false, acquired, s.blitted[index]);
     gState->presenter->post(c.queue, c.present.vkQueuePresentKHR, s.swapchain, index, s.blitted[index]);
     ++gSwapChainPresents;
@@ -1306,6 +1423,7 @@ void freeDrawBackend() {
         vkFreeMemory(d, c.memory, nullptr);
     }
     vkDestroyImageView(d, gDraw->blank.view, nullptr);
+    forgetImage(gDraw->blank.image);
     vkDestroyImage(d, gDraw->blank.image, nullptr);
     vkFreeMemory(d, gDraw->blank.memory, nullptr);
     vkDestroySampler(d, gDraw->blankSampler, nullptr);
@@ -1317,6 +1435,7 @@ void freeDrawBackend() {
     for (auto& [key, sampler] : gDraw->samplers) vkDestroySampler(d, sampler, nullptr);
     for (auto& [texture, t] : gDraw->textures) {
         vkDestroyImageView(d, t.view, nullptr);
+        forgetImage(t.image);
         vkDestroyImage(d, t.image, nullptr);
         vkFreeMemory(d, t.memory, nullptr);
     }
@@ -1753,12 +1872,15 @@ bool sampleable(VkFormat format) {
 void uploadTexture(Texture* texture, TextureImage& t) {
     endRendering();
     VkCommandBuffer c = commands();
+    useImage(t.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT, true);
     for (std::uint32_t level = 0; level < texture->GetLevelCount(); ++level) {
         Surface* surface = texture->GetSurfaceLevel(level);
         const SurfaceDesc& d = surface->GetDesc();
         Mirror* drawn = MirrorAccess::mirror(surface);
         if (drawn && !t.convert && drawn->format == t.format) {
             if (drawn->hostNewer) upload(surface, *drawn);
+            useImage(drawn->image, drawn->aspect, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_READ_BIT, false);
+            recordBarriers(c);
             VkImageCopy copy{};
             copy.srcSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
             copy.dstSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, level, 0, 1};
@@ -1773,6 +1895,7 @@ void uploadTexture(Texture* texture, TextureImage& t) {
         const std::uint32_t rows = info.compressed ? (d.height + 3) / 4 : d.height;
         const std::uint32_t rowBytes = t.convert ? d.width * 16 : rowPitch(d.format, d.width);
         Staging st = stageSurface(surface, d.format, d.width, rows, rowBytes, t.convert, rows);
+        recordBarriers(c);
         if (st.buffer) {
             VkBufferImageCopy copy{};
             copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, level, 0, 1};
@@ -1781,7 +1904,6 @@ void uploadTexture(Texture* texture, TextureImage& t) {
         }
         texture->Release();
     }
-    memoryBarrier(c);
     t.dirty = false;
 }
 
@@ -1829,7 +1951,7 @@ TextureImage* textureImageOf(Texture* texture) {
 // What a draw samples of a 2-D texture. A one-level texture the device draws into is read
 // from its level's own image (no copy a use), unless the draw writes that image too: then it
 // reads a copy taken before the draw, as it did. Null when its format cannot be sampled.
-VkImageView textureViewOf(const DrawState& s, Texture* texture) {
+VkImageView textureViewOf(const DrawState& s, Texture* texture, VkImage* image) {
     if (texture->GetLevelCount() == 1) {
         Surface* level = texture->GetSurfaceLevel(0);
         texture->Release();
@@ -1849,11 +1971,13 @@ VkImageView textureViewOf(const DrawState& s, Texture* texture) {
                 if (vkCreateImageView(gState->c->device, &vi, nullptr, &drawn->sampleView) != VK_SUCCESS)
                     drawn->sampleView = VK_NULL_HANDLE;
             }
-            if (drawn->sampleView) return drawn->sampleView;
+            if (drawn->sampleView) return *image = drawn->image, drawn->sampleView;
         }
     }
-    TextureImage* image = textureImageOf(texture);
-    return image ? image->view : VK_NULL_HANDLE;
+    TextureImage* t = textureImageOf(texture);
+    if (!t) return VK_NULL_HANDLE;
+    *image = t->image;
+    return t->view;
 }
 
 // The image of a cube (kind 3) or volume (kind 2) texture, filled from the host levels of its
@@ -1888,6 +2012,7 @@ TextureImage* shapedImageOf(const void* key, std::uint32_t kind, const CubeTextu
     TextureImage& t = found->second;
     if (t.version == gHostWrites) return &t;
     endRendering();
+    useImage(t.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT, true);
     const std::uint32_t layers = kind == 3 ? 6 : 1;
     for (std::uint32_t layer = 0; layer < layers; ++layer)
         for (std::uint32_t level = 0; level < levels; ++level) {
@@ -1906,11 +2031,11 @@ TextureImage* shapedImageOf(const void* key, std::uint32_t kind, const CubeTextu
                 VkBufferImageCopy copy{};
                 copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, level, layer, 1};
                 copy.imageExtent = {d.width, d.height, depth};
+                recordBarriers(commands());
                 vkCmdCopyBufferToImage(commands(), st.buffer, t.image, VK_IMAGE_LAYOUT_GENERAL, 1, &copy);
             }
             holder->Release();
         }
-    memoryBarrier(commands());
     t.version = gHostWrites;
     return &t;
 }
@@ -1939,7 +2064,7 @@ bool makeImage(const VkImageCreateInfo& ii, VkComponentMapping swizzle, TextureI
     vi.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, VK_REMAINING_MIP_LEVELS, 0, ii.arrayLayers};
     vkCreateImageView(c.device, &vi, nullptr, &t.view);
     endRendering();
-    vk::imageBarrier(commands(), t.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_GENERAL);
+    queueFirstLayout(t.image, VK_IMAGE_ASPECT_COLOR_BIT);
     return true;
 }
 
@@ -2021,11 +2146,15 @@ bool samplerSet(const DrawState& s, const Program& vs, const Program& ps, VkDesc
                 return false;
             }
             const TextureImage* shaped = dim == 1 ? nullptr : shapedImageOf(texture, dim, s.cubes[index], s.volumes[index]);
-            const VkImageView view = dim == 1 ? textureViewOf(s, s.textures[index]) : shaped ? shaped->view : VK_NULL_HANDLE;
+            VkImage image = shaped ? shaped->image : VK_NULL_HANDLE;
+            const VkImageView view = dim == 1 ? textureViewOf(s, s.textures[index], &image) : shaped ? shaped->view : VK_NULL_HANDLE;
             if (!view) {
                 report(nameOf(kind, texture) + ": its format cannot be sampled on this device");
                 return false;
             }
+            useImage(image, VK_IMAGE_ASPECT_COLOR_BIT,
+                     p == &vs ? VK_PIPELINE_STAGE_VERTEX_SHADER_BIT : VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
+                     VK_ACCESS_SHADER_READ_BIT, false);
             const std::uint32_t levels = dim == 2 ? s.volumes[index]->GetLevelCount()
                                          : dim == 3 ? s.cubes[index]->GetLevelCount()
                                                     : s.textures[index]->GetLevelCount();
@@ -2039,6 +2168,7 @@ bool samplerSet(const DrawState& s, const Program& vs, const Program& ps, VkDesc
         }
     // Every binding of the set is written: the blank texture where no program reads one (a
     // device may look at all of a bound set's bindings).
+    bool blankRead = false;
     for (std::uint32_t index = 0; index < kSamplerCount; ++index) {
         {
             bool written = false;
@@ -2055,11 +2185,14 @@ bool samplerSet(const DrawState& s, const Program& vs, const Program& ps, VkDesc
                 if (!makeImage(ii, {}, gDraw->blank, VK_IMAGE_VIEW_TYPE_2D)) return false;
                 const VkClearColorValue black{};
                 const VkImageSubresourceRange all{VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+                useImage(gDraw->blank.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT,
+                         VK_ACCESS_TRANSFER_WRITE_BIT, true);
+                recordBarriers(commands());
                 vkCmdClearColorImage(commands(), gDraw->blank.image, VK_IMAGE_LAYOUT_GENERAL, &black, 1, &all);
-                memoryBarrier(commands());
                 VkSamplerCreateInfo si{VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO};
                 vkCreateSampler(gState->c->device, &si, nullptr, &gDraw->blankSampler);
             }
+            blankRead = true;
             infos[count] = {gDraw->blankSampler, gDraw->blank.view, VK_IMAGE_LAYOUT_GENERAL};
             writes[count] = {VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
             writes[count].dstBinding = index;
@@ -2069,6 +2202,7 @@ bool samplerSet(const DrawState& s, const Program& vs, const Program& ps, VkDesc
             ++count;
         }
     }
+    if (blankRead) useImage(gDraw->blank.image, VK_IMAGE_ASPECT_COLOR_BIT, kShaderStages, VK_ACCESS_SHADER_READ_BIT, false);
     // A set from the frame's pools; a new pool when they are full. The frame is opened first,
     // or opening it would reset the pool under the new set.
     commands();
@@ -2683,6 +2817,8 @@ void vulkanDraw(const DrawState& s, const DrawCall& call) {
     }
     VkDescriptorSet textures = VK_NULL_HANDLE;
     if (!samplerSet(s, vs, ps, &textures)) return;
+    // A texture written since the rendering opened is read after a barrier, outside it.
+    if (!gState->waiting.empty()) endRendering();
     // Targets.
     if (!beginRendering(s.targets, kRenderTargetCount, s.depth))
         return report(nameOf("render target", s.targets[0]) + ": its format cannot be drawn into on this device");
@@ -2800,6 +2936,7 @@ void dropTexture(const void* texture) {
     finishAll();
     VkDevice d = gState->c->device;
     vkDestroyImageView(d, t->second.view, nullptr);
+    forgetImage(t->second.image);
     vkDestroyImage(d, t->second.image, nullptr);
     vkFreeMemory(d, t->second.memory, nullptr);
     gDraw->textures.erase(t);
@@ -3156,8 +3293,12 @@ bool vulkanStretch(Surface* source, const Rect& sr, Surface* destination, const 
         copy.dstOffset = {dr.left, dr.top, 0};
         copy.extent = {std::uint32_t(sw), std::uint32_t(sh), 1};
         VkCommandBuffer c = commands();
+        if (from != to)
+            useImage(from->image, from->aspect, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_READ_BIT, false);
+        useImage(to->image, to->aspect, VK_PIPELINE_STAGE_TRANSFER_BIT,
+                 VK_ACCESS_TRANSFER_WRITE_BIT | (from == to ? VK_ACCESS_TRANSFER_READ_BIT : 0), true);
+        recordBarriers(c);
         vkCmdCopyImage(c, from->image, VK_IMAGE_LAYOUT_GENERAL, to->image, VK_IMAGE_LAYOUT_GENERAL, 1, &copy);
-        memoryBarrier(c);
         to->deviceNewer = true;
         ++gDeviceCopies;
         return true;
@@ -3175,6 +3316,7 @@ bool vulkanStretch(Surface* source, const Rect& sr, Surface* destination, const 
     if (!set) return false;
     // The source's last writes are behind a barrier before the pass opens.
     endRendering();
+    useImage(from->image, from->aspect, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, VK_ACCESS_SHADER_READ_BIT, false);
     Surface* targets[1] = {destination};
     if (!beginRendering(targets, 1, nullptr)) return false;
     VkCommandBuffer c = commands();

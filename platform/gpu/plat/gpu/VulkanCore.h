@@ -191,8 +191,4 @@ std::size_t putRegisters(const SpirvModule& module, std::uint32_t typeId, const 
 // semantic of no vertex usage.
 bool parseSemantic(const std::string& semantic, std::uint8_t* usage, std::uint8_t* index);
 
-// A layout transition of every level and layer of the image, all commands before and after.
-void imageBarrier(VkCommandBuffer commands, VkImage image, VkImageAspectFlags aspect, VkImageLayout from,
-                  VkImageLayout to);
-
 }  // namespace plat::gpu::vulkan
