@@ -157,12 +157,13 @@ TEST(OsSync, OneSetReleasesEveryWaiterOfAManualEventAndOneOfAnAutoEvent) {
     for (bool manual : {true, false}) {
         Event e(manual, false);
         constexpr int kWaiters = 6;
-        std::atomic<int> released{0}, asleep{0};
+        std::atomic<int> released{0}, asleep{0}, late{0};
         std::vector<std::thread> waiters;
         for (int i = 0; i < kWaiters; ++i)
             waiters.emplace_back([&] {
                 ++asleep;
                 if (e.Wait(kEventPatienceMs) == WaitResult::Signaled) ++released;
+                else ++late;
             });
         while (asleep < kWaiters) std::this_thread::yield();
         e.Set();
@@ -174,8 +175,8 @@ TEST(OsSync, OneSetReleasesEveryWaiterOfAManualEventAndOneOfAnAutoEvent) {
         }
         // Each further Set lets one more through; the released count never runs ahead.
         for (int i = 1; i <= kWaiters; ++i) {
-            while (released < i) std::this_thread::yield();
-            EXPECT_EQ(i, released.load()) << "one Set released more than one waiter";
+            while (released + late < i) std::this_thread::yield();
+            EXPECT_EQ(i, released.load()) << "one Set released more or less than one waiter";
             if (i < kWaiters) e.Set();
         }
         for (std::thread& t : waiters) t.join();
