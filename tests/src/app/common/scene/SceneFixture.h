@@ -101,12 +101,18 @@ protected:
         setDebugOptionBits(kDebugLogWord, kDebugLogSwitch, true);
         ::vireo::testing::clearScreenMessages();
         setSceneTaskIdServerFactory([]() -> SceneTaskIdServer* { return new TestTaskIds; });
+        // A test that ran a frame or asked for deferred writes may have left the flag set.
+        sceneCalculating.store(0);
+        // The journal of posts made without a scene outlives the scene: start each test empty.
+        ::vireo::scene::testing::takeCommands();
         scene_ = new Scene;
         capture_.Clear();
     }
     void TearDown() override {
         delete scene_;
         EXPECT_EQ(Scene::getInstance(), nullptr);
+        sceneCalculating.store(0);
+        ::vireo::scene::testing::takeCommands();
         setSceneTaskIdServerFactory(nullptr);
         testing::setCommandObserver(nullptr);
         testing::setSleepHook(nullptr);
