@@ -29,7 +29,6 @@ constexpr float kShortDirection = 0.0001f;
 constexpr float kReachBase = 1.0f;
 constexpr float kProbeLift = 2.0f;
 constexpr float kWarpFadeSeconds = 0.2669f;
-constexpr std::int32_t kRolePartyMember = 3;
 
 Vector sub(const Vector& a, const Vector& b) {
     return {a.x - b.x, a.y - b.y, a.z - b.z, 0.0f};
@@ -242,7 +241,7 @@ void Scene::warpFarPartyMembers(const FixedName& marker0, const FixedName& marke
     std::int32_t members = 0;
     for (SceneObject* o = typeLists_[kSceneObjectActor].first; o && members < 2; o = o->listNext()) {
         SceneActor* member = o->asActor();
-        if (!member || member == player || member->role() != kRolePartyMember) continue;
+        if (!member || member == player || !member->isPartyMember(false)) continue;
         const FixedName& marker = *markers[members++];
         if (!(len(sub(member->getWorldPosition(), at)) > distance)) continue;
         const LayoutInstanceSource layout = gLayoutInstance.load();

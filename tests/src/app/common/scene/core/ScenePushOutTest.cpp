@@ -42,6 +42,7 @@ protected:
         setLayoutRaySource(nullptr);
         setLayoutInstanceSource(nullptr);
         setInteractionTargetSink(nullptr);
+        setFieldCharaTypeSource(nullptr);
         gPlayer = -1;
         gInteraction.clear();
         SceneTest::TearDown();
@@ -232,21 +233,38 @@ TEST_F(ScenePushOutTest, APendingTouchRaisesEventTwentyOnBothUnlessMovementIsPau
     scene_->removeCallback(callback.id());
 }
 
+// Field character types by field index: 2 is a party member, 4 with the special mark an
+// enemy of role 3.
+std::int32_t pushOutCharaType(std::int32_t id, bool* special) {
+    *special = id == 14;
+    return id == 12 ? 2 : id == 14 ? 4 : 0;
+}
+
 TEST_F(ScenePushOutTest, OnlyFarPartyMembersAreWarpedToTheirMarkers) {
     SceneActor* player = sphere(0.0f, 1.0f, 0);
     gPlayer = player->handle();
     setPlayerHandleSource(&playerHandle);
     setLayoutInstanceSource(&markers);
-    SceneActor* npc = sphere(20.0f, 1.0f, 0);
-    npc->setRole(2);
-    SceneActor* nearMember = sphere(1.0f, 1.0f, 0);
-    nearMember->setRole(3);
-    SceneActor* farMember = sphere(10.0f, 1.0f, 0);
-    farMember->setRole(3);
+    setFieldCharaTypeSource(&pushOutCharaType);
+    // Roles as the actors take them from the field's character table.
+    auto withType = [](SceneActor* a, std::int32_t fieldIndex) {
+        a->charaAuxId = fieldIndex;
+        a->updateRole();
+        return a;
+    };
+    SceneActor* npc = withType(sphere(20.0f, 1.0f, 0), 0);
+    SceneActor* farEnemy = withType(sphere(30.0f, 1.0f, 0), 14);
+    SceneActor* nearMember = withType(sphere(1.0f, 1.0f, 0), 12);
+    SceneActor* farMember = withType(sphere(10.0f, 1.0f, 0), 12);
+    setFieldCharaTypeSource(nullptr);
+    ASSERT_TRUE(farMember->isPartyMember(false));
+    ASSERT_EQ(farEnemy->role(), 3);
     scene_->warpFarPartyMembers(FixedName::fromText("m0"), FixedName::fromText("m1"), 5.0f);
     EXPECT_FLOAT_EQ(nearMember->position.x, 1.0f);
     EXPECT_EQ(nearMember->fadeRequests, 0);
     EXPECT_FLOAT_EQ(npc->position.x, 20.0f);
+    EXPECT_FLOAT_EQ(farEnemy->position.x, 30.0f);
+    EXPECT_EQ(farEnemy->fadeRequests, 0);
     EXPECT_FLOAT_EQ(farMember->position.x, 7.0f);  // the second member's marker
     EXPECT_FLOAT_EQ(farMember->position.y, 1.0f);
     EXPECT_EQ(farMember->fadeRequests, 2);
