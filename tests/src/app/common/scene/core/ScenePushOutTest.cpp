@@ -267,6 +267,10 @@ TEST_F(ScenePushOutTest, OnlyFarPartyMembersAreWarpedToTheirMarkers) {
     EXPECT_EQ(farEnemy->fadeRequests, 0);
     EXPECT_FLOAT_EQ(farMember->position.x, 7.0f);  // the second member's marker
     EXPECT_FLOAT_EQ(farMember->position.y, 1.0f);
+    Matrix44 placed;
+    farMember->getMatrix(&placed);  // placed at the marker, not only its stand-in
+    EXPECT_FLOAT_EQ(placed.row[3].x, 7.0f);
+    EXPECT_FLOAT_EQ(placed.row[3].z, 7.0f);
     EXPECT_EQ(farMember->fadeRequests, 2);
     EXPECT_FLOAT_EQ(farMember->fadeAlpha, 1.0f);
     EXPECT_FLOAT_EQ(farMember->fadeTime, 0.2669f);
