@@ -264,8 +264,7 @@ void FieldObjectManager::returnFromBattle() {
 void FieldObjectManager::onBattleEnded(bool won) {
     if (!won || getObject(lastTouched) == nullptr) return;
     // Its scene object goes with it; the record's database character is released.
-    api::DestroyObjectSceneObject(lastTouched);
-    deleteObject(lastTouched);
+    removeObject(lastTouched);
     lastTouched = -1;
 }
 
@@ -294,16 +293,32 @@ std::int32_t FieldObjectManager::placeSymbol(const FixedName& name, const FixedN
     if (findObjectId(name) >= 0) return -1;
     const std::int32_t id = createObject(name, spec, 0);
     if (id < 0) return -1;
-    records_[id].setKindBits(kKindSymbol);
-    if (records_[id].databaseChara < 0 || api::SpawnObject(id, 0) == -1) {
-        debugPrintf("[Field] no scene object for the symbol %.15s (spec %.15s)\n", name.c_str(), spec.c_str());
+    if (!showSymbol(id, at)) {
         deleteObject(id);
         return -1;
+    }
+    return id;
+}
+
+bool FieldObjectManager::showSymbol(std::int32_t id, const Varn::Kiva::Engine::Math::Matrix44& at) {
+    FieldObject* record = getObject(id);
+    if (record == nullptr) return false;
+    record->setKindBits(kKindSymbol);
+    if (record->sceneHandle == -1 && (record->databaseChara < 0 || api::SpawnObject(id, 0) == -1)) {
+        debugPrintf("[Field] no scene object for the symbol %.15s (spec %.15s)\n", record->name.c_str(),
+                    record->charaName.c_str());
+        return false;
     }
     scene::api::SetObjectMatrix(records_[id].sceneHandle, at, 0);
     // Active, as the party leader is: drawn, stood on the ground and moved with collision.
     api::SetFieldCharaEnabled(id, true);
-    return id;
+    return true;
+}
+
+void FieldObjectManager::removeObject(std::int32_t id) {
+    if (getObject(id) == nullptr) return;
+    api::DestroyObjectSceneObject(id);
+    deleteObject(id);
 }
 
 void FieldObjectManager::rebindAppearanceObject(std::int32_t sceneObject) { gAppearanceObject.store(sceneObject); }
@@ -404,8 +419,7 @@ void FieldObjectManager::releasePopulation() {
     // the enemies' character models, which the zone's teardown unloads after.
     for (std::int32_t id = 0; id < kFieldObjectCount; ++id) {
         if (!inUse(id) || records_[id].kindBits() != kKindSymbol) continue;
-        api::DestroyObjectSceneObject(id);
-        deleteObject(id);
+        removeObject(id);
     }
     lastTouched = -1;
     // The shown NPCs leave first: their scene objects go with the characters' models too.

@@ -139,6 +139,12 @@ public:
     // spec with its scene object made from its database character, active. The object's id, or -1
     // (no room, no character, no scene object) with nothing left behind.
     std::int32_t placeSymbol(const FixedName& name, const FixedName& spec, const Varn::Kiva::Engine::Math::Matrix44& at);
+    // The object id (made by createObject) becomes an enemy symbol shown at the matrix: its
+    // scene object is made when it has none. False (the record left as it was, but for its
+    // kind) when it names no object or no scene object can be made.
+    bool showSymbol(std::int32_t id, const Varn::Kiva::Engine::Math::Matrix44& at);
+    // The object leaves the field with its scene object (nothing for an id that names none).
+    void removeObject(std::int32_t id);
     std::uint32_t flagWord = 0;
     // The state word: bit 0 objects suspended, 1 object update on, 3 touch events blocked,
     // 5 a field-entry mark; a second state byte whose bit 1 says the objects are ready; the

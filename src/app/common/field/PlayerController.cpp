@@ -129,12 +129,18 @@ bool PlayerController::isNearMissionTarget(const float point[3]) {
     return dx * dx + dy * dy + dz * dz < tuning_.missionDistance * tuning_.missionDistance;
 }
 
+namespace {
+// The player's state flags; bit 25 (encounters may pop) is hers while she is in a territory.
+std::atomic<std::uint32_t> gStateFlags{0};
+}  // namespace
+
 void PlayerController::leaveTerritory(const char* format) {
     playerFieldServices().notifyTerritory(territoryId_, territoryName_, false);
     debugPrintf(format, territoryId_);
     territoryId_ = -1;
     territoryName_ = FixedName{};
     eventFlags_ &= ~kEventInTerritory;
+    gStateFlags.fetch_and(~kStateEncountable);
 }
 
 void PlayerController::exitTerritory() {
@@ -147,6 +153,7 @@ void PlayerController::enterTerritory(std::int32_t id, const FixedName& name) {
     territoryName_ = name;
     debugPrintf("[FieldPlayerController] player enter territoryId <%d>\n", id);
     eventFlags_ |= kEventInTerritory;
+    gStateFlags.fetch_or(kStateEncountable);
 }
 
 void PlayerController::exitTerritoryForPartyChange() {
@@ -255,7 +262,11 @@ PlayerController* PlayerController::create() {
     return c;
 }
 
-void PlayerController::destroy() { delete gController.exchange(nullptr); }
+void PlayerController::destroy() {
+    // A territory she stood in goes with the controller.
+    delete gController.exchange(nullptr);
+    gStateFlags.fetch_and(~kStateEncountable);
+}
 
 void PlayerController::setPlayer(std::int32_t objectId, std::int32_t handle, std::int32_t second,
                                  std::int32_t third) {
@@ -279,10 +290,6 @@ void PlayerController::setWorldMatrix(const float m[16]) {
 std::int32_t PlayerController::currentPlayerHandle() {
     const PlayerController* controller = getInstance();
     return controller ? controller->playerHandle() : -1;
-}
-
-namespace {
-std::atomic<std::uint32_t> gStateFlags{0};
 }
 
 std::uint32_t PlayerController::currentStateFlags() {

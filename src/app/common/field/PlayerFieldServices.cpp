@@ -266,11 +266,12 @@ bool PlayerFieldServices::findFolder(TerritoryFolderView* out) {
     const scene::SceneDataSheet* s = sheet();
     const scene::AutoActivateInfo* record = s != nullptr ? s->findAutoActivation(FixedName{}) : nullptr;
     if (record == nullptr) return false;
-    absent("the territory folders' next key and lock");
     *out = TerritoryFolderView{};
     out->state = record->state;
     out->territory = record->groupId;
-    out->key = record->areaId;
+    out->key = record->groupId;
+    out->nextKey = record->nextKey;
+    out->locked = record->locked;
     out->dwellSeconds = record->getPopSeconds();
     return true;
 }
@@ -280,11 +281,18 @@ bool PlayerFieldServices::encountersOff() {
     return s != nullptr && (s->enableSwitch1 == 0 || s->enableSwitch2 == 0);
 }
 
-void PlayerFieldServices::refreshFolder(const EncounterDescriptor&) {
-    absent("the territory folders' refresh");
+void PlayerFieldServices::refreshFolder(const EncounterDescriptor& d) {
+    if (scene::SceneDataSheet* s = sheet()) s->refreshTerritoryFolder(d);
 }
-void PlayerFieldServices::moveFolderOn(const EncounterDescriptor&, std::int32_t) {
-    absent("the territory folders' move-on");
+
+void PlayerFieldServices::moveFolderOn(const EncounterDescriptor& d, std::int32_t) {
+    scene::SceneDataSheet* s = sheet();
+    if (s == nullptr) return;
+    DescriptorArea area(d);
+    scene::AutoActivateRequest request;
+    request.areaKey = d.territoryKey;
+    request.source = &area;
+    s->moveTerritoryFolderOn(d.descriptorName(1), request, d);
 }
 
 void PlayerFieldServices::createFolder(const EncounterDescriptor& d, const FixedName& firstName) {
@@ -294,24 +302,25 @@ void PlayerFieldServices::createFolder(const EncounterDescriptor& d, const Fixed
     scene::AutoActivateRequest request;
     request.areaKey = d.territoryKey;
     request.source = &area;
-    s->requestAutoActivate(firstName, request);
+    s->requestTerritoryFolder(firstName, request, d);
 }
 
 bool PlayerFieldServices::followsPlayer() {
     return false;
 }
 void PlayerFieldServices::giveDescriptorNames(const EncounterDescriptor&) {}
-void PlayerFieldServices::setFollowedKey(std::int32_t, bool) {
-    absent("the territory folders' followed key");
+void PlayerFieldServices::setFollowedKey(std::int32_t key, bool keep) {
+    if (scene::SceneDataSheet* s = sheet()) s->setFollowedKey(key, keep);
 }
 
-bool PlayerFieldServices::isTerritoryActive(std::int32_t) {
-    absent("the scene data sheet's active territories");
-    return false;
+bool PlayerFieldServices::isTerritoryActive(std::int32_t territory) {
+    const scene::SceneDataSheet* s = sheet();
+    return s != nullptr && s->isTerritoryActive(territory);
 }
 
-FixedName PlayerFieldServices::territoryName(std::int32_t) {
-    return FixedName{};
+FixedName PlayerFieldServices::territoryName(std::int32_t territory) {
+    const scene::SceneDataSheet* s = sheet();
+    return s != nullptr ? s->territoryName(territory) : FixedName{};
 }
 void PlayerFieldServices::notifyTerritory(std::int32_t, const FixedName&, bool) {
     absent("the field root's territory notices");

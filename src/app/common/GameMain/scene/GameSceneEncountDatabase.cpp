@@ -2,6 +2,7 @@
 
 #include <Kiva/Engine/Common/FixedName.h>
 #include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/battle/DatabaseBattleCharaSpec.h>
 #include <app/common/db/battle/DatabaseBattleScene.h>
 #include <app/common/db/battle/DatabaseFieldBattle.h>
 #include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
@@ -17,6 +18,8 @@
 
 namespace vireo {
 namespace {
+
+constexpr std::uint32_t kRoleEncount = 19;
 
 // The encounter code's view of the database: the monster book, the battle scenes' enemy
 // lists, the breakable parts of the battle specs and the party's work values.
@@ -47,17 +50,36 @@ public:
         }
         return n;
     }
+    // The entries are the field characters of the scene's enemies: a scene the data lacks, or an
+    // enemy without a battle record or field character, is named in one line and pops nothing.
     std::int32_t fillEnemyList(std::int32_t id, scene::AutoActivateEntry* entries, std::int32_t capacity,
                                std::int32_t* count) override {
+        *count = 0;
         FixedName specs[db::kBattleSceneEnemySpecs];
         const std::int32_t n = battleSceneEnemies(id, specs, db::kBattleSceneEnemySpecs);
-        *count = n > 0 ? n : 0;
-        for (std::int32_t i = 0; i < *count && i < capacity; ++i) {
-            // One scene object per entry: the spec with the entry's number.
-            char name[32];
-            std::snprintf(name, sizeof name, "auto_%.7s_%02d", specs[i].c_str(), int(i % 100));
-            entries[i].name = FixedName::fromText(name);
-            entries[i].spec = specs[i];
+        if (n < 0) {
+            reportDebugError(nullptr, __FILE__, __LINE__, kRoleEncount,
+                             "[Encount] battle scene <btsc%05d> is not in the data: its enemies do not pop", int(id));
+            return n;
+        }
+        for (std::int32_t i = 0; i < n; ++i) {
+            const db::BattleCharaSpecInfo battle(specs[i]);
+            const FixedName chara = battle.isBound() ? battle.getCharaSpecName() : FixedName{};
+            if (chara.isEmpty()) {
+                reportDebugError(nullptr, __FILE__, __LINE__, kRoleEncount,
+                                 "[Encount] battle scene <btsc%05d> names enemy <%s> without a %s: it does not pop",
+                                 int(id), specs[i].c_str(), battle.isBound() ? "field character" : "battle record");
+                *count = 0;
+                return -1;
+            }
+            // One field object per entry: the scene and the entry's number.
+            if (*count < capacity) {
+                char name[32];
+                std::snprintf(name, sizeof name, "auto_%05d_%02d", int(id % 100000), int(i % 100));
+                entries[*count].name = FixedName::fromText(name);
+                entries[*count].spec = chara;
+            }
+            ++*count;
         }
         return n;
     }

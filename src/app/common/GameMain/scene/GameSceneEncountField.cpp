@@ -11,9 +11,12 @@
 #include <app/common/field/FieldCharaSetManager.h>
 #include <app/common/field/FieldDeathZoneManager.h>
 #include <app/common/field/FieldGlobalParams.h>
+#include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/FieldScenePathNetwork.h>
 #include <app/common/field/PathNodeSearch.h>
 #include <app/common/field/PlayerController.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
 #include <app/common/scene/datasheet/SceneDataSheetActivation.h>
 #include <app/common/scene/datasheet/SceneDataSheetEncount.h>
 
@@ -64,7 +67,15 @@ public:
     void resetEncounterValues() override { absent("the battle flow's encounter values"); }
     void postPopCommand(const FixedName&, std::int32_t) override { absent("the pop command of field enemies"); }
     void destroyEffect(std::int32_t handle) override { effect::destroyEffect(handle); }
-    void depopCharacter(const FixedName&) override { absent("the disappearance of field enemies"); }
+    // The fade and the inactive scene object; the field object's call 50, the effect and the
+    // cue of the disappearance are not built (the demo has no such effect).
+    void depopCharacter(const FixedName& entry) override {
+        const std::int32_t object = sceneObjectOf(memberObject(entry));
+        if (object == -1) return;
+        scene::api::PostCommand212(object, 3, 0.0f, 0.2669336f);
+        scene::api::SetObjectActive(object, false);
+        absent("the field object's disappearance call, effect and cue");
+    }
 
     bool isCharaSetLoaded(const FixedName&) override { return field::FieldCharaSetManager::instance().areRequestsLoaded(); }
     bool getPlayerMatrix(float out[16]) override {
@@ -76,8 +87,14 @@ public:
     FixedName fieldAiName(const FixedName&) override { return absent("the field AI"), FixedName{}; }
     bool isKnownCharacter(const FixedName& id) override { return db::DatabaseCharaHandle(id).getId() != -1; }
     void setActorMode(const FixedName&, std::int32_t, bool) override { absent("actor parameter 10"); }
-    bool getCharacterPlacement(const FixedName&, float*, float*) override {
-        return absent("the scene objects of field enemies"), false;
+    // A popped enemy's place and the size the encounter reads of it.
+    bool getCharacterPlacement(const FixedName& name, float position[3], float* size) override {
+        const std::int32_t object = sceneObjectOf(memberObject(name));
+        scene::Vector at;
+        if (object == -1 || scene::api::GetObjectPosition(object, &at) == 0) return false;
+        position[0] = at.x, position[1] = at.y, position[2] = at.z;
+        *size = kEnemySize;
+        return true;
     }
     // The field's object records keep no state word yet.
     void clearFieldObjectActiveBit(const FixedName&) override { absent("the field objects' state word"); }
@@ -87,6 +104,26 @@ public:
     }
 
 private:
+    static constexpr float kEnemySize = 0.5f;
+    // The field object of a popped enemy: by its entry name, or by the member name the
+    // activation's queries use ("auto_" and the entry name); -1 when none.
+    static std::int32_t memberObject(const FixedName& name) {
+        field::FieldObjectManager* objects = field::FieldObjectManager::getInstance();
+        if (objects == nullptr) return -1;
+        const std::int32_t id = objects->findObjectId(name);
+        if (id >= 0) return id;
+        const scene::SceneDataSheet* sheet = scene::getCurrentDataSheet();
+        const scene::AutoActivateInfo* record = sheet != nullptr ? sheet->findFolderByMember(name) : nullptr;
+        for (std::int32_t i = 0; record != nullptr && i < record->memberCount && i < scene::AutoActivateInfo::kMaxEntries; ++i)
+            if (scene::SceneDataSheet::getMemberAutoName(*record, i) == name)
+                return objects->findObjectId(record->entries[i].name);
+        return -1;
+    }
+    static std::int32_t sceneObjectOf(std::int32_t id) {
+        field::FieldObjectManager* objects = field::FieldObjectManager::getInstance();
+        const field::FieldObject* record = objects != nullptr ? objects->getObject(id) : nullptr;
+        return record != nullptr ? record->sceneHandle : -1;
+    }
     void absent(const char* what) { absent_.say(what); }
     AbsentOnce absent_{"[Field]"};
 };

@@ -2,6 +2,7 @@
 
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <app/common/field/FieldObjectManager.h>
+#include <app/common/scene/datasheet/SceneDataSheetActivation.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <atomic>
@@ -37,8 +38,8 @@ void GameSheetCommandTarget::createFromSpec(const FixedName& instanceId, const F
 void GameSheetCommandTarget::remove(const FixedName& name) {
     field::FieldObjectManager* manager = objects();
     if (manager == nullptr) return;
-    const std::int32_t id = manager->findObjectId(name);
-    if (id >= 0) manager->deleteObject(id);
+    // Its scene object goes with it (a popped enemy's holds its character's model).
+    manager->removeObject(manager->findObjectId(name));
 }
 
 void GameSheetCommandTarget::activateChara(const FixedName& name, const std::uint8_t* spawnRecord,
@@ -52,11 +53,22 @@ void GameSheetCommandTarget::activateChara(const FixedName& name, const std::uin
         std::memcpy(&placement, spawnRecord, sizeof placement);
     else
         placement.setIdentity();
+    // A popped enemy appears at once, as a symbol at its pop place: the group's request ends
+    // with it.
+    if ((flags & scene::kActivationGenerated) != 0) {
+        const std::int32_t id = manager->findObjectId(name);
+        if (!manager->showSymbol(id, placement))
+            debugPrintf("[Encount] the enemy <%.16s> does not pop: it has no field character\n", name.c_str());
+        return;
+    }
     manager->activator().activate(name, placement, instanceName, std::uint32_t(flags), requestId);
 }
 
 void GameSheetCommandTarget::deactivateChara(const FixedName& name, bool effect, std::int32_t requestId) {
-    if (field::FieldObjectManager* manager = objects()) manager->activator().deactivate(name, effect ? 1 : 0, requestId);
+    field::FieldObjectManager* manager = objects();
+    // A popped enemy's removal, queued before, has taken it off the field already.
+    if (manager == nullptr || manager->findObjectId(name) < 0) return;
+    manager->activator().deactivate(name, effect ? 1 : 0, requestId);
 }
 
 void GameSheetCommandTarget::activateAlpha(const FixedName&, std::int32_t) {

@@ -57,8 +57,13 @@ std::int32_t decideEncounterBattleScene() {
     }
     // The record's name fills all 16 bytes; its table key is the first 15.
     const FixedName enemy = FixedName::fromText(record.objectName.chars, strnlen(record.objectName.chars, 15));
+    // A popped enemy fights the battle scene its territory chose when it popped; a placed one's
+    // name names its battle-scene table.
+    const scene::AutoActivateInfo* popped = sheet->findFolderByEntry(enemy);
     scene::BattleSceneChoice choice;
-    const std::int32_t scene = sheet->chooseBattleScene(sheet->resolveBattleSceneTable(enemy), &choice);
+    const std::int32_t scene = popped != nullptr
+                                   ? popped->folderId
+                                   : sheet->chooseBattleScene(sheet->resolveBattleSceneTable(enemy), &choice);
     // Chosen once: the check before the encounter and the battle's begin fight the same scene.
     if (scene >= 0) {
         record.sceneId = scene;
@@ -219,6 +224,15 @@ void GameZoneStateServices::fieldReturnFromBattle() {
 }
 
 void GameZoneStateServices::tellBattleEnded(bool won) {
+    // A won battle ends the popped group of the touched enemy: the others of it leave too.
+    const db::FieldBattleApi* api = db::FieldBattleApi::instance();
+    scene::SceneDataSheet* sheet = scene::getCurrentDataSheet();
+    if (won && api != nullptr && api->isEncounterValid() && sheet != nullptr) {
+        const FixedName& name = api->getEncounter().objectName;
+        const FixedName enemy = FixedName::fromText(name.chars, strnlen(name.chars, 15));
+        if (const scene::AutoActivateInfo* popped = sheet->findFolderByEntry(enemy))
+            sheet->requestDeactivate(popped->folderName, 1, nullptr);
+    }
     if (field::FieldObjectManager* objects = field::FieldObjectManager::getInstance()) objects->onBattleEnded(won);
     if (field::PlayerController* player = field::PlayerController::getInstance()) {
         player->setOnGround(true);

@@ -1075,6 +1075,30 @@ public:
     // value of its battle scene again.
     void refreshActivatedFolders();
 
+    // ---- The territory folder (SceneDataSheetTerritory.cpp) ----
+    // The first automatic activation is the player's territory folder: its territory is its
+    // group id (the area key), its key the same. Refresh takes a descriptor of the ground she
+    // stands on: on the folder's own key it takes the descriptor's names and weight and forgets
+    // a next key, on another key that key becomes the next key. Moving on ends the folder at
+    // once (it has popped nothing yet) and asks for a new one from the request. The followed
+    // key and its keep flag are the key the player's territory follows. A territory is active
+    // while a folder of it stands between its request and its battle's end (states 1..12);
+    // its name is the folder's encounter name (kind 2), empty without one.
+    // Requesting a folder from a descriptor makes the automatic activation of name and gives
+    // it the descriptor (false when the request was refused, reported by the request).
+    bool requestTerritoryFolder(const FixedName& name, const AutoActivateRequest& request,
+                                const Layout::VireoLayoutInstanceDummySharedFolder& descriptor);
+    void refreshTerritoryFolder(const Layout::VireoLayoutInstanceDummySharedFolder& descriptor);
+    bool moveTerritoryFolderOn(const FixedName& name, const AutoActivateRequest& request,
+                               const Layout::VireoLayoutInstanceDummySharedFolder& descriptor);
+    void setFollowedKey(std::int32_t key, bool keep);
+    std::int32_t followedKey() const { return followedKey_; }
+    bool followedKeyKept() const { return followedKeep_; }
+    bool isTerritoryActive(std::int32_t territory) const;
+    FixedName territoryName(std::int32_t territory) const;
+    // The automatic activation holding an entry named name (a popped enemy's field object), or null.
+    AutoActivateInfo* findFolderByEntry(const FixedName& name) const;
+
     // Deletes every automatic activation (map deletion, destruction).
     void clearAutoActivations();
     AutoActivateInfo* autoFirst = nullptr;
@@ -1209,6 +1233,8 @@ public:
 private:
     void readConstants();
     const char* desDropRandom_ = "";
+    std::int32_t followedKey_ = -1;
+    bool followedKeep_ = false;
 };
 
 // The current data sheet: set by the resident initialiser after construction, cleared at

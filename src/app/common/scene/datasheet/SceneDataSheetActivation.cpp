@@ -20,7 +20,7 @@ constexpr std::uint32_t kRoleData = 23;
 constexpr std::uint32_t kWarningAlpha = 32791;
 constexpr std::int32_t kFloatSpawnTurn = 105;
 constexpr std::int32_t kEventActivate = 3, kEventActivated = 4, kEventDeactivate = 5, kEventDeactivated = 6;
-constexpr std::int32_t kFlagGenerated = 0x100000;
+constexpr std::int32_t kFlagGenerated = kActivationGenerated;
 
 std::atomic<ISceneActivationServices*> gServices{nullptr};
 

@@ -98,6 +98,9 @@ struct ActivationGroup {
     std::int32_t groupValue() const { return counter.groupValue; }
 };
 
+// The activation flag of a character an automatic activation generated (a popped enemy).
+constexpr std::int32_t kActivationGenerated = 0x100000;
+
 // One enemy of an automatic activation.
 struct AutoActivateEntry {
     FixedName name{};
@@ -154,6 +157,12 @@ public:
     std::uint8_t zoneRequired = 0;
     bool battleStarted = false;  // the first frame of state 12 has run
     bool searchStarted = false;  // the near search of states 8 and 9 has been asked for
+    // As the player's territory folder: the key of the ground she stands on when it is not
+    // the folder's own (-1 while she is on its ground), a lock that keeps the followed key
+    // and the weight of the descriptor last given.
+    std::int32_t nextKey = -1;
+    bool locked = false;
+    float weight = 1.0f;
 
 };
 

@@ -406,3 +406,92 @@ TEST_F(SceneDataSheetAutoEncountTest, PopSecondsAreTheTimerOnlyWhileThePlayerMay
 
 }  // namespace
 }  // namespace vireo::scene::test
+
+namespace vireo::scene::test {
+namespace {
+
+// The ground under the heroine as the encounter step describes it.
+Layout::VireoLayoutInstanceDummySharedFolder territoryGround(std::int32_t key, const char* encounter, float weight) {
+    Layout::VireoLayoutInstanceDummySharedFolder d;
+    char text[16];
+    std::snprintf(text, sizeof text, "%x", unsigned(key));
+    d.descriptorNames[0] = FixedName::fromText(text);
+    d.descriptorNames[5] = FixedName::fromText(encounter);
+    d.territoryKey = key;
+    d.weight = weight;
+    return d;
+}
+
+// She walks: each step gives the folder the ground she stands on by the step's operation; the
+// folder's key, next key, weight, name and which territories are active follow.
+TEST_F(SceneDataSheetAutoEncountTest, TheTerritoryFolderFollowsTheGroundSheWalksOn) {
+    enum Op { kCreate, kRefresh, kMoveOn, kRunToBattle, kLeave };
+    struct Step {
+        Op op;
+        std::int32_t key;
+        float weight;
+        std::int32_t headKey, nextKey;
+        float headWeight;
+        bool activeA, activeB;
+        const char* name;  // the head's territory name
+    };
+    constexpr std::int32_t a = 0x200100, b = 0x200200;
+    const Step steps[] = {
+        {kCreate, a, 1.0f, a, -1, 1.0f, true, false, "meadow"},
+        // Her own ground again: its weight is taken.
+        {kRefresh, a, 2.0f, a, -1, 2.0f, true, false, "meadow"},
+        // Another territory's ground: remembered as the next key, the folder stays hers.
+        {kRefresh, b, 3.0f, a, b, 2.0f, true, false, "meadow"},
+        // Back on her own ground: the next key is forgotten.
+        {kRefresh, a, 2.0f, a, -1, 2.0f, true, false, "meadow"},
+        {kRefresh, b, 1.0f, a, b, 2.0f, true, false, "meadow"},
+        // Moved on: the old folder is gone, the new one holds the other territory.
+        {kMoveOn, b, 1.5f, b, -1, 1.5f, false, true, "marsh"},
+        // Popped and fought: still active; then the group leaves and no territory is active.
+        {kRunToBattle, b, 0.0f, b, -1, 1.5f, false, true, "marsh"},
+        {kLeave, b, 0.0f, -1, -1, 0.0f, false, false, ""},
+    };
+    sheet_->forcedTableName = FixedName::fromText("tab_auto");
+    AutoActivateRequest request;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(int(&s - steps));
+        const auto d = territoryGround(s.key, s.key == a ? "meadow" : "marsh", s.weight);
+        request.areaKey = s.key;
+        switch (s.op) {
+        case kCreate: EXPECT_TRUE(sheet_->requestTerritoryFolder(d.descriptorNames[0], request, d)); break;
+        case kRefresh: sheet_->refreshTerritoryFolder(d); break;
+        case kMoveOn: EXPECT_TRUE(sheet_->moveTerritoryFolderOn(d.descriptorNames[0], request, d)); break;
+        case kRunToBattle: ASSERT_TRUE(runTo(12)); break;
+        case kLeave:
+            sheet_->requestDeactivate(sheet_->autoFirst->folderName, 1, nullptr);
+            for (int i = 0; i < 100 && sheet_->autoFirst != nullptr; ++i) sheet_->onFrameUpdate(kSecond);
+            break;
+        }
+        const AutoActivateInfo* head = sheet_->findAutoActivation(FixedName{});
+        EXPECT_EQ(s.headKey, head != nullptr ? head->groupId : -1);
+        if (head != nullptr) {
+            EXPECT_EQ(s.nextKey, head->nextKey);
+            EXPECT_FLOAT_EQ(s.headWeight, head->weight);
+            EXPECT_EQ(1, sheet_->autoCount);
+        }
+        EXPECT_EQ(s.activeA, sheet_->isTerritoryActive(a));
+        EXPECT_EQ(s.activeB, sheet_->isTerritoryActive(b));
+        EXPECT_EQ(name(s.name), sheet_->territoryName(s.headKey));
+    }
+}
+
+// A request the sheet refuses makes no folder and gives it no descriptor.
+TEST_F(SceneDataSheetAutoEncountTest, ARefusedTerritoryRequestMakesNoFolder) {
+    db_.scenes[500].clear();
+    sheet_->forcedTableName = FixedName::fromText("tab_auto");
+    const auto d = territoryGround(0x200100, "meadow", 1.0f);
+    AutoActivateRequest request;
+    request.areaKey = d.territoryKey;
+    EXPECT_FALSE(sheet_->requestTerritoryFolder(d.descriptorNames[0], request, d));
+    EXPECT_EQ(nullptr, sheet_->autoFirst);
+    EXPECT_FALSE(sheet_->isTerritoryActive(d.territoryKey));
+    EXPECT_EQ(FixedName{}, sheet_->territoryName(d.territoryKey));
+}
+
+}  // namespace
+}  // namespace vireo::scene::test
