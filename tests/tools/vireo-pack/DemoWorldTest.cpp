@@ -1014,7 +1014,6 @@ TEST_F(DemoWorld, ZoneZ0100sMapSetLoadsItsBlockThroughTheBackgroundLoader) {
         {"gate_lamp", "BaseObjects/Light/LightBaseObject"},
         {"start_point", "BaseObjects/PositionMarker/PositionMarkerBaseObject"},
         {"well_villager", "BaseObjects/PositionMarker/PositionMarkerBaseObject"},
-        {"bt_demo", "BaseObjects/PositionMarker/PositionMarkerBaseObject"},
         {"npc_slot_0", "BaseObjects/PositionMarker/PositionMarkerBaseObject"},
         {"npc_slot_1", "BaseObjects/PositionMarker/PositionMarkerBaseObject"},
         {"bscr_env_0000", "BaseObjects/ScreenEnv/ScreenEnvBaseObject"},

@@ -28,6 +28,7 @@ void FieldInterface::updateFrame(std::int64_t frameTicks) {
             float m[16];
             player->copyWorldMatrix(m);
             objects->updateEncount(&m[12]);
+            objects->chaseHer(&m[12], float(double(frameTicks) / 300000.0));
             // While she talks the decide button belongs to the talk: no target.
             PlayerActionTarget target;
             if (!talkManager().isPlayerTalking()) objects->findActionTarget(&m[12], &target);

@@ -14,6 +14,7 @@
 #include <app/common/scene/core/Scene.h>
 #include <util/lib_sys/DebugLog.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -163,8 +164,7 @@ void FieldObjectManager::updateEncount(const float playerPosition[3]) {
     FieldInterface* root = FieldInterface::getInstance();
     if (root == nullptr) return;
     EncountGauge& gauge = root->messageManager().encountGauge();
-    const bool underWay =
-        gauge.touchedObject >= 0 || (gauge.flags & EncountGauge::kFlagEncountBusy) != 0 || scene::api::GetEncountSwitch() != 0;
+    const bool underWay = encounterUnderWay();
     const auto within = [&](std::int32_t i, float reach) {
         api::Vector at(0.0f, 0.0f, 0.0f, 1.0f);
         if (!symbolPosition(i, &at)) return false;
@@ -197,6 +197,57 @@ void FieldObjectManager::updateEncount(const float playerPosition[3]) {
         api::sayAbsentOnce("the database's encounter record");
     if (hooks.requestEncount == nullptr) api::sayAbsentOnce("the zone's encounter request");
     if (hooks.requestEncount == nullptr || !hooks.requestEncount()) api::EncountFail();
+}
+
+bool FieldObjectManager::encounterUnderWay() const {
+    FieldInterface* root = FieldInterface::getInstance();
+    if (root == nullptr) return false;
+    const EncountGauge& gauge = root->messageManager().encountGauge();
+    return gauge.touchedObject >= 0 || (gauge.flags & EncountGauge::kFlagEncountBusy) != 0 ||
+           scene::api::GetEncountSwitch() != 0;
+}
+
+void FieldObjectManager::chaseHer(const float playerPosition[3], float seconds) {
+    const bool still = encounterUnderWay() || (stateWord & (kStateTouchBlocked | kStateSuspended)) != 0;
+    // A chase whose symbol went (or stopped being one) ends.
+    for (SymbolChase& c : chases_) {
+        if (c.id < 0) continue;
+        const FieldObject* o = getObject(c.id);
+        if (o != nullptr && o->kindBits() == kKindSymbol && o->sceneHandle != -1) continue;
+        c.walk.stop();
+        c.id = -1;
+    }
+    if (still) return;
+    for (std::int32_t i = 0; i < kFieldObjectCount; ++i) {
+        api::Vector at(0.0f, 0.0f, 0.0f, 1.0f);
+        if (!symbolPosition(i, &at)) continue;
+        const float dx = at.x - playerPosition[0], dz = at.z - playerPosition[2];
+        const bool near = dx * dx + dz * dz <= kNoticeReach * kNoticeReach &&
+                          std::fabs(at.y - playerPosition[1]) <= kSymbolHeight;
+        SymbolChase* chase = nullptr;
+        for (SymbolChase& c : chases_) chase = c.id == i ? &c : chase;
+        if (!near) {
+            if (chase != nullptr) {
+                chase->walk.stop();
+                chase->id = -1;
+            }
+            continue;
+        }
+        if (chase == nullptr) {
+            for (SymbolChase& c : chases_) chase = chase == nullptr && c.id < 0 ? &c : chase;
+            if (chase == nullptr) continue;
+            chase->id = i;
+            chase->walk.stop();
+            debugPrintf("[Field] the symbol %.15s notices her\n", records_[i].name.c_str());
+        }
+        const float gx = chase->goal[0] - playerPosition[0], gz = chase->goal[2] - playerPosition[2];
+        if (chase->walk.state() == ai::GoalWalk::State::kIdle || gx * gx + gz * gz > kGoalSlack * kGoalSlack) {
+            std::copy(playerPosition, playerPosition + 3, chase->goal);
+            // The walk's key is the symbol's own name: one search of it at a time.
+            chase->walk.start(records_[i].name, chase->goal, kChaseArrive);
+        }
+        chase->walk.step(records_[i].sceneHandle, seconds);
+    }
 }
 
 void FieldObjectManager::findActionTarget(const float playerPosition[3], PlayerActionTarget* out) {

@@ -28,6 +28,7 @@
 #include <app/common/field/train/FieldStationManager.h>
 #include <app/common/field/FieldWorldTimerScheduler.h>
 #include <app/common/field/ai/FieldAiFactorManager.h>
+#include <app/common/field/ai/GoalWalk.h>
 #include <app/common/field/ai/MissionNpcManager.h>
 
 #include <atomic>
@@ -103,6 +104,13 @@ public:
     // under way gives the gauge its alert input (target 1024), none takes it away (0).
     static constexpr float kSymbolReach = 1.2f, kSymbolHeight = 2.0f, kSenseReach = 6.0f;
     void updateEncount(const float playerPosition[3]);
+    // Popped symbols notice her: a symbol within kNoticeReach (on the ground, the same height
+    // band) walks to her over the path search, its goal renewed once she has moved kGoalSlack
+    // from it, while no encounter is under way and the objects are neither suspended nor
+    // blocked; one out of reach, or with no way to her, stands. At most kChaseCount walk at once.
+    static constexpr float kNoticeReach = 20.0f, kGoalSlack = 1.0f, kChaseArrive = 0.6f;
+    static constexpr std::int32_t kChaseCount = 8;
+    void chaseHer(const float playerPosition[3], float seconds);
     // The field's enemies are its symbols: the nearest one with a scene object at the last
     // encounter update (distance in 3-D from the player) and its id through id;
     // kNoEnemyDistance and -1 before any update or without one. Any thread: the heroine's
@@ -246,6 +254,13 @@ public:
 
 private:
     FieldObjectManager() = default;
+    bool encounterUnderWay() const;
+    struct SymbolChase {
+        std::int32_t id = -1;
+        ai::GoalWalk walk;
+        float goal[3] = {};
+    };
+    SymbolChase chases_[kChaseCount];
     struct CinemaScriptEntry {
         FixedName names[3];
     };

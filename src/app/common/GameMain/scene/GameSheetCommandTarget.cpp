@@ -57,7 +57,11 @@ void GameSheetCommandTarget::activateChara(const FixedName& name, const std::uin
     // with it.
     if ((flags & scene::kActivationGenerated) != 0) {
         const std::int32_t id = manager->findObjectId(name);
-        if (!manager->showSymbol(id, placement))
+        const auto& at = placement.row[3];
+        if (manager->showSymbol(id, placement))
+            debugPrintf("[Encount] the enemy <%.16s> pops at (%.2f, %.2f, %.2f)\n", name.c_str(), double(at.x),
+                        double(at.y), double(at.z));
+        else
             debugPrintf("[Encount] the enemy <%.16s> does not pop: it has no field character\n", name.c_str());
         return;
     }

@@ -665,24 +665,37 @@ protected:
                                << seen << output();
     }
 
-    // The demo's enemy placed and the field come to rest in the pictures.
+    // The field comes to rest in the pictures, with no enemy standing in it yet: the demo's
+    // enemies come from its territories.
     ::testing::AssertionResult fieldRestsWithTheDemoEnemy() {
-        if (!waitForOutput("[Encount] the symbol <bt_demo> (e001) stands at (2.50, 0.00, 6.00)\n"))
-            return ::testing::AssertionFailure() << "no enemy placed: " << output();
         if (!pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
             return ::testing::AssertionFailure() << "the field did not come to rest:\n" << seen << output();
+        if (output().find("[Encount] the enemy <") != std::string::npos)
+            return ::testing::AssertionFailure() << "an enemy popped before she entered a territory: " << output();
         return ::testing::AssertionSuccess();
     }
-    // D held (the enemy stands to her right) until the encounter starts.
+    // D held (the east territory lies on her start's row, from eight metres to her right) until
+    // she enters it; there she stands, its wisp pops, comes to her over the path search and
+    // touches her, and the encounter starts.
     ::testing::AssertionResult walkIntoTheEncounter(unsigned long window) {
+        const std::size_t from = output().size();
         xvfb::run(server.display(), {"xdotool", "windowfocus", "--sync", std::to_string(window)});
         const xvfb::RunResult down = xvfb::run(server.display(), {"xdotool", "keydown", "d"});
         if (down.exitCode != 0) return ::testing::AssertionFailure() << down.output;
-        const bool encounter = waitForOutput("[ZoneState] zone state change [STATE_FIELD_IDLE] -> [STATE_ENCOUNT]\n");
+        const bool entered = waitForOutput(kEnterEast, from);
         xvfb::run(server.display(), {"xdotool", "keyup", "d"});
-        if (!encounter) return ::testing::AssertionFailure() << "no encounter: " << output();
+        if (!entered) return ::testing::AssertionFailure() << "she entered no territory: " << output().substr(from);
+        if (!waitForOutput("[Encount] the enemy <auto_00001_00> pops at (", from))
+            return ::testing::AssertionFailure() << "no enemy popped: " << output().substr(from);
+        if (!waitForOutput("[Field] the symbol auto_00001_00 notices her\n", from))
+            return ::testing::AssertionFailure() << "the enemy did not notice her: " << output().substr(from);
+        if (!waitForOutput("[ZoneState] zone state change [STATE_FIELD_IDLE] -> [STATE_ENCOUNT]\n", from))
+            return ::testing::AssertionFailure() << "no encounter: " << output().substr(from);
         return ::testing::AssertionSuccess();
     }
+    // The east territory's key: its monster-pop row's schedule row 4 and battle area 2, shifted
+    // by 8 (0x200400).
+    static constexpr const char* kEnterEast = "[FieldPlayerController] player enter territoryId <2098176>\n";
 
     // A new game from the title (Return) into the field; then whether a picture after the field
     // stood shows what shown looks for, within 90 s (and the window, 0 if it never showed).
@@ -1929,7 +1942,7 @@ TEST_F(ProgramBattleOnXvfb, WalkingIntoTheDemoEnemyStartsTheBattleAndConfirmUses
     // stands on it (the wisp is gone and she stands a little further on: small differences;
     // before it the encounter dial, shown within six metres of the wisp, covered some ground).
     const std::string back = output();
-    EXPECT_NE(back.find("[Zone] the party is placed at the enemy's place <bt_demo> (2.50, 0.00, 6.00)\n", fightStart),
+    EXPECT_NE(back.find("[Zone] the party is placed at the enemy's place <auto_00001_00> (", fightStart),
               std::string::npos)
         << back;
     const long returned = looks.empty() ? -1 : looks.back().number;

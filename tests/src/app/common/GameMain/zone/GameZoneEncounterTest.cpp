@@ -417,13 +417,14 @@ TEST_F(EncounterBattleDataTest, TheDemosBattlesAreReadyWithTheirPlacements) {
     std::vector<std::uint8_t> pack((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(pack.empty()) << DEMO_BATTLE_PACK;
     std::vector<FixedName> registered;
-    ASSERT_EQ(3, loader::registerSheetPackage(pack.data(), std::uint32_t(pack.size()), ds::schema::kBattleSheet,
+    ASSERT_EQ(5, loader::registerSheetPackage(pack.data(), std::uint32_t(pack.size()), ds::schema::kBattleSheet,
                                               &registered));
     db::lookUpResidentDatasheets();
     const struct {
         std::int32_t scene;
         std::int32_t enemies, party;
-    } scenes[] = {{1, 1, 3}, {2, 2, 3}, {3, 4, 3}};
+        const char* firstEnemy;
+    } scenes[] = {{1, 1, 3, "bte001"}, {2, 2, 3, "bte001"}, {3, 4, 3, "bte001"}, {4, 2, 3, "bte002"}, {5, 1, 3, "bte003"}};
     for (const auto& c : scenes) {
         SCOPED_TRACE(c.scene);
         record(c.scene);
@@ -434,7 +435,7 @@ TEST_F(EncounterBattleDataTest, TheDemosBattlesAreReadyWithTheirPlacements) {
         EXPECT_EQ(c.enemies, info.getEnemyCount());
         EXPECT_EQ(c.party, info.getPartyCount());
         EXPECT_EQ(FixedName::fromText("mapset_wg"), info.getMapSetName());
-        EXPECT_EQ(FixedName::fromText("bte001"), info.getEnemySpec(0));
+        EXPECT_EQ(FixedName::fromText(c.firstEnemy), info.getEnemySpec(0));
     }
     loader::unregisterSheets(registered);
 }

@@ -407,10 +407,10 @@ TEST_F(ClassPackTest, EveryResidentGroupOfTheDemoDataLoadsAndItsInitialiserRan) 
     // Twelve group classes, the resident script with its GUI tour, choice demo and quest
     // scripts, the quest window's script, the zone's main script, the characters' two default
     // state-machine classes, the heroine's walk and the battle's damage expression; the
-    // battle resident group's three battle scene scripts and their battle native class; the
+    // battle resident group's five battle scene scripts and their battle native class; the
     // settlement's talks (what they share, and the stall keeper's, the smith's, the
     // innkeeper's, the board keeper's and the reward giver's) and its welcome.
-    EXPECT_EQ(loadedClassCount(), baseline_ + 33);
+    EXPECT_EQ(loadedClassCount(), baseline_ + 35);
     EXPECT_NE(findClass("SettlementIntro"), nullptr);
     // The quest window's script under the name the window calls it by: the shepherd's count.
     const VmHostArg shepherd{kHostInt, 1003, nullptr};

@@ -208,10 +208,10 @@ TEST_F(SceneDemoLayoutTest, TheBlockLayoutLoadsAndItsObjectsAreClassifiedWithThe
     ASSERT_EQ(1, sheet_->runMapLoad(100));
     ASSERT_NE(nullptr, sheet_->layoutManager);
     EXPECT_TRUE(sheet_->isMapLoaded());
-    // Twenty-six instances (five of them the camera's blocks, one the path search's ground,
+    // Twenty-five instances (five of them the camera's blocks, one the path search's ground,
     // two the mission-NPC folder's slots, one the settlement's event box) and the village's
     // three map blocks.
-    ASSERT_EQ(29u, sheet_->layoutInstances.size());
+    ASSERT_EQ(28u, sheet_->layoutInstances.size());
     struct Expect {
         const char* name;
         std::int32_t type, category, subtype;
@@ -225,14 +225,11 @@ TEST_F(SceneDemoLayoutTest, TheBlockLayoutLoadsAndItsObjectsAreClassifiedWithThe
         EXPECT_STREQ(e.name, found->getLayoutInstance()->GetId());
     }
     EXPECT_EQ(nullptr, sheet_->enemyPathBase);
-    // The demo's enemy symbol stands at the marker named after its battle-scene table.
+    // The demo's enemies come from its territories: no marker stands for a battle-scene table.
     float symbol[4] = {};
-    ASSERT_TRUE(sheet_->getPositionMarkerPosition("bt_demo", symbol));
-    EXPECT_FLOAT_EQ(2.5f, symbol[0]);
-    EXPECT_FLOAT_EQ(0.0f, symbol[1]);
-    EXPECT_FLOAT_EQ(6.0f, symbol[2]);
-    // So that table is the map's encounter table, with its battle scenes in slot order.
-    EXPECT_EQ(FixedName::fromText("bt_demo"), sheet_->findEncounterTable());
+    EXPECT_FALSE(sheet_->getPositionMarkerPosition("bt_demo", symbol));
+    EXPECT_EQ(FixedName{}, sheet_->findEncounterTable());
+    // The tables' battle scenes in slot order.
     std::int32_t ids[BattleSceneTableRow::kSlots];
     ASSERT_EQ(BattleSceneTableRow::kSlots, sheet_->getBattleSceneIds(FixedName::fromText("bt_demo"), ids));
     EXPECT_EQ(1, ids[0]);
@@ -246,9 +243,13 @@ TEST_F(SceneDemoLayoutTest, TheBlockLayoutLoadsAndItsObjectsAreClassifiedWithThe
         if (std::string(instance->getInstanceName()) == "area_ground" && instance->getLayoutInstance())
             area = Lay::Layout::AsAttributeBaseObject(instance->getLayoutInstance()->GetBaseObject());
     ASSERT_NE(nullptr, area);
-    EXPECT_EQ(5u, area->GetColumnCount());
-    EXPECT_EQ(2u, area->GetRowCount(0));
-    for (std::uint32_t row = 0; row < 2; ++row) {
+    EXPECT_EQ(6u, area->GetColumnCount());
+    EXPECT_EQ(6u, area->GetRowCount(0));
+    // Rows 0 and 1 the ground (no encounter: monster-pop entry 0), 2 and 3 the west
+    // territory's (entry 1), 4 and 5 the east's (entry 2).
+    const std::uint32_t monsterPop[] = {0, 0, 1, 1, 2, 2};
+    for (std::uint32_t row = 0; row < 6; ++row) {
+        EXPECT_EQ(monsterPop[row], area->GetValueByName("MonsterPop", row)) << row;
         EXPECT_EQ(1u, area->GetValueByName("MainArea", row)) << row;
         EXPECT_EQ(0u, area->GetValueByName("MobNpc", row)) << row;
         EXPECT_EQ(2u, area->GetValueByName("BattleArea", row)) << row;  // the demo encounter area
@@ -256,16 +257,16 @@ TEST_F(SceneDemoLayoutTest, TheBlockLayoutLoadsAndItsObjectsAreClassifiedWithThe
         EXPECT_EQ(1u, area->GetValueByName("Material", row)) << row;
         EXPECT_EQ(2u, area->GetValueByName("BGM", row)) << row;  // the demo music area
     }
-    EXPECT_EQ(0u, area->GetValueByName("MainArea", 2)) << "no third triangle";
+    EXPECT_EQ(0u, area->GetValueByName("MainArea", 6)) << "no seventh triangle";
     ASSERT_NE(nullptr, area->GetCollisionResourceName());
     EXPECT_STREQ("b000_area", area->GetCollisionResourceName()->chars);
-    // The path search's ground: a face over the walking ground's eight triangles.
+    // The path search's ground: a face over the walking ground's twelve triangles.
     Lay::Layout::IAttributeBaseObject* walk = nullptr;
     for (const auto& instance : sheet_->layoutInstances)
         if (std::string(instance->getInstanceName()) == "path_ground" && instance->getLayoutInstance())
             walk = Lay::Layout::AsAttributeBaseObject(instance->getLayoutInstance()->GetBaseObject());
     ASSERT_NE(nullptr, walk);
-    EXPECT_EQ(8u, walk->GetRowCount(0));
+    EXPECT_EQ(12u, walk->GetRowCount(0));
     ASSERT_NE(nullptr, walk->GetCollisionResourceName());
     EXPECT_STREQ("b000_walk", walk->GetCollisionResourceName()->chars);
     // The base environment is the one so named with its settings flag; both boxes are
@@ -335,7 +336,7 @@ TEST_F(SceneDemoLayoutTest, TheLayoutsOneBlockHoldsEveryInstanceAndOpensItsSound
     }
     Lay::Layout::ILayoutBlock* block = layout->FindBlock(cells[0]);
     ASSERT_NE(nullptr, block);
-    EXPECT_EQ(27u, block->GetInstanceObjectCount());
+    EXPECT_EQ(26u, block->GetInstanceObjectCount());
     EXPECT_NE(nullptr, block->FindInstanceObjectById("path_ground"));
     EXPECT_NE(nullptr, block->FindInstanceObjectById("mb_well"));
     EXPECT_NE(nullptr, block->FindInstanceObjectById("crates_hum"));
@@ -355,7 +356,7 @@ TEST_F(SceneDemoLayoutTest, WithTheGameFactoryInstalledPlacedInstancesGetTheClas
     };
     setMapLoadHooks(hooks);
     ASSERT_EQ(1, sheet_->runMapLoad(100));
-    ASSERT_EQ(29u, sheet_->layoutInstances.size());
+    ASSERT_EQ(28u, sheet_->layoutInstances.size());
     // The crates are map collision in the obstacles' group; the camera's blocks over them are
     // camera blocks in the group the field camera's sweeps meet.
     for (const auto& [name, camera] : {std::pair{"crate_2", false}, std::pair{"cam_crate_2", true}}) {
