@@ -776,13 +776,39 @@ std::string checkColosseumBouts(Bytes bouts, Bytes specs, Bytes chains) {
     return std::string();
 }
 
+// A name field of a record by its layout: a whole-word text or an entry of its string array.
+const char* layoutName(const ds::DatasheetBody& body, const std::uint8_t* record, const ds::FieldLayout& field) {
+    if (field.column >= 0) return body.getArrayString(field.column, std::int32_t(ds::readFieldRaw(record, field)));
+    return body.text(ds::readRecordWord(record, field.word));
+}
+
+// The layouts of the named fields of a schema, in the order of names; false when one is missing.
+template <std::size_t N>
+bool namedLayouts(const char* const (&schema)[N], std::vector<ds::FieldLayout>* all,
+                  const std::vector<std::string>& names, std::vector<const ds::FieldLayout*>* out) {
+    all->assign(N, ds::FieldLayout{});
+    if (ds::parseFieldLayouts(schema, std::uint32_t(N), all->data()) <= 0) return false;
+    out->clear();
+    for (const std::string& name : names) {
+        const ds::FieldLayout* found = nullptr;
+        for (std::size_t i = 0; i < N; ++i)
+            if (name == schema[i]) found = &(*all)[i];
+        if (found == nullptr) return false;
+        out->push_back(found);
+    }
+    return true;
+}
+
 // The battle-scene tables as the encounter reads them (132 bytes a record): each slot of a
 // weight above 0 (bytes 104-115, signed) names in its word (0-11) an r_bt_scene row
-// "btsc%05d" whose first enemy (word 0) is an r_bt_chspec record; the alternate and the next
-// table (words 24 and 25, empty or not) name rows of the tables. A table that names a scene or
-// an enemy the data lacks would put a symbol in the field that starts no battle.
-std::string checkBattleSceneTables(Bytes tables, Bytes scenes, Bytes specs) {
-    ds::DatasheetBody sheet, sceneRows, enemies;
+// "btsc%05d" that places an enemy (its first enemy field) and whose every enemy is an
+// r_bt_chspec record; with the abilities and damage sources given, every ability such an enemy
+// names is an r_bt_ability row whose damage source (sRtDamSrc) is an r_damagesrc row. The
+// alternate and the next table (words 24 and 25, empty or not) name rows of the tables. A table
+// that names a scene or an enemy the data lacks would pop a symbol that starts no battle, and
+// an enemy ability without a damage source hits nothing.
+std::string checkBattleSceneTables(Bytes tables, Bytes scenes, Bytes specs, Bytes abilities, Bytes damageSources) {
+    ds::DatasheetBody sheet, sceneRows, enemies, abilityRows, damageRows;
     const ds::DatasheetSchema none{0, 0, nullptr, nullptr, 0};
     if (sheet.map("r_btstab", tables.data(), std::uint32_t(tables.size()), true, none) < 0)
         return "the sheet reader refuses r_btstab";
@@ -790,6 +816,23 @@ std::string checkBattleSceneTables(Bytes tables, Bytes scenes, Bytes specs) {
         return "the sheet reader refuses r_bt_scene";
     if (enemies.map("r_bt_chspec", specs.data(), std::uint32_t(specs.size()), true, none) < 0)
         return "the sheet reader refuses r_bt_chspec";
+    const bool withAbilities = !abilities.empty() && !damageSources.empty();
+    if (withAbilities && abilityRows.map("r_bt_ability", abilities.data(), std::uint32_t(abilities.size()), true, none) < 0)
+        return "the sheet reader refuses r_bt_ability";
+    if (withAbilities && damageRows.map("r_damagesrc", damageSources.data(), std::uint32_t(damageSources.size()), true, none) < 0)
+        return "the sheet reader refuses r_damagesrc";
+    std::vector<std::string> enemyFields = {"sEntryBtChSpec1"};
+    for (int i = 2; i <= 10; ++i) enemyFields.push_back((i <= 4 ? "s10EntryBtChSpec" : "s8EntryBtChSpec") + std::to_string(i));
+    std::vector<std::string> abilityFields;
+    for (int i = 0; i < 32; ++i)
+        abilityFields.push_back((i < 8 ? "sAbility" : i < 16 ? "s12Ability" : "s8Ability") + std::to_string(i));
+    std::vector<ds::FieldLayout> sceneAll, specAll, abilityAll;
+    std::vector<const ds::FieldLayout*> enemyLayouts, abilityLayouts, damageLayout;
+    if (!namedLayouts(ds::schema::kBtSceneFields, &sceneAll, enemyFields, &enemyLayouts)) return "no r_bt_scene layout";
+    if (!namedLayouts(ds::schema::kBtChspecFields, &specAll, abilityFields, &abilityLayouts))
+        return "no r_bt_chspec layout";
+    if (!namedLayouts(ds::schema::kBtAbilityFields, &abilityAll, {"sRtDamSrc"}, &damageLayout))
+        return "no r_bt_ability layout";
     constexpr std::uint32_t kRecordBytes = 132, kSlots = 12, kWeightByte = 104, kAltWord = 24, kNextWord = 25;
     constexpr std::uint32_t kSceneRecordBytes = 4;
     for (std::int32_t row = 0; row < sheet.getRowCount(); ++row) {
@@ -816,11 +859,36 @@ std::string checkBattleSceneTables(Bytes tables, Bytes scenes, Bytes specs) {
                 return slotWhere + " names the battle scene " + std::to_string(scene) +
                        ", which r_bt_scene has no record for";
             if (sceneSize < kSceneRecordBytes) return slotWhere + ": the record of " + sceneName + " is too short";
-            const char* enemy = sceneRows.text(ds::readRecordWord(sceneRecord, 0));
-            if (enemy == nullptr || *enemy == 0) return slotWhere + ": " + sceneName + " places no enemy";
-            if (!enemies.findRow(FixedName::fromText(enemy), &size))
-                return slotWhere + ": " + sceneName + " names the enemy \"" + enemy +
-                       "\", which r_bt_chspec has no record for";
+            const char* first = sceneRows.text(ds::readRecordWord(sceneRecord, 0));
+            if (first == nullptr || *first == 0) return slotWhere + ": " + sceneName + " places no enemy";
+            for (const ds::FieldLayout* field : enemyLayouts) {
+                if (std::uint32_t(field->word) * 4 + 4 > sceneSize) continue;
+                const char* enemy = layoutName(sceneRows, sceneRecord, *field);
+                if (enemy == nullptr || *enemy == 0) continue;
+                std::uint32_t specSize = 0;
+                const std::uint8_t* spec = enemies.findRow(FixedName::fromText(enemy), &specSize);
+                if (spec == nullptr)
+                    return slotWhere + ": " + sceneName + " names the enemy \"" + enemy +
+                           "\", which r_bt_chspec has no record for";
+                for (const ds::FieldLayout* abilityField : abilityLayouts) {
+                    if (!withAbilities || std::uint32_t(abilityField->word) * 4 + 4 > specSize) continue;
+                    const char* ability = layoutName(enemies, spec, *abilityField);
+                    if (ability == nullptr || *ability == 0) continue;
+                    const std::string enemyWhere = slotWhere + ": " + sceneName + " enemy \"" + enemy + "\"";
+                    std::uint32_t abilitySize = 0;
+                    const std::uint8_t* abilityRecord = abilityRows.findRow(FixedName::fromText(ability), &abilitySize);
+                    if (abilityRecord == nullptr)
+                        return enemyWhere + " names the ability \"" + ability + "\", which r_bt_ability has no record for";
+                    const char* damage = std::uint32_t(damageLayout[0]->word) * 4 + 4 <= abilitySize
+                                             ? layoutName(abilityRows, abilityRecord, *damageLayout[0])
+                                             : nullptr;
+                    if (damage == nullptr || *damage == 0)
+                        return enemyWhere + ": its ability \"" + ability + "\" names no damage source";
+                    if (!damageRows.findRow(FixedName::fromText(damage), &size))
+                        return enemyWhere + ": its ability \"" + ability + "\" names the damage source \"" + damage +
+                               "\", which r_damagesrc has no record for";
+                }
+            }
         }
     }
     return std::string();
@@ -1043,7 +1111,7 @@ Result checkSheetPackage(Checker& checker, const std::string& path, Bytes bytes)
     Result r{"sheet-package", ""};
     Bytes blocks, schedules, charaSets, charaSpecs, charaFamilies, equipment, scripts, cameras, placedSounds, placedEffects;
     Bytes telepoPoints, telepoPlaces, quests, placeNames, mapLayers, bouts, battleSpecs, rewardChains, successions, talkLines;
-    Bytes battleTables, battleScenes;
+    Bytes battleTables, battleScenes, battleAbilities, damageSources;
     Bytes mapGroups, upgradeStages, upgradeMaterials, npcDefinitions, objectDefinitions, destinations, mobLists, mobSchedules;
     std::vector<std::pair<std::string, Bytes>> placements;
     r.error = eachPackageEntry(bytes, [&](std::uint32_t, const FixedName& name, std::uint32_t offset,
@@ -1092,6 +1160,10 @@ Result checkSheetPackage(Checker& checker, const std::string& path, Bytes bytes)
             battleTables.assign(bytes.data() + offset, bytes.data() + offset + length);
         if (name == FixedName::fromText("r_bt_scene"))
             battleScenes.assign(bytes.data() + offset, bytes.data() + offset + length);
+        if (name == FixedName::fromText("r_bt_ability"))
+            battleAbilities.assign(bytes.data() + offset, bytes.data() + offset + length);
+        if (name == FixedName::fromText("r_damagesrc"))
+            damageSources.assign(bytes.data() + offset, bytes.data() + offset + length);
         if (name == FixedName::fromText("r_treasurebox"))
             rewardChains.assign(bytes.data() + offset, bytes.data() + offset + length);
         if (name == FixedName::fromText("r_fldcam")) cameras.assign(bytes.data() + offset, bytes.data() + offset + length);
@@ -1155,7 +1227,8 @@ Result checkSheetPackage(Checker& checker, const std::string& path, Bytes bytes)
                                    Result{"colosseum-bouts", checkColosseumBouts(bouts, battleSpecs, rewardChains)});
     if (r.error.empty() && !battleTables.empty() && !battleScenes.empty() && !battleSpecs.empty())
         checker.inner.emplace_back(path + ":r_btstab",
-                                   Result{"battle-tables", checkBattleSceneTables(battleTables, battleScenes, battleSpecs)});
+                                   Result{"battle-tables", checkBattleSceneTables(battleTables, battleScenes, battleSpecs,
+                                                                                   battleAbilities, damageSources)});
     if (r.error.empty() && !cameras.empty())
         checker.inner.emplace_back(path + ":r_fldcam", Result{"field-camera", checkFieldCamera(cameras)});
     if (r.error.empty() && !telepoPoints.empty())

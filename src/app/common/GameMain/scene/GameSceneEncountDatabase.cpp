@@ -2,7 +2,9 @@
 
 #include <Kiva/Engine/Common/FixedName.h>
 #include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/battle/DatabaseBattleAbility.h>
 #include <app/common/db/battle/DatabaseBattleCharaSpec.h>
+#include <app/common/db/battle/DatabaseBattleDamageSource.h>
 #include <app/common/db/battle/DatabaseBattleScene.h>
 #include <app/common/db/battle/DatabaseFieldBattle.h>
 #include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
@@ -24,6 +26,22 @@ constexpr std::uint32_t kRoleEncount = 19;
 // The encounter code's view of the database: the monster book, the battle scenes' enemy
 // lists, the breakable parts of the battle specs and the party's work values.
 class GameSceneEncountDatabase final : public scene::ISceneEncountDatabase {
+    static constexpr std::int32_t kAbilitySlots = 32;
+    // The first ability of the enemy that is missing or names no damage source the data holds
+    // (its hit would hit nothing); empty when every one has its source.
+    static FixedName abilityWithoutDamage(const db::BattleCharaSpecInfo& enemy) {
+        for (std::int32_t a = 0; a < kAbilitySlots; ++a) {
+            const FixedName name = enemy.getAbilityName(a);
+            if (name.isEmpty()) continue;
+            const db::BattleAbilityInfo ability(name);
+            const char* source = ability.isBound() ? ability.getRtDamageSource() : nullptr;
+            if (source == nullptr || *source == 0) return name;
+            db::BattleDamageSourceInfo damage;
+            if (!damage.assign(FixedName::fromText(source))) return name;
+        }
+        return FixedName{};
+    }
+
 public:
     std::int32_t monsterBookState(const FixedName& spec) override {
         return db::getExtinctState(&spec, nullptr, nullptr);
@@ -69,6 +87,15 @@ public:
                 reportDebugError(nullptr, __FILE__, __LINE__, kRoleEncount,
                                  "[Encount] battle scene <btsc%05d> names enemy <%s> without a %s: it does not pop",
                                  int(id), specs[i].c_str(), battle.isBound() ? "field character" : "battle record");
+                *count = 0;
+                return -1;
+            }
+            const FixedName unarmed = abilityWithoutDamage(battle);
+            if (!unarmed.isEmpty()) {
+                reportDebugError(nullptr, __FILE__, __LINE__, kRoleEncount,
+                                 "[Encount] battle scene <btsc%05d> enemy <%s>: its ability <%s> has no damage source the "
+                                 "data holds: it does not pop",
+                                 int(id), specs[i].c_str(), unarmed.c_str());
                 *count = 0;
                 return -1;
             }

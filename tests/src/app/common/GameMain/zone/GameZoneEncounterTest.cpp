@@ -4,6 +4,7 @@
 // field as it was. Then the zone's encounter operations as the game answers them, each
 // reaching its owner.
 #include <app/common/GameMain/battle/FieldBattleHooks.h>
+#include <app/common/GameMain/scene/GameSceneEncountDatabase.h>
 #include <app/common/GameMain/zone/GameZoneStateServices.h>
 #include <app/common/db/battle/DatabaseFieldBattle.h>
 #include <app/common/field/FieldApiFrame.h>
@@ -15,6 +16,8 @@
 #include <app/common/loader/SheetPackage.h>
 #include <app/common/ds/LoaderSheetSchemas.h>
 #include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/datasheet/SceneDataSheetActivation.h>
+#include <app/common/scene/datasheet/SceneDataSheetEncount.h>
 #include <app/common/zone/ZoneStateMachine.h>
 #include <gtest/gtest.h>
 
@@ -436,6 +439,73 @@ TEST_F(EncounterBattleDataTest, TheDemosBattlesAreReadyWithTheirPlacements) {
         EXPECT_EQ(c.party, info.getPartyCount());
         EXPECT_EQ(FixedName::fromText("mapset_wg"), info.getMapSetName());
         EXPECT_EQ(FixedName::fromText(c.firstEnemy), info.getEnemySpec(0));
+    }
+    loader::unregisterSheets(registered);
+}
+
+}  // namespace
+}  // namespace vireo
+
+namespace vireo {
+namespace {
+
+// The enemies a territory's battle scene pops, as the game's database lists them over the
+// demo's sheets: each its field character under a name of the scene and its number; a scene
+// the data lacks, an enemy without a battle record or one whose ability names no damage source
+// is named in one line and pops nothing.
+TEST_F(EncounterBattleDataTest, APoppedSceneListsItsEnemiesFieldCharactersAndRefusesBadRows) {
+    for (const char* sheet : {"r_bt_scene", "r_charaspec", "r_damagesrc"}) {
+        SCOPED_TRACE(sheet);
+        db::test::addSheetText(demoSheet(sheet), sheet, sheet);
+    }
+    // Two enemies of the demo's own and one whose ability has no damage source.
+    db::test::addSheetText(demoSheet("r_bt_chspec") +
+                               "keyed bte_hush sCharaSpec=e001 sAbility0=ab_hush\n"
+                               "keyed bte_none sCharaSpec=e001 sAbility0=ab_bite\n",
+                           "r_bt_chspec", "r_bt_chspec");
+    db::test::addSheetText(demoSheet("r_bt_ability") + "keyed ab_hush fDistanceMax=1.5 u8AbilityKind=2 u4Lv=1\n",
+                           "r_bt_ability", "r_bt_ability");
+    std::ifstream in(DEMO_BATTLE_PACK, std::ios::binary);
+    std::vector<std::uint8_t> pack((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(pack.empty()) << DEMO_BATTLE_PACK;
+    std::vector<FixedName> registered;
+    ASSERT_EQ(5, loader::registerSheetPackage(pack.data(), std::uint32_t(pack.size()), ds::schema::kBattleSheet,
+                                              &registered));
+    db::lookUpResidentDatasheets();
+    scene::ISceneEncountDatabase* database = gameSceneEncountDatabase();
+    scene::AutoActivateEntry entries[scene::AutoActivateInfo::kMaxEntries];
+    std::int32_t count = -1;
+    // The west territory's day scene: the ember and the stone wisp, both on the wisp's model.
+    captureReports();
+    EXPECT_EQ(2, database->fillEnemyList(4, entries, scene::AutoActivateInfo::kMaxEntries, &count));
+    ASSERT_EQ(2, count);
+    EXPECT_EQ(FixedName::fromText("auto_00004_00"), entries[0].name);
+    EXPECT_EQ(FixedName::fromText("auto_00004_01"), entries[1].name);
+    EXPECT_EQ(FixedName::fromText("e001"), entries[0].spec);
+    EXPECT_EQ(FixedName::fromText("e001"), entries[1].spec);
+    EXPECT_EQ("", reports());
+    const struct {
+        const char* enemy;  // the scene's one enemy; null: a scene the data lacks
+        const char* report;
+    } bad[] = {
+        {nullptr, "[Encount] battle scene <btsc00077> is not in the data: its enemies do not pop"},
+        {"bte404", "[Encount] battle scene <btsc00077> names enemy <bte404> without a battle record: it does not pop"},
+        {"bte_hush", "[Encount] battle scene <btsc00077> enemy <bte_hush>: its ability <ab_hush> has no damage source"},
+    };
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.report);
+        if (c.enemy != nullptr)
+            db::test::addSheetText(demoSheet("r_bt_scene") + "keyed btsc00077 sEntryBtChSpec1=" + c.enemy +
+                                       " sMapSetId0=mapset_wg\n",
+                                   "r_bt_scene", "r_bt_scene");
+        db::lookUpResidentDatasheets();
+        captureReports();
+        count = -1;
+        EXPECT_EQ(-1, database->fillEnemyList(77, entries, scene::AutoActivateInfo::kMaxEntries, &count));
+        EXPECT_EQ(0, count);
+        const std::string text = reports();
+        EXPECT_EQ(1u, db::test::count(text, "[Encount] battle scene <btsc00077")) << text;
+        EXPECT_NE(std::string::npos, text.find(c.report)) << text;
     }
     loader::unregisterSheets(registered);
 }
