@@ -305,10 +305,22 @@ void PlayerFieldServices::createFolder(const EncounterDescriptor& d, const Fixed
     s->requestTerritoryFolder(firstName, request, d);
 }
 
+// While it holds a folder the sheet follows the ground she stands on each frame: ground that
+// offers no encounter (no encounter name) leaves no next key, other ground refreshes the folder,
+// so that a territory she walks into after leaving the folder's is the next key it moves on to.
 bool PlayerFieldServices::followsPlayer() {
-    return false;
+    const scene::SceneDataSheet* s = sheet();
+    return s != nullptr && s->findAutoActivation(FixedName{}) != nullptr;
 }
-void PlayerFieldServices::giveDescriptorNames(const EncounterDescriptor&) {}
+void PlayerFieldServices::giveDescriptorNames(const EncounterDescriptor& d) {
+    scene::SceneDataSheet* s = sheet();
+    scene::AutoActivateInfo* folder = s != nullptr ? s->findAutoActivation(FixedName{}) : nullptr;
+    if (folder == nullptr) return;
+    if (d.descriptorName(6).isEmpty())
+        folder->nextKey = -1;
+    else
+        s->refreshTerritoryFolder(d);
+}
 void PlayerFieldServices::setFollowedKey(std::int32_t key, bool keep) {
     if (scene::SceneDataSheet* s = sheet()) s->setFollowedKey(key, keep);
 }

@@ -2947,11 +2947,7 @@ TEST_F(ProgramSavingTouringOnXvfb, TheResultAfterABattleFoughtDuringTheTourIsThe
     ASSERT_EQ(output().find("destroyProduct: j_notice", output().find("destroyProduct: #tourlist", field)),
               std::string::npos)
         << "the list's notice was put away before the walk: " << output().substr(field);
-    xvfb::run(server.display(), {"xdotool", "windowfocus", "--sync", std::to_string(window)});
-    xvfb::run(server.display(), {"xdotool", "keydown", "d"});
-    const bool encounter = waitForOutput("[ZoneState] zone state change [STATE_FIELD_IDLE] -> [STATE_ENCOUNT]\n", field);
-    xvfb::run(server.display(), {"xdotool", "keyup", "d"});
-    ASSERT_TRUE(encounter) << output().substr(field);
+    ASSERT_TRUE(walkIntoTheEncounter(window)) << output().substr(field);
     ASSERT_TRUE(waitForOutput("[STATE_BATTLE_INIT] -> [STATE_BATTLE_IDLE]\n", field)) << output().substr(field);
     const std::size_t fight = output().find("[STATE_BATTLE_INIT] -> [STATE_BATTLE_IDLE]", field);
     auto backInField = [&] {
