@@ -59,6 +59,7 @@
 #include "GuiCommand.h"
 #include "LipSyncCommand.h"
 #include "MapCommands.h"
+#include "NpcRowsCheck.h"
 #include "PathCommand.h"
 #include "PackWriter.h"
 #include "ScheduleCommand.h"
@@ -114,6 +115,8 @@ struct Checker {
     std::vector<std::pair<std::string, std::vector<PathBlockVersion>>> pathBlockVersions;
     std::vector<std::pair<std::string, std::vector<std::uint32_t>>> collisionVersions;
     bool sheetsFailed = false;  // a sheet package the check refused: its own line names it
+    // The NPCs' schedule and AI rows with what they name, checked once every file is read.
+    NpcRowData npcRows;
 
     void print(const std::string& path, const Result& r) {
         if (r.error.empty()) {
@@ -1125,6 +1128,7 @@ Result checkSheetPackage(Checker& checker, const std::string& path, Bytes bytes)
             return std::string();
         }
         const std::string why = mapSheet(name.c_str(), bytes.data() + offset, length);
+        if (why.empty()) checker.npcRows.take(path, name.c_str(), bytes.data() + offset, length);
         if (name == FixedName::fromText("sc_soundobjlist"))
             placedSounds.assign(bytes.data() + offset, bytes.data() + offset + length);
         if (name == FixedName::fromText("sc_vfxobjlist"))
@@ -1591,7 +1595,7 @@ Result checkLipSyncPack(Checker& checker, const std::string& path, Bytes bytes) 
     return r;
 }
 
-Result checkClassPack(Bytes bytes) {
+Result checkClassPack(Checker& checker, Bytes bytes) {
     Result r{"class-pack", ""};
     std::vector<lang::java::detail::PackEntry> entries;
     if (!lang::java::detail::classPackEntries(bytes.data(), std::uint32_t(bytes.size()), entries))
@@ -1605,6 +1609,7 @@ Result checkClassPack(Bytes bytes) {
         // The whole reader too: code, exception and line tables, the source file's name.
         if (!lang::java::classBytesLoad(entries[i].data, entries[i].size))
             return r.error = "entry " + std::to_string(i) + " (" + thisName + ") would not load", r;
+        checker.npcRows.takeClass(entries[i].data, entries[i].size);
     }
     return r;
 }
@@ -1721,6 +1726,7 @@ Result checkEntry(Checker& checker, const std::string& path, Bytes bytes) {
     const std::string ext = extensionOf(path);
     if (ext == "kvq") {
         Result r{"sheet", mapSheet(stemOf(path), bytes.data(), std::uint32_t(bytes.size()))};
+        if (r.error.empty()) checker.npcRows.take(path, stemOf(path), bytes.data(), std::uint32_t(bytes.size()));
         return r;
     }
     if (ext == "xkq") return checkSheetPackage(checker, path, std::move(bytes));
@@ -1735,7 +1741,11 @@ Result checkEntry(Checker& checker, const std::string& path, Bytes bytes) {
         });
         return r;
     }
-    if (ext == "pack") return checkClassPack(std::move(bytes));
+    if (ext == "pack") {
+        Result r = checkClassPack(checker, std::move(bytes));
+        if (!r.error.empty()) checker.npcRows.classesFailed = true;
+        return r;
+    }
     if (ext == "lip") return checkLipSyncPack(checker, path, std::move(bytes));
     // Action packs carry their pack type (a letter and a digit) as the extension.
     if (ext.size() == 2 && std::isalpha(static_cast<unsigned char>(ext[0])) &&
@@ -1843,6 +1853,8 @@ Result checkEntry(Checker& checker, const std::string& path, Bytes bytes) {
         // The system texts hold the titles and captions drawn in glyphs.
         if (code == 0 && stemOf(path).rfind("system", 0) == 0) r.error = checkGlyphTexts(tables);
         tables.clear();
+        if (code == 0) checker.npcRows.textTables.emplace_back(stemOf(path), bytes);
+        if (!r.error.empty()) checker.npcRows.textsFailed = true;
         return r;
     }
     // The GUI loader reads every "gui/*.dat" as a package.
@@ -2342,6 +2354,8 @@ int checkCommand(const char* dataDir) {
                       Result{"ground-materials", checkGroundMaterials(checker)});
     if (!checker.eventBoxes.empty() && !checker.sheetsFailed)
         checker.print(checker.eventBoxes.front().first + ":events", Result{"event-boxes", checkEventBoxes(checker)});
+    if (!checker.sheetsFailed)
+        for (const auto& [where, why] : checkNpcRows(checker.npcRows)) checker.print(where, Result{"npc-rows", why});
     for (const auto& [pack, blocks] : checker.pathBlockVersions)
         checker.print(pack + ":collision", Result{"path-collision", checkPathCollisionVersions(checker, blocks)});
     if (checker.failed.empty()) return 0;

@@ -20,6 +20,58 @@ struct Named {
 
 }  // namespace
 
+bool classMethodNames(const std::uint8_t* data, std::size_t size, std::string* className,
+                      std::vector<std::string>* methods) {
+    methods->clear();
+    bool ok = true;
+    const auto u16 = [&](std::size_t at) -> std::uint32_t {
+        if (at + 2 > size) return ok = false, 0;
+        return std::uint32_t(data[at]) << 8 | data[at + 1];
+    };
+    const auto u32 = [&](std::size_t at) { return u16(at) << 16 | u16(at + 2); };
+    if (size < 10 || u16(0) != 0xCAFE || u16(2) != 0xBABE) return false;
+    const std::uint32_t count = u16(8);
+    std::vector<std::string> texts(count);
+    std::vector<std::uint32_t> classes(count, 0);
+    std::size_t at = 10;
+    for (std::uint32_t index = 1; index < count && ok; ++index) {
+        if (at >= size) return false;
+        const std::uint8_t tag = data[at];
+        std::size_t entry = 0;
+        switch (tag) {
+        case 1: entry = 3 + u16(at + 1); break;
+        case 7: case 8: case 16: case 19: case 20: entry = 3; break;
+        case 15: entry = 4; break;
+        case 3: case 4: case 9: case 10: case 11: case 12: case 17: case 18: entry = 5; break;
+        case 5: case 6: entry = 9; break;
+        default: return false;
+        }
+        if (at + entry > size) return false;
+        if (tag == 1) texts[index].assign(reinterpret_cast<const char*>(data + at + 3), entry - 3);
+        if (tag == 7) classes[index] = u16(at + 1);
+        at += entry;
+        if (tag == 5 || tag == 6) ++index;  // a long or double takes two slots
+    }
+    const std::uint32_t self = u16(at + 2);
+    if (!ok || self >= count || classes[self] >= count) return false;
+    *className = texts[classes[self]];
+    at += 6;
+    at += 2 + 2 * std::size_t(u16(at));  // the interfaces
+    // Fields, then methods: access, name, descriptor, then their attributes.
+    for (int table = 0; table < 2 && ok; ++table) {
+        const std::uint32_t members = u16(at);
+        at += 2;
+        for (std::uint32_t m = 0; m < members && ok; ++m) {
+            const std::uint32_t name = u16(at + 2);
+            if (table == 1 && name < count) methods->push_back(texts[name]);
+            const std::uint32_t attributes = u16(at + 6);
+            at += 8;
+            for (std::uint32_t a = 0; a < attributes && ok; ++a) at += 6 + std::size_t(u32(at + 2));
+        }
+    }
+    return ok && at <= size;
+}
+
 bool renameClass(ClassFileBytes* file, const std::string& from, const std::string& to, std::string* error) {
     const std::vector<std::uint8_t>& in = file->bytes;
     const auto u16 = [&](std::size_t at) { return std::uint32_t(in[at]) << 8 | in[at + 1]; };

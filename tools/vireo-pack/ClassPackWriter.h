@@ -4,6 +4,7 @@
 // the given order holds. Entry i is named by its index in four digits and the end of the
 // class's simple name ("0003Pickup"), so the package's name order is the load order.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,6 +22,10 @@ struct ClassFileBytes {
 // ("#QuestWindow"). False with a message for a file that is no class file or whose pool runs
 // past its end; a file that does not name from comes back unchanged.
 bool renameClass(ClassFileBytes* file, const std::string& from, const std::string& to, std::string* error);
+// The class's internal name ("a/B") and the names of its methods, read from a javac class
+// file; false for bytes that are no class file or run short.
+bool classMethodNames(const std::uint8_t* data, std::size_t size, std::string* className,
+                      std::vector<std::string>* methods);
 // Reorders classes as above. False with a message for an unreadable class file or a
 // superclass cycle.
 bool orderBySuperclass(std::vector<ClassFileBytes>* classes, std::string* error);
