@@ -8,24 +8,29 @@
 #include <app/common/ds/Datasheet.h>
 #include <app/common/effect/EffectApi.h>
 #include <app/common/effect/EffectPlay.h>
+#include <app/common/field/FieldApiFrame.h>
 #include <app/common/field/FieldApiMarker.h>
 #include <app/common/field/FieldApiObject.h>
 #include <app/common/field/FieldCharaPopManager.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/FieldWorldTimerManager.h>
+#include <app/common/field/FieldTalkManager.h>
 #include <app/common/field/PlayerController.h>
+#include <app/common/lang/java/vm/ClassTable.h>
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/loader/ChrLoader.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/scene/api/SceneApi.h>
 #include <app/common/scene/core/Scene.h>
 #include <app/common/scene/datasheet/SceneDataSheet.h>
+#include <app/common/scene/datasheet/SceneDataSheetMapServices.h>
 #include <app/common/sound/SoundInterface.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 namespace vireo {
@@ -612,6 +617,38 @@ bool GameMissionNpcWorld::canActivate(const MissionNpc& npc) {
         return false;
     }
     return npc.canActivate(*this);
+}
+
+bool GameMissionNpcWorld::holdsRowName(field::ai::NpcRowName kind, const FixedName& cls, const FixedName& name) {
+    using field::ai::NpcRowName;
+    switch (kind) {
+    // Without the scene's home positions, the interest sheet or the talk data nothing can
+    // be told missing.
+    case NpcRowName::Point: {
+        Matrix44 matrix;
+        return scene::mapServiceHooks().homePositionRow == nullptr || homeMatrix(name, &matrix);
+    }
+    case NpcRowName::Interest: {
+        const ds::Datasheet* sheet = scene::getCurrentSheetTable(scene::SceneDataSheet::kTableInterestDef);
+        return sheet == nullptr || sheet->findRecord(name) != nullptr;
+    }
+    case NpcRowName::Talk: {
+        field::FieldInterface* root = field::FieldInterface::getInstance();
+        return root == nullptr || field::api::fieldHostHooks().talkRecord == nullptr ||
+               root->talkManager().hasTalkRecord(name);
+    }
+    case NpcRowName::Script: {
+        namespace java = lang::java;
+        java::lockClassTable();
+        const java::ClassRecord* c = java::findClass(cls.c_str());
+        bool found = false;
+        for (std::uint16_t m = 0; c != nullptr && m < c->methodCount && !found; ++m)
+            found = std::strcmp(java::utf8At(c, java::methodsOf(c)[m].nameIndex), name.c_str()) == 0;
+        java::unlockClassTable();
+        return found;
+    }
+    }
+    return true;
 }
 
 bool GameMissionNpcWorld::isActorInView(std::int32_t handle) {

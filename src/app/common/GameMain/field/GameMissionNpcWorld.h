@@ -78,6 +78,11 @@ public:
     // A bound NPC whose character spec the data does not hold stays out (said once a binding);
     // otherwise the NPC's own test.
     bool canActivate(const field::ai::MissionNpc& npc) override;
+    // A row's point is a home position of the zone, its interest a row of the interest
+    // definitions, its script a method of its class among the loaded scripts, its talk one the
+    // talk manager has a record of; without the home positions, the interest sheet or the
+    // talk data, whatever they would hold is taken as there.
+    bool holdsRowName(field::ai::NpcRowName kind, const FixedName& cls, const FixedName& name) override;
     // The field AI's walks (GameMissionNpcWalks.cpp): a goal towards a position (kinds 0 and
     // 1) walks the shown NPC there along the path search's points; its goal holds while it
     // walks, or while no path leads there (the NPC then stays where it stands, said once), and

@@ -7,6 +7,7 @@
 #include <util/lib_sys/DebugLog.h>
 
 #include <cmath>
+#include <string>
 #include <initializer_list>
 
 namespace vireo::field::ai {
@@ -261,6 +262,7 @@ void MissionNpc::init(std::int32_t index) {
     actionCinemaName = FixedName{};
     talkObject = -1;
     talkScriptShown = FixedName{};
+    rowCheck = 0;
     scriptName = formName("m_%s", instance.c_str());
 }
 
@@ -320,6 +322,77 @@ bool MissionNpc::canActivate(IMissionNpcWorld& world) const {
         return false;
     }
     return (flags & kStepped) != 0;
+}
+
+namespace {
+
+std::string quotedName(const FixedName& name) { return std::string("\"") + name.c_str() + "\""; }
+
+// What one AI row names that the world lacks; empty when all is there.
+std::string missingInAi(IMissionNpcWorld& world, const ds::Datasheet& sheet, const FixedName& ai,
+                        const FixedName& cls) {
+    std::uint32_t size = 0;
+    const std::uint8_t* d = sheet.body().findRow(ai, &size);
+    if (d == nullptr) return std::string("names the AI ") + quotedName(ai) + ", which " + sheet.getName().c_str() +
+                             " has no row for";
+    const std::string where = std::string("its AI ") + quotedName(ai) + " of " + sheet.getName().c_str();
+    // Start, goal, target, keep place, two interests, script, two cinemas, succession, exit
+    // minutes, next AI; the AI type at bits 3-10 of word 12.
+    constexpr std::uint32_t kTypeWord = 12;
+    const std::uint32_t type = size >= 4u * (kTypeWord + 1u) ? readPackedField(d, {kTypeWord, 3, 8}) : 0u;
+    const bool walksToPoint = type == 4 || type == 6 || type == 14 || type == 16;
+    for (std::uint32_t w : {0u, 1u, 2u, 3u}) {
+        const FixedName point = copyNameColumn(d, w);
+        if ((w != 2 || walksToPoint) && !point.isEmpty() && !world.holdsRowName(NpcRowName::Point, FixedName{}, point))
+            return where + " names the point " + quotedName(point);
+    }
+    for (std::uint32_t w : {4u, 5u}) {
+        const FixedName interest = copyNameColumn(d, w);
+        if (!interest.isEmpty() && !world.holdsRowName(NpcRowName::Interest, FixedName{}, interest))
+            return where + " names the interest " + quotedName(interest);
+    }
+    const FixedName script = copyNameColumn(d, 6);
+    if (!script.isEmpty() && !world.holdsRowName(NpcRowName::Script, cls, script))
+        return where + " names the script " + quotedName(script) + " of " + cls.c_str();
+    const FixedName next = copyNameColumn(d, 11);
+    if (!next.isEmpty() && sheet.findRecord(next) == nullptr)
+        return where + " names the next AI " + quotedName(next) + ", which the sheet has no row for";
+    return std::string();
+}
+
+}  // namespace
+
+std::string missingRowName(IMissionNpcWorld& world, const scene::DatasheetElementNpcDef& entry) {
+    if (entry.scheduleRow == nullptr || entry.scheduleSheet == nullptr || entry.aiSheet == nullptr)
+        return std::string();
+    const std::uint8_t* row = entry.scheduleRow;
+    const FixedName cls = formName("en_npc_%04d", std::int32_t(entry.index & 0x7ffu) + 1001);
+    const std::string where = std::string("row ") + entry.name.c_str() + " of " + entry.scheduleSheet->getName().c_str();
+    // Talk, base AI, argument, check script, then each window's AI and argument.
+    const FixedName talk = copyNameColumn(row, 0);
+    if (!talk.isEmpty() && !world.holdsRowName(NpcRowName::Talk, cls, talk))
+        return where + " names the talk " + quotedName(talk);
+    const FixedName check = copyNameColumn(row, 3);
+    if (!check.isEmpty() && !world.holdsRowName(NpcRowName::Script, cls, check))
+        return where + " names the script " + quotedName(check) + " of " + cls.c_str();
+    for (std::uint32_t w : {1u, 4u, 6u, 8u, 10u}) {
+        const FixedName ai = copyNameColumn(row, w);
+        if (ai.isEmpty()) continue;
+        const std::string missing = missingInAi(world, *entry.aiSheet, ai, cls);
+        if (!missing.empty()) return where + ": " + missing;
+    }
+    return std::string();
+}
+
+bool MissionNpc::rowsSound(IMissionNpcWorld& world) {
+    if (rowCheck == 0 && entry != nullptr) {
+        const std::string missing = missingRowName(world, *entry);
+        rowCheck = missing.empty() ? 1 : 2;
+        if (rowCheck == 2)
+            debugPrintf("[Population] NPC %.16s (entry %d): %s: it stays out\n", entry->name.c_str(), boundIndex,
+                        missing.c_str());
+    }
+    return rowCheck != 2;
 }
 
 std::int32_t MissionNpc::bindFieldObject(IMissionNpcWorld& world) {

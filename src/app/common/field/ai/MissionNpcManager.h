@@ -11,6 +11,7 @@
 #include <app/common/field/ai/FieldAiUtility.h>
 
 #include <cstdint>
+#include <string>
 
 namespace vireo::scene {
 struct SceneNpcTables;
@@ -128,6 +129,11 @@ struct MissionNpc {
     // See the population's activation: blocks, the entry, its hook, its timed and quick-suspend
     // rules, the target block's map set, the stay fields; then whether the NPC has stepped.
     bool canActivate(IMissionNpcWorld& world) const;
+    // Whether the bound entry's schedule row and the AI rows it names name only what the
+    // world holds (missingRowName), found once a binding: an NPC whose rows name what is
+    // missing stays out, said in one line naming its row and the name.
+    bool rowsSound(IMissionNpcWorld& world);
+    std::int32_t rowCheck = 0;  // 0 not yet, 1 sound, 2 not
     // The frame step: states 1 place, 2 wait for the path, 3 activate, 4 wait for activation
     // (then shown, with the motion scale and the enemy-spec report); then the timed-motion
     // watch of the pooled NPCs, which also ends when the entry is quick-suspended or runs timed
@@ -497,6 +503,17 @@ void evaluateNpcEntry(IMissionNpcWorld& world, scene::DatasheetElementNpcDef& en
 // entry keeps the one chosen and its placement mode.
 void applyEntryPlacement(IMissionNpcWorld& world, scene::DatasheetElementNpcDef& entry, const FixedName& aiName);
 
+// The kinds of name an NPC's schedule and AI rows hold that the world looks up.
+enum class NpcRowName { Point, Interest, Script, Talk };
+
+// What an entry's schedule row and the AI rows it names lack, with the row: "AI \"x\" of
+// npcai002 names the point \"y\"" and the like; empty when all is there or the entry has no
+// schedule. The schedule names its AIs (base and four windows, rows of the entry's AI sheet),
+// its talk and its check script (a method of the entry's class "en_npc_" and index + 1001);
+// each AI its start, goal and keep places (and its target for types 4, 6, 14 and 16), two
+// interests, its script and its next AI.
+std::string missingRowName(IMissionNpcWorld& world, const scene::DatasheetElementNpcDef& entry);
+
 // What the population reads and calls outside itself. Positions are x, y, z.
 class IMissionNpcWorld {
 public:
@@ -520,6 +537,11 @@ public:
     virtual void updateMissionNpc(MissionNpc& npc, bool frozen) { npc.update(*this, frozen); }
     virtual void playEntryCinema(MissionNpc& npc) { npc.playEntryCinema(*this); }
     virtual bool canActivate(const MissionNpc& npc) { return npc.canActivate(*this); }
+    // Whether the field holds what an NPC's row names: a home position, an interest row, the
+    // method name of the class cls, a talk; true for a world that cannot tell.
+    virtual bool holdsRowName(NpcRowName /*kind*/, const FixedName& /*cls*/, const FixedName& /*name*/) {
+        return true;
+    }
     virtual void startMissionNpc(MissionNpc& npc) { npc.start(*this); }
     virtual void deactivateMissionNpc(MissionNpc& npc) { npc.deactivate(*this); }
     // The AI word and number word of the chara spec row of the NPC's name; false without a row.

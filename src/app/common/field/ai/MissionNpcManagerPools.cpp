@@ -62,6 +62,7 @@ void MissionNpcManager::bind(MissionNpc* npc, scene::DatasheetElementNpcDef* ent
     npc->entry = entry;
     npc->boundIndex = std::int32_t(entry->index & 0x7ffu);
     npc->flags &= ~0xfu;
+    npc->rowCheck = 0;
     // The NPC takes the entry's current version; a later change of the entry retires it.
     entry->runBits = (entry->runBits & ~(0x1fu << 5)) | (entry->runBits & 0x1f) << 5;
 }
@@ -80,6 +81,7 @@ void MissionNpcManager::unbind(MissionNpc* npc) {
     npc->battleId = npc->battleGroup = -1;
     npc->hasDefinition = false;
     npc->claimedPoint = FixedName{};
+    npc->rowCheck = 0;
 }
 
 namespace {
@@ -89,7 +91,7 @@ constexpr std::uint32_t kShown = 1u << 3, kTimedMotion = 1u << 6;
 bool MissionNpcManager::activateMissionNpc(std::int32_t index) {
     MissionNpc* n = npc(index);
     if (n == nullptr || n->entry == nullptr || (n->flags & 0xf) != 0 || world_ == nullptr) return false;
-    if (!world_->canActivate(*n)) return false;
+    if (!n->rowsSound(*world_) || !world_->canActivate(*n)) return false;
     remove(pending_, n);
     append(active_, n);
     n->flags |= kShown;
