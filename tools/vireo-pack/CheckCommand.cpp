@@ -1,4 +1,5 @@
 #include "CheckCommand.h"
+#include "CutPackCommand.h"
 #include "ProbeCommand.h"
 #include "ActionEffectCommand.h"
 #include "RailCameraCommand.h"
@@ -1786,6 +1787,9 @@ Result checkEntry(Checker& checker, const std::string& path, Bytes bytes) {
         if (r.error.empty()) collectGroundMaterials(checker, path, bytes.data(), std::uint32_t(bytes.size()));
         return r;
     }
+    // A cutscene's schedule package, which the cutscene loader reads by the cutscene's name.
+    if (ext == "xwb" && path.rfind("event/schedule/", 0) == 0)
+        return Result{"cutscene-package", checkCutPackage(bytes.data(), std::uint32_t(bytes.size()))};
     if (ext == "scb") return Result{"schedule", checkSchedule(bytes.data(), std::uint32_t(bytes.size()))};
     if (ext == "vfxm") return Result{"effect-model", checkVfxModel(bytes.data(), std::uint32_t(bytes.size()))};
     if (ext == "leaf" || ext == "vins")

@@ -40,6 +40,7 @@
 #include "ResourceCommands.h"
 #include "SceneSectionWriter.h"
 #include "ScheduleCommand.h"
+#include "CutPackCommand.h"
 #include "ActionEffectCommand.h"
 #include "RailCameraCommand.h"
 #include "TrainPathCommand.h"
@@ -103,6 +104,7 @@ int usage() {
                  "       vireo-pack path TEXT BAP AIBN\n"
                  "       vireo-pack layout TEXT OUT\n"
                  "       vireo-pack schedule TEXT OUT\n"
+                 "       vireo-pack cutpack SCHEDULE OUT\n"
                  "       vireo-pack scenesave TEXT OUT\n"
                  "       vireo-pack saveslot TEXT RESIDENTFILE OUT\n"
                  "       vireo-pack totalscore TEXT OUT\n"
@@ -725,6 +727,7 @@ int run(int argc, char** argv) {
     if (command == "path" && argc == 5) return vireo::pack::pathCommand(argv[2], argv[3], argv[4]);
     if (command == "layout" && argc == 4) return vireo::pack::layoutCommand(argv[2], argv[3]);
     if (command == "schedule" && argc == 4) return vireo::pack::scheduleCommand(argv[2], argv[3]);
+    if (command == "cutpack" && argc == 4) return vireo::pack::cutPackCommand(argv[2], argv[3]);
     if (command == "saveslot" && argc == 5) return saveSlot(argv[2], argv[3], argv[4]);
     if (command == "scenesave" && argc == 4) return vireo::pack::buildFromText(argv[2], argv[3], vireo::pack::buildSceneSaveSection);
     if (command == "totalscore" && argc == 4) return vireo::pack::buildFromText(argv[2], argv[3], vireo::pack::buildTotalScoreSection);

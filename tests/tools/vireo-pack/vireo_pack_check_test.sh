@@ -137,6 +137,8 @@ cases=(
   'chr/c001/c001.trb:c001/c001.fbib|ik|resource 6 +12'
   'cut/c001_intro.scb|schedule|revision'
   'cut/c001_act.scb|schedule|short clip'
+  'event/schedule/ev_wgat_000/bin/ev_wgat_000.vireo.win32.xwb|cutscene-package|inner revision'
+  'event/schedule/ev_wgat_000/bin/ev_wgat_000.vireo.win32.xwb|cutscene-package|inner SRB'
   'gui/demo_screen.gui|gui-resource|table count'
   'gui/system.dat|gui-package|texture length'
   'gui/system.dat|gui-package|key cap'
@@ -194,6 +196,7 @@ for entry in "${cases[@]}"; do
     'item count') put_byte "$source" 7 177 ;;                        # items far past the file's end
     'point count') put_byte "$source" 4 377 ;;                       # 255 points, past the record
     revision) put_byte "$source" 8 001 ;;  # a format revision below 2
+    'inner revision') put_byte "$source" $(($(offset_of "$source" VIREOSCB) + 8)) 001 ;;  # the packed schedule's
     'short clip')  # the end-cancel record (20 bytes, type 7) named a prop clip (type 4, 68 bytes)
       at=$(LC_ALL=C grep -obUaP '\x14\x00\x07\x00' "$source" | head -n 1 | cut -d: -f1)
       [ -n "$at" ] || fail "no end-cancel record in $path"
