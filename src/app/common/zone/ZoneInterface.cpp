@@ -312,6 +312,13 @@ bool ZoneInterface::addDescription(const FixedName& rowName, std::int32_t zone, 
         copyName(d.charaSet, row.name0());
     }
     if (AttributeRow row = attribute(attributes, "historyset_id")) copyName(d.charaSet, row.name0());
+    if (AttributeRow row = attribute(attributes, "zone_code")) {
+        // File names hold exactly four characters of it: another length names no file.
+        if (std::strlen(row.name0()) == 4)
+            std::memcpy(d.zoneCode, row.name0(), 5);
+        else
+            debugPrintf("[ZoneInterface] zone %s: zone code <%s> is not four characters\n", rowName.c_str(), row.name0());
+    }
     if (AttributeRow row = attribute(attributes, "zonename_str0")) copyName(d.textId0, row.name0());
     if (AttributeRow row = attribute(attributes, "zonename_str1")) copyName(d.textId1, row.name0());
     d.zone = zone;
@@ -471,6 +478,26 @@ const ZoneDescription* ZoneInterface::findSlotById(std::int32_t zone) const {
     for (std::int32_t slot = 0; slot < kZoneDescriptionCount; ++slot)
         if ((presence_ & (1u << slot)) && descriptions_[slot].zone == key) return &descriptions_[slot];
     return nullptr;
+}
+
+bool ZoneInterface::zoneCodeOf(std::int32_t zone, FixedName* code) const {
+    lockTables();
+    const ZoneDescription* d = findSlotById(zone);
+    const bool found = d != nullptr && d->zoneCode[0] != 0;
+    if (found) *code = FixedName::fromText(d->zoneCode, 4);
+    unlockTables();
+    return found;
+}
+
+std::int32_t ZoneInterface::zoneOfCode(const FixedName& code) const {
+    std::int32_t zone = -1;
+    lockTables();
+    for (std::int32_t slot = 0; slot < kZoneDescriptionCount && zone < 0; ++slot)
+        if ((presence_ & (1u << slot)) && descriptions_[slot].zoneCode[0] != 0 &&
+            FixedName::fromText(descriptions_[slot].zoneCode, 4) == code)
+            zone = descriptions_[slot].zone;
+    unlockTables();
+    return zone;
 }
 
 std::int32_t ZoneInterface::findZoneByLocation(std::int32_t location) const {

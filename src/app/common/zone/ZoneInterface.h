@@ -50,6 +50,7 @@ struct ZoneDescription {
     char textId0[16];
     char textId1[16];
     char charaSet[16];
+    char zoneCode[8];  // four characters (the attribute "zone_code"), empty when it has none
     std::int32_t zone : 17;
     std::uint32_t location : 11;
     std::uint16_t initialScene;
@@ -261,6 +262,10 @@ public:
 
     // Queries; missing data gives null, -1 or false.
     const ZoneDescription* findSlotById(std::int32_t zone) const;
+    // The four-character code of a zone (false when no description holds one), and the zone
+    // of a code (-1 when none): the zone part of schedule and event text file names. Any thread.
+    bool zoneCodeOf(std::int32_t zone, FixedName* code) const;
+    std::int32_t zoneOfCode(const FixedName& code) const;
     std::int32_t findZoneByLocation(std::int32_t location) const;
     std::int32_t findZoneByDescriptionName(const char* name16) const;
     // The description name made of characters 3 to 6 of name.

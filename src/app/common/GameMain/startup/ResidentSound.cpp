@@ -14,6 +14,7 @@
 #include <app/common/sound/SoundModule.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/main/RegionSettings.h>
+#include <app/common/zone/ZoneInterface.h>
 #include <util/lib_gf/FileIdProbe.h>
 
 #include <cstring>
@@ -37,14 +38,22 @@ AppGameFrame* makeSoundLoader(sound::ResourceStorage* storage, sound::IResourceL
     return frame;
 }
 
-// The sound dictionary's rows for the file-id probe, from the resident sheet "r_soundfdic"
-// (the row name and its first word), and the run's area and language, so that ids of
-// language files (text packs) name the game's language. Every other probe question keeps its
-// absent answer.
-class SoundDictionarySheets final : public IFileIdServices {
+// The game's answers to the file-id probe: the sound dictionary's rows, from the resident
+// sheet "r_soundfdic" (the row name and its first word); the run's area and language, so that
+// ids of language files (text packs) name the game's language; and the zones' codes, which
+// name cutscene schedules and event texts. Every other probe question keeps its absent answer.
+class GameFileIdAnswers final : public IFileIdServices {
 public:
     std::int32_t area() override { return main::isRegionSettingsReady() ? main::getArea() : 0; }
     std::int32_t languageIndex() override { return main::isRegionSettingsReady() ? main::getLanguageIndex() : 0; }
+    bool zoneCodeOfSlot(std::uint32_t slot, FixedName* code) override {
+        const zone::ZoneInterface* zones = zoneInterface();
+        return zones != nullptr && zones->zoneCodeOf(std::int32_t(slot), code);
+    }
+    std::int32_t slotOfZoneCode(const FixedName& code) override {
+        const zone::ZoneInterface* zones = zoneInterface();
+        return zones != nullptr ? zones->zoneOfCode(code) : -1;
+    }
     std::int32_t sheetRowCount(const char* name) override {
         const ds::Datasheet* s = sheet(name);
         return s ? s->body().getRowCount() : -1;
@@ -61,6 +70,10 @@ public:
     }
 
 private:
+    static const zone::ZoneInterface* zoneInterface() {
+        const AppGame* game = getAppGame();
+        return game != nullptr ? game->GetZoneInterface() : nullptr;
+    }
     static const ds::Datasheet* sheet(const char* name) {
         if (!name || std::strncmp(name, "r_soundfdic", 11) != 0) return nullptr;
         ds::DatasheetManager* manager = ds::DatasheetManager::instance();
@@ -68,7 +81,7 @@ private:
         return s && s->hasBody() ? s : nullptr;
     }
 };
-SoundDictionarySheets gDictionarySheets;
+GameFileIdAnswers gFileIdAnswers;
 
 }  // namespace
 
@@ -76,7 +89,7 @@ AppGameFrame* startResidentSound(loader::AsyncLoaderManager* loaders, loader::Ch
     if (!loaders) return nullptr;
     gLoaders = loaders;
     // The dictionary the sound names resolve through, from the resident sheets just loaded.
-    FileIdProbe::setServices(&gDictionarySheets);
+    FileIdProbe::setServices(&gFileIdAnswers);
     FileIdProbe::buildSoundDictionary();
     if (!gQueue) gQueue = new loader::SoundLoadQueueBridge(loaders->loader(loader::SoundLoader::kSoundSystemLoader));
     sound::SoundRootHost host;

@@ -86,6 +86,7 @@ const std::vector<Key> kZone100 = {
     {"zonename", 0, "wdtown", ""},
     {"resourceset_id", 0, "chset_wd", "mapset_wd"},
     {"historyset_id", 0, "chset_wd_hist", ""},
+    {"zone_code", 0, "wd01", ""},
     {"zonename_str0", 0, "$zone_wd_0", ""},
     {"zonename_str1", 0, "$zone_wd_1", ""},
     {"initsc_data_num", 1001, "", ""},
@@ -114,6 +115,7 @@ const std::vector<Key> kZone110 = {
     {"mem_granpa", 1, "", ""},
     {"lifedure_dec", 1, "", ""},
     {"worldtimer_dec", 1, "", ""},
+    {"zone_code", 0, "pttown", ""},  // not four characters: no code
 };
 
 const std::vector<Key> kZone900 = {
@@ -256,6 +258,51 @@ TEST_F(ZoneWorld, DescriptionsTakeTheirFieldsFromTheZoneListAndAttributeSheets) 
     EXPECT_STREQ("key_wd", zones.mapKeyItem(0)->name);
     EXPECT_EQ(100, zones.findZoneByMapKeyItem("key_wd"));
     EXPECT_EQ(-1, zones.findZoneByMapKeyItem("key_ignored"));
+}
+
+// The file-id probe asking the zones for their codes, as the game answers it.
+class ZoneCodeAnswers final : public IFileIdServices {
+public:
+    explicit ZoneCodeAnswers(const z::ZoneInterface& zones) : zones_(zones) {}
+    bool zoneCodeOfSlot(std::uint32_t slot, FixedName* code) override {
+        return zones_.zoneCodeOf(std::int32_t(slot), code);
+    }
+    std::int32_t slotOfZoneCode(const FixedName& code) override { return zones_.zoneOfCode(code); }
+
+private:
+    const z::ZoneInterface& zones_;
+};
+
+// A cutscene named "ev_<zone code>_<number>" names its schedule package through the zones'
+// codes, and the package's id names the file back; a code of another length names nothing.
+TEST_F(ZoneWorld, ZoneCodesNameCutsceneSchedulesBothWays) {
+    addStandardSheets();
+    mount();
+    z::ZoneInterface zones(&sheets_);
+    plat::os::testing::DebugOutputCapture capture;
+    zones.buildZoneDescriptions();
+    EXPECT_NE(capture.Text().find("zone code <pttown> is not four characters\n"), std::string::npos) << capture.Text();
+
+    FixedName code{};
+    ASSERT_TRUE(zones.zoneCodeOf(100, &code));
+    EXPECT_EQ(N("wd01"), code);
+    EXPECT_EQ(100, zones.zoneOfCode(N("wd01")));
+    EXPECT_FALSE(zones.zoneCodeOf(110, &code));
+    EXPECT_FALSE(zones.zoneCodeOf(555, &code));
+    EXPECT_EQ(-1, zones.zoneOfCode(N("pttown")));
+    EXPECT_EQ(-1, zones.zoneOfCode(N("ptto")));
+
+    ZoneCodeAnswers answers(zones);
+    FileIdProbe::setServices(&answers);
+    const std::uint64_t id = FileIdProbe::makeFileId(11, N("ev_wd01_003"), 0, nullptr);
+    char path[128] = {};
+    const std::int32_t written = FileIdProbe::fileIdToPath(id, path, sizeof path);
+    const std::uint64_t none = FileIdProbe::makeFileId(11, N("ev_ptto_003"), 0, nullptr);
+    FileIdProbe::setServices(nullptr);
+    EXPECT_EQ(0xC000000000ull | 100u << 20 | 3u << 10, id);
+    ASSERT_EQ(0, written);
+    EXPECT_STREQ("event/schedule/ev_wd01_003/bin/ev_wd01_003.vireo.win32.xwb", path);
+    EXPECT_EQ(kNoFileId, none);
 }
 
 TEST_F(ZoneWorld, QueriesAnswerAbsentForUnknownZones) {
