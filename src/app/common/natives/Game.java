@@ -196,6 +196,9 @@ public final class Game {
     public static native boolean getEventFlag(String name);
     // Asks for a cutscene's schedule data: 1 when its load was queued, 0 when the data holds none.
     public static native int loadCutscene(String name);
+    // Lets a cutscene's schedule data go: the loader releases it once no cinema of that name
+    // is left (the last holder's release frees it).
+    public static native void unloadCutscene(String name);
     // Plays a screen effect of a loaded effect package by name: its handle, -1 when none plays.
     public static native int playScreenEffect(String name);
 }

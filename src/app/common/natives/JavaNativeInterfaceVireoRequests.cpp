@@ -438,6 +438,20 @@ void loadCutscene(VmContext* c) {
     pushInt(c, 1);
 }
 
+// (name): releases the caller's hold on the cutscene's schedule data; the loader waits while
+// a cinema of that name is left, so a script may let go right after it asked for the play.
+void unloadCutscene(VmContext* c) {
+    const FixedName name = popName(c);
+    const ZoneNativeSources& sources = zoneNativeSources();
+    loader::AsyncLoaderManager* loaders = sources.loaders ? sources.loaders() : nullptr;
+    loader::AsyncLoader* l = loaders ? loaders->loader(kCutsceneLoader) : nullptr;
+    if (!l) {
+        sayAbsent("unloadCutscene", "the cutscene loader");
+        return;
+    }
+    l->requestCutsceneData(name, nullptr, nullptr, false, 0);
+}
+
 void requestLoaderCommand45(VmContext* c) {
     const ZoneNativeSources& sources = zoneNativeSources();
     loader::AsyncLoaderManager* loaders = sources.loaders ? sources.loaders() : nullptr;
@@ -490,6 +504,7 @@ const NativeRow kRows[] = {
     {"Game", "setEventFlag", &setEventFlag},
     {"Game", "getEventFlag", &getEventFlag},
     {"Game", "loadCutscene", &loadCutscene},
+    {"Game", "unloadCutscene", &unloadCutscene},
     {"Game", "playScreenEffect", &playScreenEffect},
 };
 

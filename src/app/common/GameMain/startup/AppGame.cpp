@@ -221,6 +221,17 @@ AppGame::AppGame(const char* startFolder) {
         if (sound::cut::CutResourceManager* manager = sound::cut::getCutResourceManager())
             manager->removeCutData(name);
     };
+    // A schedule stays loaded while the cinema controller holds a cinema of its name; the
+    // controller's list is the main thread's, so a loader thread asks there.
+    cutSound.cutscenePlaying = [](const FixedName& name) {
+        auto holds = [](std::uintptr_t n, std::uintptr_t, std::uintptr_t) -> std::uintptr_t {
+            const AppGame* game = getAppGame();
+            const cinema::CinemaController* cinemas = game ? game->GetCinemaController() : nullptr;
+            return cinemas != nullptr && cinemas->findContext(*reinterpret_cast<const FixedName*>(n)) != nullptr;
+        };
+        const std::uintptr_t n = reinterpret_cast<std::uintptr_t>(&name);
+        return (ThreadUtil::isMainThread() ? holds(n, 0, 0) : loader::callOnMainThread(holds, n, 0)) != 0;
+    };
     loader::CutSceneDataLoader::setServices(cutSound);
     loader::setSoundMemoryBank(sound::MemoryBank::getInstance());
     leakChecker_ = new (std::nothrow) debug::MemoryLeakChecker();

@@ -2796,8 +2796,8 @@ TEST_F(ProgramSavingOnXvfb, AChestSheOpenedIsStillOpenAfterSaveQuitAndContinue) 
 
 // The settlement's welcome: walking west into the settlement the heroine enters the event box
 // at its entrance, which runs the welcome's script as a script cinema once the field is idle;
-// the script sets its flag and asks for the demo cutscene's data. After it the field is hers
-// again: she walks on to the first chest. Out and in again runs nothing; saved with the flag,
+// the script sets its flag and plays the welcome cutscene, whose data is loaded for it and let
+// go after it. After it the field is hers again: she walks on to the first chest. Out and in again runs nothing; saved with the flag,
 // quit and continued, walking out and in runs nothing either.
 TEST_F(ProgramSavingOnXvfb, TheSettlementsWelcomeRunsTheFirstTimeSheWalksInAndNeverAgainNorAfterContinue) {
     constexpr const char* kWelcome = "[cinema] createCinema <ev_settle_in> ";
@@ -2814,9 +2814,19 @@ TEST_F(ProgramSavingOnXvfb, TheSettlementsWelcomeRunsTheFirstTimeSheWalksInAndNe
     ASSERT_TRUE(waitForOutput(kWelcome, walked)) << output().substr(walked);
     const std::size_t welcome = output().find(kWelcome, walked);
     ASSERT_TRUE(waitForOutput("cinema context name <ev_settle_in> [script]\n", welcome)) << output().substr(welcome);
-    // The cutscene's schedule is not in the data (its name has no schedule file form).
-    EXPECT_TRUE(waitForOutput("[Game] loadCutscene: no schedule data of the cutscene <c001_intro>\n", welcome))
-        << output().substr(welcome);
+    // The welcome cutscene's schedule package loads by its name, the cutscene plays, and its
+    // data goes once it has ended.
+    ASSERT_TRUE(waitForOutput("load event data success ev_wgat_000\n", welcome)) << output().substr(welcome);
+    ASSERT_TRUE(waitForOutput("[cinema] createCinema <ev_wgat_000> ", welcome)) << output().substr(welcome);
+    const std::size_t played = output().find("[cinema] createCinema <ev_wgat_000> ", welcome);
+    ASSERT_TRUE(waitForOutput("delegateFuncCutUnLoad took ", played)) << output().substr(played);
+    // The release waited for the cutscene's end: its scheduler played and stopped first.
+    const std::size_t released = output().find("delegateFuncCutUnLoad took ", played);
+    const std::size_t ran = output().find("PLAY cut scene scheduler\n", played);
+    const std::size_t ended = output().find("END cut scene scheduler\n", played);
+    EXPECT_LT(ran, ended) << output().substr(played);
+    EXPECT_LT(ended, released) << output().substr(played);
+    EXPECT_EQ(output().find("no schedule data of the cutscene", welcome), std::string::npos) << output().substr(welcome);
     // The field is hers again: she walks on to the first chest, whose sign shows.
     const std::size_t after = output().size();
     ASSERT_TRUE(holdUntil(window, "a", ": $fld_act_open\n", after)) << output().substr(after);

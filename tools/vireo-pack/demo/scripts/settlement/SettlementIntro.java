@@ -1,10 +1,10 @@
 // The settlement's welcome (script id "ev_settle_in"), which the event box ev_settle at its
-// entrance runs, as a script cinema, when the heroine walks in: the first time, the demo
-// cutscene c001_intro plays. Its flag, kept in the save, keeps the welcome from running again,
-// in this game and in one loaded from a save.
+// entrance runs, as a script cinema, when the heroine walks in: the first time, the welcome
+// cutscene ev_wgat_000 (zone wgat's first) plays. Its flag, kept in the save, keeps the welcome
+// from running again, in this game and in one loaded from a save.
 public class SettlementIntro {
     static final String FLAG = "flg_ev_settle";
-    static final String CUTSCENE = "c001_intro";
+    static final String CUTSCENE = "ev_wgat_000";
 
     public static int play(String caller) {
         if (Game.getEventFlag(FLAG)) return 0;
@@ -13,6 +13,8 @@ public class SettlementIntro {
         // to load it is left out (the loader's answer says so in one line).
         if (Game.loadCutscene(CUTSCENE) == 0) return 0;
         Game.playCinema(1, CUTSCENE, null, null, null, null, null, null);
+        // The data goes once the cutscene has played: the loader holds the release until then.
+        Game.unloadCutscene(CUTSCENE);
         return 0;
     }
 }
