@@ -27,6 +27,11 @@ int cutPackCommand(const char* schedulePath, const char* outPath) {
     std::vector<std::uint8_t> schedule;
     if (!readFileBytes(schedulePath, &schedule))
         return std::fprintf(stderr, "vireo-pack: %s\n", readFailure(schedulePath).c_str()), 1;
+    // Another file (a description given in its place, say) is named so before the reader sees it.
+    if (schedule.size() < 8 || std::memcmp(schedule.data(), "VIREOSCB", 8) != 0)
+        return std::fprintf(stderr, "vireo-pack: %s: no schedule (no \"VIREOSCB\" mark): vireo-pack schedule writes one\n",
+                            schedulePath),
+               1;
     const std::string why = checkSchedule(schedule.data(), std::uint32_t(schedule.size()));
     if (!why.empty()) return std::fprintf(stderr, "vireo-pack: %s: %s\n", schedulePath, why.c_str()), 1;
     std::vector<XkqEntrySpec> entries = {{"!!cutsch", "sch", std::move(schedule), ""},

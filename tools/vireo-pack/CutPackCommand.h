@@ -3,7 +3,8 @@
 // for a name "ev_<zone code>_<number>"): the schedule (an "scb" written by vireo-pack schedule,
 // read back through the game's schedule reader first) as "!!cutsch" and the cut's sound plan
 // "!!cutsndrsinf" ("SRB", version 4, no blocks: the demo's cut sounds are of resident banks, so
-// the cut loads none of its own). Refused, with no output file: a schedule the reader refuses.
+// the cut loads none of its own). Refused, with no output file: a file without the schedule mark
+// or a schedule the reader refuses.
 #pragma once
 #include <cstdint>
 #include <string>

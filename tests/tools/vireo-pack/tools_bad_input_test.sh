@@ -96,6 +96,8 @@ refusals=(
   "fontext: a cell below 4|is not a cell of 4 to 128|$WORK/out.txb|$PACK fontext $WORK/in/one.txt $WORK/out.txb 3 $WORK/out.bin $WORK/in/kanji.txt"
   "layout: text is a folder|cannot read $WORK/folder|$WORK/out.lyb|$PACK layout $WORK/folder $WORK/out.lyb"
   "schedule: text is a folder|cannot read $WORK/folder|$WORK/out.scb|$PACK schedule $WORK/folder $WORK/out.scb"
+  "cutpack: schedule is a folder|cannot read $WORK/folder|$WORK/out.xwb|$PACK cutpack $WORK/folder $WORK/out.xwb"
+  "cutpack: schedule is a text|no schedule (no \"VIREOSCB\" mark)|$WORK/out.xwb|$PACK cutpack $WORK/in/one.txt $WORK/out.xwb"
   "vfxmodel: text is a folder|cannot read $WORK/folder|$WORK/out.vfxm|$PACK vfxmodel $WORK/folder $WORK/out.vfxm"
   "effectleaf: text is a folder|cannot read $WORK/folder|$WORK/out.leaf|$PACK effectleaf $WORK/folder $WORK/out.leaf"
   "veff: text is a folder|cannot read $WORK/folder|$WORK/out.veff|$PACK veff $WORK/folder $WORK/out.veff"
