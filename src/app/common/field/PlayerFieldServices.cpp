@@ -285,24 +285,30 @@ void PlayerFieldServices::refreshFolder(const EncounterDescriptor& d) {
     if (scene::SceneDataSheet* s = sheet()) s->refreshTerritoryFolder(d);
 }
 
-void PlayerFieldServices::moveFolderOn(const EncounterDescriptor& d, std::int32_t) {
-    scene::SceneDataSheet* s = sheet();
-    if (s == nullptr) return;
+namespace {
+// The request's area is the descriptor's, alive for as long as the sheet reads it.
+template <typename Send>
+void sendFolderRequest(const EncounterDescriptor& d, Send send) {
     DescriptorArea area(d);
     scene::AutoActivateRequest request;
     request.areaKey = d.territoryKey;
     request.source = &area;
-    s->moveTerritoryFolderOn(d.descriptorName(1), request, d);
+    send(request);
+}
+}  // namespace
+
+void PlayerFieldServices::moveFolderOn(const EncounterDescriptor& d, std::int32_t) {
+    scene::SceneDataSheet* s = sheet();
+    if (s == nullptr) return;
+    sendFolderRequest(
+        d, [&](const scene::AutoActivateRequest& r) { s->moveTerritoryFolderOn(d.descriptorName(1), r, d); });
 }
 
 void PlayerFieldServices::createFolder(const EncounterDescriptor& d, const FixedName& firstName) {
     scene::SceneDataSheet* s = sheet();
     if (s == nullptr) return;
-    DescriptorArea area(d);
-    scene::AutoActivateRequest request;
-    request.areaKey = d.territoryKey;
-    request.source = &area;
-    s->requestTerritoryFolder(firstName, request, d);
+    sendFolderRequest(
+        d, [&](const scene::AutoActivateRequest& r) { s->requestTerritoryFolder(firstName, r, d); });
 }
 
 // While it holds a folder the sheet follows the ground she stands on each frame: ground that

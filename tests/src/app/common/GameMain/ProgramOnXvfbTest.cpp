@@ -2369,6 +2369,20 @@ TEST_F(ProgramWalkingOnXvfb, TheMapShowsThePlacesIconAndATargetsMarkerAtItsRim) 
 // the title's Continue opens the load screen on the saved slots, and the load enters the field.
 class ProgramSavingOnXvfb : public ProgramLoadingOnXvfb {
 protected:
+    // After a save the pause's choice comes back and back to the game ends the pause; she
+    // quits, the game starts again and Continue loads from the title (its window in *again).
+    void backToTheGameQuitAndContinue(unsigned long window, unsigned long* again) {
+        const std::size_t savedAt = output().size();
+        ASSERT_TRUE(moveCursorSettled(window, 2))
+            << "the pause choice did not come back:\n" << output().substr(savedAt);
+        press(window, "Return");
+        ASSERT_TRUE(waitForOutput("-> [STATE_FIELD_IDLE]\n", savedAt)) << output().substr(savedAt);
+        EXPECT_TRUE(xvfb::requestClose(server.display(), window));
+        ASSERT_EQ(waitForExit(), 0) << output().substr(savedAt);
+        start();
+        *again = continueFromTheTitle();
+        ASSERT_NE(*again, 0u);
+    }
     void prepareFolder() override {}  // no slot files: the game makes its own
     // Confirm at the title, and a few seconds of the new game's field.
     void enterTheFieldFromTheTitle(unsigned long* window) {
@@ -2602,17 +2616,10 @@ TEST_F(ProgramSavingOnXvfb, EscapeInTheFieldSavesIntoANewSlotFromThePauseAndCont
     EXPECT_EQ(savedBytes[0], demoBytes[0]) << "its format";
     EXPECT_NE(savedBytes, demoBytes);
 
-    // The choice comes back on save; back to the game ends the pause.
-    const std::size_t savedAt = output().size();
-    ASSERT_TRUE(moveCursorSettled(window, 2)) << "the pause choice did not come back:\n" << output().substr(savedAt);
-    press(window, "Return");
-    ASSERT_TRUE(waitForOutput("-> [STATE_FIELD_IDLE]\n", savedAt)) << output().substr(savedAt);
-
-    // Quit and start again: the slot check finds both slots and Continue loads one of them.
-    EXPECT_TRUE(xvfb::requestClose(server.display(), window));
-    ASSERT_EQ(waitForExit(), 0) << output().substr(savedAt);
-    start();
-    ASSERT_NE(continueFromTheTitle(), 0u);
+    // The choice comes back on save; back to the game ends the pause. Quit and start again:
+    // the slot check finds both slots and Continue loads one of them.
+    unsigned long continued = 0;
+    ASSERT_NO_FATAL_FAILURE(backToTheGameQuitAndContinue(window, &continued));
     EXPECT_NE(output().find("[SaveData] slot check: 2 slot files"), std::string::npos) << output();
     // The load screen's tiles show the icons the saves' headers name: each is in the data.
     EXPECT_NE(output().find("[Loader] load SaveIcon imgbfileid = "), std::string::npos) << output();
@@ -2767,16 +2774,8 @@ TEST_F(ProgramSavingOnXvfb, AChestSheOpenedIsStillOpenAfterSaveQuitAndContinue) 
     }
     EXPECT_EQ(potions, 3u) << "the chest's potions in the saved bags";
 
-    const std::size_t savedAt = output().size();
-    ASSERT_TRUE(moveCursorSettled(window, 2)) << "the pause choice did not come back:\n" << output().substr(savedAt);
-    press(window, "Return");
-    ASSERT_TRUE(waitForOutput("-> [STATE_FIELD_IDLE]\n", savedAt)) << output().substr(savedAt);
-    EXPECT_TRUE(xvfb::requestClose(server.display(), window));
-    ASSERT_EQ(waitForExit(), 0) << output().substr(savedAt);
-
-    start();
-    const unsigned long again = continueFromTheTitle();
-    ASSERT_NE(again, 0u);
+    unsigned long again = 0;
+    ASSERT_NO_FATAL_FAILURE(backToTheGameQuitAndContinue(window, &again));
     ASSERT_TRUE(waitForOutput("main state change [STATE_LOAD_EMPTY] -> [STATE_ZONE]\n")) << output();
     ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
         << output();
@@ -2842,16 +2841,8 @@ TEST_F(ProgramSavingOnXvfb, TheSettlementsWelcomeRunsTheFirstTimeSheWalksInAndNe
                            output().size()))
         << output();
     ASSERT_NO_FATAL_FAILURE(saveIntoANewSlot(window, 1));
-    const std::size_t savedAt = output().size();
-    ASSERT_TRUE(moveCursorSettled(window, 2)) << "the pause choice did not come back:\n" << output().substr(savedAt);
-    press(window, "Return");
-    ASSERT_TRUE(waitForOutput("-> [STATE_FIELD_IDLE]\n", savedAt)) << output().substr(savedAt);
-    EXPECT_TRUE(xvfb::requestClose(server.display(), window));
-    ASSERT_EQ(waitForExit(), 0) << output().substr(savedAt);
-
-    start();
-    const unsigned long loaded = continueFromTheTitle();
-    ASSERT_NE(loaded, 0u);
+    unsigned long loaded = 0;
+    ASSERT_NO_FATAL_FAILURE(backToTheGameQuitAndContinue(window, &loaded));
     ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n")) << output();
     const std::size_t field = output().find("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n");
     ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
