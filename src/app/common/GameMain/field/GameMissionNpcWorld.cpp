@@ -651,6 +651,11 @@ bool GameMissionNpcWorld::holdsRowName(field::ai::NpcRowName kind, const FixedNa
     return true;
 }
 
+const std::uint8_t* GameMissionNpcWorld::findInterestRow(const FixedName& name) {
+    const ds::Datasheet* sheet = scene::getCurrentSheetTable(scene::SceneDataSheet::kTableInterestDef);
+    return sheet == nullptr || name.isEmpty() ? nullptr : sheet->findRecord(name);
+}
+
 bool GameMissionNpcWorld::isActorInView(std::int32_t handle) {
     scene::Scene* s = scene::Scene::getInstance();
     scene::Vector at;

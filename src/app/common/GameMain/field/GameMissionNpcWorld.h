@@ -83,6 +83,8 @@ public:
     // talk manager has a record of; without the home positions, the interest sheet or the
     // talk data, whatever they would hold is taken as there.
     bool holdsRowName(field::ai::NpcRowName kind, const FixedName& cls, const FixedName& name) override;
+    // An interest is a row of the current scene's interest definitions; null without one.
+    const std::uint8_t* findInterestRow(const FixedName& name) override;
     // The field AI's walks (GameMissionNpcWalks.cpp): a goal towards a position (kinds 0 and
     // 1) walks the shown NPC there along the path search's points; its goal holds while it
     // walks, or while no path leads there (the NPC then stays where it stands, said once), and

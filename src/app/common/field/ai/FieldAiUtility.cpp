@@ -210,6 +210,8 @@ const ScheduleWindowTable kObjectScheduleWindows =
     makeTable(kObjectSchedule, 4, "u3Suspend", "u1QuickSuspend", "sBaseStyle", "sScriptArg");
 const ScheduleWindowTable kInterestScheduleWindows = makeTable(kInterestSchedule, 3, "u3Suspend", "", "", "");
 
+std::uint32_t loadedRowBytes(const std::uint8_t* record) { return rowBytes(record); }
+
 std::uint32_t readPackedField(const std::uint8_t* record, PackedField field) {
     if (record == nullptr || field.width == 0) return 0;
     const std::uint32_t word = ds::readRecordWord(record, field.word);

@@ -24,6 +24,8 @@ struct PackedField {
 };
 // The column's unsigned value (a column that reaches bit 31 is the word shifted right).
 std::uint32_t readPackedField(const std::uint8_t* record, PackedField field);
+// The bytes of the loaded row that starts at record; 0 when no loaded sheet holds such a row.
+std::uint32_t loadedRowBytes(const std::uint8_t* record);
 
 // The text of a packed string column: what the data sheet's string pool holds for the column's
 // index, or "" (never null) when no loaded sheet holds the record, the row is too short for the

@@ -46,8 +46,12 @@ void MissionNpcManager::addInterest(const FixedName& name) {
         return;
     }
     world_->addMapInterestPoint(name, row);
-    std::int32_t slot = std::int32_t(readPackedField(row, kInterestSlotField));
-    if (slot >= scene::SceneNpcTables::kInterestCount) {
+    std::int32_t slot = -1;
+    const std::uint32_t rowSize = loadedRowBytes(row);  // 0: a row no loaded sheet holds
+    if (rowSize != 0 && rowSize < 4u * (kInterestSlotField.word + 1u)) {
+        // A loaded row too short to hold the slot word: nothing past its end is read for one.
+        reportDebugError(nullptr, __FILE__, __LINE__, kDataCode, "NpcInterest row short [%s]", name.c_str());
+    } else if ((slot = std::int32_t(readPackedField(row, kInterestSlotField))) >= scene::SceneNpcTables::kInterestCount) {
         // The row's index reaches past the interest slots: the point stands without one.
         reportDebugError(nullptr, __FILE__, __LINE__, kDataCode, "NpcInterest slot over [%s][%d]", name.c_str(), slot);
         slot = -1;

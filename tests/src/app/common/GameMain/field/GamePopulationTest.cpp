@@ -44,7 +44,9 @@
 #include <app/common/zone/ZoneManager.h>
 #include <app/common/zone/ZoneServices.h>
 #include <gtest/gtest.h>
+#include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/DebugOptions.h>
 #include <util/lib_sys/ThreadUtil.h>
 
 #include <fstream>
@@ -766,6 +768,55 @@ TEST_F(GamePopulationTest, TheWorldMarksAndRenamesTheNpcsFieldObject) {
     EXPECT_EQ(-1, world.findObjectId(parked));
     detachGamePopulation();
     field::FieldObjectManager::destroy();
+}
+
+// The demo's interest definitions answer the NPCs' interests: a named interest takes its row
+// and a node, an NPC's own point gets the row, and a name the sheet lacks takes nothing and is
+// reported. The demo's rows are two words, too short for the slot word: no slot, and nothing
+// past the row is read.
+TEST_F(GamePopulationTest, ANamedInterestTakesItsRowFromTheInterestDefinitions) {
+    struct InterestWorld : GameMissionNpcWorld {
+        std::vector<std::pair<std::string, const std::uint8_t*>> points;
+        std::vector<std::int32_t> slots;
+        void addMapInterestPoint(const FixedName& name, const std::uint8_t* row) override {
+            points.emplace_back(name.c_str(), row);
+        }
+        void addInterestPoint(const FixedName& key, const std::uint8_t* row) override {
+            points.emplace_back(key.c_str(), row);
+        }
+        void referenceInterestSlot(std::int32_t slot) override { slots.push_back(slot); }
+    } world;
+    EXPECT_EQ(nullptr, world.findInterestRow(FixedName{}));
+    EXPECT_EQ(nullptr, world.findInterestRow(FixedName::fromText("look_none")));
+    ASSERT_NE(nullptr, world.findInterestRow(FixedName::fromText("look_demo")));
+
+    auto npcs = std::make_unique<MissionNpcManager>();
+    npcs->attach(&sheet_->npcs(), &world);
+    const FixedName names[] = {FixedName::fromText("look_demo"), FixedName::fromText("look_none")};
+    npcs->applyInterestNames(nullptr, 0, names, 2);
+    ASSERT_EQ(1u, world.points.size());
+    EXPECT_EQ("look_demo", world.points[0].first);
+    EXPECT_NE(nullptr, world.points[0].second);
+    EXPECT_TRUE(world.slots.empty());
+    ASSERT_NE(nullptr, npcs->usedInterests().head);
+    EXPECT_EQ(-1, npcs->usedInterests().head->slot);
+    EXPECT_EQ(MissionNpcManager::kInterestNodes - 1, npcs->freeInterests());
+
+    const bool logWasOn = (debugOptionWord(kDebugLogWord) & kDebugLogSwitch) != 0;
+    setDebugOptionBits(kDebugLogWord, kDebugLogSwitch, true);
+    plat::os::testing::DebugOutputCapture capture;
+    npcs->setNpcInterestPoint(FixedName::fromText("en_npc_1008"), false, FixedName::fromText("look_demo"));
+    npcs->setNpcInterestPoint(FixedName::fromText("en_npc_1008"), true, FixedName::fromText("look_none"));
+    ASSERT_EQ(3u, world.points.size());
+    EXPECT_EQ("en_npc_1008", world.points[1].first);
+    EXPECT_EQ(world.points[0].second, world.points[1].second);
+    EXPECT_EQ(nullptr, world.points[2].second);
+    const std::string log = capture.Text();
+    setDebugOptionBits(kDebugLogWord, kDebugLogSwitch, logWasOn);
+    EXPECT_EQ(std::string::npos, log.find("<look_demo>"));
+    EXPECT_NE(std::string::npos, log.find("<look_none>"));
+    npcs->releaseInterests();
+    npcs->attach(nullptr, nullptr);
 }
 
 }  // namespace
