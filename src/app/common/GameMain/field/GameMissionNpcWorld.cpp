@@ -17,7 +17,10 @@
 #include <app/common/field/FieldWorldTimerManager.h>
 #include <app/common/field/FieldTalkManager.h>
 #include <app/common/field/PlayerController.h>
+#include <app/common/cinema/CinemaController.h>
+#include <app/common/lang/java/JavaInterface.h>
 #include <app/common/lang/java/vm/ClassTable.h>
+#include <app/common/lang/java/vm/VmContext.h>
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/loader/ChrLoader.h>
 #include <app/common/main/ScriptTaskIdServer.h>
@@ -654,6 +657,15 @@ bool GameMissionNpcWorld::holdsRowName(field::ai::NpcRowName kind, const FixedNa
 const std::uint8_t* GameMissionNpcWorld::findInterestRow(const FixedName& name) {
     const ds::Datasheet* sheet = scene::getCurrentSheetTable(scene::SceneDataSheet::kTableInterestDef);
     return sheet == nullptr || name.isEmpty() ? nullptr : sheet->findRecord(name);
+}
+
+void GameMissionNpcWorld::callEntryScript(const FixedName& cls, const FixedName& method, const FixedName& argument) {
+    namespace java = lang::java;
+    cinema::CinemaController* cinema = cinema::getCinemaController();
+    if (cinema != nullptr) cinema->setAutoStartGuard(true);
+    const java::VmHostArg name{java::kHostString, 0, argument.c_str()};
+    java::JavaVm::callClassMethod(cls.c_str(), method.c_str(), &name, 1, nullptr, java::kHostVoid);
+    if (cinema != nullptr) cinema->setAutoStartGuard(false);
 }
 
 bool GameMissionNpcWorld::isActorInView(std::int32_t handle) {

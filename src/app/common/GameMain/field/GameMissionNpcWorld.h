@@ -85,6 +85,10 @@ public:
     bool holdsRowName(field::ai::NpcRowName kind, const FixedName& cls, const FixedName& name) override;
     // An interest is a row of the current scene's interest definitions; null without one.
     const std::uint8_t* findInterestRow(const FixedName& name) override;
+    // A schedule's check script: the static method of the NPC's or object's class among the
+    // loaded scripts, run to its end with the one name, while the cinema controller knows a
+    // field AI script is running (its answer decides nothing).
+    void callEntryScript(const FixedName& cls, const FixedName& method, const FixedName& argument) override;
     // The field AI's walks (GameMissionNpcWalks.cpp): a goal towards a position (kinds 0 and
     // 1) walks the shown NPC there along the path search's points; its goal holds while it
     // walks, or while no path leads there (the NPC then stays where it stands, said once), and

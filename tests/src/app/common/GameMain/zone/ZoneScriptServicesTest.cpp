@@ -12,6 +12,9 @@
 
 #include <app/common/GameMain/startup/AppGame.h>
 #include <app/common/GameMain/field/GameItemDropServices.h>
+#include <app/common/GameMain/field/GameMissionNpcWorld.h>
+#include <app/common/cinema/CinemaController.h>
+#include <app/common/lang/java/vm/JavaVm.h>
 #include <app/common/GameMain/field/GameVehicleHost.h>
 #include <app/common/GameMain/zone/GameZoneServices.h>
 #include <app/common/GameMain/zone/GameZoneStateServices.h>
@@ -134,6 +137,36 @@ TEST_F(ZoneScriptServicesTest, ADeathZonesDropCountIsItsOwnScriptsAnswer) {
     EXPECT_EQ(0, drops.deathZoneCount(FixedName::fromText("dz_nowhere")));  // no such class
     EXPECT_EQ(0, drops.deathZoneCount(FixedName{}));
     for (int pool = 0; pool < lang::java::kPoolCount; ++pool) EXPECT_EQ(lang::java::testing::poolInUse(pool), 0u);
+}
+
+// A schedule's check script is the static method of the NPC's class, run to its end with the
+// place name; a class or method the scripts lack runs nothing; the cinema controller's
+// script-call flag is down again after it.
+TEST_F(ZoneScriptServicesTest, AScheduleCheckScriptRunsOnTheNpcsClassWithThePlace) {
+    namespace java = lang::java;
+    ASSERT_NE(java::test::loadFixture("npccheck", "en_npc_1008"), nullptr);
+    auto checks = [] {
+        java::VmSlot runs{};
+        EXPECT_EQ(java::kCallDone, java::JavaVm::callClassMethod("en_npc_1008", "checkCount", nullptr, 0, &runs,
+                                                                 java::kHostInt));
+        return std::int32_t(runs.value);
+    };
+    const FixedName npc = FixedName::fromText("en_npc_1008"), check = FixedName::fromText("chk_place");
+    GameMissionNpcWorld& world = gameMissionNpcWorld();
+    world.callEntryScript(npc, check, FixedName::fromText("pt_square"));
+    char place[16] = {};
+    ASSERT_TRUE(java::JavaVm::callClassMethodForText("en_npc_1008", "lastPlace", nullptr, 0, place, sizeof place));
+    EXPECT_STREQ("pt_square", place);
+    EXPECT_EQ(1, checks());
+    world.callEntryScript(FixedName::fromText("en_npc_1009"), check, FixedName::fromText("pt_gate"));
+    world.callEntryScript(npc, FixedName::fromText("chk_none"), FixedName::fromText("pt_gate"));
+    ASSERT_TRUE(java::JavaVm::callClassMethodForText("en_npc_1008", "lastPlace", nullptr, 0, place, sizeof place));
+    EXPECT_STREQ("pt_square", place);
+    EXPECT_EQ(1, checks());
+    if (cinema::CinemaController* c = cinema::getCinemaController()) {
+        EXPECT_EQ(0u, c->flags() & cinema::CinemaController::kAutoStartGuard);
+    }
+    for (int pool = 0; pool < java::kPoolCount; ++pool) EXPECT_EQ(java::testing::poolInUse(pool), 0u);
 }
 
 // The dismount script runs on the default class with no argument, once per call; the game's
