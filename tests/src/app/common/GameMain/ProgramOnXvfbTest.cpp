@@ -2371,6 +2371,13 @@ class ProgramSavingOnXvfb : public ProgramLoadingOnXvfb {
 protected:
     // After a save the pause's choice comes back and back to the game ends the pause; she
     // quits, the game starts again and Continue loads from the title (its window in *again).
+    // A new game's field with the first chest placed, come to rest in the pictures.
+    void enterTheFieldByTheChest(unsigned long* window) {
+        ASSERT_NO_FATAL_FAILURE(enterTheFieldFromTheTitle(window));
+        ASSERT_TRUE(waitForOutput(" pm_chest_01 f066\n")) << output();
+        ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
+            << "the field did not come to rest:\n" << seen << output();
+    }
     void backToTheGameQuitAndContinue(unsigned long window, unsigned long* again) {
         const std::size_t savedAt = output().size();
         ASSERT_TRUE(moveCursorSettled(window, 2))
@@ -2738,10 +2745,7 @@ TEST_F(ProgramSavingOnXvfb, ASecondSaveInTheSameRunOpensTheScreenAgainAndWritesI
 // by it: Return there opens nothing.
 TEST_F(ProgramSavingOnXvfb, AChestSheOpenedIsStillOpenAfterSaveQuitAndContinue) {
     unsigned long window = 0;
-    ASSERT_NO_FATAL_FAILURE(enterTheFieldFromTheTitle(&window));
-    ASSERT_TRUE(waitForOutput(" pm_chest_01 f066\n")) << output();
-    ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
-        << "the field did not come to rest:\n" << seen << output();
+    ASSERT_NO_FATAL_FAILURE(enterTheFieldByTheChest(&window));
     const std::size_t walked = output().size();
     ASSERT_TRUE(holdUntil(window, "a", ": $fld_act_open\n", walked)) << output().substr(walked);
     const std::size_t opening = output().size();
@@ -2801,10 +2805,7 @@ TEST_F(ProgramSavingOnXvfb, AChestSheOpenedIsStillOpenAfterSaveQuitAndContinue) 
 TEST_F(ProgramSavingOnXvfb, TheSettlementsWelcomeRunsTheFirstTimeSheWalksInAndNeverAgainNorAfterContinue) {
     constexpr const char* kWelcome = "[cinema] createCinema <ev_settle_in> ";
     unsigned long window = 0;
-    ASSERT_NO_FATAL_FAILURE(enterTheFieldFromTheTitle(&window));
-    ASSERT_TRUE(waitForOutput(" pm_chest_01 f066\n")) << output();
-    ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
-        << "the field did not come to rest:\n" << seen << output();
+    ASSERT_NO_FATAL_FAILURE(enterTheFieldByTheChest(&window));
     const std::size_t walked = output().size();
     EXPECT_EQ(output().find(kWelcome), std::string::npos) << "the welcome ran before she walked in";
     ASSERT_TRUE(holdUntil(window, "a", "[OVERLAP_ENTER] <", walked)) << output().substr(walked);

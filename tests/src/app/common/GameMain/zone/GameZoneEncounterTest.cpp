@@ -297,6 +297,16 @@ protected:
         db::FieldBattleApi::destroyInstance();
         DbSheetTest::TearDown();
     }
+    // The battle data package the demo build wrote, registered as the battle data sheets and
+    // looked up as the resident ones; the caller unregisters the names.
+    static void registerDemoBattlePack(std::vector<FixedName>* registered) {
+        std::ifstream in(DEMO_BATTLE_PACK, std::ios::binary);
+        std::vector<std::uint8_t> pack((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(pack.empty()) << DEMO_BATTLE_PACK;
+        ASSERT_EQ(5, loader::registerSheetPackage(pack.data(), std::uint32_t(pack.size()), ds::schema::kBattleSheet,
+                                                  registered));
+        db::lookUpResidentDatasheets();
+    }
 };
 
 TEST_F(EncounterBattleDataTest, EachMissingPieceIsNamedAndTheCompleteBattleIsReady) {
@@ -416,13 +426,8 @@ TEST_F(EncounterBattleDataTest, TheDemosBattlesAreReadyWithTheirPlacements) {
     EXPECT_FALSE(encounterBattleDataReady());
     EXPECT_NE(std::string::npos, reports().find("battle scene <btsc00001> places no enemy")) << reports();
 
-    std::ifstream in(DEMO_BATTLE_PACK, std::ios::binary);
-    std::vector<std::uint8_t> pack((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_FALSE(pack.empty()) << DEMO_BATTLE_PACK;
     std::vector<FixedName> registered;
-    ASSERT_EQ(5, loader::registerSheetPackage(pack.data(), std::uint32_t(pack.size()), ds::schema::kBattleSheet,
-                                              &registered));
-    db::lookUpResidentDatasheets();
+    ASSERT_NO_FATAL_FAILURE(registerDemoBattlePack(&registered));
     const struct {
         std::int32_t scene;
         std::int32_t enemies, party;
@@ -465,13 +470,8 @@ TEST_F(EncounterBattleDataTest, APoppedSceneListsItsEnemiesFieldCharactersAndRef
                            "r_bt_chspec", "r_bt_chspec");
     db::test::addSheetText(demoSheet("r_bt_ability") + "keyed ab_hush fDistanceMax=1.5 u8AbilityKind=2 u4Lv=1\n",
                            "r_bt_ability", "r_bt_ability");
-    std::ifstream in(DEMO_BATTLE_PACK, std::ios::binary);
-    std::vector<std::uint8_t> pack((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_FALSE(pack.empty()) << DEMO_BATTLE_PACK;
     std::vector<FixedName> registered;
-    ASSERT_EQ(5, loader::registerSheetPackage(pack.data(), std::uint32_t(pack.size()), ds::schema::kBattleSheet,
-                                              &registered));
-    db::lookUpResidentDatasheets();
+    ASSERT_NO_FATAL_FAILURE(registerDemoBattlePack(&registered));
     scene::ISceneEncountDatabase* database = gameSceneEncountDatabase();
     scene::AutoActivateEntry entries[scene::AutoActivateInfo::kMaxEntries];
     std::int32_t count = -1;
