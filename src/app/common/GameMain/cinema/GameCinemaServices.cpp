@@ -107,9 +107,11 @@ void GameCinemaServices::linkScriptContext(void* script, const cinema::CinemaCon
 
 bool GameCinemaServices::runScript(void* script, const FixedName& cls, const FixedName& method,
                                    const FixedName* argument) {
-    lang::java::JavaVm::callMethod(static_cast<lang::java::VmContext*>(script), &cls, &method,
-                                   argument != nullptr ? argument->c_str() : nullptr);
-    return true;
+    auto* context = static_cast<lang::java::VmContext*>(script);
+    // A cinema's script may wait over frames: the same call on a later frame continues it.
+    context->flags |= lang::java::kFlagMayPause;
+    lang::java::JavaVm::callMethod(context, &cls, &method, argument != nullptr ? argument->c_str() : nullptr);
+    return context->suspendCode == 0;
 }
 
 void GameCinemaServices::callStatic(const FixedName& cls, const FixedName& method) {

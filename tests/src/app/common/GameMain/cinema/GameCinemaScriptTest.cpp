@@ -1,6 +1,7 @@
 // The cutscenes' script commands through the game's cinema services: a static method of the
 // class "cutscene-editor" with its int answer, and no answer when the class or the method is
-// not there (the resource clip then acts as for a script that says nothing).
+// not there (the resource clip then acts as for a script that says nothing). A script
+// cinema's scene runs in its taken context until it ends, over as many frames as it waits.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,6 +12,8 @@
 #include <app/common/cinema/CinemaServices.h>
 #include <app/common/lang/java/JavaInterface.h>
 #include <app/common/lang/java/vm/ClassTable.h>
+#include <app/common/lang/java/vm/JavaVm.h>
+#include <app/common/lang/java/vm/VmRegion.h>
 
 #include "CutsceneEditorFixture.h"
 #include "JavaTestSupport.h"
@@ -19,6 +22,36 @@ namespace vireo {
 namespace {
 
 using test::loadCutsceneEditor;
+
+// The script cinema fixture's static int field, -1 when the class or field is missing.
+std::int32_t cinemaStatic(const char* field) {
+    namespace java = lang::java;
+    java::ClassRecord* c = java::findClass("cinema_wait");
+    if (c == nullptr) return -1;
+    for (std::uint32_t i = 0; i < c->fieldCount; ++i)
+        if (std::strcmp(java::utf8At(c, java::fieldsOf(c)[i].nameIndex), field) == 0)
+            return static_cast<std::int32_t>(java::fieldsOf(c)[i].staticValue.value);
+    return -1;
+}
+
+// Waits one frame: pauses on its first run and returns on the next.
+void holdOneFrame(lang::java::VmContext* c) { lang::java::setSuspend(c, c->suspendCode == 0 ? 1 : 0); }
+std::vector<std::string> gCinemaNotes;
+void noteCinemaText(lang::java::VmContext* c) {
+    const lang::java::VmSlot text = lang::java::popSlot(c);
+    gCinemaNotes.push_back(text.value != 0 ? lang::java::vmText(text.value) : "(null)");
+}
+const lang::java::NativeRow kCinemaWaitRows[] = {
+    {"cinema_wait", "hold", holdOneFrame}, {"cinema_wait", "note", noteCinemaText}, {"", "", nullptr}};
+
+// The script ids of the cinemas below.
+const lang::java::ScriptRecord* cinemaScriptRecord(const FixedName& id) {
+    static const lang::java::ScriptRecord waiting{"cinema_wait", "waiting", 0, {}, 0, {}};
+    static const lang::java::ScriptRecord atOnce{"cinema_wait", "atOnce", 0, {}, 0, {}};
+    if (id == FixedName::fromText("ev_wait")) return &waiting;
+    if (id == FixedName::fromText("ev_at_once") || id == FixedName::fromText("_sys_cinema_end")) return &atOnce;
+    return nullptr;
+}
 
 class GameCinemaScriptTest : public lang::java::test::MachineTest {
 protected:
@@ -90,6 +123,55 @@ TEST_F(GameCinemaScriptTest, ANamePairMethodTakesBothNamesAndAnswersThePairToBin
         EXPECT_EQ(character, FixedName::fromText(row.character));
         EXPECT_EQ(spec, FixedName::fromText(row.spec));
     }
+    for (int pool = 0; pool < lang::java::kPoolCount; ++pool) EXPECT_EQ(lang::java::testing::poolInUse(pool), 0u);
+}
+
+class GameCinemaScriptCinemaTest : public GameCinemaScriptTest {
+protected:
+    void SetUp() override {
+        gCinemaNotes.clear();
+        lang::java::setNativeTable(kCinemaWaitRows);
+        lang::java::setScriptSheetLookup(&cinemaScriptRecord);
+        ASSERT_NE(lang::java::test::loadFixture("cutscene", "cinema_wait"), nullptr);
+    }
+};
+
+// The cinema's name is its script's id, called with the control class's name first.
+TEST_F(GameCinemaScriptCinemaTest, AScriptThatWaitsIsNotDoneUntilItEndsAndIsContinuedNotStartedAgain) {
+    const FixedName cls = FixedName::fromText("cinema_ctrl");
+    const FixedName text = FixedName::fromText("arg");
+    struct Row {
+        const char* name;
+        const FixedName* argument;
+        int calls;  // until the script answers done
+        std::vector<std::string> notes;
+    } rows[] = {
+        {"ev_wait", nullptr, 2, {"cinema_ctrl"}},
+        {"ev_wait", &text, 2, {"cinema_ctrl", "arg"}},
+        {"ev_at_once", nullptr, 1, {"cinema_ctrl"}},
+        {"ev_absent", nullptr, 1, {}},  // no such script: nothing to wait for
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        gCinemaNotes.clear();
+        void* script = services.takeScriptContext(lang::java::kPoolCinema);
+        ASSERT_NE(script, nullptr);
+        const std::int32_t runs = cinemaStatic("runs"), resumed = cinemaStatic("resumed");
+        int calls = 1;
+        while (!services.runScript(script, cls, FixedName::fromText(row.name), row.argument) && calls < 5) ++calls;
+        EXPECT_EQ(calls, row.calls);
+        EXPECT_EQ(gCinemaNotes, row.notes);
+        EXPECT_EQ(cinemaStatic("runs"), runs + (row.notes.empty() ? 0 : 1));
+        EXPECT_EQ(cinemaStatic("resumed"), resumed + (row.calls - 1));
+        services.releaseScriptContext(script);
+    }
+}
+
+// The end call runs the script id "_sys_cinema_end" with the cinema's name first, in a
+// context of its own that goes back at once (so its script must not wait).
+TEST_F(GameCinemaScriptCinemaTest, TheEndCallGivesItsScriptTheCinemasName) {
+    services.callStatic(FixedName::fromText("ev_wgat_000"), FixedName::fromText("_sys_cinema_end"));
+    EXPECT_EQ(gCinemaNotes, std::vector<std::string>{"ev_wgat_000"});
     for (int pool = 0; pool < lang::java::kPoolCount; ++pool) EXPECT_EQ(lang::java::testing::poolInUse(pool), 0u);
 }
 
