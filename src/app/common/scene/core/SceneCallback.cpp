@@ -58,8 +58,9 @@ std::int32_t Scene::detachCallbackObjects(std::int32_t callbackHandle, bool forc
     lock(kLinkLock);
     SceneCallback* callback = findCallback(callbackHandle);
     if (!callback || callback->useCount.load() == 0) {
+        const bool mayDelete = callback && callback->forceDeletable();
         unlock(kLinkLock);
-        if (force) requestCallbackRemove(callbackHandle);
+        if (force && mayDelete) requestCallbackRemove(callbackHandle);
         return 1;
     }
     for (std::int32_t i = 0; i < kLinkLists; ++i)

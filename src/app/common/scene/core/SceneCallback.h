@@ -37,6 +37,9 @@ public:
     std::int32_t releaseUse() { return useCount.fetch_sub(1) - 1; }
     // Last use gone and the flags let it go (bit 0 without bit 1).
     bool deletable() const { return (flags & (kFlagDeleteOnRelease | kFlagKeep)) == kFlagDeleteOnRelease; }
+    // Whether a forced release may delete it: not one that is kept without being the scene's
+    // (bit 1 without bit 0), whose owner deletes it itself.
+    bool forceDeletable() const { return (flags & (kFlagDeleteOnRelease | kFlagKeep)) != kFlagKeep; }
 
     std::int32_t handle = -1;
     std::atomic<std::int32_t> useCount{0};

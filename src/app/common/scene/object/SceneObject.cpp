@@ -784,7 +784,7 @@ bool SceneObject::removeTrigger(std::int32_t callback, std::int32_t event, std::
         if (!scene) continue;
         SceneCallback* c = scene->findCallback(callback);
         const bool gone = !c || c->releaseUse() <= 0;
-        const bool mayDelete = force != 0 || (c && c->deletable());
+        const bool mayDelete = c && (force != 0 ? c->forceDeletable() : c->deletable());
         if (gone && mayDelete && c) deleteCallback = true;
         if (SceneElementCallback* e = callbackElementOf(*scene, b.element)) {
             if (e->findEventIndex(event) >= 0 && (e->flags() & (1u << e->findEventIndex(event))))

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 namespace vireo::scene::test {
@@ -169,6 +170,27 @@ TEST_F(SceneCallbackTest, CommandSixWithoutItsFlagDetachesEveryHolder) {
     scene_->runMainCommandLists();
     EXPECT_EQ(bindingsOf(4), 0);
     EXPECT_EQ(scene_->findCallback(id), nullptr);
+}
+
+TEST_F(SceneCallbackTest, AForcedReleaseLeavesACallbackKeptByItsOwnerToTheOwner) {
+    // Kept by its owner (as the field keeps its player events): the scene may drop its uses,
+    // never delete it.
+    auto callback = std::make_unique<RecordingCallback>();
+    callback->flags = SceneCallback::kFlagKeep;
+    const std::int32_t id = callback->id();
+    holder(id, 4, 2);
+    holder(id, 5, 3);
+    for (int round = 0; round < 2; ++round) {  // held, then held by nobody
+        SCOPED_TRACE(round);
+        scene_->post(0, false, 6, SceneValue16::ofInt(id), SceneValue16::ofInt(0));
+        scene_->runMainCommandLists();
+        EXPECT_EQ(bindingsOf(4), 0);
+        EXPECT_EQ(bindingsOf(5), 0);
+        EXPECT_EQ(callback->useCount.load(), 0);
+        EXPECT_EQ(scene_->commandListCount(0), 0);
+        EXPECT_EQ(scene_->findCallback(id), callback.get());
+        EXPECT_EQ(callback->flags & SceneCallback::kFlagRemoveRequested, 0u);
+    }
 }
 
 TEST_F(SceneCallbackTest, FiringQueuesOneRequestPerMatchingBinding) {

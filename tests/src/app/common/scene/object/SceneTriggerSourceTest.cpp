@@ -120,6 +120,8 @@ TEST_F(SceneTriggerSourceTest, ACallbackLeftWithoutUsesIsDeletedThroughCommandSi
         {SceneCallback::kFlagDeleteOnRelease | SceneCallback::kFlagKeep, 0, false},
         {0, 0, false},
         {0, 1, true},
+        {SceneCallback::kFlagDeleteOnRelease | SceneCallback::kFlagKeep, 1, true},  // the scene's, released
+        {SceneCallback::kFlagKeep, 1, false},  // its owner's: only the owner deletes it
     };
     for (const Case& c : cases) {
         auto* callback = new JournalCallback;
