@@ -5,6 +5,8 @@
 #include <plat/os/Process.h>
 #include <util/lib_sys/GlobalNew.h>
 
+#include <link.h>
+
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -67,13 +69,65 @@ void* allocateIn(Mem::Space* space, std::size_t size, std::size_t alignment, con
     return space->Allocate(size ? size : 1, Mem::MakeTag(label, static_cast<std::uint32_t>(alignment)));
 }
 
-void* globalAllocate(std::size_t size, std::size_t alignment) {
+// The code of the program itself and of the C++ runtime, which allocates for whoever calls
+// it: [begin, end) of each one's executable segments. Every other module (a Vulkan layer or
+// driver the loader opened, a C++ library of the system) is an outside library, whose
+// allocations must neither take the engine's budget nor run the spaces out.
+struct CodeRange {
+    std::atomic<std::uintptr_t> begin{0}, end{0};
+    bool holds(std::uintptr_t at) const {
+        return at >= begin.load(std::memory_order_relaxed) && at < end.load(std::memory_order_relaxed);
+    }
+};
+CodeRange gProgramCode, gRuntimeCode;
+std::atomic<bool> gCodeRangesRead{false};
+
+void readCodeRange(const dl_phdr_info* info, CodeRange* range) {
+    std::uintptr_t begin = UINTPTR_MAX, end = 0;
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+        if (segment.p_type != PT_LOAD || !(segment.p_flags & PF_X)) continue;
+        const std::uintptr_t at = info->dlpi_addr + segment.p_vaddr;
+        if (at < begin) begin = at;
+        if (at + segment.p_memsz > end) end = at + segment.p_memsz;
+    }
+    if (end == 0) return;
+    range->begin.store(begin, std::memory_order_relaxed);
+    range->end.store(end, std::memory_order_relaxed);
+}
+
+int readModule(dl_phdr_info* info, std::size_t, void*) {
+    const char* name = info->dlpi_name;
+    // The first module is the program; the runtime is found by its file name.
+    if (gProgramCode.end.load(std::memory_order_relaxed) == 0)
+        readCodeRange(info, &gProgramCode);
+    else if (name && std::strstr(name, "libstdc++"))
+        readCodeRange(info, &gRuntimeCode);
+    return 0;
+}
+
+// Called from outside the program, by the address new returns to (a library that jumps to
+// new in its last step counts as its own caller).
+bool fromOutsideLibrary(const void* caller) {
+    // Read once; a thread racing the first read reads the same ranges again.
+    if (!gCodeRangesRead.load(std::memory_order_acquire)) {
+        dl_iterate_phdr(&readModule, nullptr);
+        gCodeRangesRead.store(true, std::memory_order_release);
+    }
+    const auto at = reinterpret_cast<std::uintptr_t>(caller);
+    // Without the program's range (never seen) every caller counts as the program's.
+    if (gProgramCode.end.load(std::memory_order_relaxed) == 0) return false;
+    return !gProgramCode.holds(at) && !gRuntimeCode.holds(at);
+}
+
+void* globalAllocate(std::size_t size, std::size_t alignment, const void* caller) {
+    if (fromOutsideLibrary(caller)) return runtimeAllocate(size, alignment);
     return allocateIn(defaultSpace(), size, alignment, "Vireo.Global");
 }
 
-void* globalNew(std::size_t size, std::size_t alignment) {
+void* globalNew(std::size_t size, std::size_t alignment, const void* caller) {
     for (;;) {
-        if (void* p = globalAllocate(size, alignment)) return p;
+        if (void* p = globalAllocate(size, alignment, caller)) return p;
         std::new_handler handler = std::get_new_handler();
         if (!handler) throw std::bad_alloc();
         handler();
@@ -114,29 +168,30 @@ bool isRuntimeBlock(const void* data) {
 
 }  // namespace vireo
 
+// Each form passes on where it was called from: outside libraries get C runtime blocks.
 void* operator new(std::size_t size) {
-    return vireo::globalNew(size, 16);
+    return vireo::globalNew(size, 16, __builtin_return_address(0));
 }
 void* operator new[](std::size_t size) {
-    return vireo::globalNew(size, 16);
+    return vireo::globalNew(size, 16, __builtin_return_address(0));
 }
 void* operator new(std::size_t size, std::align_val_t alignment) {
-    return vireo::globalNew(size, static_cast<std::size_t>(alignment));
+    return vireo::globalNew(size, static_cast<std::size_t>(alignment), __builtin_return_address(0));
 }
 void* operator new[](std::size_t size, std::align_val_t alignment) {
-    return vireo::globalNew(size, static_cast<std::size_t>(alignment));
+    return vireo::globalNew(size, static_cast<std::size_t>(alignment), __builtin_return_address(0));
 }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return vireo::globalAllocate(size, 16);
+    return vireo::globalAllocate(size, 16, __builtin_return_address(0));
 }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return vireo::globalAllocate(size, 16);
+    return vireo::globalAllocate(size, 16, __builtin_return_address(0));
 }
 void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
-    return vireo::globalAllocate(size, static_cast<std::size_t>(alignment));
+    return vireo::globalAllocate(size, static_cast<std::size_t>(alignment), __builtin_return_address(0));
 }
 void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
-    return vireo::globalAllocate(size, static_cast<std::size_t>(alignment));
+    return vireo::globalAllocate(size, static_cast<std::size_t>(alignment), __builtin_return_address(0));
 }
 
 void operator delete(void* data) noexcept {

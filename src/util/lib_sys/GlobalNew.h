@@ -4,7 +4,11 @@
 // delete reads the word before the block and frees either kind, on either side of that
 // boundary (a DefaultSpace block deleted after DefaultSpace is gone is dropped: its memory
 // went with the space). The throwing operator new forms call the new-handler and throw
-// std::bad_alloc when memory cannot be had; the nothrow forms return null.
+// std::bad_alloc when memory cannot be had; the nothrow forms return null. A new called from
+// an outside library (a module other than the program and the C++ runtime: the Vulkan
+// loader's layers and drivers, say) always takes marked C runtime memory: it is no
+// allocation of the game or the engine, so it neither counts against DefaultSpace nor can
+// run it out.
 #pragma once
 #include <cstddef>
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "OutsideLibraryNew.h"
 #include "SpacesFixture.h"
 
 #if defined(VIREO_SANITIZE_ADDRESS)
@@ -151,6 +152,31 @@ TEST_F(GlobalNew, ExhaustedSpaceThrowsFromPlainNewAndGivesNullFromNothrow) {
     EXPECT_THROW(::operator delete (::operator new (tooBig, std::align_val_t{64}), std::align_val_t{64}),
                  std::bad_alloc);
     EXPECT_EQ(nullptr, allocateTagged(tooBig, "Test.TooBig"));
+    finalizeSpaces();
+}
+
+// A library of the system (a Vulkan layer, a driver) allocates for itself, not for the game:
+// its blocks neither count against DefaultSpace nor can run it out, and each side's delete
+// gives the other's blocks back to where they came from.
+TEST_F(GlobalNew, AnOutsideLibrarysNewTakesRuntimeBlocksAndLeavesTheSpacesAlone) {
+    initializeSpaces();
+    Mem::Space* space = Mem::GetDefaultSpace();
+    const std::size_t inUseAtStart = bytesInUse(space);
+    char* theirs = test::outsideNew(100);
+    EXPECT_TRUE(isRuntimeBlock(theirs));
+    EXPECT_EQ(0u, reinterpret_cast<std::uintptr_t>(theirs) % 16);
+    char* more = test::outsideNew(2 * kRegionSize);  // more than the whole space holds
+    ASSERT_NE(nullptr, more);
+    EXPECT_TRUE(isRuntimeBlock(more));
+    more[2 * kRegionSize - 1] = 1;
+    EXPECT_EQ(inUseAtStart, bytesInUse(space));
+    auto* ours = new char[100];
+    EXPECT_EQ(space, Mem::OwnerOf(ours));
+    EXPECT_GT(bytesInUse(space), inUseAtStart);
+    test::outsideDelete(ours);
+    EXPECT_EQ(inUseAtStart, bytesInUse(space));
+    delete[] theirs;
+    test::outsideDelete(more);
     finalizeSpaces();
 }
 
