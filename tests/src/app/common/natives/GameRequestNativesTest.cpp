@@ -5,6 +5,7 @@
 #include <app/common/cinema/CinemaContextAutomatic.h>
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/cinema/CinemaServices.h>
+#include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/battle/DatabaseBattleResult.h>
 #include <app/common/db/battle/DatabaseFieldBattle.h>
 #include <app/common/db/menu/DatabaseConfig.h>
@@ -1262,6 +1263,50 @@ TEST_F(DescribedZonesTest, ABattleSceneStartsTheBlockOfItsMapOrTheDebugBlock) {
         EXPECT_EQ(depth(), 0);
         EXPECT_EQ(rememberedBattleMapBlock(), c.block);  // -5: no map (11) or no row (12), nothing started
     }
+}
+
+// The settlement's welcome of the demo data over the demo's event flags.
+class SettlementWelcomeTest : public GameRequestNativesTest {
+protected:
+    void SetUp() override {
+        GameRequestNativesTest::SetUp();
+        db::testing::resetResidentDatasheets();
+        ds::DatasheetManager::createInstance();
+        const std::string text = readDemoSheet("r_eventflag");
+        ASSERT_FALSE(text.empty());
+        flags_ = kvq(text);
+        ASSERT_EQ(0, ds::DatasheetManager::instance()->addSheet(FixedName::fromText("r_eventflag"), FixedName{},
+                                                                flags_.data(), std::uint32_t(flags_.size()),
+                                                                ds::findResidentSchema("r_eventflag")->schema(), true));
+        db::DatabasePartyManager::createInstance();
+        db::DatabasePartyManager::instance()->reset();
+        test::loadFixture("game", "Game");
+        test::loadFixture("game", "SettlementIntro");
+    }
+    void TearDown() override {
+        db::DatabasePartyManager::destroyInstance();
+        ds::DatasheetManager::destroyInstance();
+        db::testing::resetResidentDatasheets();
+        GameRequestNativesTest::TearDown();
+    }
+    std::vector<std::uint8_t> flags_;
+};
+
+// Without a cutscene loader the welcome's cutscene cannot load: the welcome leaves its flag
+// clear, so it runs again the next time she walks in, and does once the flag is set.
+TEST_F(SettlementWelcomeTest, AWelcomeWhoseCutsceneCannotLoadLeavesItsFlagClearForTheNextVisit) {
+    const FixedName flag = N("flg_ev_settle");
+    const VmHostArg caller{kHostString, 0, "cinema_ctrl"};
+    for (int visit = 0; visit < 2; ++visit) {
+        SCOPED_TRACE(visit);
+        VmSlot result{};
+        EXPECT_EQ(callByName(context_, "SettlementIntro", "play", &caller, 1, &result, kHostInt), kCallDone);
+        EXPECT_FALSE(db::getEventFlag(&flag));
+    }
+    EXPECT_NE(reports().find("the cutscene loader"), std::string::npos);
+    // The flag itself reads back as set (so its staying clear above says something).
+    db::setEventFlag(&flag, 1);
+    EXPECT_TRUE(db::getEventFlag(&flag));
 }
 
 }  // namespace
