@@ -454,7 +454,31 @@ void observe(void*) {
     const double now = wallSeconds();
     ++b.presents;
     b.presentAt.push_back(now);
-    // The journal is not read here: it is kept short.
+    // The journal is kept short: with --trace each frame's renderings, copies and draws are
+    // counted into the trace first.
+    if (b.trace) {
+        unsigned targets = 0, copies = 0, draws = 0, clears = 0;
+        for (const gpu::testing::Entry& e : gpu::testing::journal()) {
+            using gpu::testing::Op;
+            if (e.op == Op::SetRenderTarget && e.index == 0) ++targets;
+            else if (e.op == Op::StretchRect) ++copies;
+            else if (e.op == Op::Clear || e.op == Op::ColorFill) ++clears;
+            else if (e.op == Op::Draw || e.op == Op::DrawIndexed || e.op == Op::DrawUser || e.op == Op::DrawIndexedUser)
+                ++draws;
+        }
+        static const char* dump = std::getenv("BENCH_ROAD_DUMP_FRAME");
+        if (dump && std::strtoul(dump, nullptr, 10) == b.presents)
+            for (const gpu::testing::Entry& e : gpu::testing::journal()) {
+                using gpu::testing::Op;
+                if (e.op == Op::SetRenderTarget || e.op == Op::StretchRect || e.op == Op::Clear || e.op == Op::Draw ||
+                    e.op == Op::DrawIndexed || e.op == Op::DrawUser || e.op == Op::DrawIndexedUser ||
+                    e.op == Op::SetPixelShader || e.op == Op::SetTexture || e.op == Op::BeginScene || e.op == Op::EndScene)
+                    std::fprintf(b.trace, "    op %u index %u type %u value %u object %p object2 %p\n", unsigned(e.op),
+                                 e.index, e.type, e.value, e.object, e.object2);
+            }
+        std::fprintf(b.trace, "%8.3f frame %u (%.0f ms): %u targets, %u copies, %u clears, %u draws\n", now - b.started,
+                     b.presents, (now - b.presentAt[b.presents - 1]) * 1000, targets, copies, clears, draws);
+    }
     gpu::testing::clearJournal();
     if (b.presents == 1) mark(b, "start_to_first_frame", now);
     if (now - b.started > kRoadLimit) {
