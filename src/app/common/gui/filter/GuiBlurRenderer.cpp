@@ -129,6 +129,13 @@ bool GuiBlurRenderer::canDraw(const GuiBlurBlock& block) const {
            surfaceOf(gLookup(kBlurTarget)) && surfaceOf(gLookup(kSpareTarget)) && RI::GetDevice();
 }
 
+bool GuiBlurRenderer::replacesFrame(const GuiBlurBlock& block) const {
+    // The frame keeps (1 - background) x (1 - base alpha) of itself: the background pass, then
+    // the effect pass blended by the base alpha.
+    return (block.background >= 1.0f || block.baseAlpha >= 1.0f) && block.halfWidth >= 1.0f && block.halfHeight >= 1.0f && block.centreX == 0.0f &&
+           block.centreY == 0.0f && (block.flags >> 8 & 0xFFu) == 0 && canDraw(block);
+}
+
 bool GuiBlurRenderer::readyToDraw() const {
     return programsReady_ && lease_ && factoryRegistered_ && surfaceOf(gLookup(kBlurTarget)) &&
            surfaceOf(gLookup(kSpareTarget));

@@ -52,6 +52,10 @@ public:
 
     void horizontalPass(const GuiBlurBlock& block);
     void composite(const GuiBlurBlock& block);
+    // Whether the block's composite, drawn now, sets every pixel of the frame to the source
+    // whatever was under it: it draws, its background or its base alpha is 1, its quad the
+    // whole frame and the depth test off.
+    bool replacesFrame(const GuiBlurBlock& block) const;
 
     // The block's quad: four {x, y, z, u, v} vertices as a fan, half a pixel off on a
     // width x height target.

@@ -349,6 +349,9 @@ void GuiShineFilter::gaussian(Texture* image, Texture* spare, float step, int pr
 
 void GuiShineFilter::draw() {
     if (!lease_ || !enabled() || !factoryRegistered_ || !programsReady_ || !RI::GetDevice()) return;
+    // Under a background that replaces the frame the passes show nothing; on the software
+    // device each is a finished scene, most of a paused frame.
+    if (covered_ && covered_(coverUser_)) return;
     Texture* copyTarget = gTargets(kCopyTarget);
     Texture* image = gTargets(kImageB);
     Texture* spare = gTargets(kImageA);

@@ -106,6 +106,10 @@ public:
 
     // The whole filter over the current colour target; see the file comment.
     void draw();
+    // Asked at each draw: true while a layer drawn later replaces the whole frame, so the
+    // filter's passes would be drawn over unseen (null: never).
+    using CoverQuery = bool (*)(const void* user);
+    void setCoverQuery(CoverQuery covered, const void* user) { covered_ = covered, coverUser_ = user; }
 
     // Weights w[k] = t^(k+1) / (t + ... + t^n), powers by repeated single-precision
     // multiplication. A sum of 0 (t = 0) gives the limit of the weights: w[0] = 1, the rest 0.
@@ -158,6 +162,8 @@ private:
     bool programsTried_ = false;
     bool factoryRegistered_ = false;
     GuiShineProduct* screen_ = nullptr;
+    CoverQuery covered_ = nullptr;
+    const void* coverUser_ = nullptr;
     ::Varn::Kiva::Engine::Dw::RenderInterface::OwnedPtr<::Varn::Kiva::Engine::Dw::RenderInterface::VertexShader>
         vertex_[kShineProgramCount / 2];
     ::Varn::Kiva::Engine::Dw::RenderInterface::OwnedPtr<::Varn::Kiva::Engine::Dw::RenderInterface::PixelShader>

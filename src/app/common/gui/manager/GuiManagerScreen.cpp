@@ -207,6 +207,14 @@ void GuiManager::createFilterScreens() {
         screen->setFlags(GuiProduct::kFlagPersistent, true);
         addProduct(screen);
     }
+    // The pause's first screen draws after the shine's layer: while its background replaces
+    // the frame, the shine under it is not drawn.
+    shineFilter_.setCoverQuery(
+        [](const void* user) {
+            const GuiManager* manager = static_cast<const GuiManager*>(user);
+            return manager->pauseFilter_.covers() && manager->blurRenderer_.replacesFrame(manager->pauseFilter_.block());
+        },
+        this);
 }
 
 void GuiManager::resetForZone() {

@@ -184,6 +184,60 @@ TEST_F(GuiBlurPicture, AtHalfStrengthTheFrameShowsThroughBothLayers) {
     EXPECT_NEAR(float(out[y * kWidth + 5] >> 8 & 0xFF), 0.0f, 1.0f);
 }
 
+TEST_F(GuiBlurPicture, AFullStrengthBackgroundReplacesWhateverWasUnderIt) {
+    // What the shine's skip under a pause rests on: the composite alone decides every pixel,
+    // the frame's edges too, and only while the block says so.
+    GuiBlurBlock full;
+    full.source = 1;
+    full.baseAlpha = 1.0f;
+    full.background = 1.0f;
+    GuiBlurBlock effectCovers = full;
+    effectCovers.background = 0.5f;
+    GuiBlurBlock backgroundCovers = full;
+    backgroundCovers.baseAlpha = 0.5f;
+    GuiBlurBlock seeThrough = full;
+    seeThrough.background = 0.9f;
+    seeThrough.baseAlpha = 0.9f;
+    GuiBlurBlock smaller = full;
+    smaller.halfWidth = 0.9f;
+    GuiBlurBlock aside = full;
+    aside.centreX = 0.25f;
+    GuiBlurBlock depthTested = full;
+    depthTested.flags = 1u << 8;
+    const struct {
+        const char* what;
+        const GuiBlurBlock* block;
+        bool replaces;
+    } cases[] = {
+        {"full strength over the whole frame", &full, true},
+        {"the effect layer at full strength over a half background", &effectCovers, true},
+        {"the background at full strength under a half effect layer", &backgroundCovers, true},
+        {"both below full strength", &seeThrough, false},
+        {"a quad narrower than the frame", &smaller, false},
+        {"a quad off the centre", &aside, false},
+        {"the depth test on", &depthTested, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(renderer.replacesFrame(*c.block), c.replaces);
+        if (c.block->flags != 0) continue;  // no depth target here to test against
+        std::vector<std::uint32_t> outs[2];
+        for (int under = 0; under < 2; ++under) {
+            drawFrame(0xFF20C040u);
+            // Two different frames under the background: black, and a pattern to the edges.
+            std::vector<std::uint32_t> below(kWidth * kHeight, 0xFF000000u);
+            if (under == 1)
+                for (std::uint32_t i = 0; i < below.size(); ++i) below[i] = 0xFF000000u | (i * 2654435761u >> 8);
+            ASSERT_TRUE(load(screen, below, kWidth, kHeight));
+            outs[under] = drawBackground(*c.block);
+        }
+        EXPECT_EQ(outs[0] == outs[1], c.replaces);
+    }
+    // Without its scan lines the composite draws nothing, so it replaces nothing.
+    ASSERT_TRUE(textures->renameTexture("face", "scline", "gone"));
+    EXPECT_FALSE(renderer.replacesFrame(full));
+}
+
 RI::Texture* gSceneCopy = nullptr;
 RI::Texture* sceneCopy() { return gSceneCopy; }
 
@@ -271,6 +325,26 @@ TEST_F(GuiShinePicture, WithBackAlphaOneOnlyTheShaftsRemain) {
                         0.114f * float(channel(frame[i], 0));
         for (int shift : {0, 8, 16}) EXPECT_NEAR(float(channel(out[i], shift)), l, 2.0f) << shift;
     }
+}
+
+TEST_F(GuiShinePicture, UnderALayerThatReplacesTheFrameItDrawsNothingUntilItIsGone) {
+    filter::GuiShineParameters p;
+    p.addBrightness = 0.0f;
+    p.backAlpha = 1.0f;  // drawn, the frame would become its shafts
+    shine.setParameters(p);
+    bool covered = true;
+    shine.setCoverQuery([](const void* user) { return *static_cast<const bool*>(user); }, &covered);
+    gpu::testing::clearJournal();
+    EXPECT_EQ(drawShine(), frame);
+    EXPECT_EQ(shine.drawCount(), 0u);
+    for (const auto& e : gpu::testing::journal()) {
+        EXPECT_NE(e.op, gpu::testing::Op::DrawUser);
+        EXPECT_NE(e.op, gpu::testing::Op::StretchRect);
+    }
+    // The cover goes: the very next frame has its shafts again.
+    covered = false;
+    EXPECT_NE(drawShine(), frame);
+    EXPECT_EQ(shine.drawCount(), 1u);
 }
 
 }  // namespace
