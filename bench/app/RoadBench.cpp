@@ -22,8 +22,10 @@
 //   bench_road [--road start|new|continue|save|menu] [--runs N] [--trace FILE]
 //
 // --trace (with --road) writes the program's debug print into FILE, each line after the time
-// of the first frame presented after it (the first line: the start on the monotonic clock). BENCH_ROAD_KEEP=1 keeps the run's folder in /tmp (the
-// pictures in its frames/) instead of removing it.
+// of the first frame presented after it (the first line: the start on the monotonic clock),
+// and a line for each frame: its time, render-target changes, copies, clears and draws;
+// BENCH_ROAD_DUMP_FRAME=N adds frame N's device calls. BENCH_ROAD_KEEP=1 keeps the run's
+// folder in /tmp (the pictures in its frames/) instead of removing it.
 // Without --road every road runs, N times each (default 1); the figures printed are each
 // road's medians.
 #include <spawn.h>
