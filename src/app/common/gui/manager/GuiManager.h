@@ -110,9 +110,11 @@ public:
     // The window's id, or -1 when no window of that name is open.
     virtual std::int32_t findWindow(const char* name);
     virtual void closeWindow(std::int32_t id);
-    // Opens the named message window with a text ("$id", or "$id|$yes|$no" for a question);
-    // defaultNo presets the answer to no. The window's id, or -1.
-    virtual std::int32_t openMessage(const char* windowName, const char* text, bool defaultNo);
+    // Opens the named message window with a text ("$id", or "$id|$yes|$no" for a question),
+    // centred across the screen at height y (kMessageY unless the asker keeps lines of its own
+    // there); defaultNo presets the answer to no. The window's id, or -1.
+    static constexpr std::int32_t kMessageY = 400;
+    virtual std::int32_t openMessage(const char* windowName, const char* text, bool defaultNo, std::int32_t y);
     // Opens the named notice window with a text id, centred across the screen at height y: it
     // takes the pad and closes with decide or cancel, or by itself after seconds (0: never).
     // The window's id, or -1.

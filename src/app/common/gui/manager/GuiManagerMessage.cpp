@@ -326,13 +326,13 @@ std::int32_t GuiManager::findWindow(const char* name) {
 
 void GuiManager::closeWindow(std::int32_t id) { closeProductById(id, true); }
 
-std::int32_t GuiManager::openMessage(const char* windowName, const char* text, bool defaultNo) {
+std::int32_t GuiManager::openMessage(const char* windowName, const char* text, bool defaultNo, std::int32_t y) {
     // Each "|" part is a text id of its own: the message, then the yes and no choices.
     const bool choices = text && std::strchr(text, '|') != nullptr;
     // One window per name: a new text replaces the open one.
     if (std::int32_t old = findWindow(windowName); old >= 0) closeWindow(old);
     const std::int32_t mode = choices ? GuiMessageWindow::kModeDecideOrCancel : GuiMessageWindow::kModeTextOnly;
-    const std::int32_t id = createNamedSystemMessage(windowName, 0, 400, 0, 0, text, true, 0.0f, 0, 0, mode,
+    const std::int32_t id = createNamedSystemMessage(windowName, 0, y, 0, 0, text, true, 0.0f, 0, 0, mode,
                                                      choices && defaultNo ? 1 : 0, false, 0);
     auto* window = dynamic_cast<GuiMessageWindow*>(findProduct(id, true));
     if (!window) return -1;

@@ -141,7 +141,7 @@ std::int32_t GuiManager::openSaveNotice(const char* windowName, const char* text
     // A text with a bar would read as a question: the notice has no choices.
     for (char* c = text; *c; ++c)
         if (*c == '|') *c = '/';
-    const std::int32_t id = openMessage(windowName, text, false);
+    const std::int32_t id = openMessage(windowName, text, false, kMessageY);
     auto* window = dynamic_cast<GuiMessageWindow*>(findProduct(id, true));
     if (!window) return -1;
     // The player puts it away with confirm or cancel; it goes by itself after a while, so that
@@ -285,7 +285,7 @@ void GuiSaveScreenBridge::run(Call& c) {
             m->setSaveLoadSelection(0, c.a);
             break;
         case kOpenMessage:
-            m->openMessage(c.name, c.text, false);
+            m->openMessage(c.name, c.text, false, GuiManager::kMessageY);
             break;
         case kOpenNotice:
             c.answer = m->openSaveNotice(c.name, c.text, c.first, c.second) >= 0;

@@ -73,7 +73,12 @@ void currentGameName(char* out, std::size_t size, std::int32_t slot) {
 // each centred on the screen, as the screen's message windows are.
 constexpr float kTitleY = 180.0f, kNameY = 378.0f, kDetailY = 406.0f, kHelpY = 460.0f, kGuideY = 620.0f;
 constexpr std::int32_t kScreenWidth = 1280, kLineHeight = 28;
-constexpr std::int32_t kNoticeY = 560;  // between the help line and the button guide
+// The windows the screen opens stand under the help line and above the button guide, so that
+// none covers a line it speaks of (a question and "Loading..." under the focused entry's
+// detail): a three-line question at kMessageY ends above the guide, and the one-line notice of
+// the outcome at kNoticeY under a one-line progress window.
+constexpr std::int32_t kMessageY = 500;
+constexpr std::int32_t kNoticeY = 560;
 constexpr std::int32_t kCentredAtTop = 3;
 
 GuiTextLabel* newCentredLine(float y) {
@@ -458,7 +463,7 @@ void GuiSaveLoadWin32::showDescription(std::int32_t kind) {
         description_ = "$trc_mes_08";
     else
         description_ = second ? "$xsave_05" : "$xsave_04";
-    getGuiManager()->openMessage(kDescriptionWindow, description_, false);
+    getGuiManager()->openMessage(kDescriptionWindow, description_, false, kNoticeY);
     if (saveMode_ && focus_ >= 0 && focus_ < entryCount_) entries_[focus_].thumbnail = Thumbnail{1, kThumbnailDelay};
 }
 
@@ -597,7 +602,7 @@ void GuiSaveLoadWin32::restart() {
 
 void GuiSaveLoadWin32::startOperation() {
     main::SaveSlotManager* manager = slots();
-    getGuiManager()->openMessage(kProgressWindow, saveMode_ ? "$xsave_03" : "$xsave_13", false);
+    getGuiManager()->openMessage(kProgressWindow, saveMode_ ? "$xsave_03" : "$xsave_13", false, kMessageY);
     bool started = false;
     if (manager) {
         if (!saveMode_)
@@ -678,7 +683,7 @@ void GuiSaveLoadWin32::stepMachine() {
                                : isNewSaveEntry(focus_) ? "$xsave_01|$theme_sel_yes|$theme_sel_no"
                                                         : "$xsave_02|$theme_sel_yes|$theme_sel_no";
         const bool overwrite = saveMode_ && !deleteConfirmed_ && !isNewSaveEntry(focus_);
-        questionId_ = gui->openMessage(kQuestionWindow, question, overwrite);
+        questionId_ = gui->openMessage(kQuestionWindow, question, overwrite, kMessageY);
         // The question has the pad until it is answered: the screen takes none meanwhile.
         setFocusable(false);
         state_ = 4;
@@ -710,14 +715,14 @@ void GuiSaveLoadWin32::stepMachine() {
         if (manager && manager->isMachineDone()) state_ = 6;
         break;
     case 7:
-        gui->openMessage(kQuestionWindow, "$xsave_07", false);
+        gui->openMessage(kQuestionWindow, "$xsave_07", false, kMessageY);
         state_ = 12;
         break;
     case 8: {
         char text[64];
         const std::uint32_t bytes = manager ? manager->bytesNeeded() : 0;
         std::snprintf(text, sizeof text, "$trc_mes_08:%u", (bytes + 512) / 1024);
-        gui->openMessage(kProgressWindow, text, false);
+        gui->openMessage(kProgressWindow, text, false, kMessageY);
         state_ = 9;
         break;
     }
@@ -732,12 +737,12 @@ void GuiSaveLoadWin32::stepMachine() {
         const bool deleted = manager && manager->deleteSlot(focus_, !saveMode_);
         deleteConfirmed_ = 0;
         if (deleted) {
-            gui->openMessage(kProgressWindow, "$xsave_25", false);
+            gui->openMessage(kProgressWindow, "$xsave_25", false, kMessageY);
             relabel();
             if (wasFull && manager->slotCount() < kMaxSlots) addNewSaveEntry();
             updateGuide();
         } else {
-            gui->openMessage(kProgressWindow, "$xsave_26", false);
+            gui->openMessage(kProgressWindow, "$xsave_26", false, kMessageY);
         }
         state_ = 11;
         break;

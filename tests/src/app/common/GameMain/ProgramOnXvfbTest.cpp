@@ -1525,6 +1525,55 @@ TEST_F(ProgramLoadingOnXvfb, TheLoadScreenShowsTheSlotAsABlueTileAtItsPlace) {
     EXPECT_EQ(output().find("[STATE_LOAD] -> [STATE_LOAD_EMPTY]"), std::string::npos) << output();
 }
 
+// The load's question stands under the screen's lines: the focused slot's detail line and the
+// help line show on the screen's dark body, not under the question's blue one, which shows
+// below them.
+TEST_F(ProgramLoadingOnXvfb, TheLoadQuestionLeavesTheSlotsDetailAndTheHelpLineInSight) {
+    Geometry shown;
+    const unsigned long window = settledWindow(&shown);
+    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
+    ASSERT_TRUE(confirmContinue(window)) << output();
+    const std::size_t load = output().find("[STATE_TITLE] -> [STATE_LOAD]");
+    const auto asked = std::chrono::steady_clock::now() + std::chrono::seconds(60 * kSlowdown);
+    while (std::chrono::steady_clock::now() < asked && output().find("addProduct: #SaveLoadMsg id", load) == std::string::npos) {
+        press(window, "Return");
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    }
+    ASSERT_NE(output().find("addProduct: #SaveLoadMsg id", load), std::string::npos) << output();
+    std::string said;
+    // Blue well above red: the message window's body.
+    auto windowBody = [](const double c[3]) { return c[2] > c[0] + 40; };
+    auto questionLook = [&](bool* clear) {
+        std::vector<std::filesystem::path> pictures;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder + "/frames", error))
+            if (entry.path().extension() == ".png") pictures.push_back(entry.path());
+        std::sort(pictures.begin(), pictures.end());
+        if (pictures.size() < 2) return false;
+        const std::string newest = pictures[pictures.size() - 2].string();  // the last may be half written
+        double detail[3], help[3], question[3];
+        if (!meanOfBox(newest, 540, 406, 200, 28, detail) || !meanOfBox(newest, 540, 460, 200, 28, help) ||
+            !meanOfBox(newest, 530, 520, 220, 60, question))
+            return false;
+        char line[200];
+        std::snprintf(line, sizeof line, "%s: detail %.0f %.0f %.0f help %.0f %.0f %.0f question %.0f %.0f %.0f\n",
+                      newest.c_str(), detail[0], detail[1], detail[2], help[0], help[1], help[2], question[0],
+                      question[1], question[2]);
+        said += line;
+        if (!windowBody(question)) return false;  // not shown yet
+        *clear = !windowBody(detail) && !windowBody(help);
+        return true;
+    };
+    bool clear = false, seen = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30 * kSlowdown);
+    while (!seen && std::chrono::steady_clock::now() < deadline) {
+        seen = questionLook(&clear);
+        if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    ASSERT_TRUE(seen) << "the question did not show under the lines:\n" << said << output();
+    EXPECT_TRUE(clear) << said;
+}
+
 // The mean colours of the save tile's sun (the demo's save icons draw a yellow sun low on
 // their right, over a blue sky) and of the dark screen beside the tile, in the newest whole frame;
 // false while fewer than two frames exist. A line for each look goes into said.
@@ -2428,8 +2477,9 @@ protected:
         std::snprintf(name, sizeof name, "/qorvex-%02d.dat", number);
         return folder + "/VireoStore/1049/cloud" + name;
     }
-    // The mean height of the finger cursor's yellow in the band of the pause windows' lines
-    // (y 400-520 of 720) in the newest whole picture written after since; -1 when none shows.
+    // The mean height of the finger cursor's yellow in the band of the pause's and the save
+    // screen's windows (y 400-620 of 720) in the newest whole picture written after since; -1
+    // when none shows.
     double cursorHeight(std::filesystem::file_time_type since) const {
         std::vector<std::filesystem::path> pictures;
         std::error_code error;
@@ -2447,7 +2497,7 @@ protected:
         if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return png_image_free(&image), -2;
         double sum = 0;
         long count = 0;
-        const std::size_t y0 = image.height * 400 / 720, y1 = image.height * 520 / 720;
+        const std::size_t y0 = image.height * 400 / 720, y1 = image.height * 620 / 720;
         for (std::size_t y = y0; y < y1; ++y)
             for (std::size_t x = image.width / 4; x < image.width * 3 / 4; ++x) {
                 const unsigned char* p = &pixels[3 * (y * image.width + x)];
@@ -2462,8 +2512,10 @@ protected:
         while (std::chrono::steady_clock::now() < deadline && !ended()) {
             const double y = cursorHeight(since);
             // The cursor's mark is centred on the point of its line, inside the window's body:
-            // line 0's at y 433.
-            if (y >= 0) return std::clamp(int(std::lround((y - 433.0) / 26.0)), 0, 2);
+            // line 0's at y 433 in the pause's choice, at 533 in the save screen's question,
+            // which stands under the screen's lines.
+            const double first = y >= 520.0 ? 533.0 : 433.0;
+            if (y >= 0) return std::clamp(int(std::lround((y - first) / 26.0)), 0, 2);
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
         return -1;

@@ -33,13 +33,15 @@ public:
                 return;
             }
     }
-    std::int32_t openMessage(const char* window, const char* text, bool defaultNo) override {
+    std::int32_t openMessage(const char* window, const char* text, bool defaultNo, std::int32_t y) override {
         messages.push_back(std::string(window) + " " + text);
+        heights.push_back({messages.back(), y});
         open[window] = ++nextId;
         return nextId;
     }
-    std::int32_t openNotice(const char* window, const char* text, std::int32_t, float seconds) override {
+    std::int32_t openNotice(const char* window, const char* text, std::int32_t y, float seconds) override {
         messages.push_back(std::string(window) + " " + text + " notice");
+        heights.push_back({messages.back(), y});
         noticeSeconds = seconds;
         open[window] = ++nextId;
         return nextId;
@@ -52,6 +54,7 @@ public:
 
     std::map<std::string, std::int32_t> open;
     std::vector<std::string> messages;
+    std::vector<std::pair<std::string, std::int32_t>> heights;  // each window opened, at its height
     std::vector<std::int32_t> sounds;
     std::map<std::string, int> textures;
     std::int32_t nextId = 0;
@@ -770,6 +773,50 @@ TEST_F(SaveLoadScreenTest, TheLinesAroundTheListAreCentredOnTheScreen) {
         EXPECT_EQ(line->alignmentKind, 3u) << "centred at the top, " << i;
     }
     EXPECT_EQ(s.line(gui::GuiSaveLoadWin32::kLineCount), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The windows the screen opens stand between its help line and its button guide: none covers
+// the focused entry's name, its detail or the help (a "Loading..." box once stood over the
+// detail line). The lines are one line high (28); a message window's body is its text lines
+// and a frame: a question of three lines stands 106 high, a notice of one line 56 (both
+// measured on the game's frames).
+TEST_F(SaveLoadScreenTest, ItsWindowsStandBetweenTheHelpLineAndTheButtonGuide) {
+    constexpr float kLineHeight = 28.0f;
+    constexpr std::int32_t kQuestionHeight = 106, kNoticeHeight = 56;
+    FakeSlots slots(2);
+    slots.descriptions = {"000:00:01", "000:00:02"};
+    use(slots);
+    auto runFlow = [&](gui::GuiSaveLoadWin32& s) {
+        enter(s);
+        press(s, 0x20);
+        s.update(0);
+        s.update(0);
+        fake.answer = gui::GuiManager::kYes;
+        s.update(0);
+        slots.done = true;
+        s.update(0);
+        s.reportResult(true);
+        s.showDescription(1);
+    };
+    gui::GuiSaveLoadWin32 save(true, 2, false, -1), load(false, 2, false, -1);
+    for (gui::GuiSaveLoadWin32* s : {&save, &load}) {
+        SCOPED_TRACE(s == &save ? "save" : "load");
+        fake.heights.clear();
+        fake.answer = gui::GuiManager::kNoAnswer;
+        slots.done = false;
+        runFlow(*s);
+        const float helpBottom = s->line(3)->position.y + kLineHeight, guideTop = s->line(4)->position.y;
+        ASSERT_GE(fake.heights.size(), 3u) << "a question, a progress window and a description";
+        for (const auto& [window, y] : fake.heights) {
+            const bool question = window.find('|') != std::string::npos;
+            EXPECT_GE(float(y), helpBottom) << window;
+            EXPECT_LE(float(y + (question ? kQuestionHeight : kNoticeHeight)), guideTop) << window;
+        }
+    }
 }
 
 }  // namespace

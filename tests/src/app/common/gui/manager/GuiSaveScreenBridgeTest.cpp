@@ -181,8 +181,8 @@ TEST_F(GuiSaveScreenBridgeTest, TheScreensThePauseOpensDrawOverItsBackground) {
     ASSERT_EQ(background, 3u) << "no pause background screen";
 
     manager->createSaveLoadScreen(true, 2, false, -1);
-    const std::int32_t question = manager->openMessage("#question", "Overwrite?|Yes|No", true);
-    const std::int32_t notice = manager->openMessage("#progress", "Saving...", false);
+    const std::int32_t question = manager->openMessage("#question", "Overwrite?|Yes|No", true, GuiManager::kMessageY);
+    const std::int32_t notice = manager->openMessage("#progress", "Saving...", false, GuiManager::kMessageY);
     GuiProduct* menu = manager->createPauseMenu();
     ASSERT_NE(menu, nullptr);
     frame();

@@ -622,7 +622,7 @@ TEST_F(GuiStartupTest, ATimeGaugeRowWithoutItsGaugePartIsRefusedAndSaidOnce) {
 TEST_F(GuiStartupTest, NamedMessagesOpenOnePerNameAndAnswerYesNoOrNothing) {
     manager->initialize();
     EXPECT_EQ(manager->findWindow("#question"), -1);
-    const std::int32_t id = manager->openMessage("#question", "Overwrite?|Yes|No", true);
+    const std::int32_t id = manager->openMessage("#question", "Overwrite?|Yes|No", true, GuiManager::kMessageY);
     ASSERT_GE(id, 0);
     EXPECT_EQ(manager->findWindow("#question"), id);
     auto* window = dynamic_cast<GuiMessageWindow*>(manager->findProduct(id, true));
@@ -651,12 +651,12 @@ TEST_F(GuiStartupTest, NamedMessagesOpenOnePerNameAndAnswerYesNoOrNothing) {
     EXPECT_EQ(manager->getAnswer(id + 100), GuiManager::kNoAnswer);
 
     // A plain text shows without choices; a second text under the same name replaces the first.
-    const std::int32_t progress = manager->openMessage("#progress", "Saving...", false);
+    const std::int32_t progress = manager->openMessage("#progress", "Saving...", false, GuiManager::kMessageY);
     auto* shown = dynamic_cast<GuiMessageWindow*>(manager->findProduct(progress, true));
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->choiceCount(), 0);
     EXPECT_EQ(shown->mode(), GuiMessageWindow::kModeTextOnly);
-    const std::int32_t again = manager->openMessage("#progress", "Saved.", false);
+    const std::int32_t again = manager->openMessage("#progress", "Saved.", false, GuiManager::kMessageY);
     EXPECT_NE(again, progress);
     manager->update(0.016f);
     manager->update(0.016f);

@@ -429,7 +429,7 @@ TEST_F(GuiMessageWindowTest, WithoutAResourceNoWindowIsMade) {
     EXPECT_EQ(manager->createSystemMessage(0, 0, 0, 0, "x", false, 0.0f, 0, 0, 0, 0, false, 0), -1);
     const char* choices[] = {"a"};
     EXPECT_EQ(manager->createNamedChoiceMessage("#c", 0, 0, "x", choices, 1, false, 0, 0.0f, 0, 0, 0, 0), -1);
-    EXPECT_EQ(manager->openMessage("#m", "x|y", false), -1);
+    EXPECT_EQ(manager->openMessage("#m", "x|y", false, GuiManager::kMessageY), -1);
     EXPECT_EQ(count(reports(), "システムウインドウ用のresourceがありません"), 3) << "once for each";
     EXPECT_EQ(manager->pendingCount(), 0u);
     frame();
@@ -768,7 +768,7 @@ TEST_F(GuiMessageWindowTest, ANamedTextWithoutChoicesShowsWholeFromItsFirstFrame
     gr103.components[0].actions.push_back(grw::straightAction("nor_in", 12, 0.0f, 1.0f, 8));
     gr103.components[0].actions.push_back(grw::straightAction("nor_out", 12, 1.0f, 0.0f, 8));
     start(gr103);
-    const std::int32_t id = manager->openMessage("#SaveLoadMsg2", "Saving...", false);
+    const std::int32_t id = manager->openMessage("#SaveLoadMsg2", "Saving...", false, GuiManager::kMessageY);
     auto* w = dynamic_cast<GuiMessageWindow*>(manager->findProduct(id, true));
     ASSERT_NE(w, nullptr);
     ASSERT_NE(w->messageLabel(), nullptr);
@@ -776,7 +776,7 @@ TEST_F(GuiMessageWindowTest, ANamedTextWithoutChoicesShowsWholeFromItsFirstFrame
     EXPECT_EQ(w->messageLabel()->computedColor[3], 255) << "its text faded in";
     EXPECT_TRUE(w->isActive());
 
-    const std::int32_t asked = manager->openMessage("#SaveLoadMsg", "$ask|$yes|$no", false);
+    const std::int32_t asked = manager->openMessage("#SaveLoadMsg", "$ask|$yes|$no", false, GuiManager::kMessageY);
     auto* question = dynamic_cast<GuiMessageWindow*>(manager->findProduct(asked, true));
     ASSERT_NE(question, nullptr);
     frame();
