@@ -1892,7 +1892,7 @@ TEST_F(ProgramBattleOnXvfb, WalkingIntoTheDemoEnemyStartsTheBattleAndConfirmUses
         };
         Picture target;
         const bool underTheWisp = pollFrames(std::chrono::seconds(30), [&] {
-            return target.read(looks.back().path) && target.count(250, 508, 560, 520, gauge) >= 100;
+            return target.read(looks.back().path) && target.count(250, 518, 560, 530, gauge) >= 100;
         });
         EXPECT_TRUE(underTheWisp) << "no target window under the wisp: " << looks.back().path;
         if (underTheWisp) {

@@ -12,6 +12,8 @@
 #include <writers/GuiResourceWriter.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -80,7 +82,7 @@ std::vector<std::uint8_t> targetParts() {
 class GuiTargetInfoWindowTest : public GuiSystemWindowTest {
 protected:
     void SetUp() override {
-        packages()["system"] = package({{"gr103", systemWindowBytes()}, {"gr_btlparts01", targetParts()}});
+        packages()["system"] = package({{"gr103", systemWindowBytes()}, {"gr_btlparts01", battleParts()}});
         GuiSystemWindowTest::SetUp();
         texts = plainTable({{"$en_wolf", "Wolf"}, {"$target", "Target"}});
         ASSERT_EQ(api::loadTextResource(FixedName::fromText("system"), texts.data(), texts.size()), 0);
@@ -97,6 +99,7 @@ protected:
         GuiSystemWindowTest::TearDown();
     }
     static bool hidden(const GuiActionObject* o) { return (o->flags & kObjectHidden) != 0; }
+    virtual std::vector<std::uint8_t> battleParts() const { return targetParts(); }
     std::vector<std::uint8_t> texts;
     std::int32_t id = -1;
     GuiBattleTargetInfoWindow* window = nullptr;
@@ -333,6 +336,35 @@ TEST_F(GuiTargetInfoWindowTest, ItsListenerTakesInputOnlyWhileActiveAndItIsNever
     EXPECT_EQ(window->stateByte(), GuiProduct::kActive);
     window->deactivate();
     EXPECT_FALSE(window->canTakeInput());
+}
+
+// Over the demo's own battle parts, as the game builds them: the window's "Target" line stands
+// between the enemy's name above it and the HP bars under it, none over another.
+class GuiDemoTargetInfoWindowTest : public GuiTargetInfoWindowTest {
+protected:
+    std::vector<std::uint8_t> battleParts() const override {
+        std::ifstream in(std::string(VIREO_DEMO_GUI) + "/btlparts.gui", std::ios::binary);
+        return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+};
+
+TEST_F(GuiDemoTargetInfoWindowTest, TheTargetLineStandsBetweenTheNameAndTheHpBars) {
+    // The labels' line heights: the name's box (18) and the window's 16-point "Target" line.
+    constexpr float kNameHeight = 18.0f, kTargetHeight = 16.0f;
+    window->setTarget(gTarget.live);
+    api::setBattleTargetPosition(id, {500.0f, 300.0f, 0.0f, 1.0f});
+    window->open(true, false);
+    for (int i = 0; i < 3; ++i) frame();
+    ASSERT_FALSE(hidden(window->targetLabel()));
+    const float name = window->nameLabel()->worldMatrix[3].y, target = window->targetLabel()->worldMatrix[3].y;
+    EXPECT_LE(name + kNameHeight, target) << "the name over the Target line";
+    for (const GuiGauge* gauge : {window->frontGauge(), window->trailingGauge()}) {
+        ASSERT_NE(gauge, nullptr);
+        EXPECT_GE(gauge->barObject->worldMatrix[3].y, target + kTargetHeight)
+            << "the HP bar " << gauge->barObject->partsId << " over the Target line";
+    }
+    ASSERT_NE(window->breakBar(), nullptr);
+    EXPECT_GE(window->breakBar()->worldMatrix[3].y, target + kTargetHeight) << "the break bar over the Target line";
 }
 
 }  // namespace
