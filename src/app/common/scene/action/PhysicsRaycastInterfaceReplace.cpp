@@ -139,7 +139,7 @@ void PhysicsRaycastInterfaceReplace::raycast(IkGroundResult& out, IkRaycastWork*
         cast = work->force[index] != 0;
     }
 
-    const float height = actor->position.y;
+    const float height = actor->getWorldPosition().y;
     if (!cast) {
         IkGroundResult candidate = slot;
         candidate.position.x = point.x;
@@ -193,7 +193,7 @@ void PhysicsRaycastInterfaceReplace::filterResult(IkRaycastWork& work, std::int3
     SceneActor* actor = ownerActor(work);
     const std::int32_t kind = actor ? actor->characterKind : 0;
     const float step = actor ? actor->timeStep : 0.0f;
-    const float height = actor ? actor->position.y : 0.0f;
+    const float height = actor ? actor->getWorldPosition().y : 0.0f;
     const auto d = static_cast<std::uint16_t>(static_cast<std::int32_t>(step * 0.032f * 100.0f));
     if (kind != 0) {
         slot.settleTimer = 0;

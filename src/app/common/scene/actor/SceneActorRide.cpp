@@ -118,7 +118,7 @@ void SceneActor::setCarrier(std::int32_t carrier, bool snapToGround, char mode) 
             if (old->actionController) old->actionController->setMainCollisionGroupOverride(16, false);
             old->rider = -1;
             old->pendingMatrix = old->storedMatrix;
-            carrierPosition = old->position;
+            carrierPosition = old->getWorldPosition();
             if (carryMode == kModeCarried) postCarriedLayout(old->handle(), 0, 0x10001);
         }
         if (actionController && actionController->mainPart) actionController->mainPart->releaseConstraint();
@@ -152,7 +152,7 @@ void SceneActor::setCarrier(std::int32_t carrier, bool snapToGround, char mode) 
         upright[3] = p;
         pendingMatrix = upright;
         storedMatrix = upright;
-        position = p;
+        setMatrix(upright, 0, 1);
         requestFlags &= ~(1u << 31);
         // The fall: jump height 0, event 0x10206 with 0, the machine's flag bit 2.
         if (actionController) actionController->setOwnerTuningB3(0.0f);
@@ -194,26 +194,28 @@ void SceneActor::setCarrier(std::int32_t carrier, bool snapToGround, char mode) 
         actionController->mainPart->constrainTo(seatPart, "pc", false);
     }
     if (carryMode == kModeCarried) postCarriedLayout(c->handle(), -1, 1);
+    Vector here = getWorldPosition();
     if (snapToGround) {
         const Vector from(pendingMatrix[3].x, pendingMatrix[3].y + 0.1f, pendingMatrix[3].z, 1.0f);
         Vector hit;
         if (physicsRay(from, Vector(0.0f, -1.0f, 0.0f, 0.0f), 10.0f, 0x40002, &hit)) {
-            position = hit;
+            here = Vector(hit.x, hit.y, hit.z, 1.0f);
             pendingMatrix[3] = hit;
             storedMatrix[3] = hit;
         }
     }
-    c->position = position;
-    c->pendingMatrix[3] = position;
-    c->storedMatrix[3] = position;
+    // The carrier comes to where the rider stands, and the rider takes the carrier's placement.
+    c->pendingMatrix[3] = here;
+    c->storedMatrix[3] = here;
+    c->setPosition(here, false);
     setEngineModelMatrix(c, c->pendingMatrix);
-    moveProxyTo(c, c->position);
+    moveProxyTo(c, here);
     pendingMatrix = c->pendingMatrix;
     storedMatrix = c->storedMatrix;
-    position = c->position;
+    setMatrix(c->objectPendingMatrix(), 0, 1);
     if (SO::ModelObject* model = carrierEngine ? carrierEngine->GetModelObject() : nullptr)
         setEngineModelMatrix(this, model->GetMatrix());
-    moveProxyTo(this, position);
+    moveProxyTo(this, here);
 }
 
 namespace {

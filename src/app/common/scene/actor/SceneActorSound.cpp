@@ -89,7 +89,8 @@ void SceneActor::bindSe(const sound::SoundHandle& handle, const FixedName& eleme
     }
     (void)element;
     if (stateFlags & (1u << 30)) {
-        const float at[4] = {position.x, position.y, position.z, 1.0f};
+        const Varn::Kiva::Engine::Math::Vector p = getWorldPosition();
+        const float at[4] = {p.x, p.y, p.z, 1.0f};
         handle.setPosition(at);
         return;
     }

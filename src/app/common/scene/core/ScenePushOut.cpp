@@ -253,7 +253,6 @@ void Scene::warpFarPartyMembers(const FixedName& marker0, const FixedName& marke
         if (!layout(marker, &world)) continue;
         ++member->movementResets;
         member->setMatrix(world, 1, 1);
-        member->position = {world.row[3].x, world.row[3].y, world.row[3].z, 1.0f};
         member->forward = {world.row[2].x, world.row[2].y, world.row[2].z, 0.0f};
         member->startFade(0.0f, 0.0f, -1);
         member->startFade(1.0f, kWarpFadeSeconds, -1);

@@ -164,7 +164,7 @@ public:
     bool testActivity(SceneObject* owner);
     // Performs the activity's table entry unless the gate or the block holds it.
     void performActivity(SceneObject* owner, bool available);
-    void slideOnto(SceneObject* owner, SceneActor& actor, float d2);
+    void slideOnto(SceneObject* owner, float d2);
     // Applies talkCategory (actor parameter 18) once per value.
     void applyTalkCategory(SceneObject* owner);
 

@@ -724,15 +724,13 @@ std::int32_t Control::updateStep(SceneObject* owner, std::int32_t a, std::int32_
 
 // The last few centimetres straight onto the destination, 5 cm a frame at most; closer than
 // 3 cm counts as there.
-void Control::slideOnto(SceneObject* owner, SceneActor& actor, float d2) {
+void Control::slideOnto(SceneObject* owner, float d2) {
     const float d = std::sqrt(d2);
     if (d < 0.03f) return;
     const float step = std::min(d, 0.05f);
     const Vector p = owner->getWorldPosition();
     const Vector toGoal = horizontal(minus(destination, p));
     const Vector next(p.x + toGoal.x / d * step, p.y, p.z + toGoal.z / d * step, 1.0f);
-    // The actor's own position is where it stands until its body keeps it; the matrix follows.
-    actor.position = next;
     owner->setPosition(next, false);
 }
 
@@ -814,7 +812,7 @@ std::int32_t Control::approach(SceneObject* owner, SceneActor& actor, std::int32
                     if (chatterFlag != 0) detail::logAbsentOnce("the chatter of the position control");
                     applyTalkCategory(owner);
                     const bool gateOpen = (modeFlags2 & kGate) == 0 || gateCount() == 0;
-                    if ((modeFlags & kSlide) != 0 && gateOpen && d2 > 0.0f && kind != 0) slideOnto(owner, actor, d2);
+                    if ((modeFlags & kSlide) != 0 && gateOpen && d2 > 0.0f && kind != 0) slideOnto(owner, d2);
                 }
                 // A needed turn goes on below.
                 if (!(mayTurn && !faces)) return SceneObjectTargetMove::updateStep(owner, a, b);

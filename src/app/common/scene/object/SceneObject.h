@@ -53,7 +53,7 @@ public:
 
     // True for the shared null object and any object not (yet) in the table.
     virtual bool isNull() const { return handle_ == -1; }
-    // The current block's position (the actor and the camera keep their own).
+    // The current block's position (the camera keeps its own).
     virtual Varn::Kiva::Engine::Math::Vector getWorldPosition() const { return current_.matrix.row[3]; }
     // For a battle-area object: whether the point lies inside it.
     virtual bool containsPoint(const Varn::Kiva::Engine::Math::Vector&) const { return false; }

@@ -967,10 +967,8 @@ public:
     std::int32_t rider = -1;
 
     // What the ground ray cast reads of the actor until the actor layer keeps it: the
-    // position, the ground-following bit, the state byte, the character kind, the movement
-    // mode and the object's time step.
-    Varn::Kiva::Engine::Math::Vector position{0.0f, 0.0f, 0.0f, 1.0f};
-    Varn::Kiva::Engine::Math::Vector getWorldPosition() const override { return position; }
+    // ground-following bit, the state byte, the character kind, the movement mode and the
+    // object's time step. Its position is its placement's (getWorldPosition).
     bool groundFollowing = false;
     std::uint8_t stateBits = 0;
     std::int32_t characterKind = 0;

@@ -49,7 +49,7 @@ protected:
     // One query of foot 0 from 1 unit above the actor's feet, reaching 1.5 down.
     IkGroundResult query(float x = 0.0f, float z = 0.0f) {
         IkGroundResult out;
-        cast_.raycast(out, &work_, 0, Vector(x, actor_->position.y + 1.0f, z, 1.0f),
+        cast_.raycast(out, &work_, 0, Vector(x, actor_->getWorldPosition().y + 1.0f, z, 1.0f),
                       Vector(0.0f, 0.0f, 1.0f, 0.0f), 1.5f);
         return out;
     }
@@ -147,7 +147,7 @@ TEST_F(IkRaycastTest, GroupThirteenWinsOverHigherHitsAndNoHitIsAnUnsmoothedMiss)
     EXPECT_EQ(work_.tier[0], 0);
     cast_.hits = {ground(0.8f, -1), ground(0.6f, 7)};
     EXPECT_NEAR(query().position.y, 0.5f + 0.3f * 0.5f, 1e-6f);  // mode 2, tier 1: 0.5
-    actor_->position.y = 2.0f;
+    actor_->setPosition({actor_->getWorldPosition().x, 2.0f, actor_->getWorldPosition().z, 1.0f}, false);
     cast_.hits.clear();
     out = query(4.0f, 5.0f);
     EXPECT_EQ(out.hit, 0);

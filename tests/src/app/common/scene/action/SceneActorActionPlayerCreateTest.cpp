@@ -828,8 +828,8 @@ TEST_F(PlayerCreateTest, RidingSwitchesTheEngineConstraintsAndPlacesTheModels) {
     Varn::Kiva::Engine::Math::Matrix44 away = SceneActorActionController::identity();
     away[3] = Varn::Kiva::Engine::Math::Vector(9.0f, 0.0f, 9.0f, 1.0f);
     carrierEngine->GetModelObject()->SetMatrix(away);
-    owner_->position = Varn::Kiva::Engine::Math::Vector(4.0f, 0.0f, 2.0f, 1.0f);
-    owner_->pendingMatrix[3] = owner_->position;
+    owner_->setPosition(Varn::Kiva::Engine::Math::Vector(4.0f, 0.0f, 2.0f, 1.0f), false);
+    owner_->pendingMatrix[3] = owner_->getWorldPosition();
     printed();
     owner_->setCarrier(carrier->handle(), false, 'z');
     EXPECT_TRUE(carrierEngine->IsDrivenByChild());
@@ -837,7 +837,7 @@ TEST_F(PlayerCreateTest, RidingSwitchesTheEngineConstraintsAndPlacesTheModels) {
     EXPECT_EQ(1u, count(printed(), "(c012)を(c012)にコンストレイン時、指定のエレメントＩＤ<pc>がありません>"));
     EXPECT_EQ(20.0f, owner_->actionController->mainPart->constraintOffset().y);
     // The carrier comes to the rider, and the rider's model takes the carrier's.
-    EXPECT_EQ(4.0f, carrier->position.x);
+    EXPECT_EQ(4.0f, carrier->getWorldPosition().x);
     for (SO::Actor* e : {carrierEngine, riderEngine}) {
         EXPECT_EQ(4.0f, e->GetModelObject()->GetMatrix()[3].x);
         EXPECT_EQ(2.0f, e->GetModelObject()->GetMatrix()[3].z);
@@ -847,8 +847,8 @@ TEST_F(PlayerCreateTest, RidingSwitchesTheEngineConstraintsAndPlacesTheModels) {
     EXPECT_FALSE(riderEngine->IsFollowJointMatrix());
     const Varn::Kiva::Engine::Math::Matrix44& m = riderEngine->GetModelObject()->GetMatrix();
     EXPECT_EQ(1.0f, m[1].y) << "upright";
-    EXPECT_EQ(owner_->position.x, m[3].x);
-    EXPECT_EQ(owner_->position.z, m[3].z);
+    EXPECT_EQ(owner_->getWorldPosition().x, m[3].x);
+    EXPECT_EQ(owner_->getWorldPosition().z, m[3].z);
     EXPECT_EQ(nullptr, owner_->actionController->linkedPart);
     owner_->actionController->mainPart->releaseActor();
     carrier->actionController->mainPart->releaseActor();

@@ -416,14 +416,14 @@ TEST_F(ModelTest, ThePlayerBuiltAtItsSavedPlaceTakesUpItsLadderOrLedgeStateOnce)
     actor_->charaSpecName = N("dressed");
     gPlayerHandle = actor_->handle();
     setPlayerHandleSource([] { return gPlayerHandle; });
-    actor_->position = Varn::Kiva::Engine::Math::Vector(3.0f, 0.0f, 4.0f, 1.0f);
+    actor_->setPosition(Varn::Kiva::Engine::Math::Vector(3.0f, 0.0f, 4.0f, 1.0f), false);
     struct Case {
         std::int32_t saved, state;
     };
     for (const Case& k : {Case{33, 34}, Case{35, 34}, Case{50, 50}, Case{7, 0}}) {
         actor_->fsmContext->changeState(0, 0, true);
         scene_->clearSavedState();
-        ASSERT_TRUE(scene_->storeSavedStateIfEmpty(k.saved, actor_->position));
+        ASSERT_TRUE(scene_->storeSavedStateIfEmpty(k.saved, actor_->getWorldPosition()));
         actor_->createModel(bit(13), nullptr);
         EXPECT_EQ(actor_->fsmContext->currentState(), k.state) << k.saved;
         EXPECT_EQ(scene_->savedStateAt(3.0f, 0.0f, 4.0f), 0) << k.saved;  // used once

@@ -47,7 +47,7 @@ protected:
         actors_.push_back(a->handle());
         engines_.push_back(std::make_unique<Varn::Kiva::Engine::Fw::SceneObject::Actor>("a", 1, nullptr));
         a->actionController->mainPart->bindEngineActor(engines_.back().get());
-        a->position = Varn::Kiva::Engine::Math::Vector(x, 0.0f, 0.0f, 1.0f);
+        a->setPosition(Varn::Kiva::Engine::Math::Vector(x, 0.0f, 0.0f, 1.0f), false);
         a->objectSize.x = 0.0f;
         a->objectFlagWord1 |= bit(31);
         return a;
@@ -87,14 +87,14 @@ TEST_F(DistanceTest, LevelsAreEnteredAtTheirThresholdsFromBothPoints) {
 TEST_F(DistanceTest, BothPointsMustBeFarAndALeftLevelWaitsForTheNextNearPass) {
     SceneActor* a = make(20.0f);
     // Far from the player, near the camera at the origin.
-    player_->position = Varn::Kiva::Engine::Math::Vector(-100.0f, 0.0f, 0.0f, 1.0f);
+    player_->setPosition(Varn::Kiva::Engine::Math::Vector(-100.0f, 0.0f, 0.0f, 1.0f), false);
     frame();
     EXPECT_EQ(a->distanceFlags, 0x4Eu);  // 15, 4, 18 and 8 are within 20 of both: bits 1, 2, 3 and 6
-    a->position.x = 100.0f;
+    a->setPosition({100.0f, 0.0f, 0.0f, 1.0f}, false);
     frame();
     EXPECT_EQ(a->distanceFlags & 0x7Fu, 0x7Fu);
     // Back near the camera: the near pass leaves levels, the far pass of the same frame keeps out.
-    a->position.x = 0.0f;
+    a->setPosition({0.0f, 0.0f, 0.0f, 1.0f}, false);
     frame();
     EXPECT_EQ(a->distanceFlags, 0u);
 }
@@ -122,7 +122,7 @@ TEST_F(DistanceTest, LevelsSwitchThePartsPhysicsFlagBits) {
         for (std::int32_t part : {0, 3})
             EXPECT_EQ(a->actionController->getPart(part)->physicsState.flagWord(0), c.far) << c.x << " part " << part;
         EXPECT_TRUE(a->actionController->mainPart->physicsState.disabled() == ((c.far & 0x10) != 0)) << c.x;
-        a->position.x = 0.0f;
+        a->setPosition({0.0f, 0.0f, 0.0f, 1.0f}, false);
         frame();
         EXPECT_EQ(a->actionController->mainPart->physicsState.flagWord(0), c.back) << c.x;
         EXPECT_EQ(a->actionController->getPart(3)->physicsState.flagWord(0), c.back) << c.x;
@@ -134,7 +134,7 @@ TEST_F(DistanceTest, LevelZeroHidesOthersAndMovesPartyMembersCollision) {
     SceneActor* a = make(30.0f);
     frame();
     EXPECT_NE(a->updateDisableMask & bit(6), 0u);
-    a->position.x = 0.0f;
+    a->setPosition({0.0f, 0.0f, 0.0f, 1.0f}, false);
     frame();
     EXPECT_EQ(a->updateDisableMask & bit(6), 0u);
 
@@ -143,7 +143,7 @@ TEST_F(DistanceTest, LevelZeroHidesOthersAndMovesPartyMembersCollision) {
     frame();
     EXPECT_EQ(party->actionController->mainPart->collisionGroup(), 19);
     EXPECT_EQ(party->updateDisableMask & bit(6), 0u);
-    party->position.x = 0.0f;
+    party->setPosition({0.0f, 0.0f, 0.0f, 1.0f}, false);
     frame();
     EXPECT_EQ(party->actionController->mainPart->collisionGroup(), 7);
 
@@ -192,7 +192,7 @@ TEST_F(DistanceTest, SceneFlagsBitTwentyOneAndAMissingPlayer) {
 
     const std::uint8_t before = a->distanceFlags, previousBefore = a->previousDistanceFlags;
     gPlayer = -1;
-    a->position.x = 0.0f;
+    a->setPosition({0.0f, 0.0f, 0.0f, 1.0f}, false);
     frame();  // no player: nothing changes
     EXPECT_EQ(a->distanceFlags, before);
     EXPECT_EQ(a->previousDistanceFlags, previousBefore);

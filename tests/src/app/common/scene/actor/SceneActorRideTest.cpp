@@ -47,13 +47,13 @@ protected:
 TEST_F(ActorRideTest, GettingOnSuspendsTheCarrierAndGettingOffReleasesItUpright) {
     SceneActor* carrier = make();
     SceneActor* rider = make();
-    rider->position = Varn::Kiva::Engine::Math::Vector(3.0f, 1.0f, 4.0f, 1.0f);
+    rider->setPosition(Varn::Kiva::Engine::Math::Vector(3.0f, 1.0f, 4.0f, 1.0f), false);
     rider->setCarrier(carrier->handle(), false, 'c');
     EXPECT_EQ(rider->ridingTarget, carrier->handle());
     EXPECT_EQ(carrier->rider, rider->handle());
     EXPECT_NE(carrier->fsmContext->flags() & ActorFsmContext::kFlagSuspended, 0u);
     EXPECT_EQ(rider->actionController->linkedPart, carrier->actionController->getPart(0));
-    EXPECT_EQ(carrier->position.x, 3.0f);  // the carrier takes the rider's place
+    EXPECT_EQ(carrier->getWorldPosition().x, 3.0f);  // the carrier takes the rider's place
     SceneActorActionPlayer* carrierMain = carrier->actionController->mainPart;
     EXPECT_TRUE(carrierMain->collisionGroupOverridden());
     EXPECT_EQ(carrierMain->collisionGroup(), 16);
@@ -102,27 +102,27 @@ TEST_F(ActorRideTest, GettingOffStopsShortOfAWallAndGettingOnSnapsToTheGround) {
     SceneActor* rider = make();
     rider->setCarrier(carrier->handle(), false, 'z');
     // The rider leaves at the origin, the carrier stands 2 away: the wall is 1 from the carrier.
-    carrier->position = Vector(2, 0, 0, 1);
+    carrier->setPosition(Vector(2, 0, 0, 1), false);
     rider->setCarrier(-1, false, 0);
-    EXPECT_NEAR(1.3f, rider->position.x, 1e-4f);
+    EXPECT_NEAR(1.3f, rider->getWorldPosition().x, 1e-4f);
     EXPECT_NEAR(1.3f, rider->pendingMatrix[3].x, 1e-4f);
     // Nothing between: where it sat.
     rider->setCarrier(carrier->handle(), false, 'z');
-    carrier->position = Vector(-2, 0, 0, 1);
+    carrier->setPosition(Vector(-2, 0, 0, 1), false);
     rider->setCarrier(-1, false, 0);
-    EXPECT_EQ(0.0f, rider->position.x);
+    EXPECT_EQ(0.0f, rider->getWorldPosition().x);
 
     rider->pendingMatrix[3] = Vector(5, 3, 0, 1);
-    rider->position = Vector(5, 3, 0, 1);
+    rider->setPosition(Vector(5, 3, 0, 1), false);
     rider->setCarrier(carrier->handle(), true, 'z');
-    EXPECT_NEAR(0.5f, carrier->position.y, 1e-4f);
-    EXPECT_NEAR(5.0f, carrier->position.x, 1e-4f);
+    EXPECT_NEAR(0.5f, carrier->getWorldPosition().y, 1e-4f);
+    EXPECT_NEAR(5.0f, carrier->getWorldPosition().x, 1e-4f);
     rider->setCarrier(-1, false, 0);
     // No ground within 10: the positions stay.
     rider->pendingMatrix[3] = Vector(5, 20, 0, 1);
-    rider->position = Vector(5, 20, 0, 1);
+    rider->setPosition(Vector(5, 20, 0, 1), false);
     rider->setCarrier(carrier->handle(), true, 'z');
-    EXPECT_EQ(20.0f, carrier->position.y);
+    EXPECT_EQ(20.0f, carrier->getWorldPosition().y);
     rider->setCarrier(-1, false, 0);
 
     delete wall;

@@ -183,7 +183,7 @@ TEST_F(ActorSoundTest, OnlyAnOutsiderInTheBattleToFieldHandOverRefusesBindings) 
 
 TEST_F(ActorSoundTest, WithoutAnEngineActorABoundSoundTakesThePositionOrIsReported) {
     SceneActor* a = make();
-    a->position = Varn::Kiva::Engine::Math::Vector(1.0f, 2.0f, 3.0f, 1.0f);
+    a->setPosition(Varn::Kiva::Engine::Math::Vector(1.0f, 2.0f, 3.0f, 1.0f), false);
     PlacedSound placed;
     const sound::SoundHandle handle(&placed, FixedName::fromText("se_step"));
     sound::IBind& bind = *a;

@@ -645,7 +645,7 @@ TEST_F(SceneActorTest, ThePlayersLastUpdateFillsAnEmptySavedStateOnce) {
     SceneActor* other = make();
     gPlayer = a->handle();
     PlayerSourceGuard guard([] { return gPlayer; });
-    a->position = {1.0f, 2.0f, 3.0f, 1.0f};
+    a->setPosition({1.0f, 2.0f, 3.0f, 1.0f}, false);
     a->fsmContext->changeState(34, 0, false);
     other->fsmContext->changeState(50, 0, false);
     other->postUpdate();  // not the player

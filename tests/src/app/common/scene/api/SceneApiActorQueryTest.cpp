@@ -264,9 +264,7 @@ TEST_F(SceneApiActorQueryTest, NearestActorsComeNearestFirstAndStopAtTheFirstEmp
     for (int i = 0; i < 3; ++i) {
         near[i] = api::CreateObject(kSceneObjectActor);
         SceneActor* a = scene_->findActor(near[i]);
-        // Placed where it stands; the stand-in position of the ground cast is not read.
         a->setPosition(Vector(distances[i], 0.0f, 0.0f, 1.0f), true);
-        a->position = {50.0f, 0.0f, 0.0f, 1.0f};
         a->stateFlags |= 1u << 30;  // materialised with its body
     }
     // The fixture's own actor has no body and never qualifies.

@@ -458,7 +458,7 @@ class SceneOccluderTest : public SceneCameraTest {
 protected:
     SceneActor* actorAt(const Vector& at) {
         SceneActor* a = scene_->findActor(scene_->createObject(kSceneObjectActor));
-        a->position = at;
+        a->setPosition(at, false);
         a->setFlagBits(SceneActor::kFlagFadeNearCamera, true);
         return a;
     }

@@ -50,8 +50,8 @@ protected:
         a->setRole(2);
         a->mainFlags = SceneActor::kMainCollision | SceneActor::kMainMovable;
         a->collisionWord = 1;  // one sphere
-        a->position = {x, y, 0.0f, 1.0f};
-        a->spherePositions[0] = a->position;
+        a->setPosition({x, y, 0.0f, 1.0f}, false);
+        a->spherePositions[0] = a->getWorldPosition();
         a->sphereRadii[0] = 0.1f;
         a->characterKind = 1;
         a->hasMoveControl = true;
@@ -197,7 +197,7 @@ TEST_F(SceneOverlapTest, HipAttachedActorsPlaceTheirProxyAndASeatedOneNearThePla
     for (const Case& c : cases) {
         gRan145.clear();
         SceneActor* player = makePlayer(c.playerX, 0.0f);
-        player->position.y = 0.5f;
+        player->setPosition({player->getWorldPosition().x, 0.5f, player->getWorldPosition().z, 1.0f}, false);
         SceneActor* a = npc(20.0f, 0.0f);
         a->characterKind = c.kind;
         a->stateName1 = FixedName::fromText(c.state);

@@ -53,7 +53,7 @@ protected:
         a->setFormCode(1);
         a->setFlagBits(SceneObject::kFlagActive, true);
         a->objectSize = {1.0f, 1.0f, 1.0f, 1.0f};
-        a->position = {x, 0.0f, 0.0f, 1.0f};
+        a->setPosition({x, 0.0f, 0.0f, 1.0f}, false);
         a->pushWeight = weight;
         a->actorFlags = actorFlags;
         a->onGround = false;
@@ -180,7 +180,7 @@ TEST_F(ScenePushOutTest, ProximityFindsWhatIsAheadWithinReach) {
                           {{0.0f, 0.0f, 3.0f, 1.0f}, false}};  // out of reach
     for (const Case& c : cases) {
         SceneActor* b = sphere(0.0f, 1.0f, 0);
-        b->position = c.at;
+        b->setPosition(c.at, false);
         b->collisionRadius = 0.3f;
         float nearest = 1.0e9f;
         a->nearestHandle = -1;
@@ -260,13 +260,13 @@ TEST_F(ScenePushOutTest, OnlyFarPartyMembersAreWarpedToTheirMarkers) {
     ASSERT_TRUE(farMember->isPartyMember(false));
     ASSERT_EQ(farEnemy->role(), 3);
     scene_->warpFarPartyMembers(FixedName::fromText("m0"), FixedName::fromText("m1"), 5.0f);
-    EXPECT_FLOAT_EQ(nearMember->position.x, 1.0f);
+    EXPECT_FLOAT_EQ(nearMember->getWorldPosition().x, 1.0f);
     EXPECT_EQ(nearMember->fadeRequests, 0);
-    EXPECT_FLOAT_EQ(npc->position.x, 20.0f);
-    EXPECT_FLOAT_EQ(farEnemy->position.x, 30.0f);
+    EXPECT_FLOAT_EQ(npc->getWorldPosition().x, 20.0f);
+    EXPECT_FLOAT_EQ(farEnemy->getWorldPosition().x, 30.0f);
     EXPECT_EQ(farEnemy->fadeRequests, 0);
-    EXPECT_FLOAT_EQ(farMember->position.x, 7.0f);  // the second member's marker
-    EXPECT_FLOAT_EQ(farMember->position.y, 1.0f);
+    EXPECT_FLOAT_EQ(farMember->getWorldPosition().x, 7.0f);  // the second member's marker
+    EXPECT_FLOAT_EQ(farMember->getWorldPosition().y, 1.0f);
     Matrix44 placed;
     farMember->getMatrix(&placed);  // placed at the marker, not only its stand-in
     EXPECT_FLOAT_EQ(placed.row[3].x, 7.0f);
@@ -276,6 +276,29 @@ TEST_F(ScenePushOutTest, OnlyFarPartyMembersAreWarpedToTheirMarkers) {
     EXPECT_FLOAT_EQ(farMember->fadeTime, 0.2669f);
     EXPECT_EQ(farMember->movementResets, 1);
     EXPECT_EQ(farMember->behaviourResets, 1);
+}
+
+TEST_F(ScenePushOutTest, TheWarpMeasuresAndPlacesTheMembersWhereTheyStand) {
+    // Placed only by their matrices: the distance is measured between placements.
+    SceneActor* player = sphere(0.0f, 1.0f, 0);
+    gPlayer = player->handle();
+    setPlayerHandleSource(&playerHandle);
+    setLayoutInstanceSource(&markers);
+    Matrix44 m;
+    Matrix44::makeTranslation(m, {40.0f, 0.0f, 0.0f, 1.0f});
+    player->setMatrix(m, 0, 1);
+    SceneActor* nearMember = sphere(0.0f, 1.0f, 0);
+    SceneActor* farMember = sphere(0.0f, 1.0f, 0);
+    nearMember->setRole(SceneObject::kRolePartyMember);
+    farMember->setRole(SceneObject::kRolePartyMember);
+    Matrix44::makeTranslation(m, {41.0f, 0.0f, 0.0f, 1.0f});
+    nearMember->setMatrix(m, 0, 1);
+    scene_->warpFarPartyMembers(FixedName::fromText("m0"), FixedName::fromText("m1"), 5.0f);
+    EXPECT_EQ(nearMember->fadeRequests, 0);
+    EXPECT_EQ(farMember->fadeRequests, 2);
+    EXPECT_FLOAT_EQ(nearMember->getWorldPosition().x, 41.0f);
+    EXPECT_FLOAT_EQ(farMember->getWorldPosition().x, 7.0f);  // the second member's marker
+    EXPECT_FLOAT_EQ(farMember->getWorldPosition().y, 1.0f);
 }
 
 TEST_F(ScenePushOutTest, GroundProbeCastsFromTwoAbove) {

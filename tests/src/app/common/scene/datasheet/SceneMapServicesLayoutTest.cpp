@@ -337,13 +337,13 @@ TEST_F(LayoutRequestTest, GatherFollowersPutsTheFirstTwoFarActorsOnTheirMarkers)
     for (float x : starts) {
         SceneObject* o = scene_->findObject(scene_->createObject(kSceneObjectActor));
         o->asActor()->readyBits = SceneActor::kStateReadyBits;  // the sync of a new matrix runs
-        o->asActor()->position = Vector(x, 0.0f, 0.0f, 1.0f);   // what the distance reads
+        o->asActor()->setPosition(Vector(x, 0.0f, 0.0f, 1.0f), false);
         scene_->post(0, false, 49, SceneValue16::ofInt(o->handle()), SceneValue16::ofInt(1));
         scene_->post(0, false, 62, SceneValue16::ofInt(o->handle()),
                      SceneValue16::ofVector(Vector(1, 0, 0, 1)));
         actors.push_back(o);
     }
-    scene_->findActor(gPlayer)->position = Vector(0.0f, 0.0f, 0.0f, 1.0f);
+    scene_->findActor(gPlayer)->setPosition(Vector(0.0f, 0.0f, 0.0f, 1.0f), false);
     scene_->runMainCommandLists();
     auto moving = [&](SceneObject* o) { return detail::moveControlOf(*o)->moveMode() != 0; };
     ASSERT_TRUE(moving(actors[0]));
@@ -378,7 +378,7 @@ TEST_F(LayoutRequestTest, GatherFollowersPutsTheFirstTwoFarActorsOnTheirMarkers)
         }
         Matrix44 near;
         actors[1]->getMatrix(&near);
-        EXPECT_FLOAT_EQ(near.row[3].x, 0.0f);  // never moved
+        EXPECT_FLOAT_EQ(near.row[3].x, 1.0f);  // never moved from its place
         EXPECT_TRUE(moving(actors[1]));
     }
     setPlayerHandleSource(nullptr);

@@ -44,7 +44,6 @@ protected:
     }
     void place(std::int32_t handle, const Vector& position) {
         SceneActor* a = this->scene_->findActor(handle);
-        a->position = position;
         a->setPosition(position, true);
     }
     SceneActor* actor(std::int32_t handle) { return this->scene_->findActor(handle); }

@@ -960,7 +960,6 @@ TEST_F(PathFindMaskTest, KindTwoSearchesWithTheActorsNodeMasks) {
 TEST_F(PathLookUpTest, WithoutARouteTheTargetUnitHeadsStraightUnlessAWallStandsBetween) {
     HiMovePathSearchTarget unit(PathSearchStorageManager::kDefaultCapacity, new HiMovePathSearchTargetStorageSolver);
     owner_->rename(FixedName::fromText("walker"));
-    owner_->position = at(0.1f);
     owner_->setPosition(at(0.1f), true);
     Vector goal;
     HiMovePathSearchTargetUpdateArgInfo args(&goal);

@@ -129,6 +129,11 @@ TEST_F(MoveControlTest, ToPointIgnoresSmallHeightAndArrivesReleasingTheTask) {
     EXPECT_NEAR(std::hypot(p.x - 3.0f, p.z - 4.0f), 0.0f, 0.1f);
     EXPECT_FLOAT_EQ(p.y, 0.0f);  // 0.5 below the goal was not climbed
     EXPECT_NEAR(n, 5.0f / 2.5f * 30.0f, 3.0f);
+    // Whoever asks the actor where it is hears where the move took it.
+    const Vector at = actor_->getWorldPosition();
+    EXPECT_FLOAT_EQ(at.x, p.x);
+    EXPECT_FLOAT_EQ(at.z, p.z);
+    EXPECT_FLOAT_EQ(at.w, 1.0f);
 }
 
 TEST_F(MoveControlTest, ToPointWithBrakingSnapsOntoTheGoal) {

@@ -187,6 +187,34 @@ struct Writer {
     }
 };
 
+TEST_F(SceneObjectTransformTest, AnActorStandsWhereItsPlacementPutsIt) {
+    auto* actor = scene_->findActor(scene_->createObject(kSceneObjectActor));
+    ASSERT_NE(actor, nullptr);
+    struct Case {
+        bool deferred;
+        bool byMatrix;
+        float x;
+    } cases[] = {{false, true, 3.0f}, {false, false, -2.0f}, {true, true, 6.0f}, {true, false, 8.0f}};
+    float before = 0.0f;
+    for (const Case& c : cases) {
+        calculating(c.deferred);
+        if (c.byMatrix)
+            actor->setMatrix(translation(c.x, 1.5f, 4.0f), 0, 1);
+        else
+            actor->setPosition({c.x, 1.5f, 4.0f, 1.0f}, false);
+        calculating(false);
+        // A deferred write shows at the sync, not before.
+        EXPECT_FLOAT_EQ(actor->getWorldPosition().x, c.deferred ? before : c.x) << c.x;
+        scene_->runMainCommandLists();
+        const Vector at = actor->getWorldPosition();
+        EXPECT_FLOAT_EQ(at.x, c.x);
+        EXPECT_FLOAT_EQ(at.y, 1.5f) << c.x;
+        EXPECT_FLOAT_EQ(at.z, 4.0f) << c.x;
+        EXPECT_FLOAT_EQ(at.w, 1.0f) << c.x;
+        before = c.x;
+    }
+}
+
 TEST_F(SceneObjectTransformTest, AGameThreadWritesDeferredWhileTheMainThreadSyncs) {
     Writer writer;
     writer.object = o_;

@@ -268,8 +268,8 @@ TEST_F(SnsCameraTest, ThePlayerHidesAndShowsAtOnceAndTheEndShowsEveryFadingActor
     const std::int32_t plain = scene::api::CreateObject(scene::kSceneObjectActor);
     for (std::int32_t h : {player, other}) scene_->findActor(h)->setFlagBits(scene::SceneActor::kFlagFadeNearCamera, true);
     scene_->findActor(player)->setRole(scene::SceneObject::kRolePlayer, true);
-    scene_->findActor(player)->position = Vector(0.0f, 0.0f, 40.0f, 1.0f);
-    scene_->findActor(other)->position = Vector(0.0f, 0.0f, 40.0f, 1.0f);
+    scene_->findActor(player)->setPosition(Vector(0.0f, 0.0f, 40.0f, 1.0f), false);
+    scene_->findActor(other)->setPosition(Vector(0.0f, 0.0f, 40.0f, 1.0f), false);
     GuiSnsCameraControl* c = make();
     takePosted();
     auto fadesOf = [&](std::int32_t handle) {
@@ -338,7 +338,7 @@ TEST_F(SnsCameraTest, ACarriersRiderFadesWithItAndEveryActorsFadesStepEachFrame)
     riderActor->setRole(scene::SceneObject::kRolePlayer, true);
     carrierActor->rider = rider;
     riderActor->ridingTarget = carrier;
-    carrierActor->position = riderActor->position = plainActor->position = Vector(0.0f, 0.0f, 40.0f, 1.0f);
+    for (scene::SceneActor* a : {carrierActor, riderActor, plainActor}) a->setPosition(Vector(0.0f, 0.0f, 40.0f, 1.0f), false);
     EXPECT_EQ(carrierActor->linkedObjectHandle(), rider);
     EXPECT_EQ(riderActor->attachHandle(), carrier);
     // A fade of channel 1 that falls from the first step on.
