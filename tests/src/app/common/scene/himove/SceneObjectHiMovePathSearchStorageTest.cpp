@@ -703,6 +703,21 @@ protected:
         scene_->enableApi();
     }
     PathFind* control(std::int32_t handle) { return HiMoveActors::control<PathFind>(handle); }
+    // An actor's interval phase comes from a counter of the whole process, so the tests that
+    // ran before move its route rechecks: it is put where no recheck over the distance falls
+    // within the coming frames (a frame has run: the scene knows its frame time).
+    void holdRechecks(std::int32_t handle, float distance, std::int32_t frames) {
+        const auto interval = std::int32_t(PathSearchStorageBuilder::recheckInterval(distance));
+        for (std::int32_t phase = 0; phase + frames < 256; ++phase) {
+            bool quiet = true;
+            for (std::int32_t k = 0; k < frames && quiet; ++k) quiet = !scene_->isIntervalFrame(phase + k, interval);
+            if (quiet) {
+                actor(handle)->serialNumber = std::uint8_t(phase);
+                return;
+            }
+        }
+        FAIL() << "no phase keeps the rechecks out of " << frames << " frames";
+    }
     // A frame of the controls, then the searches of the frame.
     void frame() {
         HiMoveActors::frame();
@@ -814,6 +829,8 @@ TEST_F(PathFindControlTest, KindThreeWaitsForItsTargetAndLeavesIdZeroUnanswered)
         EXPECT_EQ(0, c->phase);
         EXPECT_EQ(0, sheet_->getPathRequests()->count());
     }
+    // The first route's goal is looked up with its target, not by a recheck before it.
+    holdRechecks(a, 3.0f, 8);
     const std::int32_t leader = makeActor("leader", at(3.4f));
     for (int i = 0; i < 6 && c->phase == 0; ++i) frame();
     EXPECT_EQ(1, c->phase);
