@@ -133,6 +133,12 @@ std::int32_t SceneActor::getRootState() const {
     return actor->fsmContext ? actor->fsmContext->currentState() : -1;
 }
 
+std::int32_t SceneActor::getMotionStateValue() const {
+    // A machine that has entered no state yet (-1) counts as none.
+    const std::int32_t state = fsmContext ? fsmContext->currentState() : -1;
+    return state < 0 ? 0 : state;
+}
+
 std::int32_t SceneActor::getPreviousState() const {
     return fsmContext ? fsmContext->previousState() : -1;
 }

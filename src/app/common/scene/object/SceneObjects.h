@@ -1076,7 +1076,8 @@ public:
     // transform stays as its writers left it.
     void pullEngineMatrix(bool withRotation);
     std::int32_t getCharaKind() const { return characterKind; }
-    std::int32_t getMotionStateValue() const { return 0; }
+    // The current state of the actor's own state machine (no rider chain); 0 without one.
+    std::int32_t getMotionStateValue() const;
     bool isBodyFlagSet() const { return false; }
     // The player while the scene's player jump-cancel switch is on.
     bool refusesJump();

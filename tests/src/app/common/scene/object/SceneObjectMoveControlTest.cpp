@@ -1,6 +1,7 @@
 // The move control over a scene actor driven in fixed frame steps. The actor has no engine
 // body yet, so the fixture plays the body: after each update the position the control asked
 // for becomes the actor's position.
+#include <app/common/scene/actor/SceneActorFsm.h>
 #include <app/common/scene/object/SceneObjectMoveControl.h>
 
 #include "../SceneFixture.h"
@@ -276,6 +277,24 @@ TEST_F(MoveControlTest, SpeedClassesAndTheWalkThreshold) {
     EXPECT_FLOAT_EQ(move_.walkThreshold(), 0.11f);
     EXPECT_EQ(move_.speedClass(), 0);
     EXPECT_EQ(move_.previousSpeedClass(), 1);
+}
+
+TEST_F(MoveControlTest, AHigherSpeedLimitWaitsWhileTheActorStartsItsMove) {
+    move_.setMaxSpeed(2.0f);
+    move_.setSpeedLimit(6.0f);
+    ASSERT_NE(actor_->fsmContext, nullptr);
+    struct Case {
+        std::int32_t state;
+        float speed;
+    } cases[] = {{0, 6.0f}, {1, 2.0f}, {2, 6.0f}};
+    for (const Case& c : cases) {
+        actor_->fsmContext->changeState(c.state, 0, false);
+        EXPECT_EQ(actor_->getMotionStateValue(), c.state);
+        EXPECT_FLOAT_EQ(move_.getMaxSpeed(actor_), c.speed) << "state " << c.state;
+    }
+    // A lower limit holds in every state.
+    move_.setSpeedLimit(1.0f);
+    EXPECT_FLOAT_EQ(move_.getMaxSpeed(actor_), 1.0f);
 }
 
 TEST_F(MoveControlTest, SpeedMultiplierRamps) {
