@@ -47,16 +47,6 @@ Matrix44 identity() {
     return m;
 }
 
-// Half a turn about the matrix's own vertical axis: its side and forward axes reverse.
-Matrix44 halfTurn(Matrix44 m) {
-    for (int r : {0, 2}) {
-        m[r].x = -m[r].x;
-        m[r].y = -m[r].y;
-        m[r].z = -m[r].z;
-    }
-    return m;
-}
-
 void setBit(std::uint32_t& word, std::uint32_t bit, bool on) { word = on ? word | bit : word & ~bit; }
 
 std::uint32_t sendViewMask(std::int32_t id, const FieldAi& a) {
@@ -188,24 +178,7 @@ ai::FieldAiFactor* UnbindAiFactor(const FixedName& key) {
 
 void FindAiFactorNear(FixedName* outKey, Matrix44* outMatrix, const Vector& position, float radius,
                       std::int32_t flags) {
-    FieldAiFactorManager* m = factors();
-    FieldAiFactor* f = m ? m->findNear(position, radius, flags) : nullptr;
-    if (!f) return;
-    *outKey = f->key;
-    const ai::FieldAiFactorGenerator fallback;
-    const ai::FieldAiFactorGenerator& generator = f->generator ? *f->generator : fallback;
-    if (flags & FieldAiFactorManager::kSearchMarked) {
-        *outMatrix = halfTurn(generator.matrixFor(*f));
-        return;
-    }
-    f->busy = 0;
-    f->bound = FieldAiFactor::kReservedByNear;
-    if (flags & FieldAiFactorManager::kSearchIdle) {
-        *outMatrix = generator.matrixFor(*f);
-        return;
-    }
-    f->flags |= FieldAiFactor::kFlagReserved7;
-    *outMatrix = halfTurn(generator.matrixFor(*f));
+    if (FieldAiFactorManager* m = factors()) m->findDestinationPoint(position, radius, flags, outKey, outMatrix, true);
 }
 
 void BindObjectAiFactor(std::int32_t id, FixedName* key, std::int32_t keep) {

@@ -12,6 +12,19 @@ float distance(const Vector& a, const Vector& b) {
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
+constexpr std::uint8_t kOccupyWait = 30;
+constexpr std::uint8_t kStandingChance = 30;  // of 30: a standing point is always taken
+
+// Half a turn about the matrix's own vertical axis: its side and forward axes reverse.
+Matrix44 halfTurn(Matrix44 m) {
+    for (int r : {0, 2}) {
+        m[r].x = -m[r].x;
+        m[r].y = -m[r].y;
+        m[r].z = -m[r].z;
+    }
+    return m;
+}
+
 }  // namespace
 
 Matrix44 FieldAiFactorGenerator::matrixFor(const FieldAiFactor& factor) const { return factor.matrix; }
@@ -76,9 +89,10 @@ FieldAiFactor* FieldAiFactorManager::findByKey(const FixedName& key) {
     return nullptr;
 }
 
-FieldAiFactor* FieldAiFactorManager::findNear(const Vector& position, float radius, std::int32_t flags) {
+FieldAiFactor* FieldAiFactorManager::findNear(const Vector& position, float radius, std::int32_t flags,
+                                              bool pointsOnly) {
     for (std::int32_t slot = 0; slot < kCapacity; ++slot) {
-        if (!used_[slot]) continue;
+        if (!used_[slot] || (pointsOnly && !factors_[slot].named)) continue;
         FieldAiFactor& f = factors_[slot];
         const float d = distance(f.matrix[3], position);
         if (d > radius) continue;
@@ -97,6 +111,131 @@ FieldAiFactor* FieldAiFactorManager::findNear(const Vector& position, float radi
         return &f;
     }
     return nullptr;
+}
+
+FieldAiFactor* FieldAiFactorManager::findNamed(const FixedName& name, std::int32_t kind) {
+    if (name.isEmpty()) return nullptr;
+    FieldAiFactor* f = findByKey(name);
+    return f != nullptr && f->kind == kind ? f : nullptr;
+}
+
+std::uint32_t FieldAiFactorManager::addNamed(const FixedName& name, std::int32_t kind, const Matrix44& matrix,
+                                             std::uint32_t flags) {
+    if (name.isEmpty() || findByKey(name) != nullptr) return 0;
+    const std::uint32_t id = createFactor(kind, &pointGenerator, matrix, 0.0f, -1, 0, 0, -1, flags);
+    if (FieldAiFactor* f = getFactor(id)) f->key = name;
+    return id;
+}
+
+std::uint32_t FieldAiFactorManager::addPoint(const FixedName& name, const Matrix44& matrix, PointFamily family) {
+    // Standing and idle points are left to their own searches: the free search passes them.
+    const std::uint32_t flags = family == PointFamily::kStanding ? FieldAiFactor::kFlagNearSearch | FieldAiFactor::kFlagNoFree
+                                : family == PointFamily::kIdle   ? FieldAiFactor::kFlagNoFree
+                                                                 : 0u;
+    const std::uint32_t id = addNamed(name, kKindPoint, matrix, flags);
+    if (FieldAiFactor* f = getFactor(id)) {
+        f->named = true;
+        f->chance = family == PointFamily::kStanding ? kStandingChance : 0;
+        f->type = family == PointFamily::kIdle ? 1 : 0;
+    }
+    return id;
+}
+
+std::uint32_t FieldAiFactorManager::addInterestPoint(const FixedName& name, const std::uint8_t* record,
+                                                     const void* owner, const Matrix44& matrix) {
+    const std::uint32_t id = addNamed(name, kKindInterest, matrix, FieldAiFactor::kFlagNoFree);
+    if (FieldAiFactor* f = getFactor(id)) {
+        f->record = record;
+        f->owner = owner;
+    }
+    return id;
+}
+
+std::uint32_t FieldAiFactorManager::addMapInterestPoint(const FixedName& name, const std::uint8_t* record,
+                                                        const Matrix44& matrix) {
+    return addInterestPoint(name, record, nullptr, matrix);
+}
+
+bool FieldAiFactorManager::removeInterestPoint(const FixedName& name) {
+    FieldAiFactor* f = findNamed(name, kKindInterest);
+    return f != nullptr && releaseFactor(f->id);
+}
+
+std::uint32_t FieldAiFactorManager::addFactor(const void* owner, const void* factor, const Matrix44& matrix,
+                                              float priority, std::int32_t target, std::int32_t kind, float time) {
+    const std::uint32_t id = createFactor(kind, nullptr, matrix, 0.0f, target, 0, 0, -1, FieldAiFactor::kFlagNoFree);
+    if (FieldAiFactor* f = getFactor(id)) {
+        f->owner = owner;
+        f->object = factor;
+        f->priority = priority;
+        f->time = time;
+    }
+    return id;
+}
+
+FieldAiFactor* FieldAiFactorManager::findByObject(const void* factor) {
+    if (factor == nullptr) return nullptr;
+    for (std::int32_t slot = 0; slot < kCapacity; ++slot)
+        if (used_[slot] && factors_[slot].object == factor) return &factors_[slot];
+    return nullptr;
+}
+
+bool FieldAiFactorManager::findDestinationPoint(const Vector& position, float radius, std::int32_t mode,
+                                                FixedName* name, Matrix44* matrix, bool anyFactor) {
+    FieldAiFactor* f = findNear(position, radius, mode, !anyFactor);
+    if (f == nullptr) return false;
+    *name = f->key;
+    const FieldAiFactorGenerator fallback;
+    const FieldAiFactorGenerator& generator = f->generator != nullptr ? *f->generator : fallback;
+    if (mode & kSearchMarked) {
+        *matrix = halfTurn(generator.matrixFor(*f));
+        return true;
+    }
+    f->busy = 0;
+    f->bound = FieldAiFactor::kReservedByNear;
+    if (mode & kSearchIdle) {
+        *matrix = generator.matrixFor(*f);
+        return true;
+    }
+    f->flags |= FieldAiFactor::kFlagReserved7;
+    *matrix = halfTurn(generator.matrixFor(*f));
+    return true;
+}
+
+bool FieldAiFactorManager::claimPoint(const FixedName& name, std::intptr_t owner, bool flag) {
+    FieldAiFactor* f = findNamed(name, kKindPoint);
+    if (f == nullptr || f->bound != FieldAiFactor::kFree) return false;
+    f->bound = owner;
+    f->busy = 0;
+    if (flag) f->flags |= FieldAiFactor::kFlagBindExtra;
+    return true;
+}
+
+bool FieldAiFactorManager::releasePoint(const FixedName& name) {
+    FieldAiFactor* f = findNamed(name, kKindPoint);
+    if (f == nullptr) return false;
+    f->bound = FieldAiFactor::kFree;
+    f->busy = 0;
+    f->wait = 0;
+    f->flags &= ~(FieldAiFactor::kFlagReserved7 | FieldAiFactor::kFlagBindExtra);
+    return true;
+}
+
+bool FieldAiFactorManager::occupyPoint(const FixedName& name, std::intptr_t handle, bool wait) {
+    FieldAiFactor* f = findNamed(name, kKindPoint);
+    if (f == nullptr) return false;
+    f->bound = handle;
+    f->wait = wait ? kOccupyWait : 0;
+    return true;
+}
+
+bool FieldAiFactorManager::pointExists(const FixedName& name) { return findNamed(name, kKindPoint) != nullptr; }
+
+std::int32_t FieldAiFactorManager::removePoints() {
+    std::int32_t n = 0;
+    for (std::int32_t slot = 0; slot < kCapacity; ++slot)
+        if (used_[slot] && factors_[slot].named && releaseFactor(factors_[slot].id)) ++n;
+    return n;
 }
 
 std::int32_t FieldAiFactorManager::activeCount() const {
