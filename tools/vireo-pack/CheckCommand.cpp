@@ -2360,6 +2360,8 @@ int checkCommand(const char* dataDir) {
         checker.print(checker.eventBoxes.front().first + ":events", Result{"event-boxes", checkEventBoxes(checker)});
     if (!checker.sheetsFailed)
         for (const auto& [where, why] : checkNpcRows(checker.npcRows)) checker.print(where, Result{"npc-rows", why});
+    if (!checker.sheetsFailed)
+        for (const auto& [where, why] : checkNpcPlaces(checker.npcRows)) checker.print(where, Result{"npc-places", why});
     for (const auto& [pack, blocks] : checker.pathBlockVersions)
         checker.print(pack + ":collision", Result{"path-collision", checkPathCollisionVersions(checker, blocks)});
     if (checker.failed.empty()) return 0;

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 
 #include "ClassPackWriter.h"
@@ -194,9 +195,13 @@ void NpcRowData::take(const std::string& packagePath, const std::string& name, c
     if (name == "r_npc_def") definitions = bytes;
     if (name == "r_talk") talk = bytes;
     if (name == "r_charaspec") charaSpecs = bytes;
-    if (name == "r_npcinte_def") interests = bytes;
+    if (name == "r_npcinte_def") {
+        interests = bytes;
+        interestsPath = packagePath + ":" + name;
+    }
     if (name == "r_succession") successions = bytes;
     if (isHomePositionSheet(name)) {
+        if (pointsPath.empty()) pointsPath = packagePath + ":" + name;
         Mapped sheet(name.c_str(), bytes);
         for (std::int32_t row = 0; sheet.ok && row < sheet.body.getRowCount(); ++row) {
             FixedName rowName;
@@ -278,6 +283,47 @@ std::vector<std::pair<std::string, std::string>> checkNpcRows(const NpcRowData& 
             if (!missing.empty()) lines.emplace_back(sheet.path, std::string("row ") + name.c_str() + ": " + joined(missing));
         }
         if (lines.size() == before) lines.emplace_back(sheet.path, std::string());
+    }
+    return lines;
+}
+
+std::vector<std::pair<std::string, std::string>> checkNpcPlaces(const NpcRowData& data) {
+    std::vector<std::pair<std::string, std::string>> lines;
+    if (!data.interests.empty()) {
+        constexpr std::uint32_t kRowBytes = 8, kSlots = 64;
+        Mapped rows("r_npcinte_def", data.interests);
+        std::vector<std::string> bad;
+        std::map<std::uint32_t, std::string> slots;
+        for (std::int32_t row = 0; rows.ok && row < rows.body.getRowCount(); ++row) {
+            FixedName name;
+            rows.body.getRowName(&name, row);
+            std::uint32_t size = 0;
+            const std::uint8_t* record = rows.body.getRowData(row, &size);
+            const std::string which = std::string("row ") + name.c_str() + ": ";
+            if (record == nullptr || size < kRowBytes) {
+                bad.push_back(which + "shorter than its " + std::to_string(kRowBytes) + " bytes");
+                continue;
+            }
+            const std::uint32_t slot = ds::readRecordWord(record, 1) & 0xFFFFu;
+            if (slot >= kSlots) {
+                bad.push_back(which + "its slot " + std::to_string(slot) + " lies past the 64 interest slots (0-63)");
+            } else if (!slots.emplace(slot, name.c_str()).second) {
+                bad.push_back(which + "its slot " + std::to_string(slot) + " is row " + slots[slot] + "'s too");
+            }
+        }
+        lines.emplace_back(data.interestsPath, rows.ok ? joined(bad) : "the sheet reader refuses it");
+    }
+    if (!data.pointsPath.empty()) {
+        std::vector<std::string> bad;
+        for (const std::string& name : data.points) {
+            if (name.size() < 3 || name[2] != '_' || (name.compare(0, 2, "mp") != 0 && name.compare(0, 2, "ms") != 0 &&
+                                                      name.compare(0, 2, "mi") != 0))
+                continue;
+            const bool numbered = name.size() == 5 && name[3] >= '0' && name[3] <= '1' && name[4] >= '0' &&
+                                  name[4] <= '9' && (name[3] - '0') * 10 + (name[4] - '0') < 16;
+            if (!numbered) bad.push_back("the AI point " + quoted(name) + " is not numbered 00-15");
+        }
+        lines.emplace_back(data.pointsPath, joined(bad));
     }
     return lines;
 }

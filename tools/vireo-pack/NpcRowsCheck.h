@@ -29,7 +29,9 @@ struct NpcRowData {
     };
     std::vector<Sheet> sheets;  // the npcsch and npcai sheets
     Bytes definitions, talk, charaSpecs, interests, successions;
+    std::string interestsPath;     // where r_npcinte_def was found
     std::set<std::string> points;  // the home-position sheets' row names
+    std::string pointsPath;        // the first home-position sheet
     std::deque<std::pair<std::string, Bytes>> textTables;  // stem, bytes
     // A text table or class pack the check refused (its own line names it): the texts or
     // scripts are not checked against the rest.
@@ -46,5 +48,12 @@ struct NpcRowData {
 // The check's lines, in sheet order: (where, why), why empty for a sheet whose rows are sound;
 // a sheet with bad rows gives one line for each ("row <name>: ...").
 std::vector<std::pair<std::string, std::string>> checkNpcRows(const NpcRowData& data);
+
+// The interest definitions (r_npcinte_def: name, then the slot in the low 16 bits of word 1):
+// each row 8 bytes at least, its slot one of the 64 (0-63) and no other row's. The home
+// positions that name AI points of the population ("mp_", "ms_" and "mi_": free, standing and
+// idle points) are numbered 00-15, as no other is looked for. Lines as checkNpcRows gives them;
+// none for data that holds neither.
+std::vector<std::pair<std::string, std::string>> checkNpcPlaces(const NpcRowData& data);
 
 }  // namespace vireo::pack

@@ -274,6 +274,11 @@ bool MissionNpc::isObjectNameFree(IMissionNpcWorld& world, std::int32_t index) {
 }
 
 void MissionNpc::unbindEntry(IMissionNpcWorld& world) {
+    // A pending NPC's step may have taken its AI's interests again: they are registered under
+    // the entry's name, which the NPC gives up here, so nothing could remove them later.
+    world.removeInterestPoint(objectName);
+    world.removeInterestPoint(MissionNpcManager::interestKey(objectName, true));
+    goal.bindInterest = goal.bindInterest2 = FixedName{};
     boundIndex = ownIndex;
     objectName = formName("en_npc_%04d", ownIndex + 1);
     debugPrintf("D-MissionNpc      : %s - %s\n", instance.c_str(), objectName.c_str());

@@ -118,7 +118,7 @@ struct MissionNpc {
     // Whether no field object is named "en_npc_%04d" of index + 1001 (logged either way).
     static bool isObjectNameFree(IMissionNpcWorld& world, std::int32_t index);
     // Back to the own index under the parked name "en_npc_%04d" of own index + 1, renamed in the
-    // field, the placeholder released.
+    // field, the placeholder released; the interest points under the entry's name removed.
     void unbindEntry(IMissionNpcWorld& world);
     // With a definition the database character takes its spec and the field object is
     // refreshed; the placeholder goes, the step starts at state 1; the script task id.

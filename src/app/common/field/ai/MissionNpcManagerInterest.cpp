@@ -11,7 +11,8 @@ using namespace detail;
 
 namespace {
 constexpr std::uint32_t kDataCode = 19;
-constexpr PackedField kInterestSlotField = {13, 7, 16};
+// The slot index: the low 16 bits of the row's second word (an 8-byte row: name, index).
+constexpr PackedField kInterestSlotField = {1, 0, 16};
 
 void remove(NpcInterestList& l, NpcInterest* n) { unlink(l, n, &NpcInterestList::head, &NpcInterestList::tail); }
 void append(NpcInterestList& l, NpcInterest* n) { pushBack(l, n, &NpcInterestList::head, &NpcInterestList::tail); }

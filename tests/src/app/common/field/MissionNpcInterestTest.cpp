@@ -1,5 +1,6 @@
 // The map interest points of the mission NPC manager: the merge of two sorted name lists, the
 // slots the points reference, and a row whose slot index lies past the slots.
+#include <app/common/ds/Datasheet.h>
 #include <app/common/field/ai/MissionNpcManager.h>
 #include <app/common/scene/datasheet/SceneDataSheet2.h>
 #include <gtest/gtest.h>
@@ -9,10 +10,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "KvqWriter.h"
 #include "MissionNpcWorldDouble.h"
 
 namespace vireo::field::ai {
@@ -44,12 +47,13 @@ protected:
         capture_.Clear();
     }
     void TearDown() override { setDebugOptionBits(kDebugLogWord, kDebugLogSwitch, logWasOn_); }
-    // An interest row whose slot index (word 13, bits 7-22) is slot.
+    // An interest row whose slot index (the low 16 bits of word 1) is slot; the high bits
+    // of that word are set, as they belong to no slot.
     void addRow(const std::string& name, std::uint32_t slot) {
         Row& r = rows_[name];
         r.fill(0);
-        const std::uint32_t w = slot << 7;
-        for (int b = 0; b < 4; ++b) r[13 * 4 + b] = std::uint8_t(w >> (8 * b));
+        const std::uint32_t w = 0xA5A50000u | slot;
+        for (int b = 0; b < 4; ++b) r[1 * 4 + b] = std::uint8_t(w >> (8 * b));
         world_.interestRows[name] = r.data();
     }
     void apply(const std::vector<FixedName>& previous, const std::vector<FixedName>& next) {
@@ -112,6 +116,33 @@ TEST_F(MissionNpcInterestTest, SlotIndexPastTheSlotsIsReportedAndRegisteredWitho
     EXPECT_EQ(manager_->freeInterests(), MissionNpcManager::kInterestNodes);
 }
 
+// A loaded row of one word holds no slot word: the point stands without a slot, reported, and
+// nothing past the row is read.
+TEST_F(MissionNpcInterestTest, ALoadedRowTooShortForItsSlotWordStandsWithoutASlot) {
+    ds::DatasheetManager::createInstance();
+    pack::KvqSheet sheet;
+    std::string error;
+    ASSERT_TRUE(pack::parseKvqText("sheet t_inte\nversion 1\nfield sName\nrow shortrow shortrow\n", &sheet, &error))
+        << error;
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(pack::buildKvq(sheet, false, &bytes, &error)) << error;
+    auto* package = new std::uint8_t[bytes.size()];
+    std::memcpy(package, bytes.data(), bytes.size());
+    ds::DatasheetManager* m = ds::DatasheetManager::instance();
+    ASSERT_EQ(0, m->addSheet(FixedName::fromText("t_inte"), FixedName{}, package, std::uint32_t(bytes.size()),
+                             {1, 12, nullptr, nullptr, 0}, false));
+    world_.interestRows["shortrow"] = m->find(FixedName::fromText("t_inte"))->findRecord(FixedName::fromText("shortrow"));
+    ASSERT_NE(world_.interestRows["shortrow"], nullptr);
+    apply({}, sorted({"shortrow"}));
+    EXPECT_NE(capture_.Text().find("NpcInterest row short [shortrow]"), std::string::npos) << capture_.Text();
+    ASSERT_EQ(used(), (std::vector<std::string>{"shortrow"}));
+    EXPECT_EQ(manager_->usedInterests().head->slot, -1);
+    EXPECT_TRUE(world_.slotUses.empty());
+    apply(sorted({"shortrow"}), {});
+    world_.interestRows.erase("shortrow");
+    ds::DatasheetManager::destroyInstance();
+}
+
 TEST_F(MissionNpcInterestTest, ResetReturnsEveryNode) {
     apply({}, sorted({"a", "b"}));
     manager_->resetPopulation();
@@ -136,6 +167,22 @@ TEST_F(MissionNpcInterestTest, NpcPointsTakeTheOwnersNameAndItsSecondKey) {
     const FixedName full = FixedName::fromText("abcdefghijklmno");
     EXPECT_STREQ("abcdefghijklmna", MissionNpcManager::interestKey(full, true).c_str());
     EXPECT_FALSE(MissionNpcManager::interestKey(full, true) == MissionNpcManager::interestKey(full, false));
+}
+
+// An NPC leaving its entry gives up the entry's name: the interest points registered under it
+// (and its second key) go with it, and its next entry's AI registers its own again.
+TEST_F(MissionNpcInterestTest, LeavingItsEntryRemovesTheNpcsInterestPoints) {
+    MissionNpc npc;
+    npc.instance = FixedName::fromText("en_npc_0001");
+    npc.init(0);
+    npc.objectName = FixedName::fromText("en_npc_1008");
+    npc.setInterestPoint(world_, false, FixedName::fromText("a"));
+    npc.goal.bindInterest = FixedName::fromText("a");
+    world_.interestPosts.clear();
+    npc.unbindEntry(world_);
+    EXPECT_EQ(world_.interestPosts, (std::vector<std::string>{"-en_npc_1008", "-en_npc_1008a"}));
+    EXPECT_TRUE(npc.goal.bindInterest.isEmpty());
+    EXPECT_STREQ("en_npc_0001", npc.objectName.c_str());
 }
 
 }  // namespace

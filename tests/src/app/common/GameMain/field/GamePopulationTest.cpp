@@ -772,8 +772,7 @@ TEST_F(GamePopulationTest, TheWorldMarksAndRenamesTheNpcsFieldObject) {
 
 // The demo's interest definitions answer the NPCs' interests: a named interest takes its row
 // and a node, an NPC's own point gets the row, and a name the sheet lacks takes nothing and is
-// reported. The demo's rows are two words, too short for the slot word: no slot, and nothing
-// past the row is read.
+// reported. The demo's row holds its slot (63) in the low bits of its second word.
 TEST_F(GamePopulationTest, ANamedInterestTakesItsRowFromTheInterestDefinitions) {
     struct InterestWorld : GameMissionNpcWorld {
         std::vector<std::pair<std::string, const std::uint8_t*>> points;
@@ -797,9 +796,9 @@ TEST_F(GamePopulationTest, ANamedInterestTakesItsRowFromTheInterestDefinitions) 
     ASSERT_EQ(1u, world.points.size());
     EXPECT_EQ("look_demo", world.points[0].first);
     EXPECT_NE(nullptr, world.points[0].second);
-    EXPECT_TRUE(world.slots.empty());
+    EXPECT_EQ(std::vector<std::int32_t>{63}, world.slots);
     ASSERT_NE(nullptr, npcs->usedInterests().head);
-    EXPECT_EQ(-1, npcs->usedInterests().head->slot);
+    EXPECT_EQ(63, npcs->usedInterests().head->slot);
     EXPECT_EQ(MissionNpcManager::kInterestNodes - 1, npcs->freeInterests());
 
     const bool logWasOn = (debugOptionWord(kDebugLogWord) & kDebugLogSwitch) != 0;
