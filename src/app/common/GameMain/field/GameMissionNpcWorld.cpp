@@ -427,6 +427,12 @@ bool GameMissionNpcWorld::isWorldClockHeld() {
     return (field::FieldWorldTimerManager::instance().stateWord() & kClockFastForward) != 0;
 }
 
+bool GameMissionNpcWorld::isWorldClockFastForwarding() { return isWorldClockHeld(); }
+
+bool GameMissionNpcWorld::hasActorMotion(std::int32_t handle, const FixedName& motion) {
+    return handle >= 0 && !motion.isEmpty() && scene::api::HasActorMotion(handle, motion) > 0;
+}
+
 GameMissionNpcWorld& gameMissionNpcWorld() {
     static GameMissionNpcWorld world;
     return world;
@@ -657,6 +663,52 @@ bool GameMissionNpcWorld::holdsRowName(field::ai::NpcRowName kind, const FixedNa
 const std::uint8_t* GameMissionNpcWorld::findInterestRow(const FixedName& name) {
     const ds::Datasheet* sheet = scene::getCurrentSheetTable(scene::SceneDataSheet::kTableInterestDef);
     return sheet == nullptr || name.isEmpty() ? nullptr : sheet->findRecord(name);
+}
+
+namespace {
+field::ai::FieldAiFactorManager* interestFactors() {
+    field::FieldObjectManager* objects = field::FieldObjectManager::getInstance();
+    return objects != nullptr ? &objects->aiFactors() : nullptr;
+}
+}  // namespace
+
+void GameMissionNpcWorld::addMapInterestPoint(const FixedName& name, const std::uint8_t* row) {
+    // A map interest stands at the home position of its name; without one it marks no place.
+    Matrix44 at;
+    if (!homeMatrix(name, &at)) at.setIdentity();
+    if (field::ai::FieldAiFactorManager* factors = interestFactors()) factors->addMapInterestPoint(name, row, at);
+}
+
+void GameMissionNpcWorld::addInterestPoint(const FixedName& key, const std::uint8_t* row) {
+    // An NPC's point is registered under its object name (the second under that name and
+    // "a"): it stands where the NPC's field object stands, which owns it.
+    field::FieldObjectManager* objects = field::FieldObjectManager::getInstance();
+    field::ai::FieldAiFactorManager* factors = interestFactors();
+    if (objects == nullptr || factors == nullptr) return;
+    std::int32_t id = objects->findObjectId(key);
+    const std::size_t length = std::strlen(key.c_str());
+    if (id < 0 && length > 1 && key.chars[length - 1] == 'a') {
+        FixedName owner = key;
+        owner.chars[length - 1] = '\0';
+        id = objects->findObjectId(owner);
+    }
+    Matrix44 at;
+    at.setIdentity();
+    field::FieldObject* object = id >= 0 ? objects->getObject(id) : nullptr;
+    if (object != nullptr) field::api::GetObjectMatrix(id, &at);
+    factors->addInterestPoint(key, row, object, at);
+}
+
+void GameMissionNpcWorld::removeInterestPoint(const FixedName& name) {
+    if (field::ai::FieldAiFactorManager* factors = interestFactors()) factors->removeInterestPoint(name);
+}
+
+void GameMissionNpcWorld::referenceInterestSlot(std::int32_t slot) {
+    if (scene::SceneDataSheet* sheet = scene::getCurrentDataSheet()) sheet->acquireInterest(slot);
+}
+
+void GameMissionNpcWorld::releaseInterestSlot(std::int32_t slot) {
+    if (scene::SceneDataSheet* sheet = scene::getCurrentDataSheet()) sheet->releaseInterest(slot);
 }
 
 void GameMissionNpcWorld::callEntryScript(const FixedName& cls, const FixedName& method, const FixedName& argument) {

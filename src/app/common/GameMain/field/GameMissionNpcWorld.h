@@ -55,6 +55,9 @@ public:
     std::int64_t worldTimeTicks() override;
     // While the world clock fast-forwards (bit 3 of its state word) NPCs neither appear nor move.
     bool isWorldClockHeld() override;
+    bool isWorldClockFastForwarding() override;
+    // Whether the actor's model holds the motion (the scene's answer).
+    bool hasActorMotion(std::int32_t handle, const FixedName& motion) override;
 
     // The mission NPCs' bodies. The map's layout parks no field objects for the pool: a started
     // NPC's field object is made with the definition's spec under its bound name, its activation
@@ -85,6 +88,14 @@ public:
     bool holdsRowName(field::ai::NpcRowName kind, const FixedName& cls, const FixedName& name) override;
     // An interest is a row of the current scene's interest definitions; null without one.
     const std::uint8_t* findInterestRow(const FixedName& name) override;
+    // The interest points go to the field's AI factor pool (a map's at the home position of
+    // its name, an NPC's where its field object stands), their slots to the current scene
+    // data sheet's interest uses.
+    void addMapInterestPoint(const FixedName& name, const std::uint8_t* row) override;
+    void addInterestPoint(const FixedName& key, const std::uint8_t* row) override;
+    void removeInterestPoint(const FixedName& name) override;
+    void referenceInterestSlot(std::int32_t slot) override;
+    void releaseInterestSlot(std::int32_t slot) override;
     // A schedule's check script: the static method of the NPC's or object's class among the
     // loaded scripts, run to its end with the one name, while the cinema controller knows a
     // field AI script is running (its answer decides nothing).
@@ -143,8 +154,10 @@ public:
     // The mob NPCs (GameMissionNpcWorldMobs.cpp): a started mob gets a field object of its
     // list's spec, its activation shows the scene object at its place once the spec's resources
     // are in (its task stays valid until then), and the field object goes when it leaves. Its
-    // places are the map's mob points, home positions "mp_00" .. "mp_15", one mob to a point.
-    // No mob is shown while the zone is being made.
+    // places are the map's AI points in the field's AI factor pool, taken from the zone's home
+    // positions "mp_NN" (free points, one mob to a point), "ms_NN" (standing points) and
+    // "mi_NN" (idle points), NN 00-15. No mob is shown while the zone is being made. A group
+    // conversation joins the pool as an NPC factor, and its members walk to their leader.
     bool canActivateMob(const field::ai::MobNpc& mob) override;
     void startMob(field::ai::MobNpc& mob) override;
     std::int32_t registerActivation(const FixedName& name) override;
@@ -152,7 +165,12 @@ public:
     void resetMob(field::ai::MobNpc& mob) override;
     bool findDestinationPoint(const float around[3], float radius, std::int32_t mode, FixedName* point,
                               Varn::Kiva::Engine::Math::Matrix44* matrix) override;
+    void occupyPoint(const FixedName& point, std::int32_t mode) override;
     void releasePoint(const FixedName& point) override;
+    bool claimPoint(const FixedName& point) override;
+    bool pointExists(const FixedName& point) override;
+    void addGroupFactor(field::ai::GroupFactor& factor) override;
+    void updateMob(field::ai::MobNpc& mob, bool frozen) override;
     static constexpr std::uint32_t kMobBodyTaskBase = 0x7D000000u;
     bool awaitMobBody(std::int32_t index);
     static void forgetMobBodies();

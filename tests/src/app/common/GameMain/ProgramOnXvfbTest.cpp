@@ -951,14 +951,14 @@ TEST_F(ProgramSettlementOnXvfb, SheOpensTheChestOnHerWayAndBuysAtTheStallKeepers
 }
 
 // The settlement's townsfolk: a new game's field shows the four passers-by of the mob area's
-// list, each at a mob point of its own round the square west of the crates (a new game's
+// list, each at an AI point of its own in their corner south-west of the crates (a new game's
 // clock stands at midnight, when they are out).
 TEST_F(ProgramSettlementOnXvfb, FourTownsfolkStandTogetherAtTheSettlementsMobPoints) {
     unsigned long window = 0;
     std::size_t field = 0;
     ASSERT_NO_FATAL_FAILURE(enterNewGame(&window, &field));
-    const char* const points[] = {"stands at (-11.00, -5.00)\n", "stands at (-13.00, -5.00)\n",
-                                  "stands at (-12.00, -6.50)\n", "stands at (-12.00, -3.50)\n"};
+    const char* const points[] = {"stands at (-11.00, -6.00)\n", "stands at (-13.00, -6.00)\n",
+                                  "stands at (-12.00, -7.50)\n", "stands at (-12.00, -4.50)\n"};
     // A mission NPC's line gives three coordinates: a line ending so is a mob's.
     for (const char* point : points)
         EXPECT_TRUE(waitForOutput(std::string(") ") + point, field)) << point << output().substr(field);
@@ -970,6 +970,33 @@ TEST_F(ProgramSettlementOnXvfb, FourTownsfolkStandTogetherAtTheSettlementsMobPoi
     }
     EXPECT_EQ(output().find("Specがないです"), std::string::npos);
     EXPECT_EQ(output().find("DatasheetElementNpcMobListがないです"), std::string::npos);
+}
+
+// The townsfolk talk among themselves: one who came leads a talk with those near it, and one
+// it talks to walks up to it, ending somewhere else than the point it came to.
+TEST_F(ProgramSettlementOnXvfb, ATownsfolkWalksUpToTheOneWhoLeadsTheirTalk) {
+    unsigned long window = 0;
+    std::size_t field = 0;
+    ASSERT_NO_FATAL_FAILURE(enterNewGame(&window, &field));
+    ASSERT_TRUE(waitForOutput("[Townsfolk] ", field)) << output().substr(field);
+    const std::size_t talk = output().find("[Townsfolk] ", field);
+    EXPECT_NE(output().find(" leads a talk of ", talk), std::string::npos) << output().substr(talk);
+    ASSERT_TRUE(waitForOutput(" walks up to its talk at (", talk)) << output().substr(talk);
+    const std::size_t walked = output().find(" walks up to its talk at (", talk);
+    const std::size_t line = output().rfind("[Townsfolk] ", walked);
+    const std::string mob = output().substr(line + 12, walked - line - 12);
+    const std::string end = output().substr(walked + 26, output().find(')', walked) - walked - 26);
+    // Where it came: its own last line of the population before it walked.
+    const std::size_t came = output().rfind("[Population] mob " + mob + " (", walked);
+    ASSERT_TRUE(came != std::string::npos && came > field) << mob << output().substr(field);
+    const std::size_t from = output().find("stands at (", came) + 11;
+    const std::string start = output().substr(from, output().find(')', from) - from);
+    float sx = 0, sz = 0, ex = 0, ez = 0;
+    ASSERT_EQ(2, std::sscanf(start.c_str(), "%f, %f", &sx, &sz)) << start;
+    ASSERT_EQ(2, std::sscanf(end.c_str(), "%f, %f", &ex, &ez)) << end;
+    EXPECT_GT(std::hypot(ex - sx, ez - sz), 0.5f) << mob << " from " << start << " to " << end;
+    EXPECT_EQ(output().find("finds no way to its talk"), std::string::npos) << output().substr(field);
+    EXPECT_EQ(output().find("fatal", field), std::string::npos) << output().substr(field);
 }
 
 // Sable stands on the road behind the start: holding S walks the heroine back to her, whose

@@ -30,7 +30,9 @@
 #include <app/common/field/PlayerController.h>
 #include <app/common/sound/SoundInterface.h>
 #include <app/common/field/PlayerFieldServices.h>
+#include <app/common/field/ai/FieldAiFactorManager.h>
 #include <app/common/field/ai/FieldAiUtility.h>
+#include <app/common/field/ai/GroupFactor.h>
 #include <app/common/field/ai/MissionNpcManager.h>
 #include <app/common/loader/BgLoader.h>
 #include <app/common/loader/SheetPackage.h>
@@ -49,6 +51,7 @@
 #include <util/lib_sys/DebugOptions.h>
 #include <util/lib_sys/ThreadUtil.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -228,6 +231,165 @@ TEST_F(GamePopulationTest, TheFieldFrameRunsTheDemoNpcIntoTheOpenField) {
     EXPECT_TRUE(demoList() == kDormant || demoList() == kCandidate);
     effect::testing::setStandInHandles(false);
     stopGameField(&zones_);
+}
+
+// The demo NPC's AI binds the interest "look_demo": shown, her interest point is the field's
+// AI factor under her object name, with the interest's row and never a destination; she
+// leaves her entry (the player's main area is no longer hers), and the point goes.
+TEST_F(GamePopulationTest, TheDemoNpcsAiBindsHerInterestAsAPointOfTheFactorPool) {
+    startField(100);
+    zone::ZoneManager manager(100, 0, nullptr, &services_);
+    effect::testing::setStandInHandles(true);
+    for (int i = 0; i < 6 && npcs().activeNpcs().count == 0; ++i) frame();
+    for (int i = 0; i < 4; ++i) frame();
+    ASSERT_EQ(1, npcs().activeNpcs().count);
+    field::ai::FieldAiFactorManager& factors = field::FieldObjectManager::getInstance()->aiFactors();
+    const FixedName key = FixedName::fromText("en_npc_1008");
+    const field::ai::FieldAiFactor* point = factors.findByKey(key);
+    ASSERT_NE(nullptr, point);
+    EXPECT_EQ(field::ai::FieldAiFactorManager::kKindInterest, point->kind);
+    EXPECT_EQ(gameMissionNpcWorld().findInterestRow(FixedName::fromText("look_demo")), point->record);
+    EXPECT_NE(nullptr, point->owner);  // her field object
+    FixedName found{};
+    Varn::Kiva::Engine::Math::Matrix44 at;
+    EXPECT_FALSE(factors.findDestinationPoint(point->matrix[3], 1.0f, 0, &found, &at));
+    EXPECT_EQ(nullptr, factors.findByKey(FixedName::fromText("en_npc_1008a")));  // no second interest
+
+    field::PlayerController::getInstance()->setAreaAttribute(field::PlayerController::kAreaMain, 3);
+    npcs().deactivateAll();
+    frame();
+    EXPECT_EQ(0, boundNpcs());
+    EXPECT_EQ(nullptr, factors.findByKey(key));
+    effect::testing::setStandInHandles(false);
+    stopGameField(&zones_);
+}
+
+// The zone's home positions as the game's map services read them: rows of the registered
+// "hp%04d" sheet of the current zone.
+const float* populationHomeRow(std::int32_t sheet, const FixedName& key) {
+    ds::DatasheetManager* sheets = ds::DatasheetManager::instance();
+    if (sheets == nullptr || sheet != 0 || key.isEmpty()) return nullptr;
+    const ds::Datasheet* positions = sheets->find(FixedName::fromText("hp0100"));
+    std::uint32_t size = 0;
+    const std::uint8_t* row = positions != nullptr && positions->hasBody() ? positions->body().findRow(key, &size) : nullptr;
+    return row != nullptr && size >= 4 * sizeof(float) ? reinterpret_cast<const float*>(row) : nullptr;
+}
+
+// The demo zone's home positions registered and read, for as long as it lives.
+class DemoHomePositions {
+public:
+    DemoHomePositions() : saved_(scene::mapServiceHooks()) {
+        package_ = demoFieldPackage("hp0100");
+        EXPECT_EQ(1, loader::registerSheetPackage(package_.data(), std::uint32_t(package_.size()),
+                                                  ds::schema::kFieldSheetA, &names_));
+        scene::MapServiceHooks hooks = saved_;
+        hooks.homePositionRow = &populationHomeRow;
+        scene::setMapServiceHooks(hooks);
+    }
+    ~DemoHomePositions() {
+        scene::setMapServiceHooks(saved_);
+        loader::unregisterSheets(names_);
+    }
+
+private:
+    scene::MapServiceHooks saved_;
+    std::vector<std::uint8_t> package_;
+    std::vector<FixedName> names_;
+};
+
+// The demo zone's AI points are the settlement's four free points ("mp_00" .. "mp_03"), in the
+// field's AI factor pool: each search around them holds one that no later search gets, at its
+// home position turned about; a released point is found again, an occupied one is not.
+TEST_F(GamePopulationTest, TheTownsfolkHoldTheZonesFreeAiPointsOneToAPoint) {
+    db::setCurrentZoneId(100);
+    DemoHomePositions homes;
+    field::FieldObjectManager* objects = field::FieldObjectManager::create();
+    GameMissionNpcWorld& world = gameMissionNpcWorld();
+    const float corner[3] = {-12.0f, 0.0f, -6.0f};
+    std::vector<std::string> held;
+    Varn::Kiva::Engine::Math::Matrix44 at;
+    for (int i = 0; i < 4; ++i) {
+        FixedName point{};
+        ASSERT_TRUE(world.findDestinationPoint(corner, 30.0f, i % 2, &point, &at)) << i;
+        held.push_back(point.c_str());
+        Varn::Kiva::Engine::Math::Matrix44 home;
+        ASSERT_TRUE(world.homeMatrix(point, &home));
+        EXPECT_FLOAT_EQ(home[3].x, at[3].x) << point.c_str();
+        EXPECT_FLOAT_EQ(home[3].z, at[3].z) << point.c_str();
+        EXPECT_FLOAT_EQ(-home[2].x, at[2].x) << point.c_str();  // turned about
+        EXPECT_FLOAT_EQ(-home[2].z, at[2].z) << point.c_str();
+        EXPECT_TRUE(world.pointExists(point));
+        const field::ai::FieldAiFactor* f = objects->aiFactors().findByKey(point);
+        ASSERT_NE(nullptr, f);
+        EXPECT_EQ(field::ai::FieldAiFactor::kReservedByNear, f->bound);
+    }
+    std::sort(held.begin(), held.end());
+    EXPECT_EQ((std::vector<std::string>{"mp_00", "mp_01", "mp_02", "mp_03"}), held);
+    FixedName none{};
+    EXPECT_FALSE(world.findDestinationPoint(corner, 30.0f, 0, &none, &at));  // every point held
+    EXPECT_TRUE(none.isEmpty());
+    // The demo has no standing or idle points; the free points are nobody's else.
+    EXPECT_FALSE(world.findDestinationPoint(corner, 30.0f, 2, &none, &at));
+    EXPECT_FALSE(world.findDestinationPoint(corner, 35.0f, 4, &none, &at));
+    EXPECT_FALSE(world.pointExists(FixedName::fromText("hp_well")));
+    EXPECT_FALSE(world.claimPoint(FixedName::fromText("mp_01")));  // held
+
+    // A mob leaving gives its point back: the next search takes it; standing at it, the mob
+    // keeps it.
+    world.releasePoint(FixedName::fromText("mp_02"));
+    FixedName again{};
+    ASSERT_TRUE(world.findDestinationPoint(corner, 30.0f, 1, &again, &at));
+    EXPECT_STREQ("mp_02", again.c_str());
+    world.occupyPoint(again, 1);
+    EXPECT_EQ(30, objects->aiFactors().findByKey(again)->wait);
+    EXPECT_FALSE(world.findDestinationPoint(corner, 30.0f, 0, &none, &at));
+    // Too far from the corner: none.
+    world.releasePoint(FixedName::fromText("mp_00"));
+    const float far[3] = {40.0f, 0.0f, 40.0f};
+    EXPECT_FALSE(world.findDestinationPoint(far, 30.0f, 0, &none, &at));
+    EXPECT_TRUE(world.claimPoint(FixedName::fromText("mp_00")));
+
+    // The population leaving takes the zone's points out of the pool.
+    detachGamePopulation();
+    EXPECT_EQ(nullptr, objects->aiFactors().findByKey(FixedName::fromText("mp_00")));
+    EXPECT_EQ(0, objects->aiFactors().activeCount());
+    field::FieldObjectManager::destroy();
+}
+
+// A group conversation the townsfolk start joins the field's AI factor pool as an NPC factor
+// (priority 100, target -1, kind 10, time 0) that no destination search finds; taken again it
+// is registered once, and it leaves the pool once its leader has gone.
+TEST_F(GamePopulationTest, AGroupConversationIsAnNpcFactorOfThePoolWhileItsLeaderStays) {
+    field::FieldObjectManager* objects = field::FieldObjectManager::create();
+    GameMissionNpcWorld& world = gameMissionNpcWorld();
+    field::ai::GroupFactor& group = field::ai::groupFactor(0);
+    group.inUse = true;
+    group.leader = 41;  // no actor of the scene: gone at the next refresh
+    group.members[0] = 42;
+    world.addGroupFactor(group);
+    world.addGroupFactor(group);
+    EXPECT_EQ(1, objects->aiFactors().activeCount());
+    const field::ai::FieldAiFactor* f = objects->aiFactors().findByObject(&group);
+    ASSERT_NE(nullptr, f);
+    EXPECT_FLOAT_EQ(100.0f, f->priority);
+    EXPECT_EQ(-1, f->target);
+    EXPECT_EQ(10, f->kind);
+    EXPECT_FLOAT_EQ(0.0f, f->time);
+    FixedName found{};
+    Varn::Kiva::Engine::Math::Matrix44 at;
+    const float origin[3] = {0.0f, 0.0f, 0.0f};
+    EXPECT_FALSE(world.findDestinationPoint(origin, 1000.0f, 0, &found, &at));
+
+    // A mob of the pool leaves: the conversation, its leader no actor, ends and goes.
+    field::ai::MobNpc mob;
+    mob.index = 0;
+    world.deactivateMob(mob);
+    EXPECT_FALSE(group.inUse);
+    EXPECT_EQ(nullptr, objects->aiFactors().findByObject(&group));
+    EXPECT_EQ(0, objects->aiFactors().activeCount());
+    field::ai::clearGroupFactors();
+    detachGamePopulation();
+    field::FieldObjectManager::destroy();
 }
 
 TEST_F(GamePopulationTest, OutsideTheOpenFieldTheUpdateLeavesTheEntriesAlone) {
@@ -708,8 +870,11 @@ TEST_F(GamePopulationTest, TheWorldAnswersAbsentWithoutFieldObjects) {
     field::FieldWorldTimerManager& clock = field::FieldWorldTimerManager::instance();
     clock.setBaseFromDatabase(1u << 3, 0, field::WorldTime(0));
     EXPECT_TRUE(world.isWorldClockHeld());
+    EXPECT_TRUE(world.isWorldClockFastForwarding());
     clock.setBaseFromDatabase((1u << 0) | (1u << 5), 0, field::WorldTime(0));
     EXPECT_FALSE(world.isWorldClockHeld());
+    EXPECT_FALSE(world.isWorldClockFastForwarding());
+    EXPECT_FALSE(world.hasActorMotion(-1, FixedName::fromText("idle")));  // no actor
     clock.reset();
     float at[3] = {1.0f, 2.0f, 3.0f};
     world.playerPosition(at);
