@@ -266,6 +266,11 @@ void GameMissionNpcWorld::updateMob(MobNpc& mob, bool frozen) {
     const std::int32_t handle = sceneHandleOf(mob.fieldObject);
     if (handle < 0) return;
     MobWalk& w = gMobWalks[mob.index];
+    // A talk that ended (or took others) lets the member walk to its next one.
+    if (w.group != nullptr && !w.group->isMember(handle)) {
+        w.walk.stop();
+        w.group = nullptr;
+    }
     for (std::int32_t g = 0; g < 2 && w.group == nullptr; ++g) {
         const field::ai::GroupFactor& group = field::ai::groupFactor(g);
         field::ai::GroupAction action;
