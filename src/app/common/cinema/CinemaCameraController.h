@@ -38,6 +38,8 @@ struct CinemaCameraCommandState {
     // Set by the manager (from a script thread): the command ends at its next update without
     // applying anything.
     std::atomic<bool> cancelled{false};
+    // Set by its first update in the scene: from then on a later command replaces it.
+    std::atomic<bool> started{false};
     CinemaCameraCommandState* prev = nullptr;
     CinemaCameraCommandState* next = nullptr;
     scene::SceneObjectControlBase* record = nullptr;
@@ -63,6 +65,7 @@ public:
 
     std::uint64_t getThreadId() const override { return threadId; }
     void update(scene::SceneCamera* object, std::int32_t, std::int32_t) final {
+        started = true;
         if (cancelled) {
             end();
             return;

@@ -144,9 +144,27 @@ std::int32_t CinemaCameraManager::attachCommand(CinemaCamera& c, scene::SceneObj
         return -1;
     }
     const std::int32_t handle = s->addControlSlot(command);
+    // A command that has not had its first update yet is not replaced: a clip's activation and
+    // its look-at and lens of the same frame would otherwise each replace the one before, and
+    // only the last would ever run. The new command runs beside it; the camera keeps the first.
+    if (c.activeControl != -1 && !hasStarted(c.activeControl)) {
+        scene::api::SwitchObjectControl(c.sceneObject, handle, kCommandGroup, -1);
+        return handle;
+    }
     scene::api::SwitchObjectControl(c.sceneObject, handle, kCommandGroup, c.activeControl);
     c.activeControl = handle;
     return handle;
+}
+
+bool CinemaCameraManager::hasStarted(std::int32_t control) const {
+    ThreadUtil::MutexExLock lock(&controllerLock_);
+    for (const CinemaCameraCommandState* command = runningHead_; command != nullptr; command = command->next) {
+        if (command->record != nullptr && command->record->handle == control) {
+            return command->started;
+        }
+    }
+    // Not a running command (ended meanwhile): nothing to keep.
+    return true;
 }
 
 void CinemaCameraManager::cancelOthers(std::int32_t id) {

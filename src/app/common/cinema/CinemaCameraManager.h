@@ -153,9 +153,13 @@ private:
     CinemaCamera* camera(std::int32_t id) const;
     // The eye and look point corrected for collision (cameraLock_ held).
     void correctForCollision(const CinemaCamera& c, float eye[3], float target[3]);
-    // Puts the command on the camera's scene object in place of its current one (cameraLock_
-    // held); -1, the command gone, without a scene or a camera object.
+    // Puts the command on the camera's scene object in place of its current one, or beside it
+    // while the current one has not run yet (cameraLock_ held); -1, the command gone, without
+    // a scene or a camera object.
     std::int32_t attachCommand(CinemaCamera& c, scene::SceneObjectControlBase* command);
+    // Whether the running command of that scene control has had its first update (true when
+    // no running command has it).
+    bool hasStarted(std::int32_t control) const;
     void dropAllCommands();
 
     struct CommandSlot {

@@ -171,6 +171,43 @@ TEST_F(CameraCommands, ActivationsWithoutDurationSnapInTheirFirstFrame) {
     }
 }
 
+// A cutscene's camera clip activates its camera on entering and gives it its look-at and lens
+// in the same pass: none of the three replaces one that has not run, so in the frame that
+// follows the camera is the scene's camera with that frame and lens, and every command ended.
+// Once a command has run, the next one replaces it as before.
+TEST_F(CameraCommands, AClipsActivationLookAtAndLensOfOneFrameAllRun) {
+    cameras().activate(nullptr, 14, 0, 0, true, false, false, 0, 0);
+    lookAt(14, 2, 1.4f, 4, 0, 1.1f, 0);
+    cameras().setProjection(14, 50.0f, 0.5f, 300.0f, 1.5f);
+    EXPECT_NE(cameras().activeControl(14), -1);
+    EXPECT_EQ(cameras().usedCommandSlots(), 3);
+    frame(33);
+    EXPECT_EQ(scene_->currentCameraHandle(), object(14)->handle());
+    const Matrix44 m = matrixOf(14);
+    EXPECT_NEAR(m[3].x, 2.0f, 1e-4f);
+    EXPECT_NEAR(m[3].y, 1.4f, 1e-4f);
+    EXPECT_NEAR(m[3].z, 4.0f, 1e-4f);
+    EXPECT_NEAR(object(14)->pendingParams.fov[0] * 180.0f / 3.1415927f, 50.0f, 1e-3f);
+    EXPECT_EQ(cameras().activeControl(14), -1);
+    EXPECT_EQ(cameras().usedCommandSlots(), 0);
+
+    const float eye[] = {0, 0, 0, 1, 0, 0};
+    const float target[] = {0, 0, -1, 1, 0, -1};
+    const float up[] = {0, 1, 0, 0, 1, 0};
+    const float times[] = {0, 1};
+    const std::uint32_t task =
+        vireo::cinema::api::MoveCamera(14, eye, 2, target, 2, up, 2, nullptr, 0, times, 2, 10000, nullptr, false);
+    cameras().setFov(14, 40.0f);  // the move has not run: both run
+    frame(33);
+    EXPECT_TRUE(ScriptTaskIdServer::isValidId(task)) << "the move goes on";
+    EXPECT_NEAR(fovOf(14), 40.0f, 1e-3f);
+    EXPECT_EQ(cameras().usedCommandSlots(), 1);
+    cameras().setFov(14, 45.0f);  // the move has run: replaced
+    frame(33);
+    EXPECT_FALSE(ScriptTaskIdServer::isValidId(task));
+    EXPECT_EQ(cameras().usedCommandSlots(), 0);
+}
+
 TEST_F(CameraCommands, AnActivationBlendsFromTheSceneViewAlongItsCurve) {
     const float startFov = scene_->getFieldOfView();
     Matrix44 start;
@@ -484,8 +521,13 @@ TEST_F(CameraCommands, TheLiveEventSchedulersPortsPlaceAndCutToTheSlotsCamera) {
     EXPECT_TRUE(scene::api::IsCameraLive(object(8)->handle()) != 0);
     EXPECT_NEAR(matrixOf(8)[3].x, 10.0f, 1e-3f);
     EXPECT_NEAR(fovOf(8), 40.0f, 1e-3f);
-    // A shot without keys is refused by the cameras: no command is attached.
+    // The shot's move, attached before the activation and not replaced by it, plays to its end
+    // (a second); a shot without keys is then refused by the cameras: no command is attached.
     for (int i = 0; i < 5; ++i) frame(33);
+    EXPECT_NEAR(matrixOf(8)[3].x, 10.0f + 10.0f * 0.165f, 1.5f) << "the shot moves";
+    for (int i = 0; i < 30; ++i) frame(33);
+    EXPECT_GT(matrixOf(8)[3].x, 19.0f) << "near the end of its path";
+    EXPECT_EQ(cameras().activeControl(8), -1);
     shot.reset();
     ports.moveCamera(8, shot, true);
     EXPECT_EQ(cameras().activeControl(8), -1);
