@@ -702,12 +702,14 @@ void CinemaCameraManager::removeName(const FixedName& name) {
 void CinemaCameraManager::beginOverride() {
     if (overrideCount_.fetch_add(1) == 0) {
         services_->postCameraOverride(true);
+        services_->fieldCameraCinemaUsers(1);
     }
 }
 
 void CinemaCameraManager::endOverride() {
     if (overrideCount_.fetch_sub(1) == 1) {
         services_->postCameraOverride(false);
+        services_->fieldCameraCinemaUsers(-1);
     }
 }
 

@@ -144,7 +144,8 @@ public:
     std::int32_t findName(const FixedName& name) const;
     void removeName(const FixedName& name);
 
-    // The first user holding the view and the last one leaving it post scene command 17.
+    // The first user holding the view and the last one leaving it post scene command 17 and
+    // count once among the field camera's cinema camera users.
     void beginOverride();
     void endOverride();
     std::int32_t overrideCount() const { return overrideCount_.load(); }

@@ -152,8 +152,8 @@ public:
     virtual std::int32_t createSceneObject(std::int32_t /*type*/, const char* /*name*/) { return -1; }
     virtual void deleteSceneObject(std::int32_t /*handle*/) {}
     virtual void postCameraOverride(bool /*on*/) {}
-    // The field camera's count of cinema camera users (each running camera command is one),
-    // whose first user sets its cinema flag; the zone hears a cinema camera become active;
+    // The field camera's count of cinema camera users (each running camera command is one, and
+    // the camera clips holding the view together one), each increment setting its cinema flag; the zone hears a cinema camera become active;
     // the scene camera's effect parameter set (on: the cinema set) and mode value.
     virtual void fieldCameraCinemaUsers(std::int32_t /*delta*/) {}
     virtual void cinemaCameraActivates() {}

@@ -6,6 +6,7 @@
 
 #include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/field/FieldInterface.h>
+#include <app/common/field/FieldCameraController.h>
 #include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/FieldWorldTimerManager.h>
 #include <app/common/field/camera/CameraMath.h>
@@ -168,10 +169,12 @@ void GameCinemaServices::deleteSceneObject(std::int32_t handle) {
     if (handle >= 0) scene::api::DeleteObject(handle);
 }
 
-void GameCinemaServices::postCameraOverride(bool) { absent_.say("the camera override command"); }
+// Scene command 17: while it is on the scene's camera, the active cinema camera, drives the view.
+void GameCinemaServices::postCameraOverride(bool on) { scene::api::SetDriverCameraDebug(on ? 1 : 0); }
 
-void GameCinemaServices::fieldCameraCinemaUsers(std::int32_t) {
-    absent_.say("the field camera's count of cinema camera users");
+void GameCinemaServices::fieldCameraCinemaUsers(std::int32_t delta) {
+    if (field::FieldCameraController* camera = field::FieldCameraController::getInstance())
+        camera->addEventCamera(delta);
 }
 
 void GameCinemaServices::cinemaCameraActivates() { absent_.say("the zone manager's cinema camera notice"); }

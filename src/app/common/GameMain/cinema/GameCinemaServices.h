@@ -1,7 +1,8 @@
 // The cinemas' neighbours as the game has them: successions from "r_succession" (resident
 // sheet 22), the zone state machine's state, triggers and cinema bookkeeping, the scene clock
-// the script machine's pools and the scene's objects. Fades, the camera override command and
-// the scene's preparation command keep the absent answers until their subsystems take them.
+// the script machine's pools and the scene's objects, the camera override (scene command 17)
+// and the field camera's cinema users. Fades and the scene's preparation command keep the
+// absent answers until their subsystems take them.
 #pragma once
 #include <Kiva/Engine/Dw/Renderer/SHCoefficients.h>
 #include <app/common/GameMain/AbsentOnce.h>
@@ -51,9 +52,10 @@ public:
     bool anyInput() override;
     void playResidentSound2d(const FixedName& name) override;
     void resetScreenFades() override;
-    // Not built yet by their subsystems: one log line each, the first time.
+    // Scene command 17 with the override; the field camera's count of cinema camera users.
     void postCameraOverride(bool on) override;
     void fieldCameraCinemaUsers(std::int32_t delta) override;
+    // Not built yet by their subsystems: one log line each, the first time.
     void cinemaCameraActivates() override;
     void setCameraEffect(std::int32_t camera, bool on) override;
     void setCameraMode(std::int32_t camera, std::int32_t value) override;

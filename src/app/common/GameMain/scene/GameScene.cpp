@@ -101,15 +101,30 @@ std::int32_t callSceneScript(const char* className, const char* methodName) {
 
 // The actors' state machines call static script methods with integer arguments; the script
 // machine gives one 32-bit result.
+namespace {
+Varn::Kiva::Engine::Common::ISceneObject::ICamera* sceneViewCamera(
+    Varn::Kiva::Engine::Common::ISceneObject::ICameraContainer* cameras) {
+    if (!cameras) return nullptr;
+    auto* camera = cameras->FindCamera("scene_view");
+    return camera ? camera : cameras->CreateCamera("scene_view");
+}
+}  // namespace
+
 bool placeSceneViewCamera(Varn::Kiva::Engine::Common::ISceneObject::ICameraContainer* cameras,
                           const Varn::Kiva::Engine::Math::Matrix44& view,
                           const Varn::Kiva::Engine::Math::Matrix44& projection) {
-    if (!cameras) return false;
-    auto* camera = cameras->FindCamera("scene_view");
-    if (!camera) camera = cameras->CreateCamera("scene_view");
+    auto* camera = sceneViewCamera(cameras);
     if (!camera) return false;
     camera->SetViewMatrix(view);
     camera->SetProjectionMatrix(projection);
+    return true;
+}
+
+bool setSceneViewDrives(Varn::Kiva::Engine::Common::ISceneObject::ICameraContainer* cameras, bool drives) {
+    auto* camera = sceneViewCamera(cameras);
+    if (!camera) return false;
+    // The smallest priority is the world's active camera: 0 is above every schedule's camera.
+    camera->SetPriority(drives ? 0 : -1);
     return true;
 }
 

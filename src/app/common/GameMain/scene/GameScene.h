@@ -41,6 +41,9 @@ std::int32_t callSceneScript(const char* className, const char* methodName);
 bool placeSceneViewCamera(Varn::Kiva::Engine::Common::ISceneObject::ICameraContainer* cameras,
                           const Varn::Kiva::Engine::Math::Matrix44& view,
                           const Varn::Kiva::Engine::Math::Matrix44& projection);
+// Whether "scene_view" drives the view above the cameras the cutscenes' schedules place in the
+// world (their own priorities), or takes its place among them again. False without a container.
+bool setSceneViewDrives(Varn::Kiva::Engine::Common::ISceneObject::ICameraContainer* cameras, bool drives);
 // What the map load takes from the current zone's slot: the zone number as the scene number
 // and the 11-bit location, sign-extended, as the map-block code. The map numbers stay the
 // loader's (-1).

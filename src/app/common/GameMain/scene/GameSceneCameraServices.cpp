@@ -25,6 +25,9 @@ public:
                        const Varn::Kiva::Engine::Math::Matrix44& projection) override {
         placeSceneViewCamera(worldCameras(), view, projection);
     }
+    // The driver camera's mode 3 (scene command 17 on: the cinema cameras hold the view) lets
+    // the scene's camera, the active cinema camera, drive the view; mode 1 gives it back.
+    void setDriverCameraMode(std::int32_t mode) override { setSceneViewDrives(worldCameras(), mode == 3); }
     // The frame's screen environment follows the camera through the boxes of the map.
     void setScreenEnvCamera(const Varn::Kiva::Engine::Math::Matrix44& camera) override {
         if (scene::SceneDataSheet* sheet = scene::getCurrentDataSheet()) sheet->updateScreenEnvironment(camera);

@@ -168,6 +168,9 @@ void GameZoneStateServices::returnToField(bool restore, std::int32_t interpolati
         player->setLastInputTime(plat::os::microseconds());
     }
     if (root) root->setOperationCounter(1);
+    // The event is over: the marks of its cinema cameras and its talk go with it.
+    if (field::FieldCameraController* camera = field::FieldCameraController::getInstance())
+        camera->clearEventMarkers();
 }
 
 void GameZoneStateServices::changePartyAiCounter(std::int32_t delta) {

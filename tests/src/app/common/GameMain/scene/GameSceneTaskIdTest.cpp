@@ -190,6 +190,34 @@ TEST(GameSceneCamera, TheScenesViewIsTheWorldsActiveCamera) {
     EXPECT_FALSE(vireo::scene::cameraServices().hasEngineCamera());
 }
 
+// A cutscene's schedule places a camera of its own in the world, with a priority that makes it
+// the active camera above "scene_view". While the cinema cameras hold the view the scene's
+// camera drives it above every such camera; given back, the schedule's camera is active again
+// until its clip deletes it.
+TEST(GameSceneCamera, TheScenesViewDrivesAboveTheSchedulesCamerasWhileAsked) {
+    namespace Math = Varn::Kiva::Engine::Math;
+    EXPECT_FALSE(vireo::setSceneViewDrives(nullptr, true));
+    Math::Matrix44 view, projection;
+    Math::makeLookAtRH(view, Math::Vector(0, 2, 6, 1), Math::Vector(0, 1, 0, 1), Math::Vector(0, 1, 0, 0));
+    Math::makePerspectiveDepth01(projection, 0.9f, 16.0f / 9.0f, 0.1f, 500.0f);
+    Varn::Kiva::Engine::Fw::SceneObject::CameraContainer cameras;
+    ASSERT_TRUE(vireo::placeSceneViewCamera(&cameras, view, projection));
+    auto* schedules = cameras.CreateCamera("CutCam0x1");
+    ASSERT_NE(nullptr, schedules);
+    schedules->SetPriority(4);
+    EXPECT_EQ(schedules, cameras.GetActiveCamera(0));
+
+    ASSERT_TRUE(vireo::setSceneViewDrives(&cameras, true));
+    EXPECT_STREQ("scene_view", cameras.GetActiveCamera(0)->GetName());
+    schedules->SetPriority(2);  // a second clip's camera mode
+    EXPECT_STREQ("scene_view", cameras.GetActiveCamera(0)->GetName());
+
+    ASSERT_TRUE(vireo::setSceneViewDrives(&cameras, false));
+    EXPECT_EQ(schedules, cameras.GetActiveCamera(0));
+    cameras.DestroyCamera(schedules);
+    EXPECT_STREQ("scene_view", cameras.GetActiveCamera(0)->GetName());
+}
+
 // The scene's field-camera rows come from the demo's "r_vireo" through the installed source:
 // the riding field of view, the sand camera's angles (degrees in the sheet) and its time (the
 // second word). Without the game's source the scene keeps its defaults.
