@@ -2879,7 +2879,7 @@ TEST_F(ProgramSavingOnXvfb, AChestSheOpenedIsStillOpenAfterSaveQuitAndContinue) 
 // The settlement's welcome: walking west into the settlement the heroine enters the event box
 // at its entrance, which runs the welcome's script as a script cinema once the field is idle;
 // the script sets its flag and plays the welcome cutscene, whose data is loaded for it and let
-// go after it. After it the field is hers again: she walks on to the first chest. Out and in again runs nothing; saved with the flag,
+// go after it; its camera shows the settlement while it plays, the field camera after it. After it the field is hers again: she walks on to the first chest. Out and in again runs nothing; saved with the flag,
 // quit and continued, walking out and in runs nothing either.
 TEST_F(ProgramSavingOnXvfb, TheSettlementsWelcomeRunsTheFirstTimeSheWalksInAndNeverAgainNorAfterContinue) {
     constexpr const char* kWelcome = "[cinema] createCinema <ev_settle_in> ";
@@ -2898,6 +2898,28 @@ TEST_F(ProgramSavingOnXvfb, TheSettlementsWelcomeRunsTheFirstTimeSheWalksInAndNe
     ASSERT_TRUE(waitForOutput("load event data success ev_wgat_000\n", welcome)) << output().substr(welcome);
     ASSERT_TRUE(waitForOutput("[cinema] createCinema <ev_wgat_000> ", welcome)) << output().substr(welcome);
     const std::size_t played = output().find("[cinema] createCinema <ev_wgat_000> ", welcome);
+    // Its camera shows the settlement from beside the beacon while it plays: the pictures from
+    // its start to its end differ from the field camera's before it at the same place, and once
+    // it has ended the field camera shows her there again.
+    ASSERT_TRUE(waitForOutput("Normal PLAY cut scene scheduler\n", played)) << output().substr(played);
+    readNewFrames();
+    ASSERT_FALSE(looks.empty());
+    const Look fieldView = looks.back();
+    ASSERT_TRUE(waitForOutput("END cut scene scheduler\n", played)) << output().substr(played);
+    readNewFrames();
+    const long cutEnded = looks.back().number;
+    const auto cinemaView = [&](const Look& look) {
+        return look.world() &&
+               (std::abs(look.standing - fieldView.standing) > 0.1 || look.beacon > 4 * fieldView.beacon + 2000);
+    };
+    EXPECT_TRUE(std::any_of(looks.begin(), looks.end(), [&](const Look& look) {
+        return look.number > fieldView.number && look.number <= cutEnded && cinemaView(look);
+    })) << "no picture of the cutscene's camera (the field's: " << fieldView.said() << "):\n" << seen;
+    ASSERT_TRUE(pollFrames(std::chrono::seconds(60), [&] { return endsStill(cutEnded, std::chrono::seconds(1)); }))
+        << "the field did not come to rest after the cutscene:\n" << seen;
+    EXPECT_FALSE(cinemaView(looks.back()))
+        << "the field camera's view did not come back (before: " << fieldView.said() << "):\n" << seen;
+    EXPECT_LE(std::abs(looks.back().standing - fieldView.standing), 0.03) << fieldView.said() << looks.back().said();
     ASSERT_TRUE(waitForOutput("delegateFuncCutUnLoad took ", played)) << output().substr(played);
     // The release waited for the cutscene's end: its scheduler played and stopped first.
     const std::size_t released = output().find("delegateFuncCutUnLoad took ", played);
