@@ -143,9 +143,8 @@ public:
     // without a root.
     static bool isRiding();
     void setRiding(bool on);
-    // The field handle a cutscene holds while its object exists (taken around the player,
-    // radius 10.0): not built yet, so none (0) is answered, said once; giving back 0 does
-    // nothing.
+    // The field handle a cutscene holds while its object exists: the player's AI factor
+    // (radius 10.0 round her); 0 without a player, and giving back 0 does nothing.
     std::int32_t takeFieldHandle();
     void releaseFieldHandle(std::int32_t handle);
     // The field's reset at the title, at a load's end and entering the hub: while a scene data

@@ -1,5 +1,6 @@
 // The field root's load request, start matrix, countdown and request counter.
 #include <app/common/ds/Datasheet.h>
+#include <app/common/field/FieldApiAi.h>
 #include <app/common/field/FieldApiFrame.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/PlayerController.h>
@@ -266,13 +267,11 @@ std::int32_t FieldInterface::guiCounter() const {
 }
 
 std::int32_t FieldInterface::takeFieldHandle() {
-    static std::atomic<bool> said{false};
-    if (!said.exchange(true)) debugPrintf("[Field] the cutscene's field handle is not built yet: none is taken\n");
-    return 0;
+    return static_cast<std::int32_t>(api::CreatePlayerAiFactor());
 }
 
 void FieldInterface::releaseFieldHandle(std::int32_t handle) {
-    if (handle != 0) debugPrintf("[Field] field handle %d given back: the field keeps none\n", handle);
+    api::ReleasePlayerAiFactor(static_cast<std::uint32_t>(handle));
 }
 
 bool FieldInterface::isRiding() {

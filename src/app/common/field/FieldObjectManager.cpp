@@ -501,11 +501,8 @@ void FieldObjectManager::enterField() {
     api::ResyncQvtGauge();
 }
 
-void FieldObjectManager::onCutsceneEnded(std::int32_t argument) {
-    static std::atomic<bool> said{false};
-    if (!said.exchange(true))
-        debugPrintf("[Field] cutscene ended (%d): the population that hears it is not built yet\n", argument);
-}
+// A cutscene's end asks nothing of the population: it keeps no state of the cutscene.
+void FieldObjectManager::onCutsceneEnded(std::int32_t) {}
 
 }  // namespace vireo::field
 

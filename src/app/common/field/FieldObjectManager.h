@@ -168,8 +168,7 @@ public:
     // stage) and sets bit 0; resumeObjects gives each suspended object back the visible and
     // active flags it had and clears the bit. An object made while suspended is left as made.
     void suspendObjects(std::int32_t argument);
-    // A cutscene ended (argument 1): the population that would hear it is not built yet
-    // (said once).
+    // A cutscene ended (argument 1).
     void onCutsceneEnded(std::int32_t argument);
     void resumeObjects(std::int32_t argument);
     // The field starts: each manager hears of it (the music layers are reset, the placed

@@ -209,6 +209,28 @@ TEST_F(FieldApiAiTest, ItemsCarryTheirRowsOptionBitsAndTargets) {
     EXPECT_EQ(-1, a.item(4).params.target);
 }
 
+TEST_F(FieldApiAiTest, ACutscenesFieldHandleIsThePlayersFactorWhileItPlays) {
+    FieldInterface* field = FieldInterface::getInstance();
+    EXPECT_EQ(0, field->takeFieldHandle());  // no player yet
+    field->releaseFieldHandle(0);
+    const std::int32_t pc = objects_->createObject(name("pc"), FixedName{}, 0);
+    objects_->getObject(pc)->sceneHandle = 0x10001;
+    PlayerController::getInstance()->setPlayer(pc, 0x10001, -1, -1);
+    api::SetPlayerAiFactorParams(3, 4.0f);
+    const std::int32_t handle = field->takeFieldHandle();
+    ASSERT_NE(0, handle);
+    const ai::FieldAiFactor* factor = factors_->getFactor(static_cast<std::uint32_t>(handle));
+    ASSERT_NE(nullptr, factor);
+    EXPECT_EQ(&factors_->playerGenerator, factor->generator);
+    EXPECT_EQ(10.0f, factor->radius);
+    EXPECT_EQ(1, factors_->activeCount());
+    field->releaseFieldHandle(handle);
+    EXPECT_EQ(nullptr, factors_->getFactor(static_cast<std::uint32_t>(handle)));
+    EXPECT_EQ(0, factors_->activeCount());
+    EXPECT_EQ(1, factors_->playerParamInt);  // the player's factor parameters are set back
+    EXPECT_EQ(10.0f, factors_->playerParamFloat);
+}
+
 TEST_F(FieldApiAiTest, AnInactiveAiRefusesItemsAndAnObjectWithoutAiAnswersZero) {
     const std::int32_t sleeping = withAi("sleeper", false);
     const std::int32_t plain = objects_->createObject(name("plain"), FixedName{}, 0);
