@@ -118,6 +118,10 @@ struct Checker {
     bool sheetsFailed = false;  // a sheet package the check refused: its own line names it
     // The NPCs' schedule and AI rows with what they name, checked once every file is read.
     NpcRowData npcRows;
+    // The sound files (by name; a damaged one has its own line) and the cut sounds each
+    // cutscene package plays.
+    std::set<std::string> soundFiles;
+    std::vector<std::pair<std::string, std::vector<CutSound>>> cutSounds;
 
     void print(const std::string& path, const Result& r) {
         if (r.error.empty()) {
@@ -1788,8 +1792,12 @@ Result checkEntry(Checker& checker, const std::string& path, Bytes bytes) {
         return r;
     }
     // A cutscene's schedule package, which the cutscene loader reads by the cutscene's name.
-    if (ext == "xwb" && path.rfind("event/schedule/", 0) == 0)
-        return Result{"cutscene-package", checkCutPackage(bytes.data(), std::uint32_t(bytes.size()))};
+    if (ext == "xwb" && path.rfind("event/schedule/", 0) == 0) {
+        std::vector<CutSound> sounds;
+        Result r{"cutscene-package", checkCutPackage(bytes.data(), std::uint32_t(bytes.size()), &sounds)};
+        if (r.error.empty() && !sounds.empty()) checker.cutSounds.emplace_back(path, std::move(sounds));
+        return r;
+    }
     if (ext == "scb") return Result{"schedule", checkSchedule(bytes.data(), std::uint32_t(bytes.size()))};
     if (ext == "vfxm") return Result{"effect-model", checkVfxModel(bytes.data(), std::uint32_t(bytes.size()))};
     if (ext == "leaf" || ext == "vins")
@@ -1830,10 +1838,13 @@ Result checkEntry(Checker& checker, const std::string& path, Bytes bytes) {
         const char* why = checkSoundStream(bytes.data(), bytes.size());
         return Result{"sound-stream", why ? std::string("the stream check refuses it: ") + why : std::string()};
     }
-    if (ext == "qzb" && ds::XkqPackage::hasMagic(bytes.data(), std::uint32_t(bytes.size())))
+    if (ext == "qzb" && ds::XkqPackage::hasMagic(bytes.data(), std::uint32_t(bytes.size()))) {
+        checker.soundFiles.insert(stemOf(path));
         return checkSoundPackage(std::move(bytes));
+    }
     if (ext == "qzb") {
         const char* why = checkSoundBank(bytes.data(), bytes.size());
+        checker.soundFiles.insert(stemOf(path));
         return Result{"sound-bank", why ? std::string("the bank check refuses it: ") + why : std::string()};
     }
     // A face picture "face%03d" (the GUI loader's face group): a PNG of 256 x 64.
@@ -2364,6 +2375,15 @@ int checkCommand(const char* dataDir) {
         for (const auto& [where, why] : checkNpcPlaces(checker.npcRows)) checker.print(where, Result{"npc-places", why});
     for (const auto& [pack, blocks] : checker.pathBlockVersions)
         checker.print(pack + ":collision", Result{"path-collision", checkPathCollisionVersions(checker, blocks)});
+    // A cut's sound plan loads its banks by name: each is a sound file of the data.
+    for (const auto& [cut, sounds] : checker.cutSounds) {
+        std::string why;
+        for (const CutSound& sound : sounds)
+            if (why.empty() && !checker.soundFiles.count(sound.bank))
+                why = "its sound plan loads the sound bank \"" + sound.bank +
+                      "\", which no sound file of the data holds: the cut plays without it";
+        checker.print(cut + ":sounds", Result{"cut-sounds", why});
+    }
     if (checker.failed.empty()) return 0;
     std::fprintf(stderr, "vireo-pack: %zu file(s) of %s fail:", checker.failed.size(), dataDir);
     for (const std::string& f : checker.failed) std::fprintf(stderr, " %s", f.c_str());

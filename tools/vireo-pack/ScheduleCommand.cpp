@@ -9,6 +9,7 @@
 
 #include <Kiva/Engine/Cut/Scheduler/ScheduleBinary.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
+#include <app/common/sound/cut/CutSoundPlan.h>
 #include <writers/CameraWriter.h>
 #include <writers/GameClipWriter.h>
 #include <writers/ScheduleWriter.h>
@@ -417,7 +418,7 @@ int scheduleCommand(const char* textPath, const char* outPath) {
             // End at 16, resource at 20, sound at 24, volume at 28; no other actor, no element.
             cuttest::Bytes extra(44, 0);
             cuttest::Put32(extra, 0, std::uint32_t(end));
-            cuttest::Put32(extra, 4, std::uint32_t(ids.indexOf(w[3], Res::MakeTypeCode("hxqf"))));
+            cuttest::Put32(extra, 4, std::uint32_t(ids.indexOf(w[3], sound::cut::kCutSoundType)));
             cuttest::Put32(extra, 8, std::uint32_t(sound));
             cuttest::Put32(extra, 12, std::uint32_t(volume));
             cuttest::Put16(extra, 32, 0xffff);

@@ -15,9 +15,11 @@
 //                                       (an "mcb" of its resources, at most 15 characters)
 //                                       once over the span
 //   sound <from> <to> <bank> <number> <volume>
-//                                       sound number of the bank of that name (an "hxqf"
-//                                       resource, at most 15 characters) at the volume in
-//                                       percent (100 is the sound's own), started at from
+//                                       sound number of the bank of that name (a cut sound
+//                                       resource, "fcss" as stored, which the cut's sound plan
+//                                       loads: vireo-pack cutpack lists it; at most 15
+//                                       characters) at the volume in percent (100 is the
+//                                       sound's own), started at from
 // In every clip from < to, both within the block. A motion schedule is one line:
 //   motion-schedule <motion> <frames>   the motion of that name (an "mtb" of the actor's
 //                                       resources, at most 15 characters) on one layer for

@@ -78,6 +78,7 @@
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 #include <Kiva/Engine/Memory/Space.h>
 #include <app/common/animation/LipSyncStream.h>
+#include <app/common/sound/cut/CutSoundPlan.h>
 #include <app/common/GameMain/field/GameFieldStreamServices.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
@@ -702,10 +703,11 @@ TEST_F(DemoWorld, TheCutsceneRunsToItsEndWithTheCharacterAsItsActor) {
         const int thigh = bones->FindJointIndex("L_femur");
         ASSERT_GE(thigh, 0);
 
-        // The bank as the game holds it: a sound node the cutscene's resources reach.
+        // The bank as a cut's sounds are held: a sound node of the cut sound type (its clip
+        // asks for that type), which the cutscene's resources reach.
         Sd::Driver::SoundResourceNodeFactory banks;
         SG::ReferencePtr<Res::ResourceNode> bank;
-        banks.CreateNodeFromMemory(bank, &Sd::Driver::kSoundResourceType, "se_demo", bankImage.data(),
+        banks.CreateNodeFromMemory(bank, &vireo::sound::cut::kCutSoundType, "se_demo", bankImage.data(),
                                    std::uint32_t(bankImage.size()), 0);
         ASSERT_TRUE(bank);
         ASSERT_NE(0u, Sd::Driver::BankOf(bank.Get()));

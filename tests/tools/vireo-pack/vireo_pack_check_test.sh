@@ -27,6 +27,8 @@ grep -q '^sys/resident.xkq:r_charafamily character-families ok$' "$WORK/out.txt"
 grep -q '^sys/resident.xkq:r_fldcam field-camera ok$' "$WORK/out.txt" || fail "no line for the field camera's sets"
 grep -q '^save/scenedatasheet.sds scene-save ok$' "$WORK/out.txt" || fail "no line for the saved scene section"
 grep -q '^save/qorvex-00.dat save-slot ok$' "$WORK/out.txt" || fail "no line for the saved game"
+grep -q '^event/schedule/ev_wgat_000/bin/ev_wgat_000.vireo.win32.xwb:sounds cut-sounds ok$' "$WORK/out.txt" ||
+  fail "no line for the welcome cutscene's sounds"
 for icon in 00 07 14; do
   grep -q "^gui/saveicon/saveicon_$icon.png save-icon ok\$" "$WORK/out.txt" || fail "no line for the save icon $icon"
 done
@@ -139,6 +141,8 @@ cases=(
   'cut/c001_act.scb|schedule|short clip'
   'event/schedule/ev_wgat_000/bin/ev_wgat_000.vireo.win32.xwb|cutscene-package|inner revision'
   'event/schedule/ev_wgat_000/bin/ev_wgat_000.vireo.win32.xwb|cutscene-package|inner SRB'
+  'event/schedule/ev_wgat_000/bin/ev_wgat_000.vireo.win32.xwb|cutscene-package|plan sound'
+  'event/schedule/ev_wgat_000/bin/ev_wgat_000.vireo.win32.xwb:sounds|cut-sounds|every se_demo'
   'gui/demo_screen.gui|gui-resource|table count'
   'gui/system.dat|gui-package|texture length'
   'gui/system.dat|gui-package|key cap'
@@ -210,6 +214,11 @@ for entry in "${cases[@]}"; do
       put_byte "$source" $((at + 16 + table + 9)) 377 ;;
     'next record') put_byte "$source" $(($(first_block "$source") + 14)) 377 ;;  # the first record's next offset
     'audio count') put_byte "$source" 52 002 ;;  # a stream file holds one audio entry (its count at 52)
+    # The sound plan's first resource (after its 24-byte head, the block record and the language
+    # word) renamed: the sound clip's bank is one the cut does not load.
+    'plan sound') put_byte "$source" $(($(entry_block "$source" '!!cutsndrsinf') + 68)) 132 ;;
+    'every se_demo')  # the clip's bank and the plan's alike: a bank no sound file holds
+      for at in $(LC_ALL=C grep -obUaF se_demo "$source" | cut -d: -f1); do put_byte "$source" "$at" 132; done ;;
     resource*)  # "resource I +N": the byte N into resource I of a package (the IK layer count, a version)
       read -r index skip <<< "${change#resource }"
       put_byte "$source" $(($(resource_at "$source" "$index") + ${skip#+})) 177 ;;

@@ -4,6 +4,7 @@
 // engine's behaviour.
 #pragma once
 #include <Kiva/Engine/Cut/Listeners/CutResourceListener.h>
+#include <app/common/sound/cut/CutSoundPlan.h>
 
 #include <cstdint>
 
@@ -15,8 +16,8 @@ public:
     // and answers false. In area 3 bit 0 reads the mask's bit 1.
     static bool languageAllows(std::uint32_t mask, std::int32_t language, std::int32_t area);
 
-    // The type code of a cutscene sound: the bytes "fcss" as the schedule stores them.
-    static constexpr std::uint32_t kTypeCutSound = 'f' | 'c' << 8 | 's' << 16 | std::uint32_t('s') << 24;
+    // The type code of a cutscene sound.
+    static constexpr std::uint32_t kTypeCutSound = sound::cut::kCutSoundType;
 
     // A cutscene sound: the game sound's resource of that name for the cinema of the clip's
     // schedule (none: the sound's own), in an envelope that lives as long as its references.

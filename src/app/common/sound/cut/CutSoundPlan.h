@@ -11,6 +11,9 @@
 namespace vireo::sound::cut {
 
 constexpr std::int64_t kTicksPerSecond = 300000;
+// The type a schedule gives the sound resources of its sound clips (the bytes "fcss" as the
+// schedule stores them): the cut's plan loads them, the cut's resource listener finds them.
+inline constexpr std::uint32_t kCutSoundType = 'f' | 'c' << 8 | 's' << 16 | std::uint32_t('s') << 24;
 
 struct PlanResource {
     std::int32_t language;

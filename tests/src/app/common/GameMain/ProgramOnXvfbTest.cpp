@@ -2928,6 +2928,8 @@ TEST_F(ProgramSavingOnXvfb, TheSettlementsWelcomeRunsTheFirstTimeSheWalksInAndNe
     EXPECT_LT(ran, ended) << output().substr(played);
     EXPECT_LT(ended, released) << output().substr(played);
     EXPECT_EQ(output().find("no schedule data of the cutscene", welcome), std::string::npos) << output().substr(welcome);
+    // The cutscene's sound bank loaded with it: its sound clip found it.
+    EXPECT_EQ(output().find("<種別 hxqf>", welcome), std::string::npos) << output().substr(welcome);
     // The field is hers again: she walks on to the first chest, whose sign shows.
     const std::size_t after = output().size();
     ASSERT_TRUE(holdUntil(window, "a", ": $fld_act_open\n", after)) << output().substr(after);

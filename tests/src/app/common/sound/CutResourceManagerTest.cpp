@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "CutPlanWriter.h"
+#include <writers/CutPlanWriter.h>
 #include "SoundTestHeaps.h"
 
 using namespace vireo::sound;

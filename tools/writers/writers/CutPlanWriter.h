@@ -1,6 +1,6 @@
-// Builds cut sound plans ("!!cutsndrsinf" entries) for tests, as the format description
-// beside the reader lays them out: big-endian words, 40-byte block records, 40-byte (version
-// 4 and later) or 36-byte (version 3) resource records, then the link records.
+// Builds cut sound plans ("!!cutsndrsinf" entries) for the tests and vireo-pack cutpack, as the
+// format description beside the reader lays them out: big-endian words, 40-byte block records,
+// 40-byte (version 4 and later) or 36-byte (version 3) resource records, then the link records.
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -42,7 +42,7 @@ inline void name(std::vector<std::uint8_t>* out, const std::string& text) {
 
 inline std::vector<std::uint8_t> write(const Plan& plan) {
     std::vector<std::uint8_t> out = {'S', 'R', 'B', 0, 0, 0, 0, 0};
-    out.insert(out.end(), plan.version, plan.version + 3);
+    for (char c : plan.version) out.push_back(std::uint8_t(c));
     out.resize(16, 0);
     const bool v3 = plan.version[0] == '3' && plan.version[1] == 0;
     word(&out, plan.holdAll ? 1 : 0);
