@@ -93,7 +93,7 @@ std::uintptr_t CinemaContextCutScene::operate(Operation operation) {
             services().setWorldClockOverride(registers->GetNumber0());
         }
         if (blockName.isEmpty()) {
-            services().cutSoundSetup(name);
+            services().cutSoundSetup(name, object);
         }
         schedulerListener_ = new CinemaContextListener(this);
         object->AddListener(schedulerListener_);
@@ -139,7 +139,7 @@ std::uintptr_t CinemaContextCutScene::operate(Operation operation) {
         scene_->RemoveListener(schedulerListener_);
         scene_->ClearReferences();
         if (blockName.isEmpty()) {
-            services().cutSoundEventEnd(name);
+            services().cutSoundEventEnd(name, scene_);
         }
         scene_->SetUserData(nullptr);
         if (CutScenePlayer* player = CutScenePlayer::PeekInstance()) {

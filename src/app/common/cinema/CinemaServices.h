@@ -12,6 +12,9 @@
 namespace vireo {
 class DelegateQueue;
 }
+namespace Varn::Kiva::Engine::Cut::CutScenePlayer {
+class CutSceneObject;
+}
 namespace Varn::Kiva::Engine::Cut::Scheduler {
 class CutSceneResourceNode;
 }
@@ -216,9 +219,12 @@ public:
     virtual std::int32_t worldHour() { return -1; }
     virtual void setWorldClockOverride(std::int32_t /*hour*/) {}
     virtual void clearWorldClockOverride() {}
-    // The game sound's cut resources of a cutscene played from its start.
-    virtual void cutSoundSetup(const FixedName& /*name*/) {}
-    virtual void cutSoundEventEnd(const FixedName& /*name*/) {}
+    // The game sound's cut resources of a cutscene played from its start, following its cut
+    // scene (object) from its play to its end.
+    virtual void cutSoundSetup(const FixedName& /*name*/,
+                               ::Varn::Kiva::Engine::Cut::CutScenePlayer::CutSceneObject* /*object*/) {}
+    virtual void cutSoundEventEnd(const FixedName& /*name*/,
+                                  ::Varn::Kiva::Engine::Cut::CutScenePlayer::CutSceneObject* /*object*/) {}
     // The field handle held while a cutscene object exists (0: none) and its release.
     // Loads a cutscene asks for by name: the asynchronous loader's character load and release
     // and its command 53, the field population's load and the zone's BG set load; whether the

@@ -288,12 +288,15 @@ void GameCinemaServices::clearWorldClockOverride() {
     clock.setOverride(false, clock.currentTime());
 }
 
-void GameCinemaServices::cutSoundSetup(const FixedName& name) {
-    if (sound::cut::CutResourceManager* cut = sound::SoundModule::getCutResourceManager()) cut->setup(name);
+void GameCinemaServices::cutSoundSetup(const FixedName& name,
+                                       ::Varn::Kiva::Engine::Cut::CutScenePlayer::CutSceneObject* object) {
+    if (sound::cut::CutResourceManager* cut = sound::SoundModule::getCutResourceManager()) cut->setup(name, object);
 }
 
-void GameCinemaServices::cutSoundEventEnd(const FixedName& name) {
-    if (sound::cut::CutResourceManager* cut = sound::SoundModule::getCutResourceManager()) cut->onEventEnd(name);
+void GameCinemaServices::cutSoundEventEnd(const FixedName& name,
+                                          ::Varn::Kiva::Engine::Cut::CutScenePlayer::CutSceneObject* object) {
+    if (sound::cut::CutResourceManager* cut = sound::SoundModule::getCutResourceManager())
+        cut->onEventEnd(name, object);
 }
 
 std::int32_t GameCinemaServices::takeFieldHandle() {

@@ -78,8 +78,9 @@ public:
     std::int32_t worldHour() override;
     void setWorldClockOverride(std::int32_t hour) override;
     void clearWorldClockOverride() override;
-    void cutSoundSetup(const FixedName& name) override;
-    void cutSoundEventEnd(const FixedName& name) override;
+    void cutSoundSetup(const FixedName& name, ::Varn::Kiva::Engine::Cut::CutScenePlayer::CutSceneObject* object) override;
+    void cutSoundEventEnd(const FixedName& name,
+                          ::Varn::Kiva::Engine::Cut::CutScenePlayer::CutSceneObject* object) override;
     void requestCharaLoad(const FixedName& name) override;
     void requestCharaRelease(const FixedName& name) override;
     bool loadersIdle() override;

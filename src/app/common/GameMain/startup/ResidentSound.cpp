@@ -12,10 +12,15 @@
 #include <app/common/sound/SnapshotProcessor.h>
 #include <app/common/sound/SoundInterface.h>
 #include <app/common/sound/SoundModule.h>
+#include <app/common/sound/cut/CutResourceManager.h>
+#include <app/common/cinema/CinemaContext.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/main/RegionSettings.h>
 #include <app/common/zone/ZoneInterface.h>
 #include <util/lib_gf/FileIdProbe.h>
+
+#include <Kiva/Engine/Cut/CutScenePlayer/CutSceneObject.h>
+#include <Kiva/Engine/Cut/Scheduler/Clip.h>
 
 #include <cstring>
 
@@ -83,6 +88,27 @@ private:
 };
 GameFileIdAnswers gFileIdAnswers;
 
+// What the cut sound manager reads of the cutscenes it follows and of the loader: a cut scene
+// the cinema plays is its cinema's, named by it; the sound loader's free command slots.
+sound::cut::CutSoundHost cutSoundHost() {
+    sound::cut::CutSoundHost host;
+    host.describe = [](Varn::Kiva::Engine::Cut::CutScenePlayer::CutSceneObject* object, FixedName* cut,
+                       std::int64_t* ticksPerFrame, bool* skipping) {
+        const auto* cinema = object ? static_cast<const cinema::CinemaContext*>(object->GetUserData()) : nullptr;
+        if (!cinema) return false;
+        *cut = cinema->name;
+        *ticksPerFrame = Varn::Kiva::Engine::Cut::Scheduler::GetTicksPerFrame();
+        *skipping = object->GetSkipFlag();
+        return true;
+    };
+    host.freeLoaderSlots = []() -> std::int32_t {
+        loader::AsyncLoader* sounds = gLoaders ? gLoaders->loader(loader::SoundLoader::kSoundSystemLoader) : nullptr;
+        return sounds ? std::int32_t(loader::kAsyncRingSize) - std::int32_t(sounds->queuedCount()) : 0;
+    };
+    host.areaSetting = [] { return main::getArea(); };
+    return host;
+}
+
 }  // namespace
 
 AppGameFrame* startResidentSound(loader::AsyncLoaderManager* loaders, loader::ChrLoader* chr) {
@@ -103,6 +129,7 @@ AppGameFrame* startResidentSound(loader::AsyncLoaderManager* loaders, loader::Ch
     // The map's placed sounds, as the scene data and the sound layout hold them.
     host.placedWorld = gamePlacedSoundWorld();
     sound::setSoundRootHost(host);
+    sound::cut::setCutSoundHost(cutSoundHost());
     sound::SoundModule::getInstance();
 
     loader::AsyncLoadServices services = loaders->services();
@@ -128,6 +155,7 @@ void stopResidentSound(loader::AsyncLoaderManager* loaders) {
     if (sound::SoundModule::peekInstance()) loader::setSoundMemoryBank(nullptr);
     sound::SoundModule::setInstance(nullptr);
     sound::setSoundRootHost({});
+    sound::cut::setCutSoundHost({});
     FileIdProbe::setServices(nullptr);
     delete gStorage;
     gStorage = nullptr;

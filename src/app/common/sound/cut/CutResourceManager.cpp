@@ -6,6 +6,9 @@
 #include <app/common/sound/SoundResourceNode.h>
 #include <app/common/sound/SoundUtil.h>
 
+#include <Kiva/Engine/Cut/CutScenePlayer/CutSceneObject.h>
+#include <plat/os/Process.h>
+
 #include <atomic>
 
 namespace vireo::sound::cut {
@@ -119,15 +122,22 @@ void CutResourceManager::removeCutData(const FixedName& cut) {
     }
 }
 
-bool CutResourceManager::setup(const FixedName& cut) {
+bool CutResourceManager::setup(const FixedName& cut, CutSceneObject* object) {
     thread::SharedLock hold(lock_);
-    if (find_(cut) != nullptr) return true;
-    VIREO_SOUND_REPORT(kRoleSoundProgrammer, "%s():  [snd] cut-data is not loaded.[%s]",
-                       "vireo::sound::cut::CutResourceManager::setup", cut.c_str());
-    return false;
+    if (find_(cut) == nullptr) {
+        VIREO_SOUND_REPORT(kRoleSoundProgrammer, "%s():  [snd] cut-data is not loaded.[%s]",
+                           "vireo::sound::cut::CutResourceManager::setup", cut.c_str());
+        return false;
+    }
+    if (object != nullptr && !object->AddListener(this))
+        plat::os::fatal("vireo::sound::cut::CutResourceManager::setup: the cut scene of [%s] refuses its listener",
+                        cut.c_str());
+    return true;
 }
 
-void CutResourceManager::onEventEnd(const FixedName& cut) {
+void CutResourceManager::onEventEnd(const FixedName& cut, CutSceneObject* object) {
+    // The cut scene goes after its end: it must not call a listener it no longer knows of.
+    if (object != nullptr) object->RemoveListener(this);
     thread::SharedLock hold(lock_);
     ResourceScheduler* s = find_(cut);
     if (s == nullptr) {

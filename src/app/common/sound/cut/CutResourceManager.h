@@ -52,8 +52,12 @@ public:
     // (the cut's sounds then load through "cutACC").
     bool addCutData(const FixedName& cut, const std::uint8_t* plan, std::uint32_t size, bool noPrefetch);
     void removeCutData(const FixedName& cut);
-    bool setup(const FixedName& cut);
-    void onEventEnd(const FixedName& cut);
+    // The cut's scheduler starts following the cut scene (object, when given): the manager
+    // becomes its scheduler listener, so the plan's route moves and its blocks are entered as
+    // it plays. False (reported) when the cut has no plan.
+    bool setup(const FixedName& cut, CutSceneObject* object = nullptr);
+    // The cut scene's play ends: the manager stops listening to it (object, when given).
+    void onEventEnd(const FixedName& cut, CutSceneObject* object = nullptr);
     Varn::Kiva::Engine::Dw::SceneGraph::ReferencePtr<SoundResourceNode> getResourceNode(const FixedName& cut,
                                                                                         const FixedName& name,
                                                                                         bool load);

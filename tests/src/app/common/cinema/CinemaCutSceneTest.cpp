@@ -95,8 +95,12 @@ struct Services : vireo::cinema::CinemaServices {
     std::int32_t worldHour() override { return hour; }
     void setWorldClockOverride(std::int32_t h) override { log.push_back("override " + std::to_string(h)); }
     void clearWorldClockOverride() override { log.push_back("override off"); }
-    void cutSoundSetup(const FixedName& name) override { log.push_back(std::string("sound ") + name.c_str()); }
-    void cutSoundEventEnd(const FixedName& name) override { log.push_back(std::string("sound end ") + name.c_str()); }
+    void cutSoundSetup(const FixedName& name, P::CutSceneObject*) override {
+        log.push_back(std::string("sound ") + name.c_str());
+    }
+    void cutSoundEventEnd(const FixedName& name, P::CutSceneObject*) override {
+        log.push_back(std::string("sound end ") + name.c_str());
+    }
     std::int32_t takeFieldHandle() override {
         log.push_back("handle");
         return 7;
