@@ -64,6 +64,13 @@ constexpr std::int32_t kCutFrames = 90;  // three seconds, a second more than th
 
 FixedName cutName(const char* text) { return FixedName::fromText(text); }
 
+// How often the text holds the fragment.
+int timesIn(const std::string& text, const std::string& fragment) {
+    int n = 0;
+    for (std::size_t at = text.find(fragment); at != std::string::npos; at = text.find(fragment, at + 1)) ++n;
+    return n;
+}
+
 struct NoWorld : SO::IWorld {
     SO::IActorContainer* GetActorContainer() override { return nullptr; }
     SO::IResourceSceneGraph* GetResourceSceneGraph() override { return nullptr; }
@@ -319,6 +326,7 @@ TEST_F(CutSceneSound, TheCutsBankLoadsWithItsPlanPlaysThroughTheDriverAndGoesWit
 
     rig::setGate(true);
     rig::clearCapture();
+    plat::os::testing::DebugOutputCapture reports;
     play("ev_test_000");
     float heard = 0.0f;
     std::int32_t mostSounds = 0;
@@ -330,6 +338,7 @@ TEST_F(CutSceneSound, TheCutsBankLoadsWithItsPlanPlaysThroughTheDriverAndGoesWit
     EXPECT_GT(heard, 0.05f) << "the tone is in the rig's capture";
     for (int i = 15; i < 150 && controller_->hasRunning(); ++i) frame();
     EXPECT_FALSE(controller_->hasRunning());
+    EXPECT_EQ(timesIn(reports.Text(), "its sound bank"), 0) << "a planned bank is no missing one";
     // As the cut played, its plan's route moved on: the later bank was loaded for it in time.
     EXPECT_EQ(loads_.requests(), (std::vector<std::string>{"ev_test_000/se_cut", "/", "ev_test_000/se_late"}));
     EXPECT_NE(bankOf("ev_test_000", "se_late"), 0u);
@@ -350,6 +359,7 @@ TEST_F(CutSceneSound, TheCutsBankLoadsWithItsPlanPlaysThroughTheDriverAndGoesWit
 
 TEST_F(CutSceneSound, ABankThePlanDoesNotLoadIsNotPlayedAndTheCutStillEnds) {
     memtest::LogCapture engineLog;
+    plat::os::testing::DebugOutputCapture reports;
     ASSERT_NO_FATAL_FAILURE(loadCut("ev_test_001", {{"se_other", 0}}, "se_cut"));
     ASSERT_NE(bankOf("ev_test_001", "se_other"), 0u);
     rig::setGate(true);
@@ -363,6 +373,9 @@ TEST_F(CutSceneSound, ABankThePlanDoesNotLoadIsNotPlayedAndTheCutStillEnds) {
     EXPECT_EQ(mostSounds, 0);
     EXPECT_EQ(bankOf("ev_test_001", "se_cut"), 0u) << "nothing outside the plan was loaded for the cut";
     EXPECT_NE(engineLog.Text().find("'se_cut'"), std::string::npos) << engineLog.Text();
+    // One line names the bank and the cutscene, however many frames the clip asked.
+    EXPECT_EQ(timesIn(reports.Text(), "cutscene <ev_test_001>: its sound bank [se_cut] is not loaded"), 1)
+        << reports.Text();
     vireo::sound::SoundModule::getCutResourceManager()->removeCutData(cutName("ev_test_001"));
 }
 
