@@ -125,6 +125,10 @@ public:
     static constexpr float kParkedX = -512.0f;
     static constexpr float kRowPitch = 28.0f;
     static constexpr std::int32_t kRowPart = 1308, kLabelPart = 1324;
+    // Where the row part's bar stands in its part (the main menu resource's row space): a
+    // screen that places a list by its bar subtracts it. The finger cursor points kCursorInset
+    // into the bar, left of the label.
+    static constexpr float kRowPartX = 921.0f, kCursorInset = 28.0f;
     static constexpr std::uint32_t kGrowWithCursorFrame = 0x80000000u;
 
     explicit GuiMainMenuFrameList(std::int32_t mode);

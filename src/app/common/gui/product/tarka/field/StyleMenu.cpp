@@ -66,8 +66,7 @@ constexpr Layout kFrame{-10.0f, 148.0f};
 
 GuiTextLabel* makeLabel(float x, float y, const char* text) { return makeStyleLabel(x, y, text); }
 
-// The common row part stands at the right of the screen; the style lists stand at the left.
-constexpr float kRowPartX = 1040.0f;
+constexpr float kRowPartX = GuiMainMenuFrameList::kRowPartX;
 
 GuiMainMenuFrameList* makeList(float x, float y, float width) {
     auto* list = new GuiMainMenuFrameList(1);
@@ -1349,7 +1348,7 @@ void StyleMenu::getCursorRect(Vector* out) {
     }
     // The point the finger cursor stands left of: the row's text, one row pitch a row.
     const float left = list->position.x + kRowPartX;
-    *out = Vector{left + 28.0f, list->position.y + GuiMainMenuFrameList::kRowPitch * float(list->cursor()) + 10.0f,
+    *out = Vector{left + GuiMainMenuFrameList::kCursorInset, list->position.y + GuiMainMenuFrameList::kRowPitch * float(list->cursor()) + 10.0f,
                   list->width(), GuiMainMenuFrameList::kRowPitch};
 }
 

@@ -51,7 +51,7 @@ constexpr Layout kSetTitle{96.0f, 96.0f}, kSetGarbLabel{96.0f, 130.0f}, kSetGarb
     kPaletteRowA{496.0f, 360.0f}, kPaletteRowB{496.0f, 400.0f}, kWheelCentre{1080.0f, 300.0f},
     kWheelValue{1040.0f, 430.0f}, kWheelSaturation{1110.0f, 430.0f};
 constexpr float kSwatchPitch = 56.0f;
-constexpr float kRowPartX = 1040.0f;
+constexpr float kRowPartX = GuiMainMenuFrameList::kRowPartX;
 constexpr const char* kSwatchText = "##";
 
 IGuiFieldInterface* colourStore() {
@@ -592,7 +592,7 @@ bool StyleMenu::colourCursorRect(Vector* out) const {
         *out = Vector{0.0f, 0.0f, 0.0f, 0.0f};
         return true;
     }
-    *out = Vector{list->position.x + kRowPartX + 28.0f, list->position.y + GuiMainMenuFrameList::kRowPitch * float(row) + 10.0f,
+    *out = Vector{list->position.x + kRowPartX + GuiMainMenuFrameList::kCursorInset, list->position.y + GuiMainMenuFrameList::kRowPitch * float(row) + 10.0f,
                   list->width(), GuiMainMenuFrameList::kRowPitch};
     return true;
 }

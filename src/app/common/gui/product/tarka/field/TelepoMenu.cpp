@@ -43,7 +43,7 @@ constexpr const char* kNoneAsked = "$telepo_name91";
 constexpr const char* kFallbackQuestion = "Confirm|Yes|No";
 // In field use the list stands under the field ability menu's picked row (clear of the top
 // page's entries at the left); under a calling screen it stands at the left.
-constexpr float kRowPartX = 1040.0f;
+constexpr float kRowPartX = GuiMainMenuFrameList::kRowPartX;
 constexpr float kFieldListX = 250.0f, kFieldListY = 280.0f, kMenuListX = 80.0f, kMenuListY = 190.0f;
 constexpr float kTitleInset = 16.0f, kTitleRise = 30.0f;
 
@@ -450,7 +450,7 @@ void TelepoMenu::getCursorRect(Vector* out) {
     }
     if (isActive() && list_.count) {
         const std::int32_t row = std::clamp(cursor_ - top_, 0, 15);
-        *out = Vector{rows_->position.x + kRowPartX + 28.0f, rows_->position.y + GuiMainMenuFrameList::kRowPitch * float(row) + 10.0f,
+        *out = Vector{rows_->position.x + kRowPartX + GuiMainMenuFrameList::kCursorInset, rows_->position.y + GuiMainMenuFrameList::kRowPitch * float(row) + 10.0f,
                       rows_->width(), GuiMainMenuFrameList::kRowPitch};
         return;
     }

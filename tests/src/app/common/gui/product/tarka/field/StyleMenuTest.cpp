@@ -36,6 +36,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -1308,6 +1310,44 @@ TEST_F(StyleColourTest, TheWheelPlacesItsCursorByHueAndSaturationAndStoresIntoRo
     EXPECT_EQ(std::vector<float>(store.palette[1][1], store.palette[1][1] + 3), wheel) << "as row B's swatch";
     for (int part = 0; part < 2; ++part)
         EXPECT_EQ(std::vector<float>(store.colours[1][part], store.colours[1][part] + 3), wheel) << "and into part " << part;
+}
+
+
+// Over the demo's own main menu resource: its row part, as the style lists place it.
+class StyleMenuDemoRowsTest : public StyleMenuTest {
+protected:
+    void SetUp() override {
+        std::ifstream in(std::string(VIREO_DEMO_GUI) + "/mainmenu.gui", std::ios::binary);
+        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        ASSERT_FALSE(bytes.empty());
+        packages()["system"] = package({{"gr103", systemWindowBytes()}, {"gr_mainmenu", bytes}});
+        StyleMenuTest::SetUp();
+    }
+};
+
+TEST_F(StyleMenuDemoRowsTest, EachStyleRowStandsOnScreenWithTheCursorLeftOfItsText) {
+    dressAllBattleStyles();
+    StyleMenu* menu = openMenu();
+    ASSERT_NE(menu->battleList(), nullptr);
+    for (std::int32_t s = 0; s < 3; ++s) {
+        while (menu->styleIndex() != s) menu->onDown(false);
+        for (int i = 0; i < 3; ++i) frame();
+        GuiComponent* row = menu->battleList()->itemFrame(s);
+        GuiTextLabel* label = menu->rowLabel(s);
+        ASSERT_NE(row, nullptr);
+        ASSERT_NE(label, nullptr);
+        ASSERT_NE(row->getFirstChild(), nullptr);
+        const float bar = row->getFirstChild()->worldMatrix[3].x, text = label->worldMatrix[3].x;
+        GuiProduct::Vector at{};
+        menu->getCursorRect(&at);
+        // The list's own place on the page is where its bar starts.
+        EXPECT_FLOAT_EQ(bar, menu->battleList()->position.x + GuiMainMenuFrameList::kRowPartX) << "style " << s;
+        EXPECT_GE(bar, 0.0f) << "style " << s << ": the bar starts off screen";
+        EXPECT_GT(text, bar) << "style " << s;
+        // The cursor's mark stands left of the point it is given, so the point is left of the text.
+        EXPECT_LT(at.x, text) << "style " << s << ": the cursor covers the name";
+        EXPECT_GE(at.x, bar) << "style " << s;
+    }
 }
 
 }  // namespace
