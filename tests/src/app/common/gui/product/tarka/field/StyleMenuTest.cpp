@@ -21,6 +21,7 @@
 #include <app/common/gui/manager/GuiInterface.h>
 #include <app/common/gui/component/GuiMainEquipFrame.h>
 #include <app/common/gui/component/GuiMainMenuList.h>
+#include <app/common/gui/component/GuiPrimitive.h>
 #include <app/common/gui/product/message/GuiMessageWindow.h>
 #include <app/common/gui/product/tarka/field/FieldMenuScreens.h>
 #include <app/common/gui/product/tarka/field/StyleMenu.h>
@@ -1348,6 +1349,33 @@ TEST_F(StyleMenuDemoRowsTest, EachStyleRowStandsOnScreenWithTheCursorLeftOfItsTe
         EXPECT_LT(at.x, text) << "style " << s << ": the cursor covers the name";
         EXPECT_GE(at.x, bar) << "style " << s;
     }
+}
+
+
+TEST_F(StyleMenuDemoRowsTest, TheValueRowsOfTheGlyphFontStandClearOfEachOtherInsideTheirBox) {
+    // The glyph font's digits draw this high, this far below a label's place (as seen drawn);
+    // rows with less room between them than the gap read as one block of digits.
+    constexpr float kDigitHeight = 25.0f, kDigitDrop = 6.0f, kGap = 3.0f;
+    dressAllBattleStyles();
+    StyleMenu* menu = openMenu();
+    ASSERT_NE(menu->styleFrame(), nullptr);
+    GuiActionObject* box = GuiActionObject::findById(menu->styleFrame(), 1930);
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box->getFirstChild(), nullptr);
+    const GuiPrimitiveRectangle* backing = util::asRectangle(box->getFirstChild());
+    ASSERT_NE(backing, nullptr);
+    std::vector<float> rows;
+    for (const std::int32_t id : {1937, 1935, 1933, 1940, 1943, 1946}) {
+        GuiActionObject* value = GuiActionObject::findById(box, id);
+        ASSERT_NE(value, nullptr) << id;
+        const float y = value->worldMatrix[3].y - box->worldMatrix[3].y;
+        if (std::find(rows.begin(), rows.end(), y) == rows.end()) rows.push_back(y);
+    }
+    std::sort(rows.begin(), rows.end());
+    ASSERT_EQ(rows.size(), 5u) << "the gauge and its share share a row";
+    for (std::size_t i = 1; i < rows.size(); ++i)
+        EXPECT_GE(rows[i] - rows[i - 1], kDigitHeight + kGap) << "row " << i << " runs into the row above";
+    EXPECT_LE(rows.back() + kDigitDrop + kDigitHeight, float(backing->height)) << "the last row leaves its box";
 }
 
 }  // namespace
