@@ -69,16 +69,14 @@ bool sceneFlag5() {
     return scene && (scene->flags() & 0x20u) != 0;
 }
 
-}  // namespace
+// The target, other and turn speed (degrees) the family row gives for a movement kind in a
+// stance, scaled by the model and the actor's speed scales.
+struct GaitSpeeds {
+    float target = 0.0f, other = 0.0f, turn = 0.0f;
+};
 
-bool SceneActor::updateMoveSpeed() {
-    requestFlags = sceneFlag5() ? requestFlags | kSceneFlagBit24 : requestFlags & ~kSceneFlagBit24;
-    SceneObjectMoveControl* move = moveControlOf(*this);
-    const void* row = charaFamilyRow;
-    if (!row || !move) return true;
-
-    const std::int32_t kind = fsmContext ? fsmContext->current().moveKind : 0;
-    const std::int32_t stance = fsmContext ? fsmContext->current().stance : -1;
+GaitSpeeds gaitSpeeds(const SceneActor& actor, const void* row, std::int32_t kind, std::int32_t stance,
+                      bool flag24) {
     const float walk = familyFloat(row, 0);
     const float run = packedSpeed(familyWord(row, 5), 17, 15);
     const float gait3 = packedSpeed(familyWord(row, 6), 0, 15);
@@ -86,7 +84,6 @@ bool SceneActor::updateMoveSpeed() {
     float target = 0.0f, other = 0.0f, turn = 0.0f;
     if (stance == 1) {
         const std::uint32_t turns = familyWord(row, 10);
-        const bool flag24 = (requestFlags & kSceneFlagBit24) != 0;
         const std::uint32_t pair = familyWord(row, flag24 ? 8 : 9);
         const float low = packedSpeed(pair, 0, 12), high = packedSpeed(pair, 12, 12);
         if (kind == 1) {
@@ -114,7 +111,7 @@ bool SceneActor::updateMoveSpeed() {
             } else {
                 target = run, other = walk, turn = turnDegrees(turns, 10);
             }
-            if (ridingTarget != -1 && carryMode == kCarryModeCarried) {
+            if (actor.ridingTarget != -1 && actor.carryMode == kCarryModeCarried) {
                 Scene* scene = Scene::getInstance();
                 const float carriedWalk = scene ? scene->carriedWalkSpeed : 0.0f;
                 const float carriedRun = scene ? scene->carriedRunSpeed : 0.0f;
@@ -123,14 +120,35 @@ bool SceneActor::updateMoveSpeed() {
             }
         }
     }
-    const float modelScale = actionController ? actionController->getModelScale() : 1.0f;
+    const float modelScale = actor.actionController ? actor.actionController->getModelScale() : 1.0f;
     target *= modelScale;
     other *= modelScale;
     if (kind == 1) {
-        target *= walkSpeedScale, other *= walkSpeedScale, turn *= walkSpeedScale;
+        target *= actor.walkSpeedScale, other *= actor.walkSpeedScale, turn *= actor.walkSpeedScale;
     } else if (kind >= 2 && kind <= 4) {
-        target *= runSpeedScale, other *= runSpeedScale, turn *= runSpeedScale;
+        target *= actor.runSpeedScale, other *= actor.runSpeedScale, turn *= actor.runSpeedScale;
     }
+    return {target, other, turn};
+}
+
+}  // namespace
+
+float SceneActor::familyMoveSpeed(std::int32_t kind) const {
+    if (!charaFamilyRow) return 0.0f;
+    const std::int32_t stance = fsmContext ? fsmContext->current().stance : -1;
+    return gaitSpeeds(*this, charaFamilyRow, kind, stance, sceneFlag5()).target;
+}
+
+bool SceneActor::updateMoveSpeed() {
+    requestFlags = sceneFlag5() ? requestFlags | kSceneFlagBit24 : requestFlags & ~kSceneFlagBit24;
+    SceneObjectMoveControl* move = moveControlOf(*this);
+    const void* row = charaFamilyRow;
+    if (!row || !move) return true;
+
+    const std::int32_t kind = fsmContext ? fsmContext->current().moveKind : 0;
+    const std::int32_t stance = fsmContext ? fsmContext->current().stance : -1;
+    const GaitSpeeds gait = gaitSpeeds(*this, row, kind, stance, (requestFlags & kSceneFlagBit24) != 0);
+    const float target = gait.target, other = gait.other, turn = gait.turn;
 
     bool result = true;
     float speed = target;

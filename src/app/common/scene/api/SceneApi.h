@@ -1014,6 +1014,9 @@ std::int32_t IsActorReady(std::int32_t object);            // (0)
 std::int32_t IsActorMotionFlag0(std::int32_t object);      // (1, also without a motion component)
 std::int32_t IsActorFlag23(std::int32_t object);           // bit 23 of state word A, the actor layer's first (0)
 std::int32_t GetActorAttributeField(std::int32_t object);  // bits 2-7 signed (0)
+// The actor's walk or run speed in its current stance, metres per second; 0 without an actor
+// or without its family row.
+float GetActorMoveSpeed(std::int32_t object, bool run);
 // The actor's party-AI bits and mask (0): its own, as no party AI group gives any.
 std::int32_t GetActorPartyAiBits(std::int32_t object);
 std::int32_t GetActorPartyAiMask(std::int32_t object);

@@ -190,6 +190,11 @@ std::int32_t GetActorAttributeField(std::int32_t object) {
     return (field ^ 0x20) - 0x20;
 }
 
+float GetActorMoveSpeed(std::int32_t object, bool run) {
+    const SceneActor* a = detail::actor(object);
+    return a ? a->familyMoveSpeed(run ? 2 : 1) : 0.0f;
+}
+
 // The field's party AI group keeps no records here: every actor answers its own bits and mask.
 std::int32_t GetActorPartyAiBits(std::int32_t object) {
     SceneActor* a = detail::actor(object);

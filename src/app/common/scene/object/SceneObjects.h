@@ -751,6 +751,9 @@ public:
     // Move and turn speed from the family row by stance and movement kind; false while a
     // speed ramp (flag word 2 bit 4) still runs.
     bool updateMoveSpeed();
+    // The speed updateMoveSpeed settles on for a movement kind (1 walk, 2 run) in the current
+    // stance, without a ramp; 0 without a family row.
+    float familyMoveSpeed(std::int32_t kind) const;
     void setMoveKind(std::int32_t kind);
     // Values of 1000 and above are stored as they are; quiet sends no refresh.
     void setStance(std::int32_t stance, bool quiet);

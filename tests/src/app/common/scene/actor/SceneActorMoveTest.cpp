@@ -1,6 +1,8 @@
 // Movement speed, stance and jumps on actors of a test scene with a move control of their own
 // and a character family row written word by word.
 #include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/action/SceneActorParts.h>
+#include <app/common/scene/api/SceneApi.h>
 #include <app/common/scene/actor/SceneActorFsm.h>
 #include <app/common/scene/actor/SceneActorKivaInterface.h>
 #include <app/common/scene/object/SceneObjectMoveControl.h>
@@ -98,6 +100,63 @@ TEST_F(ActorMoveTest, SpeedsComeFromTheFamilyRowByStanceAndKind) {
         EXPECT_EQ((a->requestFlags & bit(24)) != 0, k.flag5);
     }
     scene_->setFlagBits(0x20u, false);
+}
+
+// The walk and run speed another system reads is the one the move control would be given,
+// without touching the move control or the request flags.
+TEST_F(ActorMoveTest, TheWalkAndRunSpeedQueryFollowsTheRowStanceAndScales) {
+    SceneActor* a = make();
+    SceneActorActionController controller;
+    struct Case {
+        std::int32_t stance;
+        bool flag5;
+        float modelScale, walkScale, runScale;
+        float walk, run;
+    };
+    const Case cases[] = {
+        {0, false, 1.0f, 1.0f, 1.0f, 2.0f, 5.0f},
+        {0, true, 1.0f, 1.0f, 1.0f, 2.0f, 5.0f},     // the normal stance ignores scene flag 5
+        {-1, false, 1.0f, 1.0f, 1.0f, 2.0f, 5.0f},
+        {1, true, 1.0f, 1.0f, 1.0f, 1.0f, 1.5f},
+        {1, false, 1.0f, 1.0f, 1.0f, 0.5f, 3.0f},
+        {0, false, 1.5f, 1.0f, 1.0f, 3.0f, 7.5f},
+        {0, false, 1.0f, 0.5f, 2.0f, 1.0f, 10.0f},
+        {1, false, 2.0f, 0.5f, 3.0f, 0.5f, 18.0f},
+    };
+    a->actionController = &controller;
+    for (const Case& k : cases) {
+        scene_->setFlagBits(0x20u, k.flag5);
+        a->fsmContext->setStance(k.stance, false, 0);
+        a->fsmContext->setMoveKind(0);
+        controller.modelScale = k.modelScale;
+        a->walkSpeedScale = k.walkScale;
+        a->runSpeedScale = k.runScale;
+        move_.setMoveSpeed(0.25f);
+        const std::uint32_t flags = a->requestFlags;
+        EXPECT_FLOAT_EQ(api::GetActorMoveSpeed(a->handle(), false), k.walk) << k.stance << " " << k.flag5;
+        EXPECT_FLOAT_EQ(api::GetActorMoveSpeed(a->handle(), true), k.run) << k.stance << " " << k.flag5;
+        EXPECT_FLOAT_EQ(move_.getMoveSpeed(), 0.25f) << "a query moves nothing";
+        EXPECT_EQ(a->requestFlags, flags);
+    }
+    a->actionController = nullptr;
+    a->walkSpeedScale = a->runSpeedScale = 1.0f;
+    scene_->setFlagBits(0x20u, false);
+
+    scene_->carriedWalkSpeed = 0.25f;
+    scene_->carriedRunSpeed = 0.75f;
+    a->fsmContext->setStance(0, false, 0);
+    a->ridingTarget = make()->handle();
+    a->carryMode = 'c';
+    EXPECT_FLOAT_EQ(api::GetActorMoveSpeed(a->handle(), false), 0.25f) << "carried";
+    EXPECT_FLOAT_EQ(api::GetActorMoveSpeed(a->handle(), true), 0.75f);
+    a->ridingTarget = -1;
+
+    a->charaFamilyRow = nullptr;
+    EXPECT_EQ(api::GetActorMoveSpeed(a->handle(), true), 0.0f) << "no family row";
+    const std::int32_t stale = a->handle();
+    a->charaFamilyRow = row_.bytes;
+    EXPECT_EQ(api::GetActorMoveSpeed(-1, false), 0.0f);
+    EXPECT_EQ(api::GetActorMoveSpeed(stale + 4096, true), 0.0f) << "a stale handle";
 }
 
 TEST_F(ActorMoveTest, ScalesAndCarriedSpeedsApply) {
