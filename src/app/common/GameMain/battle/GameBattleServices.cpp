@@ -42,7 +42,8 @@
 
 namespace vireo {
 
-std::uint32_t GameBattleServices::applicationFlags() { return game_->GetFlags(); }
+// Without a game object (tests, tools) no start option is set.
+std::uint32_t GameBattleServices::applicationFlags() { return game_ != nullptr ? game_->GetFlags() : 0u; }
 
 void GameBattleServices::startSnapshot() { gui::api::captureCrossFade(); }
 

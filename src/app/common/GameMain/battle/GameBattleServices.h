@@ -180,6 +180,7 @@ public:
     bool requestActorMotion(std::int32_t object, const char* motion) override;
     float actorRadius(std::int32_t object) override;
     float actorHalfHeight(std::int32_t object) override;
+    float actorMoveSpeed(std::int32_t object, bool run) override;
     // The actor's mode field (its attribute word's signed bits 2-7) and a named motion asked
     // of its action controller with the priority as the request's flag word (command 93).
     std::int32_t actorModeField(std::int32_t object) override;

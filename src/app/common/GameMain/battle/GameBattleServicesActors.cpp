@@ -30,6 +30,10 @@ float GameBattleServices::actorHalfHeight(std::int32_t object) {
     return scene::api::GetObjectSize(object, &size) != 0 ? size.y : 0.0f;
 }
 
+float GameBattleServices::actorMoveSpeed(std::int32_t object, bool run) {
+    return scene::api::GetActorMoveSpeed(object, run);
+}
+
 std::int32_t GameBattleServices::actorModeField(std::int32_t object) {
     return scene::api::GetActorAttributeField(object);
 }

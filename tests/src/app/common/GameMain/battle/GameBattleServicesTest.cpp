@@ -1,9 +1,13 @@
 // The battle's effects, menu sounds and actor questions reach their owners through the game's
 // battle services: the effect manager's records, the sound layer's plays and stops, and the
 // scene's actors and commands.
+#include "../../db/DbSheetFixture.h"
 #include "../../scene/SceneFixture.h"
 
 #include <app/common/GameMain/battle/GameBattleServices.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/main/BattleServices.h>
 #include <app/common/db/battle/DatabaseBattleDamageSource.h>
 #include <app/common/effect/EffectApi.h>
 #include <app/common/effect/EffectManager.h>
@@ -318,6 +322,92 @@ TEST(GameBattleProgram, RollsDrawFromTheProgramRandomSourceAndTextsReachTheScree
     }
     EXPECT_EQ(rows, std::vector<std::string>{"Battle Ready?"});
     vireo::testing::clearScreenMessages();
+}
+
+}  // namespace GameBattleServicesTest
+
+namespace GameBattleServicesTest {
+
+// A character family row of little-endian words: the walk speed a float in word 0, the run
+// speed in sixteenths in word 5 bits 17-31.
+struct GaitRow {
+    std::uint8_t bytes[4 * 32] = {};
+    void set(int n, std::uint32_t w) {
+        for (int i = 0; i < 4; ++i) bytes[4 * n + i] = static_cast<std::uint8_t>(w >> (8 * i));
+    }
+    GaitRow(float walk, float run) {
+        std::uint32_t w = 0;
+        std::memcpy(&w, &walk, sizeof w);
+        set(0, w);
+        set(5, static_cast<std::uint32_t>(static_cast<std::int32_t>(run * 16.0f)) << 17);
+    }
+};
+
+// A battle over the real scene and the game's battle services, with the ability sheet of the
+// datasheet manager.
+class GameBattleApproach : public vireo::scene::test::SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        vireo::db::testing::resetResidentDatasheets();
+        vireo::ds::DatasheetManager::createInstance();
+        vireo::battle::setBattleServices(&services_);
+        battle_ = vireo::battle::createBattleMain();
+    }
+    void TearDown() override {
+        if (vireo::battle::BattleMain::instance() != nullptr) vireo::battle::destroyBattleMain();
+        vireo::battle::setBattleServices(nullptr);
+        vireo::ds::DatasheetManager::destroyInstance();
+        vireo::db::testing::resetResidentDatasheets();
+        SceneTest::TearDown();
+    }
+    // A joined character of the group on a scene actor standing at (0, 0, z).
+    vireo::battle::BattleChara* approachChara(std::int32_t group, float z) {
+        const std::int32_t h = battle_->createBattleChara();
+        vireo::battle::BattleChara* c = vireo::battle::BattleMain::getBattleObject(h)->asBattleChara();
+        c->setGroup(group);
+        c->setJoined(1);
+        c->setMaxHp(1000);
+        c->setHp(1000);
+        c->sceneObjectHandle = api::CreateObject(vireo::scene::kSceneObjectActor);
+        vireo::scene::SceneActor* a = scene_->findActor(c->sceneObjectHandle);
+        if (a == nullptr) return c;
+        if (!a->fsmContext) a->createFsmContext();
+        api::SetObjectPosition(c->sceneObjectHandle, Vector(0.0f, 0.0f, z, 1.0f), 0);
+        return c;
+    }
+    GameBattleServices services_{nullptr};
+    vireo::battle::BattleMain* battle_ = nullptr;
+};
+
+// The approach's expected travel time is the way left over the actor's own walk or run speed:
+// forward to the far distance at the run speed, back to the near distance at the walk speed.
+TEST_F(GameBattleApproach, TheTravelTimeComesFromTheActorsWalkAndRunSpeeds) {
+    vireo::db::test::addSheet("r_bt_ability", {{"reach", {{"fDistanceMin", "2.0"}, {"fDistanceMax", "3.0"}}}});
+    GaitRow row(2.0f, 5.0f);
+    vireo::battle::BattleChara* me = approachChara(1, 0.0f);
+    vireo::battle::BattleChara* foe = approachChara(0, 6.0f);
+    vireo::scene::SceneActor* mine = scene_->findActor(me->sceneObjectHandle);
+    ASSERT_NE(mine, nullptr);
+    ASSERT_NE(scene_->findActor(foe->sceneObjectHandle), nullptr);
+    const FixedName reach = FixedName::fromText("reach");
+    std::int32_t back = -1;
+
+    EXPECT_EQ(me->startApproach(reach, foe->handle(), &back), 0) << "no family row: no speed, no time";
+    mine->charaFamilyRow = row.bytes;
+    // 6 less the foe's radius 0.5 is 5.5: 2.5 to the far distance at 5 metres a second.
+    EXPECT_EQ(me->startApproach(reach, foe->handle(), &back), 500);
+    EXPECT_EQ(back, 0);
+    mine->runSpeedScale = 0.5f;
+    EXPECT_EQ(me->startApproach(reach, foe->handle(), &back), 1000) << "the run's speed scale";
+    mine->runSpeedScale = 1.0f;
+
+    // 1.5 less 0.5 is 1.0, one metre inside the near distance: backs away at 2 metres a second.
+    api::SetObjectPosition(foe->sceneObjectHandle, Vector(0.0f, 0.0f, 1.5f, 1.0f), 0);
+    EXPECT_EQ(me->startApproach(reach, foe->handle(), &back), 500);
+    EXPECT_EQ(back, 0);
+    EXPECT_NE(me->testFlag(11), 0);
+    mine->charaFamilyRow = nullptr;
 }
 
 }  // namespace GameBattleServicesTest
