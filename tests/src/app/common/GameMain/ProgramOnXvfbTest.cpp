@@ -1499,6 +1499,17 @@ TEST_F(ProgramLoadingOnXvfb, ContinueAtTheTitleLoadsTheSlotAndEntersItsZone) {
     EXPECT_EQ(slotNow(), slot);
 }
 
+// The newest whole picture of a frames folder: the one before the last, which may be half
+// written; empty while fewer than two exist.
+std::string newestWholeFrame(const std::string& frames) {
+    std::vector<std::filesystem::path> pictures;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(frames, error))
+        if (entry.path().extension() == ".png") pictures.push_back(entry.path());
+    std::sort(pictures.begin(), pictures.end());
+    return pictures.size() < 2 ? std::string() : pictures[pictures.size() - 2].string();
+}
+
 // The mean colour (R, G, B) of a box of a frame in layout pixels (1280 x 720); false when
 // the picture cannot be read.
 bool meanOfBox(const std::string& path, int x0, int y0, int w, int h, double out[3]) {
@@ -1527,13 +1538,8 @@ TEST_F(ProgramLoadingOnXvfb, TheLoadScreenShowsTheSlotAsABlueTileAtItsPlace) {
     ASSERT_TRUE(confirmContinue(window)) << output();
     std::string said;
     auto tileShows = [&] {
-        std::vector<std::filesystem::path> pictures;
-        std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(folder + "/frames", error))
-            if (entry.path().extension() == ".png") pictures.push_back(entry.path());
-        std::sort(pictures.begin(), pictures.end());
-        if (pictures.size() < 2) return false;
-        const std::string newest = pictures[pictures.size() - 2].string();  // the last may be half written
+        const std::string newest = newestWholeFrame(folder + "/frames");
+        if (newest.empty()) return false;
         double tile[3], beside[3];
         if (!meanOfBox(newest, 500, 300, 220, 50, tile) || !meanOfBox(newest, 100, 240, 200, 100, beside)) return false;
         char line[160];
@@ -1571,13 +1577,8 @@ TEST_F(ProgramLoadingOnXvfb, TheLoadQuestionLeavesTheSlotsDetailAndTheHelpLineIn
     // Blue well above red: the message window's body.
     auto windowBody = [](const double c[3]) { return c[2] > c[0] + 40; };
     auto questionLook = [&](bool* clear) {
-        std::vector<std::filesystem::path> pictures;
-        std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(folder + "/frames", error))
-            if (entry.path().extension() == ".png") pictures.push_back(entry.path());
-        std::sort(pictures.begin(), pictures.end());
-        if (pictures.size() < 2) return false;
-        const std::string newest = pictures[pictures.size() - 2].string();  // the last may be half written
+        const std::string newest = newestWholeFrame(folder + "/frames");
+        if (newest.empty()) return false;
         double detail[3], help[3], question[3];
         if (!meanOfBox(newest, 540, 406, 200, 28, detail) || !meanOfBox(newest, 540, 460, 200, 28, help) ||
             !meanOfBox(newest, 530, 520, 220, 60, question))
@@ -1605,13 +1606,8 @@ TEST_F(ProgramLoadingOnXvfb, TheLoadQuestionLeavesTheSlotsDetailAndTheHelpLineIn
 // their right, over a blue sky) and of the dark screen beside the tile, in the newest whole frame;
 // false while fewer than two frames exist. A line for each look goes into said.
 bool saveTileLook(const std::string& frames, double sun[3], double beside[3], std::string* said) {
-    std::vector<std::filesystem::path> pictures;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(frames, error))
-        if (entry.path().extension() == ".png") pictures.push_back(entry.path());
-    std::sort(pictures.begin(), pictures.end());
-    if (pictures.size() < 2) return false;
-    const std::string newest = pictures[pictures.size() - 2].string();  // the last may be half written
+    const std::string newest = newestWholeFrame(frames);
+    if (newest.empty()) return false;
     // The picture frames the tile at (484, 226); its sun's middle stands 214 right and 92 down.
     if (!meanOfBox(newest, 684, 308, 28, 20, sun) || !meanOfBox(newest, 100, 240, 200, 100, beside)) return false;
     char line[200];
