@@ -2911,10 +2911,13 @@ TEST_F(ProgramSavingOnXvfb, TheSettlementsWelcomeRunsTheFirstTimeSheWalksInAndNe
     EXPECT_TRUE(std::any_of(looks.begin(), looks.end(), [&](const Look& look) {
         return look.number > fieldView.number && look.number <= cutEnded && cinemaView(look);
     })) << "no picture of the cutscene's camera (the field's: " << fieldView.said() << "):\n" << seen;
+    // The hand-back blends and waits for the zone's exit state: on a loaded machine the frames
+    // can stand still for a second on the cinema's view before it.
+    EXPECT_TRUE(pollFrames(std::chrono::seconds(60),
+                           [&] { return endsStill(cutEnded, std::chrono::seconds(1)) && !cinemaView(looks.back()); }))
+        << "the field camera's view did not come back (before: " << fieldView.said() << "):\n" << seen;
     ASSERT_TRUE(pollFrames(std::chrono::seconds(60), [&] { return endsStill(cutEnded, std::chrono::seconds(1)); }))
         << "the field did not come to rest after the cutscene:\n" << seen;
-    EXPECT_FALSE(cinemaView(looks.back()))
-        << "the field camera's view did not come back (before: " << fieldView.said() << "):\n" << seen;
     EXPECT_LE(std::abs(looks.back().standing - fieldView.standing), 0.03) << fieldView.said() << looks.back().said();
     ASSERT_TRUE(waitForOutput("delegateFuncCutUnLoad took ", played)) << output().substr(played);
     // The release waited for the cutscene's end: its scheduler played and stopped first.
