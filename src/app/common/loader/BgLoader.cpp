@@ -295,6 +295,11 @@ void BgLoader::setRequestedMapSet(const FixedName& name) {
     requestedMapSet_ = name;
 }
 
+void BgLoader::clearRequestedMapSet() {
+    ThreadUtil::MutexExLock hold(&requestLock_);
+    FixedName::clear(requestedMapSet_);
+}
+
 FixedName BgLoader::getRequestedMapSet() {
     ThreadUtil::MutexExLock hold(&requestLock_);
     return requestedMapSet_;

@@ -172,6 +172,8 @@ public:
     // Kept only when the zone knows a location for the name.
     void setRequestedMapSet(const FixedName& name);
     FixedName getRequestedMapSet();
+    // A zone's teardown: the next save names no set until the next zone asks for one.
+    void clearRequestedMapSet();
 
     bool isBusy() const { return (state_ & kBgStateBusy) != 0; }
     std::int32_t getCurrentLocation() const;

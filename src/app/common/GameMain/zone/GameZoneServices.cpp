@@ -370,6 +370,10 @@ bool GameZoneServices::fieldReleased() {
 
 void GameZoneServices::naviMapRestore() { field::api::RestoreNavigationTarget(); }
 
+void GameZoneServices::rendererResetZone() {
+    if (loader::BgLoader* bg = loader::getBgLoader()) bg->clearRequestedMapSet();
+}
+
 void GameZoneServices::guiReset() { gui::api::resetGuiForZone(); }
 
 bool GameZoneServices::guiReady() { return !gui::api::isGuiResourceLoadBusy(); }

@@ -109,6 +109,10 @@ public:
     // The field's zone set-up: its managers are set up anew (done at once).
     bool fieldZoneSetUpDone() override;
     void naviMapRestore() override;
+    // The teardown's last step: the background loader forgets the zone's requested set, so a
+    // save before the next zone's set request does not name the old map. The renderer keeps
+    // no zone state of its own to reset.
+    void rendererResetZone() override;
     // The GUI's reset for a zone change; the GUI is ready once its load manager is idle.
     void guiReset() override;
     bool guiReady() override;

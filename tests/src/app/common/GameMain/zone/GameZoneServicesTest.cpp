@@ -6,6 +6,7 @@
 #include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/effect/EffectManager.h>
 #include <app/common/field/FieldInterface.h>
+#include <app/common/loader/BgLoader.h>
 #include <gtest/gtest.h>
 
 namespace vireo {
@@ -25,6 +26,22 @@ TEST(GameZoneServicesTest, WithoutAGameLoaderRequestsAreDroppedAndTheLoadersRead
     EXPECT_EQ(0u, zone.applicationFlags());
     EXPECT_EQ(0, zone.mainState());
     zone.sendMainTrigger(1);
+}
+
+// The teardown's renderer reset leaves the background loader without the old zone's set, so
+// the loader's save record names none until the next zone asks for its own.
+TEST(GameZoneServicesTest, TheTeardownsRendererResetForgetsTheRequestedMapSet) {
+    GameZoneServices zone(nullptr);
+    zone.rendererResetZone();  // no background loader: nothing to reset
+    loader::BgLoader bg;
+    ASSERT_EQ(&bg, loader::getBgLoader());
+    loader::BgLoaderHooks hooks;
+    hooks.locationOfMapSet = [](const FixedName& name) { return name == FixedName::fromText("mset_old") ? 2 : -1; };
+    bg.setHooks(hooks);
+    bg.setRequestedMapSet(FixedName::fromText("mset_old"));
+    ASSERT_EQ(FixedName::fromText("mset_old"), bg.getRequestedMapSet());
+    zone.rendererResetZone();
+    EXPECT_TRUE(bg.getRequestedMapSet().isEmpty());
 }
 
 // The menu rule's and the skip question's menu flags (4, 5, 11) are the database's menu flag
