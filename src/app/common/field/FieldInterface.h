@@ -217,6 +217,8 @@ public:
     // Ready once started and the map set's task is no longer pending; stays ready until the
     // next start.
     bool updateZoneComponent(bool mapSetTaskPending);
+    // The zone's teardown: no zone, nothing started, not ready.
+    void resetZoneComponent() { beginZoneComponent(-1); }
     std::int32_t zoneComponentZone() const { return zoneComponentZone_; }
     float zoneComponentWait() const { return zoneComponentWait_; }
     std::uint32_t zoneComponentMapSetTask() const { return zoneComponentTask_; }

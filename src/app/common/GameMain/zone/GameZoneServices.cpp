@@ -513,6 +513,10 @@ bool GameZoneServices::fieldZoneReady() {
     return true;
 }
 
+void GameZoneServices::fieldResetZoneState() {
+    if (field::FieldInterface* root = field::FieldInterface::getInstance()) root->resetZoneComponent();
+}
+
 bool GameZoneServices::fieldZoneSetUpDone() {
     field::FieldObjectManager* objects = field::FieldObjectManager::getInstance();
     if (!objects) return false;

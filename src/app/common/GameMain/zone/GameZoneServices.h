@@ -106,6 +106,9 @@ public:
     // nothing makes it ready yet, so the zone's creation waits at that step (said once).
     void fieldStartZoneComponent() override;
     bool fieldZoneReady() override;
+    // The teardown resets the zone component, so the torn-down zone's readiness and map-set
+    // task do not stand for the next zone (nothing without a field root).
+    void fieldResetZoneState() override;
     // The field's zone set-up: its managers are set up anew (done at once).
     bool fieldZoneSetUpDone() override;
     void naviMapRestore() override;

@@ -44,6 +44,24 @@ TEST(GameZoneServicesTest, TheTeardownsRendererResetForgetsTheRequestedMapSet) {
     EXPECT_TRUE(bg.getRequestedMapSet().isEmpty());
 }
 
+// The teardown's reset of the field's zone state: a zone component that was ready for the old
+// zone is no longer ready, started or bound to its zone and map-set task.
+TEST(GameZoneServicesTest, TheTeardownResetsTheFieldsZoneComponent) {
+    GameZoneServices zone(nullptr);
+    zone.fieldResetZoneState();  // no field root: nothing to reset
+    field::FieldInterface* root = field::FieldInterface::create();
+    ASSERT_NE(root, nullptr);
+    root->beginZoneComponent(100);
+    root->startZoneComponent(15.0f, 7);
+    ASSERT_TRUE(root->updateZoneComponent(false));
+    zone.fieldResetZoneState();
+    EXPECT_FALSE(root->zoneComponentReady());
+    EXPECT_EQ(-1, root->zoneComponentZone());
+    EXPECT_EQ(0u, root->zoneComponentMapSetTask());
+    EXPECT_FALSE(root->updateZoneComponent(false)) << "not started for a zone since the reset";
+    field::FieldInterface::destroy();
+}
+
 // The menu rule's and the skip question's menu flags (4, 5, 11) are the database's menu flag
 // table: set there, the zone sees them; without the table none is set.
 TEST(GameZoneServicesTest, TheZonesMenuFlagsAreTheDatabasesMenuFlagTable) {
