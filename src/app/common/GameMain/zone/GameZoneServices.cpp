@@ -354,6 +354,8 @@ std::int32_t GameZoneServices::saveManagerManualLoad() {
     return creator ? creator->updateReadOnly() : noSaveManager(gNoManualLoad, "the save manager's manual load");
 }
 
+void GameZoneServices::postLoadStep() { db::setPartyRecordLoaded(true); }
+
 void GameZoneServices::setSaveManagerLoadFlag() {
     if (main::AutoSaveDataCreator* creator = saveManager()) creator->worldStateOnly = 1;
 }

@@ -86,6 +86,8 @@ public:
     std::int32_t saveManagerLoad() override;
     std::int32_t saveManagerManualLoad() override;
     void setSaveManagerLoadFlag() override;
+    // The application save was loaded: the party record says so (its loaded flag).
+    void postLoadStep() override;
     void resetSaveManager() override;
     // The zone's teardown releases the heroine and her party from the field (their scene
     // objects hold the party's character models, which the teardown unloads after); released

@@ -4,6 +4,7 @@
 #include <app/common/GameMain/zone/GameZoneStateServices.h>
 #include <app/common/db/battle/DatabaseFieldBattle.h>
 #include <app/common/db/menu/DatabaseMenu.h>
+#include <app/common/db/party/DatabaseZoneRecord.h>
 #include <app/common/effect/EffectManager.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/loader/BgLoader.h>
@@ -60,6 +61,15 @@ TEST(GameZoneServicesTest, TheTeardownResetsTheFieldsZoneComponent) {
     EXPECT_EQ(0u, root->zoneComponentMapSetTask());
     EXPECT_FALSE(root->updateZoneComponent(false)) << "not started for a zone since the reset";
     field::FieldInterface::destroy();
+}
+
+// The step after the application save's load marks the party record as loaded.
+TEST(GameZoneServicesTest, TheApplicationSavesPostLoadStepMarksThePartyRecordLoaded) {
+    db::setPartyRecordLoaded(false);
+    GameZoneServices zone(nullptr);
+    zone.postLoadStep();
+    EXPECT_TRUE(db::getPartyRecordFlags().loaded);
+    db::setPartyRecordLoaded(false);
 }
 
 // The menu rule's and the skip question's menu flags (4, 5, 11) are the database's menu flag
