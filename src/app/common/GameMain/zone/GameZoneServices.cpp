@@ -155,6 +155,35 @@ void GameZoneServices::callScriptDefault(const char* method) {
     lang::java::JavaVm::callDefault(&id, nullptr);
 }
 
+void* GameZoneServices::acquireScriptContext(std::int32_t pool, std::uint32_t flags) {
+    lang::java::initScriptMachine();
+    lang::java::VmContext* context = lang::java::JavaVm::tryAcquireContext(pool);
+    if (context) context->flags |= flags;
+    return context;
+}
+
+void GameZoneServices::callScriptMethod(void* context, const char* className, const char* method) {
+    if (!context || !className || !method) return;
+    // Without its record there is no script to run: the context counts as finished.
+    if (pausedScript_ != context && !lang::java::JavaInterface::findScriptRecord(FixedName::fromText(method))) {
+        return;
+    }
+    const int result = lang::java::callByName(static_cast<lang::java::VmContext*>(context), className, method,
+                                              nullptr, 0, nullptr, lang::java::kHostVoid);
+    pausedScript_ = result == lang::java::kCallPaused ? context : nullptr;
+}
+
+bool GameZoneServices::scriptContextFinished(void* context) { return context != pausedScript_; }
+
+void GameZoneServices::releaseScriptContext(void* context) {
+    if (!context) return;
+    auto* vm = static_cast<lang::java::VmContext*>(context);
+    // A paused run leaves its frames in the context: they go before the pool takes it back.
+    lang::java::resetContext(vm);
+    lang::java::JavaVm::releaseContext(vm);
+    if (pausedScript_ == context) pausedScript_ = nullptr;
+}
+
 std::uint32_t GameZoneServices::applicationFlags() { return game_ ? game_->GetFlags() : 0; }
 
 std::int32_t GameZoneServices::mainState() {

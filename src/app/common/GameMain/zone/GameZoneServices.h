@@ -176,6 +176,13 @@ public:
     bool runZoneScriptMain(std::int32_t argument) override;
     void releaseZoneScriptContext() override;
     void callScriptDefault(const char* method) override;
+    // The field script: a context of the pool with the flags, its class's method run in it
+    // while the script id sheet has a record of the method's name (a paused run goes on at the
+    // next call), finished once a run ends or nothing is there to run; and its release.
+    void* acquireScriptContext(std::int32_t pool, std::uint32_t flags) override;
+    void callScriptMethod(void* context, const char* className, const char* method) override;
+    bool scriptContextFinished(void* context) override;
+    void releaseScriptContext(void* context) override;
     // An item the party gained waits for the field's received notice.
     void fieldItemGained(const FixedName& name, std::int32_t count) override;
     bool holdsZoneScriptContext() const { return zoneScript_ != nullptr; }
@@ -187,6 +194,8 @@ private:
     std::int32_t sceneSheetNumber_ = -1;
     std::int32_t mapDeleteStep_ = 0;
     lang::java::VmContext* zoneScript_ = nullptr;
+    // The field script context whose last run paused (null: none is under way).
+    void* pausedScript_ = nullptr;
     // The zone's character-set load, queued on its own loader thread: the party leader is
     // made only after it, or her spec would not be loaded yet (0: none outstanding).
     std::uint32_t charasetTask_ = 0;

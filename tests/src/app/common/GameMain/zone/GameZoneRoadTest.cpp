@@ -98,6 +98,14 @@ public:
     bool runZoneScriptMain(std::int32_t argument) override { return game.runZoneScriptMain(argument); }
     void releaseZoneScriptContext() override { game.releaseZoneScriptContext(); }
     void callScriptDefault(const char* method) override { game.callScriptDefault(method); }
+    void* acquireScriptContext(std::int32_t pool, std::uint32_t flags) override {
+        return game.acquireScriptContext(pool, flags);
+    }
+    void callScriptMethod(void* context, const char* className, const char* method) override {
+        game.callScriptMethod(context, className, method);
+    }
+    bool scriptContextFinished(void* context) override { return game.scriptContextFinished(context); }
+    void releaseScriptContext(void* context) override { game.releaseScriptContext(context); }
 
     // The map sets asked for, each under a task id of ids kept live while holdMapSet is set.
     main::ScriptTaskIdServer* ids = nullptr;
@@ -160,7 +168,8 @@ void waitFrame(java::VmContext* c) {
     }
     java::setSuspend(c, 0);
 }
-const java::NativeRow kScriptNatives[] = {{"scr255", "waitFrame", waitFrame}, {"", "", nullptr}};
+const java::NativeRow kScriptNatives[] = {
+    {"scr255", "waitFrame", waitFrame}, {"system", "waitFrame", waitFrame}, {"", "", nullptr}};
 
 void loadZoneScript() {
     gFramesWaited = 0;
@@ -337,6 +346,45 @@ TEST_F(GameZoneRoad, TheZonesSceneCommandsReachTheScene) {
         }
     }
     main::testing::resetScriptTaskIds();
+}
+
+const java::ScriptRecord kFieldIdleRecord{"system", "sys_fieldidle", 0, {}, 0, {}};
+bool gFieldIdleListed = true;
+const java::ScriptRecord* fieldIdleLookup(const FixedName& id) {
+    return gFieldIdleListed && id == FixedName::fromText("sys_fieldidle") ? &kFieldIdleRecord : nullptr;
+}
+
+std::int32_t fieldIdleRuns() {
+    java::VmContext* context = java::JavaVm::acquireContext(java::kPoolNorm);
+    const std::int32_t value = java::test::callInt(context, "system", "idleCount");
+    java::JavaVm::releaseContext(context);
+    return value;
+}
+
+// The field's start holds a context of its own for the idle script, which may pause: the
+// zone's field step runs the script frame after frame until a run ends, then gives the
+// context back. Without the script's record in the sheet nothing runs and the context goes.
+TEST_F(GameZoneRoad, TheFieldsIdleScriptRunsInItsOwnContextUntilItEnds) {
+    loadZoneScript();
+    java::test::loadFixture("zoneroad", "system");
+    java::setScriptSheetLookup(fieldIdleLookup);
+    for (const bool listed : {true, false}) {
+        SCOPED_TRACE(listed ? "listed" : "not listed");
+        gFieldIdleListed = listed;
+        const std::int32_t before = fieldIdleRuns();
+        DemoRoad road;
+        zone::ZoneInterface zones(&zoneSheets_, &state_, &road);
+        zones.requestFieldInit();
+        ASSERT_TRUE(zones.fieldScriptRunning());
+        zones.updateFieldScript();
+        EXPECT_EQ(listed, zones.fieldScriptRunning());  // paused in its wait
+        EXPECT_EQ(before, fieldIdleRuns());
+        zones.updateFieldScript();
+        EXPECT_FALSE(zones.fieldScriptRunning());
+        EXPECT_EQ(before + (listed ? 1 : 0), fieldIdleRuns());
+    }
+    java::setScriptSheetLookup(nullptr);
+    gFieldIdleListed = true;
 }
 
 // Without a data sheet the set-up has nothing to run and stays a wait; without a held
