@@ -23,6 +23,7 @@
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/db/party/DatabaseZoneRecord.h>
+#include <app/common/db/resident/DatabaseStart.h>
 #include <app/common/debug_draw/DebugDraw.h>
 #include <app/common/effect/EffectApi.h>
 #include <app/common/effect/EffectSpecial.h>
@@ -183,6 +184,8 @@ void GameZoneServices::releaseScriptContext(void* context) {
     lang::java::JavaVm::releaseContext(vm);
     if (pausedScript_ == context) pausedScript_ = nullptr;
 }
+
+void GameZoneServices::rereadDatasheets() { db::resolveDatasheets(); }
 
 std::uint32_t GameZoneServices::applicationFlags() { return game_ ? game_->GetFlags() : 0; }
 

@@ -77,6 +77,9 @@ public:
     void debugText(const char* text) override;
     bool specialEffectActive() override;
     void setActionEffectSheet(const ds::Datasheet* sheet) override;
+    // Reloaded data sheets: the database looks its resident sheets up again, with the battle
+    // constants and the map layer table read from them anew.
+    void rereadDatasheets() override;
     // The field: whether its root exists, and the navigation target the zone's teardown puts
     // back (nothing without a root).
     bool fieldHasField() override;

@@ -273,6 +273,18 @@ TEST_F(ZoneRankTableServices, ARowsFirstFieldTextIsFoundOnlyWhenSheetAndRowExist
     EXPECT_EQ(services.residentRowText(16, "rank_00009"), nullptr);  // another table, not loaded
 }
 
+// Reloaded sheets reach the database only through the zone's reread: until then its
+// resident table still holds what it looked up before.
+TEST_F(ZoneRankTableServices, AReloadOfTheSheetsIsLookedUpAgainByTheDatabase) {
+    db::test::addSheet("r_bt_scene", {{"btsc00042", {}}});
+    db::testing::resetResidentDatasheets();
+    GameZoneStateServices state{nullptr};
+    ASSERT_FALSE(state.battleSceneDataExists(42));
+    GameZoneServices services{nullptr};
+    services.rereadDatasheets();
+    EXPECT_TRUE(state.battleSceneDataExists(42));
+}
+
 TEST_F(ZoneRankTableServices, ABattleSceneExistsWhenTheSceneTableHasItsRow) {
     GameZoneStateServices services{nullptr};
     EXPECT_FALSE(services.battleSceneDataExists(42));  // no table
