@@ -41,6 +41,7 @@
 #include <app/common/lang/java/JavaInterface.h>
 #include <app/common/lang/java/vm/JavaVm.h>
 #include <app/common/loader/AsyncLoader.h>
+#include <app/common/loader/BgInterface.h>
 #include <app/common/loader/BgLoader.h>
 #include <app/common/loader/LoaderResourceNameListSaveManager.h>
 #include <app/common/main/MainStateMachine.h>
@@ -329,6 +330,10 @@ std::uint32_t GameZoneServices::requestBgSet(const FixedName& name, loader::Asyn
     constexpr std::int32_t kBgSetLoader = 4;
     loader::AsyncLoader* l = loaderOf(game_, kBgSetLoader);
     return l ? l->requestBgSet(name, listener) : 0;
+}
+
+void GameZoneServices::showBackgroundSet() {
+    if (bg::BgManager* manager = bg::getBgManager()) manager->setBlockEffects(true);
 }
 
 void GameZoneServices::debugText(const char* text) { debug::DebugDraw::printLine(text, -1); }

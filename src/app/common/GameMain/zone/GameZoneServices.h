@@ -75,6 +75,8 @@ public:
     loader::AsyncLoaderManager* loaderManager() override;
     std::uint32_t requestBgSet(const FixedName& name, loader::AsyncLoadListener* listener) override;
     void debugText(const char* text) override;
+    // A background set finished loading: the block manager turns its blocks' effects on.
+    void showBackgroundSet() override;
     bool specialEffectActive() override;
     void setActionEffectSheet(const ds::Datasheet* sheet) override;
     // Reloaded data sheets: the database looks its resident sheets up again, with the battle

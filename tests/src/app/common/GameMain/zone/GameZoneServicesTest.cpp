@@ -7,8 +7,13 @@
 #include <app/common/db/party/DatabaseZoneRecord.h>
 #include <app/common/effect/EffectManager.h>
 #include <app/common/field/FieldInterface.h>
+#include <app/common/loader/BgInterface.h>
 #include <app/common/loader/BgLoader.h>
+#include <app/common/zone/ZoneInterface.h>
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace vireo {
 namespace {
@@ -131,6 +136,32 @@ TEST(GameZoneServicesTest, TheCinemasGuiMaskIsTheFieldRootsAndThePortalHoldsTheP
     EXPECT_TRUE(zone.specialEffectRunning());
     effects.specialSlots().portal = -1;
     EXPECT_FALSE(zone.specialEffectRunning());
+}
+
+// A finished background set turns on the effects of the blocks the block manager holds, once
+// per block, unless the zone asked for the background to stay hidden.
+TEST(GameZoneServicesTest, ALoadedBackgroundSetTurnsItsBlocksEffectsOn) {
+    effect::EffectManager effects;  // the queue the block commands go to
+    GameZoneServices game(nullptr);
+    game.showBackgroundSet();  // no block manager yet: nothing to tell
+    bg::BgInterface background;
+    background.onInitialize();
+    bg::BgManager* blocks = bg::getBgManager();
+    ASSERT_NE(blocks, nullptr);
+    for (const std::int32_t block : {5, 6}) {
+        std::int32_t calls = 1;
+        while (!blocks->registerBlock(3, block)) ASSERT_LT(++calls, 20);
+    }
+    effect::takeBgBlockCommands();
+    for (const bool hidden : {false, true}) {
+        zone::BgSetLoadListener listener(hidden, &game);
+        listener.onComplete();
+    }
+    std::vector<std::string> commands;
+    for (const auto& c : effect::takeBgBlockCommands())
+        commands.push_back(std::to_string(c.command) + " " + std::to_string(c.location) + "/" + std::to_string(c.block));
+    EXPECT_EQ(commands, (std::vector<std::string>{"26 3/5", "26 3/6"}));
+    background.onTerminate();
 }
 
 }  // namespace
