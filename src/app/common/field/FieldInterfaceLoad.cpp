@@ -6,7 +6,6 @@
 #include <app/common/field/PlayerController.h>
 #include <util/lib_sys/DebugLog.h>
 
-#include <atomic>
 #include <cstdlib>
 
 namespace vireo::field {

@@ -1,8 +1,8 @@
 // The cinemas' neighbours as the game has them: successions from "r_succession" (resident
 // sheet 22), the zone state machine's state, triggers and cinema bookkeeping, the scene clock
 // the script machine's pools and the scene's objects, the camera override (scene command 17)
-// and the field camera's cinema users. Fades and the scene's preparation command keep the
-// absent answers until their subsystems take them.
+// and the field camera's cinema users, the GUI's fades. The scene's preparation command keeps
+// its absent answer until its subsystem takes it.
 #pragma once
 #include <Kiva/Engine/Dw/Renderer/SHCoefficients.h>
 #include <app/common/GameMain/AbsentOnce.h>
