@@ -115,6 +115,11 @@ bool GameCinemaServices::runScript(void* script, const FixedName& cls, const Fix
     return context->suspendCode == 0;
 }
 
+void GameCinemaServices::stopScript(void* script) {
+    // A script that quits its own cinema runs on to its next wait; the release drops it there.
+    lang::java::JavaVm::dropCall(static_cast<lang::java::VmContext*>(script));
+}
+
 void GameCinemaServices::callStatic(const FixedName& cls, const FixedName& method) {
     lang::java::JavaVm::callStatic(&cls, &method, nullptr);
 }

@@ -28,6 +28,8 @@ public:
     void linkScriptContext(void* script, const cinema::CinemaContext* owner) override;
     // Script methods run to their end inside the call, so a call that returns has finished.
     bool runScript(void* script, const FixedName& cls, const FixedName& method, const FixedName* argument) override;
+    // A waiting script's call is dropped (the cinema no longer runs it).
+    void stopScript(void* script) override;
     void callStatic(const FixedName& cls, const FixedName& method) override;
     void callScriptFunction(const FixedName& function) override;
     // The method of the cutscene editor's class without arguments and its int answer; no

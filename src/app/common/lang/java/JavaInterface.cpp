@@ -194,6 +194,7 @@ VmContext* JavaVm::tryAcquireContext(int pool) {
 
 void JavaVm::releaseContext(VmContext* context) {
     initScriptMachine();
+    if (contextNumber(context) >= 0) dropCall(context);
     ThreadUtil::MutexEx::lock(&g_poolLock);
     for (Pool& p : g_pools) {
         if (context < p.contexts || context >= p.contexts + p.count) continue;
@@ -205,6 +206,20 @@ void JavaVm::releaseContext(VmContext* context) {
         break;
     }
     ThreadUtil::MutexEx::unlock(&g_poolLock);
+}
+
+void JavaVm::dropCall(VmContext* context) {
+    // Paused: back at host level with a pause in force. A running call is on its host's stack.
+    if (context == nullptr || context->depth != 0 || context->suspendCode == 0) return;
+    if (VmContext* child = context->childContext) {
+        context->childContext = nullptr;
+        releaseContext(child);
+    }
+    if (context->flags & kFlagHoldsMonitor) {
+        context->flags &= ~kFlagHoldsMonitor;
+        unlockMonitor();
+    }
+    resetContext(context);
 }
 
 int JavaVm::contextNumber(const VmContext* context) {

@@ -60,8 +60,13 @@ namespace JavaVm {
 VmContext* acquireContext(int pool);
 // The same pool, tried once: null (nothing stops) when it has no free context.
 VmContext* tryAcquireContext(int pool);
-// An address that is no pooled context is ignored. Never release a paused context.
+// An address that is no pooled context is ignored. A paused call is dropped first (dropCall).
 void releaseContext(VmContext* context);
+// Ends a paused call without continuing it: nothing after its wait runs, the child script it
+// waits for is dropped and its context released, a monitor it held is given back, and the
+// context is idle (reset). A context that is idle or running (inside a call) is left alone.
+// The thread that holds the context.
+void dropCall(VmContext* context);
 // The pooled context's number, unique among all pools' contexts; -1 for any other address.
 int contextNumber(const VmContext* context);
 // How many pooled contexts there are (their numbers run from 0), and a number's pool label

@@ -1,21 +1,32 @@
 // The cutscenes' script commands through the game's cinema services: a static method of the
 // class "cutscene-editor" with its int answer, and no answer when the class or the method is
 // not there (the resource clip then acts as for a script that says nothing). A script
-// cinema's scene runs in its taken context until it ends, over as many frames as it waits.
+// cinema's scene runs in its taken context until it ends, over as many frames as it waits;
+// the cinema's quit reaches the script that waits.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <app/common/GameMain/cinema/GameCinemaServices.h>
+#include <app/common/GameMain/startup/AppGame.h>
+#include <app/common/cinema/CinemaController.h>
 #include <app/common/cinema/CinemaServices.h>
 #include <app/common/lang/java/JavaInterface.h>
+#include <app/common/main/ScriptTaskIdServer.h>
+#include <app/common/natives/JavaNativeInterfaceVireo.h>
 #include <app/common/lang/java/vm/ClassTable.h>
 #include <app/common/lang/java/vm/JavaVm.h>
 #include <app/common/lang/java/vm/VmRegion.h>
 
 #include "CutsceneEditorFixture.h"
+#include "DbSheetFixture.h"
 #include "JavaTestSupport.h"
 
 namespace vireo {
@@ -173,6 +184,141 @@ TEST_F(GameCinemaScriptCinemaTest, TheEndCallGivesItsScriptTheCinemasName) {
     services.callStatic(FixedName::fromText("ev_wgat_000"), FixedName::fromText("_sys_cinema_end"));
     EXPECT_EQ(gCinemaNotes, std::vector<std::string>{"ev_wgat_000"});
     for (int pool = 0; pool < lang::java::kPoolCount; ++pool) EXPECT_EQ(lang::java::testing::poolInUse(pool), 0u);
+}
+
+// --- a script cinema's quit, through the controller ---
+
+// The scene clock the game's millisecond wait reads; each frame below adds 20 ms.
+std::uint32_t gCinemaClockMs = 0;
+bool cinemaClockMs(std::uint32_t* ms) {
+    *ms = gCinemaClockMs;
+    return true;
+}
+const lang::java::natives::GameApplication kCinemaClockApplication{&cinemaClockMs};
+
+// The cinemas below: each script waits through the game's natives, then counts "done".
+const lang::java::ScriptRecord* controlledScriptRecord(const FixedName& id) {
+    static const struct {
+        const char* id;
+        lang::java::ScriptRecord record;
+    } rows[] = {
+        {"ev_three", {"cinema_wait", "threeFrames", 0, {}, 0, {}}},
+        {"ev_second", {"cinema_wait", "oneSecond", 0, {}, 0, {}}},
+        {"ev_with_child", {"cinema_wait", "withChild", 0, {}, 0, {}}},
+        {"ev_child", {"cinema_wait", "child", 0, {}, 0, {}}},
+        {"ev_monitor", {"cinema_wait", "inMonitor", 0, {}, 0, {}}},
+        {"_sys_cinema_end", {"cinema_wait", "ended", 0, {}, 0, {}}},
+    };
+    for (const auto& row : rows)
+        if (id == FixedName::fromText(row.id)) return &row.record;
+    return nullptr;
+}
+
+// Whether a thread other than the cinema's can take the machine's monitor (within 2 s).
+bool monitorFreeElsewhere() {
+    auto taken = std::make_shared<std::atomic<bool>>(false);
+    std::thread([taken] {
+        lang::java::lockMonitor();
+        lang::java::unlockMonitor();
+        taken->store(true);
+    }).detach();
+    for (int i = 0; i < 200 && !taken->load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return taken->load();
+}
+
+class GameScriptCinemaControlTest : public lang::java::test::MachineTest {
+protected:
+    void SetUp() override {
+        gCinemaNotes.clear();
+        static const std::vector<lang::java::NativeRow> rows = [] {
+            std::vector<lang::java::NativeRow> all(std::begin(kCinemaWaitRows), std::end(kCinemaWaitRows) - 1);
+            const lang::java::NativeRow* game = lang::java::natives::gameScriptRows();
+            all.insert(all.end(), game, game + lang::java::natives::gameScriptRowCount());
+            all.push_back({"", "", nullptr});
+            return all;
+        }();
+        lang::java::setNativeTable(rows.data());
+        lang::java::setScriptSheetLookup(&controlledScriptRecord);
+        ASSERT_NE(lang::java::test::loadFixture("cutscene", "Game"), nullptr);
+        ASSERT_NE(lang::java::test::loadFixture("cutscene", "cinema_wait"), nullptr);
+        lang::java::natives::setGameApplication(&kCinemaClockApplication);
+        gCinemaClockMs = 0;
+        // The default succession from "r_succession": no zone triggers, no zone waits.
+        db::testing::resetResidentDatasheets();
+        ds::DatasheetManager::createInstance();
+        db::test::addSheet("r_succession", {{"suc_default",
+                                             {{"i9ZoneStateChangeTriggerOnEnter", "-1"},
+                                              {"i9ZoneStateWait", "-1"},
+                                              {"i9ZoneStateChangeTriggerOnExit", "-1"},
+                                              {"i9ZoneStateExit", "-1"}}}});
+        main::initScriptTaskIds(1);
+        controller = std::make_unique<cinema::CinemaController>(&services);
+        controller->setZoneSync(true);
+        controller->setPlayEnabled(1);
+    }
+    void TearDown() override {
+        controller.reset();
+        main::testing::resetScriptTaskIds();
+        ds::DatasheetManager::destroyInstance();
+        db::testing::resetResidentDatasheets();
+        lang::java::natives::setGameApplication(nullptr);
+        MachineTest::TearDown();
+    }
+
+    struct Run {
+        int started = 0;   // runs of the script's method
+        int doneAt = -1;   // the frame whose update counted "done"
+        int endedAt = -1;  // the frame after which no cinema was left
+    };
+    // Plays the script cinema a frame at a time (at most 200); at runs before each update.
+    Run play(const char* name, const std::function<void(int frame)>& at = {}) {
+        const FixedName n = FixedName::fromText(name), none{};
+        Run run;
+        EXPECT_NE(controller->createCinema(0, &n, &none, nullptr, nullptr, &none, &none, nullptr, nullptr), 0u);
+        const std::int32_t runs = cinemaStatic("runs"), done = cinemaStatic("done");
+        for (int frame = 1; frame <= 200 && run.endedAt < 0; ++frame) {
+            if (at) at(frame);
+            gCinemaClockMs += 20;
+            controller->update();
+            if (run.doneAt < 0 && cinemaStatic("done") != done) run.doneAt = frame;
+            if (!controller->hasContexts()) run.endedAt = frame;
+        }
+        run.started = cinemaStatic("runs") - runs;
+        return run;
+    }
+    static void expectPoolsFree() {
+        for (int pool = 0; pool < lang::java::kPoolCount; ++pool)
+            EXPECT_EQ(lang::java::testing::poolInUse(pool), 0u) << "pool " << pool;
+    }
+
+    AppGame game;
+    GameCinemaServices services{&game};
+    std::unique_ptr<cinema::CinemaController> controller;
+};
+
+// A quit while the script waits (on frames, on a child script, inside a monitor): nothing after
+// the wait runs, the cinema ends, every context it held is back in its pool and the monitor is
+// free.
+TEST_F(GameScriptCinemaControlTest, AQuitWhileTheScriptWaitsDropsItsCallAndEverythingItHeld) {
+    for (const char* name : {"ev_three", "ev_with_child", "ev_monitor"}) {
+        SCOPED_TRACE(name);
+        const Run whole = play(name);
+        ASSERT_GT(whole.doneAt, 2);
+        const std::int32_t childDone = cinemaStatic("childDone");
+        bool waiting = false;
+        const Run quit = play(name, [&](int frame) {
+            if (frame != 2) return;
+            waiting = controller->hasContexts();
+            EXPECT_TRUE(controller->quitCinema(FixedName::fromText(name)));
+        });
+        EXPECT_TRUE(waiting);
+        EXPECT_EQ(quit.started, 1);
+        EXPECT_EQ(quit.doneAt, -1);
+        EXPECT_EQ(cinemaStatic("childDone"), childDone);
+        EXPECT_GT(quit.endedAt, 0);
+        expectPoolsFree();
+        EXPECT_TRUE(monitorFreeElsewhere());
+    }
 }
 
 }  // namespace
