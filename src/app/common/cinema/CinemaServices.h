@@ -140,6 +140,7 @@ public:
                            const FixedName* /*argument*/) {
         return true;
     }
+    // What a cinema's quit, skip and pause ask of its script: stop, abort, hold or go on.
     virtual void stopScript(void* /*script*/) {}
     virtual void abortScript(void* /*script*/) {}
     virtual void pauseScript(void* /*script*/, bool /*on*/) {}

@@ -21,7 +21,7 @@ namespace {
 
 using namespace game;
 
-constexpr std::uint32_t kFlagContext3 = 1u << 3;
+constexpr std::uint32_t kFlagContext3 = kFlagHeld;
 constexpr std::uint32_t kStdoutWord = 3;
 constexpr std::uint32_t kStdoutSwitch = 1u << 19;
 constexpr std::uint32_t kScriptErrorRole = 21;

@@ -109,6 +109,7 @@ void GameCinemaServices::linkScriptContext(void* script, const cinema::CinemaCon
 bool GameCinemaServices::runScript(void* script, const FixedName& cls, const FixedName& method,
                                    const FixedName* argument) {
     auto* context = static_cast<lang::java::VmContext*>(script);
+    if ((context->flags & lang::java::kFlagHeld) != 0) return false;
     // A cinema's script may wait over frames: the same call on a later frame continues it.
     context->flags |= lang::java::kFlagMayPause;
     lang::java::JavaVm::callMethod(context, &cls, &method, argument != nullptr ? argument->c_str() : nullptr);
@@ -118,6 +119,19 @@ bool GameCinemaServices::runScript(void* script, const FixedName& cls, const Fix
 void GameCinemaServices::stopScript(void* script) {
     // A script that quits its own cinema runs on to its next wait; the release drops it there.
     lang::java::JavaVm::dropCall(static_cast<lang::java::VmContext*>(script));
+}
+
+void GameCinemaServices::abortScript(void* script) {
+    // Not dropped: a skipped script still does what follows its waits, which then end at once.
+    static_cast<lang::java::VmContext*>(script)->flags |= lang::java::kFlagCutscene;
+}
+
+void GameCinemaServices::pauseScript(void* script, bool on) {
+    auto* context = static_cast<lang::java::VmContext*>(script);
+    if (on)
+        context->flags |= lang::java::kFlagHeld;
+    else
+        context->flags &= ~lang::java::kFlagHeld;
 }
 
 void GameCinemaServices::callStatic(const FixedName& cls, const FixedName& method) {

@@ -26,10 +26,14 @@ public:
     void* takeScriptContext(std::int32_t pool) override;
     void releaseScriptContext(void* script) override;
     void linkScriptContext(void* script, const cinema::CinemaContext* owner) override;
-    // Script methods run to their end inside the call, so a call that returns has finished.
+    // A script that waits is continued by the next call, unless it is held; it has finished
+    // once a call returns without a pause in force.
     bool runScript(void* script, const FixedName& cls, const FixedName& method, const FixedName* argument) override;
-    // A waiting script's call is dropped (the cinema no longer runs it).
+    // Stop: a waiting script's call is dropped (the cinema no longer runs it). Abort (skip): its
+    // waits end at once, so it runs to its end. Pause: it is held, not continued, until let go.
     void stopScript(void* script) override;
+    void abortScript(void* script) override;
+    void pauseScript(void* script, bool on) override;
     void callStatic(const FixedName& cls, const FixedName& method) override;
     void callScriptFunction(const FixedName& function) override;
     // The method of the cutscene editor's class without arguments and its int answer; no

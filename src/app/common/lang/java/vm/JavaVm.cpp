@@ -66,7 +66,7 @@ void resetContext(VmContext* context) {
     for (int i = 5; i <= 9; ++i) context->scratch[i] = 0;
     context->userWord = 0;
     context->flags &=
-        ~(kFlagInMonitor | kFlagHostScript | (1u << 3) | kFlagCutscene | kFlagHostMark | kFlagMayPause);
+        ~(kFlagInMonitor | kFlagHostScript | kFlagHeld | kFlagCutscene | kFlagHostMark | kFlagMayPause);
     context->hostFlags &= ~1u;
     context->abandoned = false;
 }

@@ -98,8 +98,12 @@ enum ContextFlags : std::uint32_t {
     kFlagInMonitor = 1u << 0,
     kFlagCollectPermitted = 1u << 1,
     kFlagHostScript = 1u << 2,
+    // The host holds its paused script: it is not continued until let go (a cinema's pause).
+    kFlagHeld = 1u << 3,
     kFlagHoldsMonitor = 1u << 4,
     kFlagBorrowedHeap = 1u << 5,
+    // The cinema running the script is skipped: waits of the natives end at once; a nested
+    // script's context takes it over.
     kFlagCutscene = 1u << 6,
     kFlagMayPause = 1u << 7,
     kFlagHostMark = 1u << 8,

@@ -235,7 +235,7 @@ void initContextHeap(VmContext* context, std::uint32_t bytes) {
     }
     context->heapHalf = 0;
     context->objectCount = 0;
-    context->flags &= ~(kFlagInMonitor | kFlagHostScript | (1u << 3) | kFlagCutscene | kFlagHostMark);
+    context->flags &= ~(kFlagInMonitor | kFlagHostScript | kFlagHeld | kFlagCutscene | kFlagHostMark);
     context->flags |= kFlagCollectPermitted;
     context->hostFlags &= ~1u;
 }

@@ -2,7 +2,7 @@
 // class "cutscene-editor" with its int answer, and no answer when the class or the method is
 // not there (the resource clip then acts as for a script that says nothing). A script
 // cinema's scene runs in its taken context until it ends, over as many frames as it waits;
-// the cinema's quit reaches the script that waits.
+// the cinema's quit, pause and skip reach the script that waits.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -186,7 +186,7 @@ TEST_F(GameCinemaScriptCinemaTest, TheEndCallGivesItsScriptTheCinemasName) {
     for (int pool = 0; pool < lang::java::kPoolCount; ++pool) EXPECT_EQ(lang::java::testing::poolInUse(pool), 0u);
 }
 
-// --- a script cinema's quit, through the controller ---
+// --- a script cinema's quit, pause and skip, through the controller ---
 
 // The scene clock the game's millisecond wait reads; each frame below adds 20 ms.
 std::uint32_t gCinemaClockMs = 0;
@@ -318,6 +318,48 @@ TEST_F(GameScriptCinemaControlTest, AQuitWhileTheScriptWaitsDropsItsCallAndEvery
         EXPECT_GT(quit.endedAt, 0);
         expectPoolsFree();
         EXPECT_TRUE(monitorFreeElsewhere());
+    }
+}
+
+// While the game is paused the script is held where it waits (a pause before its first run
+// holds its start) and goes on from there once resumed: it ends as many frames later.
+TEST_F(GameScriptCinemaControlTest, APauseHoldsTheWaitingScriptForItsFrames) {
+    const Run whole = play("ev_three");
+    ASSERT_GT(whole.doneAt, 0);
+    ASSERT_GT(whole.endedAt, 0);
+    struct Row {
+        int pauseAt, frames;
+    } rows[] = {{2, 0}, {2, 1}, {2, 5}, {1, 4}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message() << "pause at " << row.pauseAt << " for " << row.frames);
+        const Run paused = play("ev_three", [&](int frame) {
+            if (frame == row.pauseAt) controller->onPause(0);
+            if (frame == row.pauseAt + row.frames) controller->onResume(0);
+        });
+        EXPECT_EQ(paused.started, 1);
+        EXPECT_EQ(paused.doneAt, whole.doneAt + row.frames);
+        EXPECT_EQ(paused.endedAt, whole.endedAt + row.frames);
+        expectPoolsFree();
+    }
+}
+
+// A skip ends the script's waits at once, its child's too, and the script runs to its end:
+// what it does after the wait still happens, in the frame of the skip.
+TEST_F(GameScriptCinemaControlTest, ASkipEndsTheWaitsAndTheScriptRunsToItsEnd) {
+    for (const char* name : {"ev_second", "ev_with_child"}) {
+        SCOPED_TRACE(name);
+        const Run whole = play(name);
+        ASSERT_GT(whole.doneAt, 40);  // a second of 20 ms frames
+        const std::int32_t childDone = cinemaStatic("childDone");
+        const Run skipped = play(name, [&](int frame) {
+            if (frame == 3) controller->skipCinema(FixedName::fromText(name));
+        });
+        EXPECT_EQ(skipped.started, 1);
+        EXPECT_EQ(skipped.doneAt, 3);
+        EXPECT_EQ(cinemaStatic("childDone"), childDone + (std::strcmp(name, "ev_with_child") == 0 ? 1 : 0));
+        EXPECT_GT(skipped.endedAt, 0);
+        EXPECT_LT(skipped.endedAt, whole.endedAt);
+        expectPoolsFree();
     }
 }
 
