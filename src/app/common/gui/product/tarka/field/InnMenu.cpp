@@ -43,6 +43,11 @@ FieldMenu* fieldMenu() {
     return manager ? dynamic_cast<FieldMenu*>(manager->getFieldMenu()) : nullptr;
 }
 
+bool isUp(const GuiProduct* product) {
+    return product != nullptr &&
+           (product->stateByte() == GuiProduct::kOpening || product->stateByte() == GuiProduct::kActive);
+}
+
 ClockMenu* fieldClock() {
     FieldMenu* menu = fieldMenu();
     return menu ? menu->getClockMenu() : nullptr;
@@ -169,6 +174,8 @@ InnMenu::InnMenu(GuiProduct* owner, std::int32_t startHour)
     timeFrame_->setArrowBright(false, false);
     if (startHour_ == kLastHour) timeFrame_->setArrowBright(false, true);
 
+    fieldMenuWasUp_ = isUp(fieldMenu());
+    hpWindowWasUp_ = manager != nullptr && isUp(manager->getHpQvtWindow());
     if (FieldMenu* menu = fieldMenu()) {
         ClockMenu* clock = menu->getClockMenu();
         savedClockMode_ = clock ? std::int32_t(clock->positionMode()) : 0;
@@ -237,7 +244,8 @@ void InnMenu::update(float ms) {
     (owner_ ? owner_ : this)->close(false);
     if (ClockMenu* clock = fieldClock()) clock->setPosition(savedClockMode_);
     if (GuiBattleHpQvtWindowMember* row = firstHpRow()) row->showNumber(0);
-    if (GuiManager* manager = getGuiManager()) manager->showHideFieldHpQvtWindow(false);
+    if (GuiManager* manager = getGuiManager(); manager != nullptr && !hpWindowWasUp_)
+        manager->showHideFieldHpQvtWindow(false);
     api::closeDovinPlate();
     state_ = kDone;
 }
@@ -261,7 +269,7 @@ void InnMenu::close(bool immediate) {
                                                                      : nullptr;
     if (window != nullptr) window->close(immediate);
     GuiProduct::close(immediate);
-    if (FieldMenu* menu = priming ? nullptr : fieldMenu()) menu->close(false);
+    if (FieldMenu* menu = priming || fieldMenuWasUp_ ? nullptr : fieldMenu()) menu->close(false);
 }
 
 }  // namespace vireo::gui::tarka::field

@@ -82,6 +82,9 @@ private:
     std::int32_t state_ = kChoosing;
     std::int32_t result_ = kUndecided;
     std::int32_t savedClockMode_ = 0;
+    // Whether the field menu and the field HP window were up before the inn: they stay up after.
+    bool fieldMenuWasUp_ = false;
+    bool hpWindowWasUp_ = false;
     std::int32_t startHour_;
     std::string priceText_;
     std::uint8_t lastState_ = 0;

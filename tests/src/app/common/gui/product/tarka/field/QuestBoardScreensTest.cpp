@@ -646,6 +646,48 @@ TEST_F(QuestBoardScreensTest, DecideAndCancelCloseTheInnAndPutEverythingBack) {
     }
 }
 
+// The inn stands over the field's own windows: the field menu (its clock) and the HP window
+// that were up before it are up again once it closes, decided or cancelled; a field whose
+// windows were down keeps them down.
+TEST_F(QuestBoardScreensTest, TheFieldsWindowsUpBeforeTheInnAreUpAgainAfterIt) {
+    field.globals[InnMenu::kPriceEntry] = 150;
+    db::setUnlockBitA(tarka::field::FieldMenu::kClockUnlockBit, true);
+    api::createFieldMenu();
+    GuiProduct* fieldMenu = manager->getFieldMenu();
+    GuiBattleHpQvtWindow* hp = manager->getHpQvtWindow();
+    ASSERT_NE(fieldMenu, nullptr);
+    ASSERT_NE(hp, nullptr);
+    auto up = [](const GuiProduct* p) {
+        return p->stateByte() == GuiProduct::kOpening || p->stateByte() == GuiProduct::kActive;
+    };
+    struct Case {
+        bool fieldShown;
+        bool decide;
+    } cases[] = {{true, true}, {true, false}, {false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fieldShown ? "shown" : "hidden") + (c.decide ? ", decided" : ", cancelled"));
+        manager->showHideFieldMenu(c.fieldShown, true);
+        run(500.0f);
+        ASSERT_EQ(up(fieldMenu), c.fieldShown);
+        ASSERT_EQ(up(hp), c.fieldShown);
+        const std::int32_t id = api::showInnMenu(22);
+        auto* inn = screen<InnMenu>(id);
+        ASSERT_NE(inn, nullptr);
+        run(500.0f);
+        EXPECT_TRUE(up(hp)) << "the inn shows her HP";
+        if (c.decide)
+            inn->onButton5();
+        else
+            inn->onButton6();
+        run(500.0f);
+        EXPECT_EQ(inn->state(), InnMenu::kDone);
+        EXPECT_EQ(up(fieldMenu), c.fieldShown) << int(fieldMenu->stateByte());
+        EXPECT_EQ(up(hp), c.fieldShown) << int(hp->stateByte());
+        manager->destroyProduct(id, true);
+        run(100.0f);
+    }
+}
+
 TEST_F(QuestBoardScreensTest, TheInnPreviewsTheScriptsRecoveryOnTheFirstHpRow) {
     api::createFieldMenu();  // with the field's HP window
     GuiBattleHpQvtWindow* window = manager->getHpQvtWindow();
