@@ -94,6 +94,9 @@ struct PuzzleState {
     char positionName[16];
     char instances[kPuzzleInstanceMax][16];
     char rememberedName[16];
+    // The character set that was current when the puzzle loaded its own: the end loads it
+    // again (empty: the player's set).
+    char charaSet[16];
     std::int32_t instanceCount;
     float clockValues[2];
     bool noticeShown;

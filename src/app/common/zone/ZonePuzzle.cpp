@@ -100,6 +100,9 @@ std::int32_t ZoneInterface::puzzleModeBegin(const FixedName& puzzle, const float
         return 0;
     case kBeginLoadCharaSet: {
         services_->sceneSheetPreparePuzzle();
+        // Loading the puzzle's set makes it the current one: the set to go back to is taken first.
+        const FixedName before = services_->playerCharaSet();
+        std::memcpy(p.charaSet, before.chars, sizeof p.charaSet);
         FixedName set = services_->puzzleCharaSet(puzzle);
         if (set.isEmpty()) set = FixedName::fromText("chset_puzzle");
         services_->requestCharasetLoad(set);
@@ -155,7 +158,11 @@ std::int32_t ZoneInterface::puzzleModeEnd(bool keep) {
         return 0;
     case kEndRelease:
         services_->sceneSheetReleasePuzzle();
-        if (!keep) services_->requestCharasetLoad(services_->playerCharaSet());
+        if (!keep) {
+            FixedName set = FixedName::fromText(p.charaSet, strnlen(p.charaSet, sizeof p.charaSet - 1));
+            if (set.isEmpty()) set = services_->playerCharaSet();
+            services_->requestCharasetLoad(set);
+        }
         p.step = kEndWaitObjects;
         return 0;
     case kEndWaitObjects:

@@ -21,6 +21,7 @@
 #include <app/common/battle/main/BattleFacade.h>
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/chara/DatabaseResourceNames.h>
 #include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/db/party/DatabaseZoneRecord.h>
 #include <app/common/db/resident/DatabaseStart.h>
@@ -56,6 +57,7 @@
 #include <util/lib_sys/DebugLog.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
 
 namespace vireo {
@@ -569,6 +571,38 @@ void GameZoneServices::addPlayLogCount(std::int32_t counter) { field::api::AddPl
 
 void GameZoneServices::fieldItemGained(const FixedName& name, std::int32_t) {
     field::api::AddReceivedItemNotice(name);
+}
+
+FixedName GameZoneServices::playerCharaSet() {
+    const FixedName current = db::getCurrentCharaSetName();
+    return current.isEmpty() ? FixedName::fromText("chset_only_pc") : current;
+}
+
+FixedName GameZoneServices::backgroundLoaderSet() {
+    loader::BgLoader* bg = loader::getBgLoader();
+    loader::MapSetRow row{};
+    FixedName name{};
+    return bg && bg->getCurrentMapSetRow(&row, &name) ? name : FixedName{};
+}
+
+void GameZoneServices::fieldResumeObjects() {
+    if (field::FieldObjectManager* objects = field::FieldObjectManager::getInstance()) objects->resumeObjects(0);
+}
+
+void GameZoneServices::resetPuzzleBackground(const FixedName& name) {
+    if (cinema::CinemaController* c = cinema::getCinemaController()) c->quitCinema(name);
+}
+
+void GameZoneServices::restorePuzzlePosition(const float (&position)[4], const char* name0, const char* name1) {
+    const db::ZoneChangeRecord stored = db::getZoneChangeRecord();
+    std::int32_t place[4];
+    for (std::int32_t i = 0; i < 4; ++i)
+        place[i] = std::isfinite(position[i]) && std::fabs(position[i]) < 2.0e9f ? std::int32_t(std::lround(position[i])) : 0;
+    // The names are the puzzle's 16-byte fields: at most 15 characters each.
+    char first[16] = {}, second[16] = {};
+    if (name0) std::memcpy(first, name0, strnlen(name0, 15));
+    if (name1) std::memcpy(second, name1, strnlen(name1, 15));
+    db::storeZoneChange(place, stored.rotation, first, second);
 }
 
 }  // namespace vireo

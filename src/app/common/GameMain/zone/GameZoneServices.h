@@ -188,6 +188,18 @@ public:
     void callScriptMethod(void* context, const char* className, const char* method) override;
     bool scriptContextFinished(void* context) override;
     void releaseScriptContext(void* context) override;
+    // The character set the zone loads: the database's current set (the last one requested,
+    // or the one a save restored), "chset_only_pc" while none was.
+    FixedName playerCharaSet() override;
+    // Puzzle mode: the set the background loader holds now (empty without one); the field
+    // object manager's objects given back what their suspension took; the puzzle background,
+    // a cinema of that name, quit through the cinema controller; and the place the puzzle
+    // began, given back to the party record's zone-change position and names (the position
+    // rounded to whole units, the stored rotation kept).
+    FixedName backgroundLoaderSet() override;
+    void fieldResumeObjects() override;
+    void resetPuzzleBackground(const FixedName& name) override;
+    void restorePuzzlePosition(const float (&position)[4], const char* name0, const char* name1) override;
     // An item the party gained waits for the field's received notice.
     void fieldItemGained(const FixedName& name, std::int32_t count) override;
     bool holdsZoneScriptContext() const { return zoneScript_ != nullptr; }
