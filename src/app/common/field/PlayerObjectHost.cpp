@@ -60,7 +60,7 @@ public:
     std::int32_t actionCode() override {
         return actor_ != nullptr ? scene::api::GetActorActionCode(actor_->handle()) : 0;
     }
-    std::int32_t rootStateCode() override { return actor_ != nullptr ? actor_->characterKind : 0; }
+    std::int32_t rootStateCode() override { return actor_ != nullptr ? actor_->getCharaKind() : 0; }
     bool inBusyStateGroup() override {
         const std::int32_t r = rootStateCode();
         return (r >= 4 && r <= 6) || (r >= 32768 && r <= 32770);

@@ -191,7 +191,7 @@ void PhysicsRaycastInterfaceReplace::filterResult(IkRaycastWork& work, std::int3
                                                   bool fresh) {
     IkGroundResult& slot = work.slots[index];
     SceneActor* actor = ownerActor(work);
-    const std::int32_t kind = actor ? actor->characterKind : 0;
+    const std::int32_t kind = actor ? actor->getCharaKind() : 0;
     const float step = actor ? actor->timeStep : 0.0f;
     const float height = actor ? actor->getWorldPosition().y : 0.0f;
     const auto d = static_cast<std::uint16_t>(static_cast<std::int32_t>(step * 0.032f * 100.0f));

@@ -133,6 +133,16 @@ std::int32_t SceneActor::getRootState() const {
     return actor->fsmContext ? actor->fsmContext->currentState() : -1;
 }
 
+std::int32_t SceneActor::getCharaKind() const {
+    const SceneActor* actor = this;
+    for (std::int32_t steps = 0; steps < Scene::kObjectBudgets[kSceneObjectActor]; ++steps) {
+        const SceneActor* next = actor->liveRider();
+        if (!next) break;
+        actor = next;
+    }
+    return actor->actionController ? actor->actionController->actionCode : -1;
+}
+
 std::int32_t SceneActor::getMotionStateValue() const {
     // A machine that has entered no state yet (-1) counts as none.
     const std::int32_t state = fsmContext ? fsmContext->currentState() : -1;

@@ -70,14 +70,7 @@ bool bitOf(std::uint32_t word, std::int32_t bit) {
 // ---- Identity and names ----
 std::int32_t GetActorCharaKind(std::int32_t object) {
     const SceneActor* a = detail::actor(object);
-    if (!a) return -1;
-    // The kind of the root of the riding chain; bounded, since riders could form a loop.
-    for (std::int32_t steps = 0; steps < Scene::kObjectBudgets[kSceneObjectActor]; ++steps) {
-        const SceneActor* next = a->liveRider();
-        if (!next) break;
-        a = next;
-    }
-    return a->characterKind;
+    return a ? a->getCharaKind() : -1;
 }
 
 bool IsActorKind5Or32769(std::int32_t object) {
@@ -601,7 +594,7 @@ std::int32_t FindNearestActors(std::int32_t* out, std::int32_t maximum, const Ne
             const std::int32_t bit = roleBit(o->role());
             if (bit < 0 || ((query.roleMask >> bit) & 1u) == 0) continue;
             SceneActor* a = o->asActor();
-            if (query.charaKind != -1 && (!a || a->characterKind != query.charaKind)) continue;
+            if (query.charaKind != -1 && (!a || a->getCharaKind() != query.charaKind)) continue;
             // The centre handle as given: -2 does not exclude the player itself.
             if (o->handle() == query.centre) continue;
             bool taken = false;

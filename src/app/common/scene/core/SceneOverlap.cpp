@@ -78,7 +78,7 @@ bool nameIs(const FixedName& name, const char* text) {
 
 // Character kind 4-6 or 32768-32770, the posture bit or move-control type 4.
 bool holdsPose(const SceneActor& a) {
-    const std::int32_t k = a.characterKind;
+    const std::int32_t k = a.getCharaKind();
     return (k >= 4 && k <= 6) || (k >= 32768 && k <= 32770) || (a.postureBits & 0x4u) || a.moveControlType == 4;
 }
 
@@ -155,7 +155,7 @@ void Scene::resolveActorOverlaps() {
             }
             gather(a, false, immovable, m);
         } else if (eligible && a != player && a->role() == kRoleNpc) {
-            const std::int32_t kind = a->characterKind;
+            const std::int32_t kind = a->getCharaKind();
             bool hip = false, seated = false, immovable = false;
             if (kind == 769) {
                 immovable = true;
@@ -288,7 +288,7 @@ void Scene::resolveActorOverlaps() {
             SceneActor* B = rb.actor;
             if (!groupsInteract(A->collisionGroup, B->collisionGroup)) continue;
             if (ra.fixed && rb.fixed) continue;
-            if (A->moveControlType == 0 && B->moveControlType == 0 && A->characterKind == 0 && B->characterKind == 0)
+            if (A->moveControlType == 0 && B->moveControlType == 0 && A->getCharaKind() == 0 && B->getCharaKind() == 0)
                 continue;
             if (A->role() != kRoleOther && B->role() != kRoleOther) {
                 measureProximity(*A, *B, &ra.nearest);

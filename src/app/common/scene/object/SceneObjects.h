@@ -970,11 +970,10 @@ public:
     std::int32_t rider = -1;
 
     // What the ground ray cast reads of the actor until the actor layer keeps it: the
-    // ground-following bit, the state byte, the character kind, the movement mode and the
-    // object's time step. Its position is its placement's (getWorldPosition).
+    // ground-following bit, the state byte, the movement mode and the object's time step (the
+    // character kind is getCharaKind). Its position is its placement's (getWorldPosition).
     bool groundFollowing = false;
     std::uint8_t stateBits = 0;
-    std::int32_t characterKind = 0;
     // Values the actor's action data keeps under 16-byte names, until the actor layer keeps
     // them; 0 for a name it does not hold.
     std::vector<std::pair<FixedName, float>> namedValues;
@@ -1062,7 +1061,10 @@ public:
     void setContactCounter(std::int32_t c) {
         collisionWord = (collisionWord & ~0xF8u) | ((static_cast<std::uint32_t>(c) & 0x1Fu) << 3);
     }
-    bool isCharaKind33To36() const { return characterKind >= 33 && characterKind <= 36; }
+    bool isCharaKind33To36() const {
+        const std::int32_t kind = getCharaKind();
+        return kind >= 33 && kind <= 36;
+    }
     std::int32_t movementMode = 0;
     float timeStep = 1.0f;
 
@@ -1078,7 +1080,10 @@ public:
     // rotation only when asked and the actor's no-turn flag is clear. Without a body the
     // transform stays as its writers left it.
     void pullEngineMatrix(bool withRotation);
-    std::int32_t getCharaKind() const { return characterKind; }
+    // The character kind: the state code that the action controller of the chain's root actor
+    // keeps (the rider chain followed as getRootState does); -1 when that actor has no
+    // controller.
+    std::int32_t getCharaKind() const;
     // The current state of the actor's own state machine (no rider chain); 0 without one.
     std::int32_t getMotionStateValue() const;
     bool isBodyFlagSet() const { return false; }

@@ -127,7 +127,7 @@ TEST_F(IkRaycastTest, SmallRisesAreSmoothedAndLargeOnesOnAnAgedSlotWaitForTheSet
 
 TEST_F(IkRaycastTest, OtherCharacterKindsNeverHoldAHeightBack) {
     castEveryQuery();
-    actor_->characterKind = 1;
+    actor_->actionController->setStateCode(1);
     cast_.hits = {ground(0.0f)};
     for (int i = 0; i < 600; ++i) query();
     EXPECT_EQ(work_.slots[0].age, 0);

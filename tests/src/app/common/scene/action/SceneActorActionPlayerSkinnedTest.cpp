@@ -1048,7 +1048,7 @@ TEST_F(SkinnedGroundTest, TheActorsGroundViewAnswersFromTheActorItsModelAndTheFl
     for (int r = 0; r < 4; ++r) EXPECT_TRUE(same(answered.row[r], model.row[r])) << r;
     EXPECT_FALSE(ground.hasCurrentAction());                           // hasCurrentAction
     EXPECT_EQ(ground.currentMotionName(), "");                         // currentMotionName
-    actor_->characterKind = 5;
+    actor_->actionController->setStateCode(5);
     EXPECT_EQ(ground.charaKind(), 5);                                  // charaKind
     EXPECT_EQ(none.charaKind(), -1);
     EXPECT_TRUE(ground.hasSceneObject());                              // hasSceneObject

@@ -85,11 +85,11 @@ TEST_F(SceneApiActorQueryTest, ParamsReadTheBitsOfTheirSwitchNumbers) {
     // 36 and 38 read the motion component's bank 1 for two character kinds.
     ActorMotionComponent motion;
     a->motionComponent = &motion;
-    a->characterKind = 42;
+    a->actionController->setStateCode(42);
     EXPECT_EQ(api::GetActorParam(actor_, 38), 1);
     motion.bank1.ints[2] = 1;
     EXPECT_EQ(api::GetActorParam(actor_, 38), 0);
-    a->characterKind = 32815;
+    a->actionController->setStateCode(32815);
     motion.bank1.floats[0] = 31.0f;
     EXPECT_EQ(api::GetActorParam(actor_, 36), 1);
     a->motionComponent = nullptr;
@@ -357,8 +357,8 @@ TEST_F(SceneApiActorQueryTest, ValueQueryTypeZeroIsTheMotionsElapsedFrames) {
 
 TEST_F(SceneApiActorQueryTest, KindFollowsTheRidingChain) {
     const std::int32_t carried = api::CreateObject(kSceneObjectActor);
-    actor()->characterKind = 5;
-    scene_->findActor(carried)->characterKind = 9;
+    actor()->actionController->setStateCode(5);
+    scene_->findActor(carried)->actionController->setStateCode(9);
     EXPECT_TRUE(api::IsActorKind5Or32769(actor_));
     actor()->rider = carried;
     scene_->findActor(carried)->ridingTarget = actor_;
@@ -369,6 +369,31 @@ TEST_F(SceneApiActorQueryTest, KindFollowsTheRidingChain) {
     actor()->rider = carried + 0x10000;  // a stale rider handle carries nothing
     EXPECT_FALSE(api::IsActorCarrying(actor_));
     actor()->rider = -1;
+}
+
+// The kind is the state an accepted state change leaves in the actor's action controller:
+// the scene's readers and the flat query see the same code, the carried actor's through its
+// chain's root.
+TEST_F(SceneApiActorQueryTest, KindIsTheStateCodeAStateChangeLeaves) {
+    SceneActor* a = actor();
+    EXPECT_EQ(0, a->getCharaKind());
+    a->requestState(34, 0, false, false);
+    EXPECT_EQ(34, a->getCharaKind());
+    EXPECT_EQ(34, api::GetActorCharaKind(actor_));
+    EXPECT_TRUE(a->isCharaKind33To36());
+    a->requestState(-1, 0, false, false);  // the stop reads 0
+    EXPECT_EQ(0, a->getCharaKind());
+
+    const std::int32_t carried = api::CreateObject(kSceneObjectActor);
+    SceneActor* c = scene_->findActor(carried);
+    c->requestState(49, 0, false, false);
+    a->rider = carried;
+    c->ridingTarget = actor_;
+    EXPECT_EQ(49, a->getCharaKind());
+    EXPECT_EQ(49, api::GetActorCharaKind(actor_));
+    a->rider = -1;
+    c->ridingTarget = -1;
+    EXPECT_EQ(0, a->getCharaKind());
 }
 
 TEST_F(SceneApiActorQueryTest, LockedReadsWaitForTheObjectLockAndStateChangesForTheActorCallLock) {

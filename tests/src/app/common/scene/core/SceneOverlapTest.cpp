@@ -53,7 +53,7 @@ protected:
         a->setPosition({x, y, 0.0f, 1.0f}, false);
         a->spherePositions[0] = a->getWorldPosition();
         a->sphereRadii[0] = 0.1f;
-        a->characterKind = 1;
+        a->actionController->setStateCode(1);
         a->hasMoveControl = true;
         a->requestedMovement = {dx, 0.0f, 0.0f, 0.0f};
         return a;
@@ -141,7 +141,7 @@ TEST_F(SceneOverlapTest, ASeatedNpcIsNeverWrittenAndPressesBack) {
     for (const Case& c : {Case{-0.05f, 0.0f}, Case{-0.03f, 0.002f}}) {
         SceneActor* player = makePlayer(0.3f, c.walk);
         SceneActor* seated = npc(0.0f, 0.0f);
-        seated->characterKind = 32816;
+        seated->actionController->setStateCode(32816);
         seated->stateName1 = FixedName::fromText("z_suwaru2");
         seated->setFrameMovement({9.0f, 9.0f, 9.0f, 9.0f});
         scene_->resolveActorOverlaps();
@@ -199,7 +199,7 @@ TEST_F(SceneOverlapTest, HipAttachedActorsPlaceTheirProxyAndASeatedOneNearThePla
         SceneActor* player = makePlayer(c.playerX, 0.0f);
         player->setPosition({player->getWorldPosition().x, 0.5f, player->getWorldPosition().z, 1.0f}, false);
         SceneActor* a = npc(20.0f, 0.0f);
-        a->characterKind = c.kind;
+        a->actionController->setStateCode(c.kind);
         a->stateName1 = FixedName::fromText(c.state);
         if (!c.movable) a->mainFlags &= ~SceneActor::kMainMovable;
         a->proxyActive = true;
@@ -218,7 +218,7 @@ TEST_F(SceneOverlapTest, HipAttachedActorsPlaceTheirProxyAndASeatedOneNearThePla
         EXPECT_EQ(posts, c.posts ? 1 : 0) << c.kind << c.state << " " << c.playerX;
         // Once no longer hip-attached, the cached index and the offset go.
         if (c.hipNode) {
-            a->characterKind = 1;
+            a->actionController->setStateCode(1);
             scene_->resolveActorOverlaps();
             EXPECT_EQ(a->hipIndex, -1);
             EXPECT_FLOAT_EQ(a->proxyOffset.x, 0.0f);
@@ -232,13 +232,13 @@ TEST_F(SceneOverlapTest, HipAttachedActorsPlaceTheirProxyAndASeatedOneNearThePla
 TEST_F(SceneOverlapTest, TheSpecialContactGoesToTheNonPlayerOnEitherSide) {
     SceneActor* other = npc(0.0f, 0.0f);  // first in the list: the player is B
     SceneActor* player = makePlayer(0.3f, -0.03f);
-    other->characterKind = 33;
-    player->characterKind = 36;
+    other->actionController->setStateCode(33);
+    player->actionController->setStateCode(36);
     scene_->resolveActorOverlaps();
     EXPECT_EQ(other->reactionResets, 1);
     EXPECT_EQ(player->reactionResets, 0);
     EXPECT_EQ(scene_->commandListCount(0), 2);
-    other->characterKind = 37;  // out of the range: an ordinary push
+    other->actionController->setStateCode(37);  // out of the range: an ordinary push
     scene_->resolveActorOverlaps();
     EXPECT_EQ(other->reactionResets, 1);
     EXPECT_NE(other->mainFlags & SceneActor::kMainPushed, 0u);
@@ -257,8 +257,8 @@ TEST_F(SceneOverlapTest, PlayerStillBitZeroesThePlayersMovement) {
 TEST_F(SceneOverlapTest, KindsThirtyThreeToThirtySixInContactPostTheEngineParamsOnTheOther) {
     SceneActor* player = makePlayer(0.3f, -0.03f);
     SceneActor* other = npc(0.0f, 0.0f);
-    player->characterKind = 34;
-    other->characterKind = 35;
+    player->actionController->setStateCode(34);
+    other->actionController->setStateCode(35);
     std::vector<std::int32_t> posted;
     scene_->resolveActorOverlaps();
     EXPECT_EQ(scene_->commandListCount(0), 2);  // 266 and 267

@@ -53,7 +53,7 @@ protected:
         SceneTest::SetUp();
         gPlayer = scene_->createObject(kSceneObjectActor);
         setPlayerHandleSource(&playerHandle);
-        player()->characterKind = 3;
+        player()->actionController->setStateCode(3);
         place(1.0f, 2.0f, 3.0f);
         creator_.registerSerializer(scene_);
     }
@@ -129,7 +129,7 @@ TEST_F(SceneSaveTest, APlayerOfKindThreeAtOneTwoThreeWritesItsBigEndianRecordAnd
 TEST_F(SceneSaveTest, ASecondSaveKeepsTheFirstRecordAndTheExitHookFillsOnlyAnEmptyOne) {
     const std::vector<std::uint8_t> first = saved();
     place(7.0f, 8.0f, 9.0f);
-    player()->characterKind = 5;
+    player()->actionController->setStateCode(5);
     EXPECT_EQ(saved(), first);
 
     scene_->setSceneEndRecord({});
@@ -147,7 +147,7 @@ TEST_F(SceneSaveTest, KindFortyNineIsSavedAsFiftyOnlyAboveTen) {
     };
     for (const Case& c : {Case{12.0f, 50}, Case{10.0f, 49}, Case{10.5f, 50}, Case{-1.0f, 49}}) {
         scene_->setSceneEndRecord({});
-        player()->characterKind = 49;
+        player()->actionController->setStateCode(49);
         player()->namedValues = {{FixedName::fromText("z_auto8_1"), 99.0f}, {FixedName::fromText("z_auto8_0"), c.value}};
         saved();
         EXPECT_EQ(scene_->sceneEndRecord().kind, c.kind) << c.value;

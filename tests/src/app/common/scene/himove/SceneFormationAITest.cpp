@@ -441,7 +441,7 @@ TEST_F(FormationTest, PlayerWatchingEndsAtOnceWhenThePlayerComesTowardTheMember)
     ai.update(owner(), &control);  // the player's position is stored
     EXPECT_NE(0u, ai.flags & SceneFormationAI::kPlayerStored);
     ai.flags |= SceneFormationAI::kStanding;  // watching
-    actor(member_)->characterKind = 4;      // no random end for this kind
+    actor(member_)->actionController->setStateCode(4);      // no random end for this kind
     struct Case {
         float playerX;
         bool stillWatching;

@@ -140,7 +140,7 @@ bool recordingCast(const float*, const float*, std::uint32_t, LayoutRayHit* out)
 TEST_F(HiMoveTest, TheAvoidanceProbeNeverRunsOnIntervalFrames) {
     castLinesWith(recordingCast);
     const std::int32_t a = makeActor("walker");
-    actor(a)->characterKind = 1;
+    actor(a)->actionController->setStateCode(1);
     actor(a)->setFlagBits(0x80000000u, true);
     SceneObjectHiMoveMoveToPos unit;
     std::int32_t intervalFrames = 0;

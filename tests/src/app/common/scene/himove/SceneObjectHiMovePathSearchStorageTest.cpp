@@ -1064,7 +1064,7 @@ TEST_F(PathSolverAttributesTest, SpecialNodesAheadAreToldAndTakenByDistanceOrAtO
     for (const Case& c : cases) {
         route_.moveFirst();
         route_.moveNext();
-        owner_->characterKind = c.kind;
+        owner_->actionController->setStateCode(c.kind);
         solver_.verdict(aside(c.x, c.z), &route_, &answer);
         EXPECT_EQ(c.special, answer.specialNode) << c.what;
         EXPECT_EQ(c.cursor, route_.getCursor()) << c.what;
@@ -1072,7 +1072,7 @@ TEST_F(PathSolverAttributesTest, SpecialNodesAheadAreToldAndTakenByDistanceOrAtO
     // Heading for node 3 with the drop node 4 after it, within 1.0: the drop bit.
     route_.moveFirst();
     for (int i = 0; i < 3; ++i) route_.moveNext();
-    owner_->characterKind = 0;
+    owner_->actionController->setStateCode(0);
     solver_.verdict(aside(3.5f, 1.3f), &route_, &answer);
     EXPECT_EQ(0x0001 | 0x2, owner_->pathNodeAttributes);
     // At the last node, a drop: the final approach starts only with a free view of the goal.

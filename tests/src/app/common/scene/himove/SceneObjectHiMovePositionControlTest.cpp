@@ -292,7 +292,7 @@ TEST_F(PositionControlTest, AnOwnerOfSizeTwoArrivesWithinOneAndPerformsOnceItFac
         EXPECT_EQ(k.arriveState, c_->arriveState) << k.x;
     }
     // An owner that is not of character kind 0 does not perform.
-    actor(owner_)->characterKind = 5;
+    actor(owner_)->actionController->setStateCode(5);
     place(owner_, Vector(0.9f, 0.0f, 0.0f, 1.0f));
     c_->facing = Vector(0.0f, 0.0f, 1.0f, 1.0f);
     c_->arriveState = Position::kArriveNone;
@@ -317,7 +317,7 @@ TEST_F(PositionControlTest, TheSlideClosesTheLastDistanceFiveCentimetresAFrame) 
         {0, 1, 0.92f},  // a plain character
     };
     for (const auto& k : cases) {
-        actor(owner_)->characterKind = k.kind;
+        actor(owner_)->actionController->setStateCode(k.kind);
         set(119, activity(0, 0x100, k.bits));
         c_->facing = Vector(0.0f, 0.0f, 1.0f, 1.0f);
         place(owner_, Vector(0.92f, 0.5f, 0.0f, 1.0f));
@@ -418,7 +418,7 @@ TEST_F(PositionControlTest, AnIdleWaitOfTheDistanceStepLastsFourToTenSeconds) {
     EXPECT_LT(longest, 10.0f);
     EXPECT_EQ(40, motions(0x9001d));  // bit 18 alone
     // An owner of another character kind never starts one.
-    actor(owner_)->characterKind = 3;
+    actor(owner_)->actionController->setStateCode(3);
     c_->followWaitTimer = 0.0f;
     for (int i = 0; i < 2000; ++i) c_->updateStep(owner(), 0, 0);
     EXPECT_EQ(0.0f, c_->followWaitTimer);
@@ -501,7 +501,7 @@ TEST_F(PositionControlTest, BeforeItsRouteRunsAKindTwoOwnerHeadsTenAwayAsItsMode
         {0, 110, 2.0f, 0.0f},   // another kind stays where it is
     };
     for (const Case& k : cases) {
-        actor(owner_)->characterKind = k.kind;
+        actor(owner_)->actionController->setStateCode(k.kind);
         set(k.modeId, HiMoveParamValue::ofFloat(1.0f));
         c_->phase = 0;
         c_->onMove(owner(), 0, 0, c_->getTargetInfo());

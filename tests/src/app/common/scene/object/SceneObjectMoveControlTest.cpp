@@ -169,7 +169,7 @@ class JumpToPointTest : public MoveControlTest {
 protected:
     void SetUp() override {
         MoveControlTest::SetUp();
-        actor_->characterKind = 4;  // flies its own jump
+        actor_->actionController->setStateCode(4);  // flies its own jump
         actor_->setFlagBit(26, true);
         takePosted();
     }
@@ -251,7 +251,7 @@ TEST_F(JumpToPointTest, OnlyHardStopReplacesAJump) {
 }
 
 TEST_F(JumpToPointTest, ACharacterThatDoesNotFlyEndsAtOnce) {
-    actor_->characterKind = 0;
+    actor_->actionController->setStateCode(0);
     move_.setJumpToPoint({4.0f, 0.0f, 0.0f, 1.0f}, 0.0f, 0);
     frame(1.0f / 30.0f);
     EXPECT_EQ(move_.moveMode(), M::JumpToPoint);  // the start event went out
@@ -330,7 +330,7 @@ TEST_F(MoveControlTest, TurnSpeedsByCharacterKind) {
     };
     for (const TurnCase& c : cases) {
         actor_->setMatrix(SceneObject::identityMatrix(), 0, 1);
-        actor_->characterKind = c.kind;
+        actor_->actionController->setStateCode(c.kind);
         move_.turnToDirection({0.0f, 0.0f, -1.0f, 0.0f}, 1.0f);
         frames(c.frames, c.dt);
         const float turned = std::acos(std::clamp(forward().z, -1.0f, 1.0f));
