@@ -409,6 +409,8 @@ bool GameZoneServices::fieldReleased() {
     return player == nullptr || player->playerObjectId() < 0;
 }
 
+void GameZoneServices::naviMapHide() { field::api::SaveNavigationTarget(); }
+
 void GameZoneServices::naviMapRestore() { field::api::RestoreNavigationTarget(); }
 
 void GameZoneServices::rendererResetZone() {

@@ -196,6 +196,8 @@ public:
     // a cinema of that name, quit through the cinema controller; and the place the puzzle
     // began, given back to the party record's zone-change position and names (the position
     // rounded to whole units, the stored rotation kept).
+    // The puzzle hides the navigation map's target (kept aside for naviMapRestore).
+    void naviMapHide() override;
     FixedName backgroundLoaderSet() override;
     void fieldResumeObjects() override;
     void resetPuzzleBackground(const FixedName& name) override;

@@ -6,6 +6,7 @@
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/db/chara/DatabaseResourceNames.h>
 #include <app/common/db/party/DatabaseZoneRecord.h>
+#include <app/common/field/FieldInterface.h>
 #include <app/common/field/FieldObjectManager.h>
 #include <app/common/loader/BgLoader.h>
 #include <app/common/main/ScriptTaskIdServer.h>
@@ -38,6 +39,8 @@ public:
     FixedName backgroundLoaderSet() override { return game.backgroundLoaderSet(); }
     FixedName playerCharaSet() override { return game.playerCharaSet(); }
     void fieldResumeObjects() override { game.fieldResumeObjects(); }
+    void naviMapHide() override { game.naviMapHide(); }
+    void naviMapRestore() override { game.naviMapRestore(); }
     void resetPuzzleBackground(const FixedName& name) override { game.resetPuzzleBackground(name); }
     void restorePuzzlePosition(const float (&position)[4], const char* name0, const char* name1) override {
         game.restorePuzzlePosition(position, name0, name1);
@@ -205,6 +208,23 @@ TEST_F(GameZonePuzzle, TheEndQuitsItsBackgroundResumesTheObjectsAndRestoresThePl
 
     field::FieldObjectManager::destroy();
     cinema::setCinemaController(nullptr);
+}
+
+// The navigation map's target is put aside while the puzzle runs and comes back at its end.
+TEST_F(GameZonePuzzle, TheNavigationTargetIsHiddenWhileThePuzzleRuns) {
+    field::FieldInterface* root = field::FieldInterface::create();
+    ASSERT_NE(nullptr, root);
+    field::NavigationMapManager::Target target;
+    target.ids[0] = 4;
+    target.ids[1] = 17;
+    root->navigationMap().setTarget(target);
+    zone::ZoneInterface zones(nullptr, &deny_, &road_);
+    ASSERT_EQ(10, begin(zones));
+    EXPECT_TRUE(root->navigationMap().target().isNone());
+    ASSERT_NE(-1, end(zones, true));
+    EXPECT_EQ(4, root->navigationMap().target().ids[0]);
+    EXPECT_EQ(17, root->navigationMap().target().ids[1]);
+    field::FieldInterface::destroy();
 }
 
 }  // namespace
