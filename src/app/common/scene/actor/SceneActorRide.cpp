@@ -117,7 +117,10 @@ void SceneActor::setCarrier(std::int32_t carrier, bool snapToGround, char mode) 
             if (old->fsmContext) old->fsmContext->setSuspended(false);
             if (old->actionController) old->actionController->setMainCollisionGroupOverride(16, false);
             old->rider = -1;
-            old->pendingMatrix = old->storedMatrix;
+            // The old carrier's next transform is where it stands now.
+            Matrix44 standing;
+            old->getMatrix(&standing);
+            old->setMatrix(standing, 0, 1);
             carrierPosition = old->getWorldPosition();
             if (carryMode == kModeCarried) postCarriedLayout(old->handle(), 0, 0x10001);
         }
@@ -150,7 +153,6 @@ void SceneActor::setCarrier(std::int32_t carrier, bool snapToGround, char mode) 
         upright[1] = Vector(0.0f, 1.0f, 0.0f, 0.0f);
         upright[2] = flatUnit(m[2], m[2].w);
         upright[3] = p;
-        pendingMatrix = upright;
         storedMatrix = upright;
         setMatrix(upright, 0, 1);
         requestFlags &= ~(1u << 31);
@@ -194,23 +196,21 @@ void SceneActor::setCarrier(std::int32_t carrier, bool snapToGround, char mode) 
         actionController->mainPart->constrainTo(seatPart, "pc", false);
     }
     if (carryMode == kModeCarried) postCarriedLayout(c->handle(), -1, 1);
-    Vector here = getWorldPosition();
+    // The rider's next transform places it: a write this frame not yet synced counts.
+    Vector here = objectPendingMatrix()[3];
     if (snapToGround) {
-        const Vector from(pendingMatrix[3].x, pendingMatrix[3].y + 0.1f, pendingMatrix[3].z, 1.0f);
+        const Vector from(here.x, here.y + 0.1f, here.z, 1.0f);
         Vector hit;
         if (physicsRay(from, Vector(0.0f, -1.0f, 0.0f, 0.0f), 10.0f, 0x40002, &hit)) {
             here = Vector(hit.x, hit.y, hit.z, 1.0f);
-            pendingMatrix[3] = hit;
             storedMatrix[3] = hit;
         }
     }
     // The carrier comes to where the rider stands, and the rider takes the carrier's placement.
-    c->pendingMatrix[3] = here;
     c->storedMatrix[3] = here;
     c->setPosition(here, false);
-    setEngineModelMatrix(c, c->pendingMatrix);
+    setEngineModelMatrix(c, c->objectPendingMatrix());
     moveProxyTo(c, here);
-    pendingMatrix = c->pendingMatrix;
     storedMatrix = c->storedMatrix;
     setMatrix(c->objectPendingMatrix(), 0, 1);
     if (SO::ModelObject* model = carrierEngine ? carrierEngine->GetModelObject() : nullptr)

@@ -397,10 +397,6 @@ public:
     // actor's yaw: the main engine actor's IK effectors on "R_hand" aim at it; true on such
     // a wall.
     bool placeHandOnWall(float yawOffset, float height, float reach);
-    // The pending matrix as the frame reads it until placement keeps it; the hover height
-    // last handed to the main engine model (kept also without one); mainModelIdle stands for
-    // the main motion controller's idle query.
-    Varn::Kiva::Engine::Math::Matrix44 pendingMatrix = SceneActorActionController::identity();
     // The scene object's next transform, as its writers left it (last element 1.0); no lock
     // taken, the callers hold the actor's.
     Varn::Kiva::Engine::Math::Matrix44 objectPendingMatrix() const {
@@ -408,6 +404,8 @@ public:
         m[3].w = 1.0f;
         return m;
     }
+    // The hover height last handed to the main engine model (kept also without one);
+    // mainModelIdle stands for the main motion controller's idle query.
     float hoverOffset = 0.0f;
     bool mainModelIdle = false;
     // Runs only while requestFlags bit 25 asks for it; no rotation source and no move hands

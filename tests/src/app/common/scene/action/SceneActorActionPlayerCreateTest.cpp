@@ -829,7 +829,6 @@ TEST_F(PlayerCreateTest, RidingSwitchesTheEngineConstraintsAndPlacesTheModels) {
     away[3] = Varn::Kiva::Engine::Math::Vector(9.0f, 0.0f, 9.0f, 1.0f);
     carrierEngine->GetModelObject()->SetMatrix(away);
     owner_->setPosition(Varn::Kiva::Engine::Math::Vector(4.0f, 0.0f, 2.0f, 1.0f), false);
-    owner_->pendingMatrix[3] = owner_->getWorldPosition();
     printed();
     owner_->setCarrier(carrier->handle(), false, 'z');
     EXPECT_TRUE(carrierEngine->IsDrivenByChild());

@@ -68,8 +68,8 @@ TEST_F(ActorRideTest, GettingOnSuspendsTheCarrierAndGettingOffReleasesItUpright)
     EXPECT_EQ(carrierMain->collisionGroup(), 6) << "its own group again";
     EXPECT_EQ(rider->actionController->linkedPart, nullptr);
     EXPECT_EQ(rider->requestFlags & (1u << 31), 0u);
-    EXPECT_EQ(rider->pendingMatrix[1].y, 1.0f);
-    EXPECT_EQ(rider->pendingMatrix[1].x, 0.0f);
+    EXPECT_EQ(rider->objectPendingMatrix()[1].y, 1.0f);
+    EXPECT_EQ(rider->objectPendingMatrix()[1].x, 0.0f);
     EXPECT_EQ(rider->actionController->getOwnerTuningB3(), 0.0f);  // the fall starts at height 0
     EXPECT_EQ(layoutCommands(), (std::vector<std::vector<std::int32_t>>{{carrier->handle(), 0, 0x10001}}));
     // Other modes post no layout commands.
@@ -105,21 +105,19 @@ TEST_F(ActorRideTest, GettingOffStopsShortOfAWallAndGettingOnSnapsToTheGround) {
     carrier->setPosition(Vector(2, 0, 0, 1), false);
     rider->setCarrier(-1, false, 0);
     EXPECT_NEAR(1.3f, rider->getWorldPosition().x, 1e-4f);
-    EXPECT_NEAR(1.3f, rider->pendingMatrix[3].x, 1e-4f);
+    EXPECT_NEAR(1.3f, rider->objectPendingMatrix()[3].x, 1e-4f);
     // Nothing between: where it sat.
     rider->setCarrier(carrier->handle(), false, 'z');
     carrier->setPosition(Vector(-2, 0, 0, 1), false);
     rider->setCarrier(-1, false, 0);
     EXPECT_EQ(0.0f, rider->getWorldPosition().x);
 
-    rider->pendingMatrix[3] = Vector(5, 3, 0, 1);
     rider->setPosition(Vector(5, 3, 0, 1), false);
     rider->setCarrier(carrier->handle(), true, 'z');
     EXPECT_NEAR(0.5f, carrier->getWorldPosition().y, 1e-4f);
     EXPECT_NEAR(5.0f, carrier->getWorldPosition().x, 1e-4f);
     rider->setCarrier(-1, false, 0);
     // No ground within 10: the positions stay.
-    rider->pendingMatrix[3] = Vector(5, 20, 0, 1);
     rider->setPosition(Vector(5, 20, 0, 1), false);
     rider->setCarrier(carrier->handle(), true, 'z');
     EXPECT_EQ(20.0f, carrier->getWorldPosition().y);
