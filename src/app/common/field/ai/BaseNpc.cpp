@@ -73,12 +73,18 @@ std::int32_t BaseNpc::start(IMissionNpcWorld& world) {
     return scriptTaskId;
 }
 
+void BaseNpc::endStart(IMissionNpcWorld& world) {
+    if (scriptTaskId >= 0) world.endScriptTask(scriptTaskId);
+    scriptTaskId = -1;
+}
+
 std::int32_t BaseNpc::sceneHandle(IMissionNpcWorld& world) const {
     return fieldObject >= 0 ? world.sceneHandleOf(fieldObject) : -1;
 }
 
 void BaseNpc::deactivate(IMissionNpcWorld& world) {
     if (fieldObject >= 0) world.setFieldObjectState(fieldObject, -1);
+    endStart(world);
     flags &= ~kShown;
     fieldObject = -1;
     if ((flags & kTimedMotion) != 0 && motionTask >= 0) world.endScriptTask(motionTask);

@@ -47,6 +47,8 @@ struct BaseNpc {
     // The step machine starts (state 1); a script task id is issued and kept, the database
     // character of the object name takes the spec and its field object is refreshed.
     std::int32_t start(IMissionNpcWorld& world);
+    // The start's task ends once the NPC is shown, or when it leaves before that.
+    void endStart(IMissionNpcWorld& world);
     // What the NPC answers the field: retire requested or the alternate bit; retire requested;
     // the field object's scene handle and id (-1 none).
     bool retireOrAltSearch() const { return (flags & (kRetire | kAltSearch)) != 0; }

@@ -299,6 +299,11 @@ std::int32_t MissionNpc::start(IMissionNpcWorld& world) {
     return scriptTaskId;
 }
 
+void MissionNpc::endStart(IMissionNpcWorld& world) {
+    if (scriptTaskId >= 0) world.endScriptTask(scriptTaskId);
+    scriptTaskId = -1;
+}
+
 void MissionNpc::show(IMissionNpcWorld& world) {
     stateWord |= kShownOnce;
     const std::int32_t handle = world.sceneHandleOf(fieldObject);
@@ -445,6 +450,7 @@ void MissionNpc::update(IMissionNpcWorld& world, bool frozen) {
         if (world.isScriptTaskValid(activationTask)) break;
         if (motionTask >= 0) world.endScriptTask(motionTask);
         motionTask = -1;
+        endStart(world);
         flags |= kShownBit;
         setState(0);
         if ((flags & kFreePlacement) != 0 && fieldObject >= 0) world.clearFieldObjectClassBit7(fieldObject);
@@ -489,6 +495,7 @@ void MissionNpc::deactivate(IMissionNpcWorld& world) {
     world.removeInterestPoint(objectName);
     world.removeInterestPoint(MissionNpcManager::interestKey(objectName, true));
     if (fieldObject >= 0) world.setFieldObjectState(fieldObject, -1);
+    endStart(world);
     flags &= ~kShownBit;
     if ((flags & kTimedMotionBit) != 0 && motionTask >= 0) world.endScriptTask(motionTask);
     flags &= ~kTimedMotionBit;

@@ -123,6 +123,8 @@ struct MissionNpc {
     // With a definition the database character takes its spec and the field object is
     // refreshed; the placeholder goes, the step starts at state 1; the script task id.
     std::int32_t start(IMissionNpcWorld& world);
+    // The start's task ends once the NPC is shown, or when it leaves before that.
+    void endStart(IMissionNpcWorld& world);
     // Marks the NPC shown once, keeps the actor's motion time, posts the show motion command and
     // keeps a new script task id.
     void show(IMissionNpcWorld& world);

@@ -74,6 +74,7 @@ void MissionNpcManager::unbind(MissionNpc* npc) {
     npc->placeholder = -1;
     npc->entry = nullptr;
     npc->flags = 0;
+    if (world_ != nullptr) npc->endStart(*world_);
     npc->scriptTaskId = -1;
     npc->specName = FixedName{};
     npc->specRecord = nullptr;

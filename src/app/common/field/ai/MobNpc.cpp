@@ -108,6 +108,7 @@ void MobNpc::chooseDestination(IMissionNpcWorld& world) {
 void MobNpc::finishActivation(MissionNpcManager& manager, IMissionNpcWorld& world) {
     if (world.isScriptTaskValid(activationTask)) return;
     if (motionTask >= 0) world.endScriptTask(motionTask);
+    endStart(world);
     if (!point.isEmpty()) world.occupyPoint(point, (flags & kModeB) ? 1 : 0);
     if (talkable && cinema == nullptr) {
         cinema = manager.acquireCinema(NpcCinemaKind::Action);

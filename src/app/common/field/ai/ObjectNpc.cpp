@@ -151,6 +151,7 @@ void ObjectNpc::update(IMissionNpcWorld& world, bool frozen) {
         if (world.isScriptTaskValid(activationTask)) break;
         if (motionTask >= 0) world.endScriptTask(motionTask);
         motionTask = activationTask = -1;
+        endStart(world);
         flags |= kShown;
         setState(0);
         if (motionKind >= 1 && motionKind <= 4)
@@ -236,7 +237,8 @@ void ObjectNpc::reset(IMissionNpcWorld& world) {
         name = appliedName;
     }
     flags &= ~(0x3fu | kTimedMotion | kAltSearch | kModeB);
-    motionTask = activationTask = scriptTaskId = -1;
+    endStart(world);
+    motionTask = activationTask = -1;
 }
 
 void ObjectNpc::rebind(MissionNpcManager& manager, IMissionNpcWorld& world) {

@@ -165,6 +165,30 @@ TEST_F(MissionNpcStepTest, StartBeginsAtStateOneAndKeepsItsTask) {
     }
 }
 
+// The start's task runs until the NPC stands shown; one that leaves before gives it back too.
+TEST_F(MissionNpcStepTest, TheStartsTaskEndsOnceTheNpcIsShownOrLeaves) {
+    const std::int32_t id = npc_.start(world_);
+    EXPECT_EQ(id, 101);
+    npc_.update(world_, false);  // placed
+    npc_.update(world_, false);  // activation registered
+    world_.validTask = 500;
+    npc_.update(world_, false);  // the activation still runs: so does the start
+    EXPECT_TRUE(world_.ended.empty());
+    EXPECT_EQ(npc_.scriptTaskId, 101);
+    world_.validTask = -1;
+    npc_.update(world_, false);
+    EXPECT_NE(npc_.flags & MissionNpc::kShownBit, 0u);
+    EXPECT_EQ(world_.ended, std::vector<std::int32_t>{101});
+    EXPECT_EQ(npc_.scriptTaskId, -1);
+
+    StepWorld world;
+    npc_.flags = 0;
+    npc_.start(world);
+    npc_.deactivate(world);
+    EXPECT_EQ(world.ended, std::vector<std::int32_t>{101});
+    EXPECT_EQ(npc_.scriptTaskId, -1);
+}
+
 TEST_F(MissionNpcStepTest, ShowMarksShownOnceAndKeepsTheMotionTime) {
     npc_.fieldObject = 2;
     npc_.show(world_);

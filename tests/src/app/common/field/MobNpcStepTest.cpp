@@ -425,7 +425,8 @@ TEST_F(MobNpcStepTest, PoolSetUpStartAndTheInterfaceAnswers) {
     mob_.flags |= BaseNpc::kRetire;
     EXPECT_TRUE(mob_.retireRequested());
 
-    // Shown with a timed motion: deactivation ends the task and tells the sheet who left.
+    // Shown with a timed motion: deactivation ends the task and the start's that still ran,
+    // and tells the sheet who left.
     mob_.activate(world_);
     EXPECT_EQ(mob_.fieldObjectId(), 12);
     EXPECT_EQ(mob_.sceneHandle(world_), 1012);
@@ -439,7 +440,8 @@ TEST_F(MobNpcStepTest, PoolSetUpStartAndTheInterfaceAnswers) {
     mob_.motionTask = 71;
     mob_.deactivate(manager_, world_);
     EXPECT_EQ(mob_.flags & (BaseNpc::kShown | BaseNpc::kTimedMotion), 0u);
-    EXPECT_EQ(world_.endedTasks, (std::vector<std::int32_t>{71}));
+    EXPECT_EQ(world_.endedTasks, (std::vector<std::int32_t>{71, 90}));
+    EXPECT_EQ(mob_.scriptTaskId, -1);
     EXPECT_EQ(world_.leftWords, (std::vector<std::int32_t>{0x10003}));
     EXPECT_EQ(mob_.fieldObjectId(), -1);
 }
