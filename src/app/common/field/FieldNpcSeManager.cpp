@@ -238,4 +238,10 @@ void FieldNpcSeManager::reacquireBanks() {
     for (const Node& node : active_) countUse(node.kind, false);
 }
 
+bool FieldNpcSeManager::isActive(const Node* node) const {
+    for (const Node& n : active_)
+        if (&n == node) return true;
+    return false;
+}
+
 }  // namespace vireo::field

@@ -72,6 +72,8 @@ public:
 
     std::int32_t useCount(std::int32_t kind) const { return kind >= 0 && kind < kKindCount ? kinds_[kind].uses : -1; }
     std::uint32_t activeCount() const { return std::uint32_t(active_.size()); }
+    // Whether the node is one of the active ones (a clear drops them all).
+    bool isActive(const Node* node) const;
     std::uint32_t fadingCount() const { return std::uint32_t(fading_.size()); }
 
 private:

@@ -34,6 +34,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 namespace vireo {
@@ -74,6 +75,25 @@ bool gBodyWaiting[field::ai::MissionNpcManager::kMissionNpcs] = {};
 // The NPCs already reported as kept out for a missing spec, until they leave their entry.
 bool gSaidNoSpec[field::ai::MissionNpcManager::kMissionNpcs] = {};
 FixedName gBodySpecs[field::ai::MissionNpcManager::kMissionNpcs];
+
+// The townsfolk's own script task ids (kind 8): an NPC's start and its motions hold one
+// while they run. The server lives with the population, so the id module can be reset
+// once the field has gone.
+class PopulationTaskIds final : public main::ScriptTaskIdServer {
+public:
+    static constexpr std::uint32_t kKind = 8;
+    std::uint32_t getKind() const override { return kKind; }
+};
+std::unique_ptr<PopulationTaskIds> gTaskIds;
+
+bool isPopulationTask(std::int32_t id) { return id > 0 && (std::uint32_t(id) >> 27) == PopulationTaskIds::kKind; }
+
+// The ids the pools still hold go back with the population.
+void endPopulationTasks(std::int32_t& id) {
+    if (!isPopulationTask(id)) return;
+    main::ScriptTaskIdServer::releaseId(std::uint32_t(id));
+    id = -1;
+}
 
 // Characters load on the first loader, as the zone's own do.
 loader::AsyncLoader* charaLoader() {
@@ -266,6 +286,17 @@ bool GameMissionNpcWorld::isScriptTaskValid(std::int32_t id) {
     if ((word & ~0xFFu) == kObjectBodyTaskBase) return awaitObjectBody(std::int32_t(word & 0xFFu));
     if ((word & ~0xFFu) == kMobBodyTaskBase) return awaitMobBody(std::int32_t(word & 0xFFu));
     return main::ScriptTaskIdServer::isValidId(word);
+}
+
+std::int32_t GameMissionNpcWorld::issueScriptTask() {
+    // Without the id module (a bare tool) there is nothing to issue from.
+    if (!main::scriptTaskIdsInitialised()) return -1;
+    if (!gTaskIds) gTaskIds = std::make_unique<PopulationTaskIds>();
+    return std::int32_t(gTaskIds->issueId());
+}
+
+void GameMissionNpcWorld::endScriptTask(std::int32_t id) {
+    if (isPopulationTask(id)) main::ScriptTaskIdServer::releaseId(std::uint32_t(id));
 }
 
 bool GameMissionNpcWorld::isCutsceneRunning() { return cinema::api::IsCutscenePlaying(); }
@@ -472,8 +503,28 @@ void attachGamePopulation() {
 }
 
 void detachGamePopulation() {
-    if (field::FieldObjectManager* objects = field::FieldObjectManager::getInstance())
-        if (objects->missionNpcs().world() == &gameMissionNpcWorld()) objects->missionNpcs().attach(nullptr, nullptr);
+    if (field::FieldObjectManager* objects = field::FieldObjectManager::getInstance()) {
+        field::ai::MissionNpcManager& npcs = objects->missionNpcs();
+        if (npcs.world() == &gameMissionNpcWorld()) {
+            for (std::int32_t i = 0; i < field::ai::MissionNpcManager::kMissionNpcs; ++i)
+                if (MissionNpc* npc = npcs.npc(i)) {
+                    endPopulationTasks(npc->scriptTaskId);
+                    endPopulationTasks(npc->motionTask);
+                }
+            for (std::int32_t i = 0; i < field::ai::MissionNpcManager::kMobNpcs; ++i)
+                if (field::ai::MobNpc* mob = npcs.mob(i)) {
+                    endPopulationTasks(mob->scriptTaskId);
+                    endPopulationTasks(mob->motionTask);
+                }
+            for (std::int32_t i = 0; i < field::ai::MissionNpcManager::kObjectNpcs; ++i)
+                if (field::ai::ObjectNpc* object = npcs.object(i)) {
+                    endPopulationTasks(object->scriptTaskId);
+                    endPopulationTasks(object->motionTask);
+                }
+            npcs.attach(nullptr, nullptr);
+        }
+    }
+    gTaskIds.reset();
     for (FixedName& name : gNpcObjectNames) name = FixedName{};
     GameMissionNpcWorld::forgetObjectBodies();
     GameMissionNpcWorld::forgetMobBodies();

@@ -77,6 +77,10 @@ public:
     // scene object once they are.
     void updateMissionNpc(field::ai::MissionNpc& npc, bool frozen) override;
     bool isScriptTaskValid(std::int32_t id) override;
+    // The NPCs' own script tasks: ids of the population's server (kind 8), issued while the
+    // id module is set up (-1 without it) and released at their end or with the population.
+    std::int32_t issueScriptTask() override;
+    void endScriptTask(std::int32_t id) override;
     static constexpr std::uint32_t kBodyTaskBase = 0x7F000000u;
     // A bound NPC whose character spec the data does not hold stays out (said once a binding);
     // otherwise the NPC's own test.
@@ -148,8 +152,15 @@ public:
     // The activation task of a waiting body: true while its resources are still coming; once
     // they are, the body is made and the task ends.
     bool awaitObjectBody(std::int32_t index);
-    // The bodies' resources given back and forgotten (the population is detached).
+    // The bodies' resources given back and forgotten (the population is detached), with the
+    // sound nodes they still hold.
     static void forgetObjectBodies();
+    // An object's looping sound: a node of the field object manager's NPC sound pool for the
+    // style's sound id (1-31, the pool's kind id - 1), moved with the object, given back when
+    // it leaves; -1 without a manager or a row for the kind.
+    std::int32_t acquireNpcSoundEmitter(std::int32_t id, const void* owner) override;
+    void releaseNpcSoundEmitter(std::int32_t node) override;
+    void placeNpcSoundEmitter(std::int32_t node, const float position[3]) override;
 
     // The mob NPCs (GameMissionNpcWorldMobs.cpp): a started mob gets a field object of its
     // list's spec, its activation shows the scene object at its place once the spec's resources

@@ -27,6 +27,17 @@ constexpr std::uint32_t kSpecWord = 0, kStyleWord = 1, kTreasureWord = 4;
 constexpr field::ai::PackedField kIndexField{5, 0, 16}, kKindField{5, 16, 3};
 constexpr std::uint32_t kLookShift = 2, kLookBits = 0x1Fu << kLookShift;
 
+// The nodes the field's NPC sound pool lent the objects, by the number handed out; null free.
+field::FieldNpcSeManager::Node* gSoundNodes[kObjects] = {};
+
+// The pool still holding a lent node: the field's start clears the pool, and with it every
+// node lent before; null for those.
+field::FieldNpcSeManager* soundPoolHolding(const field::FieldNpcSeManager::Node* node) {
+    field::FieldObjectManager* objects = field::FieldObjectManager::getInstance();
+    if (node == nullptr || objects == nullptr || !objects->npcSounds().isActive(node)) return nullptr;
+    return &objects->npcSounds();
+}
+
 // The objects whose activation waits for their spec's resources, and the spec each body asked.
 bool gObjectWaiting[kObjects] = {};
 FixedName gObjectSpecs[kObjects];
@@ -238,6 +249,35 @@ bool GameMissionNpcWorld::awaitObjectBody(std::int32_t index) {
 
 void GameMissionNpcWorld::forgetObjectBodies() {
     for (std::int32_t i = 0; i < kObjects; ++i) releaseObjectSpec(i);
+    for (std::int32_t i = 0; i < kObjects; ++i) {
+        if (field::FieldNpcSeManager* pool = soundPoolHolding(gSoundNodes[i])) pool->release(gSoundNodes[i]);
+        gSoundNodes[i] = nullptr;
+    }
+}
+
+std::int32_t GameMissionNpcWorld::acquireNpcSoundEmitter(std::int32_t id, const void* owner) {
+    field::FieldObjectManager* objects = field::FieldObjectManager::getInstance();
+    if (objects == nullptr || id <= 0) return -1;
+    std::int32_t free = 0;
+    while (free < kObjects && soundPoolHolding(gSoundNodes[free]) != nullptr) ++free;
+    if (free == kObjects) return -1;  // one a shown object, and the objects are no more
+    // Sound ids count from 1; the pool's kinds, rows "fld_npc_se00" on, from 0.
+    field::FieldNpcSeManager::Node* node = objects->npcSounds().acquire(id - 1, owner);
+    if (node == nullptr) return -1;
+    gSoundNodes[free] = node;
+    return free;
+}
+
+void GameMissionNpcWorld::releaseNpcSoundEmitter(std::int32_t node) {
+    if (node < 0 || node >= kObjects) return;
+    if (field::FieldNpcSeManager* pool = soundPoolHolding(gSoundNodes[node])) pool->release(gSoundNodes[node]);
+    gSoundNodes[node] = nullptr;
+}
+
+void GameMissionNpcWorld::placeNpcSoundEmitter(std::int32_t node, const float position[3]) {
+    if (node < 0 || node >= kObjects) return;
+    if (field::FieldNpcSeManager* pool = soundPoolHolding(gSoundNodes[node]))
+        pool->updateNode(gSoundNodes[node], position);
 }
 
 }  // namespace vireo

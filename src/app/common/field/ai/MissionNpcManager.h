@@ -750,9 +750,10 @@ public:
     virtual bool isObjectRowUnderOperation(std::int32_t /*row*/) { return false; }
     // The name an object-definition row has now (empty: unknown).
     virtual FixedName objectRowName(std::int32_t /*row*/) { return FixedName{}; }
-    // The field NPC sound pool (a node, -1 none), a borrowed cinema attached to a field object
-    // and sized (a box is first x 2.0 x second), and the actor's interaction value.
-    virtual std::int32_t acquireNpcSoundEmitter(std::int32_t /*id*/) { return -1; }
+    // The field NPC sound pool (a node for sound id 1-31 and its owner, -1 none), a borrowed
+    // cinema attached to a field object and sized (a box is first x 2.0 x second), and the
+    // actor's interaction value.
+    virtual std::int32_t acquireNpcSoundEmitter(std::int32_t /*id*/, const void* /*owner*/) { return -1; }
     virtual void releaseNpcSoundEmitter(std::int32_t /*node*/) {}
     virtual void placeNpcSoundEmitter(std::int32_t /*node*/, const float /*position*/[3]) {}
     virtual void attachCinema(std::int32_t /*slot*/, const FixedName& /*instance*/) {}

@@ -375,15 +375,17 @@ void ObjectNpc::refreshStyle(MissionNpcManager& manager, IMissionNpcWorld& world
     }
 
     if (sound != 0) {
-        if (soundEmitter < 0 || sound != soundId) {
+        // Asked once an id: a kind the pool has no row for stays silent rather than being
+        // counted again every frame.
+        if (sound != soundId) {
             if (soundEmitter >= 0) world.releaseNpcSoundEmitter(soundEmitter);
-            soundEmitter = world.acquireNpcSoundEmitter(sound);
+            soundEmitter = world.acquireNpcSoundEmitter(sound, this);
             soundId = sound;
         }
         const float at[3] = {matrix[3].x, matrix[3].y, matrix[3].z};
         if (soundEmitter >= 0) world.placeNpcSoundEmitter(soundEmitter, at);
-    } else if (soundEmitter >= 0) {
-        world.releaseNpcSoundEmitter(soundEmitter);
+    } else {
+        if (soundEmitter >= 0) world.releaseNpcSoundEmitter(soundEmitter);
         soundEmitter = -1;
         soundId = 0;
     }

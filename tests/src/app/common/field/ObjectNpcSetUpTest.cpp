@@ -47,9 +47,9 @@ public:
     void callEntryScript(const FixedName& cls, const FixedName& method, const FixedName& argument) override {
         calls.push_back(std::string(cls.c_str()) + "." + method.c_str() + "(" + argument.c_str() + ")");
     }
-    std::int32_t acquireNpcSoundEmitter(std::int32_t id) override {
+    std::int32_t acquireNpcSoundEmitter(std::int32_t id, const void*) override {
         sounds.push_back("+" + std::to_string(id));
-        return 60 + id;
+        return id == silentSound ? -1 : 60 + id;
     }
     void releaseNpcSoundEmitter(std::int32_t node) override { sounds.push_back("-" + std::to_string(node)); }
     void placeNpcSoundEmitter(std::int32_t node, const float p[3]) override {
@@ -74,6 +74,7 @@ public:
     std::int32_t rowLook = 3;
     void setActorInteraction(std::int32_t, float value) override { interactions.push_back(value); }
     std::vector<std::string> sounds, cinemas;
+    std::int32_t silentSound = -1;  // the sound id the pool gives no node for
     std::vector<float> interactions;
     bool talkableRow = false;
     bool hasSpecSheet() override { return true; }
@@ -395,6 +396,17 @@ TEST_F(ObjectNpcStyleTest, TreasureCallBackSoundAndInterestPoints) {
     npc_.refreshStyle(manager_, world_);
     EXPECT_EQ(world_.sounds.back(), "-65");
     EXPECT_EQ(npc_.soundEmitter, -1);
+    // A sound the pool gives no node is asked for once, not every frame it stays shown.
+    world_.silentSound = 9;
+    world_.sounds.clear();
+    show(style("u5Sound=9"));
+    npc_.refreshStyle(manager_, world_);
+    npc_.refreshStyle(manager_, world_);
+    EXPECT_EQ(world_.sounds, std::vector<std::string>{"+9"});
+    EXPECT_EQ(npc_.soundEmitter, -1);
+    show(style(""));
+    npc_.refreshStyle(manager_, world_);
+    EXPECT_EQ(world_.sounds, std::vector<std::string>{"+9"});  // nothing to give back
     // Hidden: nothing changes.
     npc_.flags &= ~BaseNpc::kShown;
     show(style(""));

@@ -36,6 +36,7 @@
 #include <app/common/field/ai/MissionNpcManager.h>
 #include <app/common/loader/BgLoader.h>
 #include <app/common/loader/SheetPackage.h>
+#include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/scene/datasheet/SceneDataSheet.h>
 #include <app/common/scene/datasheet/SceneDataSheetMapLoad.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
@@ -933,6 +934,91 @@ TEST_F(GamePopulationTest, TheWorldMarksAndRenamesTheNpcsFieldObject) {
     EXPECT_EQ(-1, world.findObjectId(parked));
     detachGamePopulation();
     field::FieldObjectManager::destroy();
+}
+
+// The townsfolk's script tasks are ids of the game's task id module (kind 8), live from their
+// issue to their end; the population going ends those its NPCs still hold, with its server.
+TEST_F(GamePopulationTest, TheNpcsScriptTasksAreLiveTaskIdsUntilTheyEnd) {
+    const bool initialised = main::scriptTaskIdsInitialised();
+    if (!initialised) main::initScriptTaskIds(3);
+    GameMissionNpcWorld& world = gameMissionNpcWorld();
+    const std::int32_t first = world.issueScriptTask(), second = world.issueScriptTask();
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(8u, std::uint32_t(first) >> 27);
+    EXPECT_TRUE(main::ScriptTaskIdServer::isValidId(std::uint32_t(first)));
+    EXPECT_TRUE(world.isScriptTaskValid(first));
+    world.endScriptTask(first);
+    EXPECT_FALSE(world.isScriptTaskValid(first));
+    EXPECT_TRUE(world.isScriptTaskValid(second));
+    world.endScriptTask(-1);  // none: nothing
+    world.endScriptTask(std::int32_t(GameMissionNpcWorld::kBodyTaskBase));  // a body's wait is not an id
+    EXPECT_TRUE(world.isScriptTaskValid(second));
+
+    field::FieldObjectManager::create();
+    attachGamePopulation();
+    field::ai::MissionNpc* npc = npcs().npc(0);
+    field::ai::MobNpc* mob = npcs().mob(0);
+    ASSERT_NE(nullptr, npc);
+    ASSERT_NE(nullptr, mob);
+    npc->scriptTaskId = second;
+    mob->scriptTaskId = world.issueScriptTask();
+    const std::int32_t mobTask = mob->scriptTaskId;
+    detachGamePopulation();
+    EXPECT_FALSE(world.isScriptTaskValid(second));
+    EXPECT_FALSE(world.isScriptTaskValid(mobTask));
+    EXPECT_EQ(-1, npc->scriptTaskId);
+    EXPECT_EQ(-1, mob->scriptTaskId);
+    field::FieldObjectManager::destroy();
+    if (!initialised) main::testing::resetScriptTaskIds();  // no server of the population is left
+}
+
+// An object's looping sound borrows a node of the field object manager's NPC sound pool: sound
+// id 4 is the pool's kind 3, the demo's smithy row, counted while the node is lent; a kind
+// without a row gives none, and a node the field's start cleared is not touched again.
+TEST_F(GamePopulationTest, AnObjectsSoundIdBorrowsANodeOfTheFieldsNpcSoundPool) {
+    static const ds::Datasheet* vireo = nullptr;
+    vireo = ds::DatasheetManager::instance()->findNoLock(FixedName::fromText("r_vireo"));
+    ASSERT_NE(nullptr, vireo);
+    const field::api::FieldHostHooks saved = field::api::fieldHostHooks();
+    field::api::FieldHostHooks hooks = saved;
+    hooks.residentSheet = [](std::int32_t n) {
+        return n == field::FieldNpcSeManager::kResidentSheet ? vireo : nullptr;
+    };
+    field::api::setFieldHostHooks(hooks);
+    GameMissionNpcWorld& world = gameMissionNpcWorld();
+    EXPECT_EQ(-1, world.acquireNpcSoundEmitter(4, this));  // no field object manager
+    field::FieldObjectManager* objects = field::FieldObjectManager::create();
+    field::FieldNpcSeManager& pool = objects->npcSounds();
+    pool.init();
+    const int lamp = 0, anvil = 0;
+    const std::int32_t node = world.acquireNpcSoundEmitter(4, &anvil);
+    ASSERT_GE(node, 0);
+    EXPECT_EQ(1, pool.useCount(3));
+    EXPECT_EQ(1u, pool.activeCount());
+    const float at[3] = {1.0f, 0.0f, 2.0f};
+    world.placeNpcSoundEmitter(node, at);
+    EXPECT_EQ(-1, world.acquireNpcSoundEmitter(3, &lamp));  // kind 2: no row
+    EXPECT_EQ(1u, pool.activeCount());
+    const std::int32_t fountain = world.acquireNpcSoundEmitter(1, &lamp);
+    ASSERT_GE(fountain, 0);
+    EXPECT_NE(node, fountain);
+    EXPECT_EQ(2u, pool.activeCount());
+    world.releaseNpcSoundEmitter(node);
+    EXPECT_EQ(1u, pool.activeCount());
+    EXPECT_EQ(1u, pool.fadingCount());
+    world.releaseNpcSoundEmitter(node);  // given back already: nothing
+    EXPECT_EQ(1u, pool.fadingCount());
+    pool.clear();
+    pool.init();
+    world.placeNpcSoundEmitter(fountain, at);
+    world.releaseNpcSoundEmitter(fountain);
+    EXPECT_EQ(0u, pool.activeCount());
+    EXPECT_EQ(0u, pool.fadingCount());
+    detachGamePopulation();
+    field::FieldObjectManager::destroy();
+    field::api::setFieldHostHooks(saved);
 }
 
 // The demo's interest definitions answer the NPCs' interests: a named interest takes its row
