@@ -168,7 +168,8 @@ public:
     // places are the map's AI points in the field's AI factor pool, taken from the zone's home
     // positions "mp_NN" (free points, one mob to a point), "ms_NN" (standing points) and
     // "mi_NN" (idle points), NN 00-15. No mob is shown while the zone is being made. A group
-    // conversation joins the pool as an NPC factor, and its members walk to their leader.
+    // conversation joins the pool as an NPC factor, and its members walk to their leader, who
+    // turns to face the first of them.
     bool canActivateMob(const field::ai::MobNpc& mob) override;
     void startMob(field::ai::MobNpc& mob) override;
     std::int32_t registerActivation(const FixedName& name) override;

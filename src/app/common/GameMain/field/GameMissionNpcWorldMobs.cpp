@@ -4,7 +4,7 @@
 // AI factor pool, taken from its home positions by name: "mp_00" .. "mp_15" free points (a
 // point one mob holds is no other's), "ms_00" .. "ms_15" standing points (a mob stops near
 // one) and "mi_00" .. "mi_15" idle points. The members of a group conversation walk to their
-// leader.
+// leader, who turns to face the first of them.
 #include <app/common/GameMain/field/GameMissionNpcWorld.h>
 #include <app/common/GameMain/field/GamePlayerFieldServices.h>
 
@@ -34,6 +34,8 @@ namespace {
 constexpr std::int32_t kMobs = field::ai::MissionNpcManager::kMobNpcs;
 constexpr std::int32_t kMobPoints = 16;
 constexpr float kGroupReach = 1.0f;  // a member stops this near its leader
+// The conversation's actions: a member walks to its leader, the leader turns to a member.
+constexpr std::int32_t kWalkToLeader = 10, kTurnToMember = 18;
 using field::ai::FieldAiFactorManager;
 
 bool gMobWaiting[kMobs] = {};
@@ -274,11 +276,17 @@ void GameMissionNpcWorld::updateMob(MobNpc& mob, bool frozen) {
     for (std::int32_t g = 0; g < 2 && w.group == nullptr; ++g) {
         const field::ai::GroupFactor& group = field::ai::groupFactor(g);
         field::ai::GroupAction action;
-        // A member walks to where its leader stands (the leader's own turn is the AI's).
-        if (!field::ai::groupActionFor(group, handle, &action) || action.action != 10) continue;
+        if (!field::ai::groupActionFor(group, handle, &action)) continue;
         scene::Vector at;
         if (scene::api::GetObjectPosition(action.towards, &at) == 0) continue;
         const float goal[3] = {at.x, at.y, at.z};
+        // The leader stays and turns to its first member as that one comes up.
+        if (action.action == kTurnToMember) {
+            field::ai::GoalWalk::face(handle, goal);
+            continue;
+        }
+        // A member walks to where its leader stands.
+        if (action.action != kWalkToLeader) continue;
         w.group = &group;
         w.walk.start(field::ai::formName("mw_%.13s", mob.objectName().c_str()), goal, kGroupReach * action.value);
     }

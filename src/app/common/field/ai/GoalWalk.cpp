@@ -20,6 +20,16 @@ scene::SceneObject* objectOf(std::int32_t handle) {
     return s != nullptr && handle >= 0 ? s->findObject(handle) : nullptr;
 }
 
+// The matrix looks along (dx, dz) on the ground; false for a direction too short to tell.
+bool lookAlong(Matrix44& m, float dx, float dz) {
+    const float length = std::sqrt(dx * dx + dz * dz);
+    if (length <= 1e-4f) return false;
+    const float fx = dx / length, fz = dz / length;
+    m.row[0] = Vector(fz, 0.0f, -fx, 0.0f);
+    m.row[2] = Vector(fx, 0.0f, fz, 0.0f);
+    return true;
+}
+
 }  // namespace
 
 void GoalWalk::start(const FixedName& key, const float goal[3], float range) {
@@ -109,14 +119,19 @@ void GoalWalk::walk(std::int32_t walker, float seconds) {
     }
     if (next_ >= count_) state_ = State::kArrived;
     // Facing where it walks (the last leg's direction when it stops).
-    const float length = std::sqrt(dx * dx + dz * dz);
-    if (length > 1e-4f) {
-        const float fx = dx / length, fz = dz / length;
-        m.row[0] = Vector(fz, 0.0f, -fx, 0.0f);
-        m.row[2] = Vector(fx, 0.0f, fz, 0.0f);
-    }
+    lookAlong(m, dx, dz);
     m.row[3] = Vector(x, m.row[3].y, z, 1.0f);
     scene::api::SetObjectMatrix(walker, m, 0);
+}
+
+bool GoalWalk::face(std::int32_t walker, const float point[3]) {
+    scene::SceneObject* mover = objectOf(walker);
+    if (mover == nullptr) return false;
+    Matrix44 m;
+    mover->getMatrix(&m);
+    if (!lookAlong(m, point[0] - m.row[3].x, point[2] - m.row[3].z)) return false;
+    scene::api::SetObjectMatrix(walker, m, 0);
+    return true;
 }
 
 }  // namespace vireo::field::ai

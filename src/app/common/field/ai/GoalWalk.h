@@ -23,6 +23,9 @@ public:
     State step(std::int32_t walker, float seconds);
     // Drops a search still posted; the walk becomes idle.
     void stop();
+    // Turns the character of that scene handle where it stands to face the point (on the
+    // ground); false without the character, or with the point under it.
+    static bool face(std::int32_t walker, const float point[3]);
 
     State state() const { return state_; }
     const FixedName& key() const { return key_; }

@@ -37,7 +37,9 @@
 #include <app/common/loader/BgLoader.h>
 #include <app/common/loader/SheetPackage.h>
 #include <app/common/main/ScriptTaskIdServer.h>
+#include <app/common/scene/core/Scene.h>
 #include <app/common/scene/datasheet/SceneDataSheet.h>
+#include <app/common/scene/object/SceneObjects.h>
 #include <app/common/scene/datasheet/SceneDataSheetMapLoad.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
 #include <app/common/scene/layout/VireoLayoutObjectFactory.h>
@@ -390,6 +392,59 @@ TEST_F(GamePopulationTest, AGroupConversationIsAnNpcFactorOfThePoolWhileItsLeade
     EXPECT_EQ(0, objects->aiFactors().activeCount());
     field::ai::clearGroupFactors();
     detachGamePopulation();
+    field::FieldObjectManager::destroy();
+}
+
+// The leader of a group conversation stays where it stands and turns to face its first member,
+// frame after frame as that one comes up; a mob outside the conversation keeps its facing.
+TEST_F(GamePopulationTest, TheLeaderOfAGroupConversationTurnsToItsFirstMember) {
+    using Varn::Kiva::Engine::Math::Vector;
+    field::FieldObjectManager* objects = field::FieldObjectManager::create();
+    auto* scene = new scene::Scene;
+    const std::int32_t leader = scene->createObject(scene::kSceneObjectActor);
+    const std::int32_t member = scene->createObject(scene::kSceneObjectActor);
+    const std::int32_t stranger = scene->createObject(scene::kSceneObjectActor);
+    ASSERT_GE(leader, 0);
+    scene->findObject(leader)->setPosition(Vector(0.0f, 0.0f, 0.0f, 1.0f), true);
+    scene->findObject(member)->setPosition(Vector(3.0f, 0.0f, 0.0f, 1.0f), true);
+    scene->findObject(stranger)->setPosition(Vector(0.0f, 0.0f, -5.0f, 1.0f), true);
+    GameMissionNpcWorld& world = gameMissionNpcWorld();
+    field::ai::GroupFactor& group = field::ai::groupFactor(0);
+    group.inUse = true;
+    group.leader = leader;
+    group.members[0] = member;
+    // A shown, settled mob whose field object stands for the scene's actor.
+    auto shownMob = [&](std::int32_t index, const char* name, std::int32_t handle) {
+        field::ai::MobNpc mob;
+        mob.index = index;
+        mob.fieldObject = objects->createObject(FixedName::fromText(name), FixedName::fromText("c_demo"), 0);
+        objects->getObject(mob.fieldObject)->sceneHandle = handle;
+        mob.flags = field::ai::BaseNpc::kShown;
+        return mob;
+    };
+    field::ai::MobNpc leading = shownMob(0, "mb_npc_00", leader);
+    field::ai::MobNpc other = shownMob(2, "mb_npc_02", stranger);
+    auto facing = [&](std::int32_t handle) {
+        Varn::Kiva::Engine::Math::Matrix44 m;
+        scene->findObject(handle)->getMatrix(&m);
+        return m.row[2];
+    };
+    const Vector before = facing(stranger);
+    world.updateMob(leading, false);
+    world.updateMob(other, false);
+    EXPECT_NEAR(1.0f, facing(leader).x, 1e-5f);  // towards the member at +x
+    EXPECT_NEAR(0.0f, facing(leader).z, 1e-5f);
+    EXPECT_FLOAT_EQ(0.0f, scene->findObject(leader)->getWorldPosition().x);  // it turns, it does not walk
+    EXPECT_EQ(before.x, facing(stranger).x);
+    EXPECT_EQ(before.z, facing(stranger).z);
+    // The member comes round to her other side: the leader follows it with its eyes.
+    scene->findObject(member)->setPosition(Vector(0.0f, 0.0f, 2.0f, 1.0f), true);
+    world.updateMob(leading, false);
+    EXPECT_NEAR(0.0f, facing(leader).x, 1e-5f);
+    EXPECT_NEAR(1.0f, facing(leader).z, 1e-5f);
+    field::ai::clearGroupFactors();
+    detachGamePopulation();
+    delete scene;
     field::FieldObjectManager::destroy();
 }
 
