@@ -12,7 +12,7 @@ FieldWorldTimerManager::FieldWorldTimerManager() { reset(); }
 
 void FieldWorldTimerManager::reset() {
     std::lock_guard<std::mutex> guard(lock_);
-    base_ = elapsed_ = override_ = WorldTime(0);
+    base_ = elapsed_ = override_ = lastStep_ = WorldTime(0);
     overrideOn_ = false;
     state_ = 0;
     second_ = 0;
@@ -150,6 +150,11 @@ std::uint64_t FieldWorldTimerManager::rate() const {
     return r;
 }
 
+WorldTime FieldWorldTimerManager::lastStep() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return lastStep_;
+}
+
 void FieldWorldTimerManager::update(std::int64_t frameTicks) {
     const std::uint64_t r = rate();
     struct Due {
@@ -167,6 +172,7 @@ void FieldWorldTimerManager::update(std::int64_t frameTicks) {
             step -= taken;
         }
         elapsed_ += WorldTime(step);
+        lastStep_ = WorldTime(step);
         const WorldTime now = currentLocked();
         for (std::int32_t i = 0; i < alarmCount_;) {
             Alarm& a = alarms_[i];

@@ -67,6 +67,8 @@ public:
     // One frame: the elapsed offset grows by frameTicks x rate, then every alarm that has fallen
     // is called (re-armed at time + interval when it repeats, else removed).
     void update(std::int64_t frameTicks);
+    // How far the last frame moved the clock (what a stop took not counted; 0 before any).
+    WorldTime lastStep() const;
 
     // Arms an alarm; true when armed. With kAlarmTimeOfDay the time's time of day falls next
     // today when still ahead, else tomorrow. An absolute time before the clock is refused unless
@@ -117,6 +119,7 @@ private:
     std::int32_t alarmCount_ = 0;
     IWorldTimeListener* listeners_[kListenerCapacity] = {};
     WorldTime stopRemaining_, stopLength_;
+    WorldTime lastStep_;
 };
 
 }  // namespace vireo::field

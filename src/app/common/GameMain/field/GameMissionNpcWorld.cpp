@@ -23,6 +23,7 @@
 #include <app/common/lang/java/vm/VmContext.h>
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/loader/ChrLoader.h>
+#include <app/common/loader/FieldDataLoader.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/scene/api/SceneApi.h>
 #include <app/common/scene/core/Scene.h>
@@ -458,6 +459,10 @@ bool GameMissionNpcWorld::isWorldClockHeld() {
     return (field::FieldWorldTimerManager::instance().stateWord() & kClockFastForward) != 0;
 }
 
+float GameMissionNpcWorld::worldClockElapsedMinutes() {
+    return Gf::WorldTime::toSeconds(field::FieldWorldTimerManager::instance().lastStep()) / 60.0f;
+}
+
 bool GameMissionNpcWorld::isWorldClockFastForwarding() { return isWorldClockHeld(); }
 
 bool GameMissionNpcWorld::hasActorMotion(std::int32_t handle, const FixedName& motion) {
@@ -536,6 +541,17 @@ void detachGamePopulation() {
         dropPopulationSpec(spec);
         spec = FixedName{};
     }
+}
+
+bool GameMissionNpcWorld::isTalkPackIndexLoaded(std::int32_t index) {
+    AppGame* game = getAppGame();
+    loader::FieldDataLoader* loader = game != nullptr ? game->GetFieldDataLoader() : nullptr;
+    return loader != nullptr && loader->isQuestPackSettled(index);
+}
+
+std::uint32_t GameMissionNpcWorld::optionFlags() {
+    const AppGame* game = getAppGame();
+    return game != nullptr ? game->GetOptionFlags() : 0;
 }
 
 bool GameMissionNpcWorld::hasSpecSheet() {

@@ -56,6 +56,8 @@ public:
     // While the world clock fast-forwards (bit 3 of its state word) NPCs neither appear nor move.
     bool isWorldClockHeld() override;
     bool isWorldClockFastForwarding() override;
+    // The world clock's step of the last field frame, in in-game minutes (an AI's countdown).
+    float worldClockElapsedMinutes() override;
     // Whether the actor's model holds the motion (the scene's answer).
     bool hasActorMotion(std::int32_t handle, const FixedName& motion) override;
 
@@ -64,6 +66,11 @@ public:
     // makes its scene object where its entry places it (its name text and, when the definition
     // says so, its name plate shown), and it goes again when the NPC leaves its entry.
     bool hasSpecSheet() override;
+    // A talk reference's pack is loaded once the field data loader has settled it (loaded, or
+    // known to be missing); false without the loader.
+    bool isTalkPackIndexLoaded(std::int32_t index) override;
+    // The game application's option flags (bit 8 makes every passer-by one to talk to).
+    std::uint32_t optionFlags() override;
     const std::uint8_t* findCharaSpec(const FixedName& name) override;
     bool missionEntryView(const field::ai::MissionNpc& npc, field::ai::MissionNpcEntryView* out) override;
     void setCharaSpec(const field::ai::MissionNpc& npc, const FixedName& spec) override;

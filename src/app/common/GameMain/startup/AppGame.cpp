@@ -811,6 +811,7 @@ void setAppGameSaveCreators(AppGame& game, main::SaveDataCreator* slots, main::A
 }
 void setAppGameAsyncLoaderManager(AppGame& game, loader::AsyncLoaderManager* loaders) { game.asyncLoaders_ = loaders; }
 void setAppGameOptionFlags(AppGame& game, std::uint32_t flags) { game.optionFlags_ |= flags; }
+void setAppGameFieldDataLoader(AppGame& game, loader::FieldDataLoader* loader) { game.fieldLoader_ = loader; }
 void setAppGameRunMode(AppGame& game, std::int32_t mode) { game.runMode_.store(mode); }
 void setAppGameFlags(AppGame& game, std::uint32_t flags) { game.flags_.fetch_or(flags); }
 void setAppGameResidentScript(AppGame& game, lang::java::VmContext* context, bool enabled) {

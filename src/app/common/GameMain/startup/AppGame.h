@@ -169,6 +169,8 @@ void setAppGameRunMode(AppGame& game, std::int32_t mode);
 void setAppGameFlags(AppGame& game, std::uint32_t flags);
 // Test-only: a cinema controller the test owns (null to detach before the game goes).
 void setAppGameCinemaController(AppGame& game, cinema::CinemaController* controller);
+// Test-only: a field data loader the test owns (null to detach before the game goes).
+void setAppGameFieldDataLoader(AppGame& game, loader::FieldDataLoader* loader);
 }  // namespace testing
 
 class AppGame : public Varn::Kiva::Engine::Fw::Framework::Framework {
@@ -182,6 +184,7 @@ class AppGame : public Varn::Kiva::Engine::Fw::Framework::Framework {
     friend void testing::setAppGameRunMode(AppGame&, std::int32_t);
     friend void testing::setAppGameFlags(AppGame&, std::uint32_t);
     friend void testing::setAppGameCinemaController(AppGame&, cinema::CinemaController*);
+    friend void testing::setAppGameFieldDataLoader(AppGame&, loader::FieldDataLoader*);
 
 public:
     static constexpr std::int32_t kTaskCount = 36;

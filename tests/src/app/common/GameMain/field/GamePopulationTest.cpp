@@ -18,6 +18,7 @@
 #include <app/common/GameMain/scene/GameMapLayout.h>
 #include <app/common/GameMain/field/GameMissionNpcWorld.h>
 #include <app/common/GameMain/zone/GameZoneServices.h>
+#include <app/common/GameMain/startup/AppGame.h>
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/ds/Datasheet.h>
@@ -35,7 +36,9 @@
 #include <app/common/field/ai/GroupFactor.h>
 #include <app/common/field/ai/MissionNpcManager.h>
 #include <app/common/loader/BgLoader.h>
+#include <app/common/loader/FieldDataLoader.h>
 #include <app/common/loader/SheetPackage.h>
+#include <app/common/main/RegionSettings.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/scene/core/Scene.h>
 #include <app/common/scene/datasheet/SceneDataSheet.h>
@@ -1074,6 +1077,48 @@ TEST_F(GamePopulationTest, AnObjectsSoundIdBorrowsANodeOfTheFieldsNpcSoundPool) 
     detachGamePopulation();
     field::FieldObjectManager::destroy();
     field::api::setFieldHostHooks(saved);
+}
+
+// The game application answers the townsfolk its option flags, and whether a talk reference's
+// pack is there: the field data loader settled it (a pack whose file is missing is settled
+// at once: there is nothing to wait for); one never asked for is not.
+TEST_F(GamePopulationTest, TheGameAnswersItsOptionFlagsAndTheTalkPacksItsLoaderSettled) {
+    GameMissionNpcWorld& world = gameMissionNpcWorld();
+    EXPECT_FALSE(world.isTalkPackIndexLoaded(40));  // no game
+    {
+        AppGame game;
+        testing::setAppGameOptionFlags(game, 1u << 8);
+        EXPECT_NE(0u, world.optionFlags() & (1u << 8));
+        EXPECT_FALSE(world.isTalkPackIndexLoaded(40));  // no loader
+        loader::FieldDataLoader loader;
+        testing::setAppGameFieldDataLoader(game, &loader);
+        EXPECT_FALSE(world.isTalkPackIndexLoaded(40));
+        const bool regionReady = main::isRegionSettingsReady();
+        if (!regionReady) main::markRegionSettingsReady();
+        loader.loadQuestPack(40, false);  // no file of it
+        if (!regionReady) main::testing::resetRegionSettings();
+        EXPECT_TRUE(world.isTalkPackIndexLoaded(40));
+        EXPECT_FALSE(world.isTalkPackIndexLoaded(41));
+        testing::setAppGameFieldDataLoader(game, nullptr);
+    }
+    EXPECT_EQ(0u, world.optionFlags());
+}
+
+// An AI's countdown runs on the world clock: the minutes its last frame moved it, a stop's
+// share not counted.
+TEST_F(GamePopulationTest, TheAisCountdownTakesTheWorldClocksLastStepInMinutes) {
+    GameMissionNpcWorld& world = gameMissionNpcWorld();
+    field::FieldWorldTimerManager& clock = field::FieldWorldTimerManager::instance();
+    clock.reset();
+    EXPECT_EQ(0.0f, world.worldClockElapsedMinutes());
+    clock.update(300000);  // a second of play is 24 in-game seconds at rate 1
+    EXPECT_FLOAT_EQ(0.4f, world.worldClockElapsedMinutes());
+    clock.setRateFactor(0, 5);
+    clock.update(300000);
+    EXPECT_FLOAT_EQ(2.0f, world.worldClockElapsedMinutes());
+    clock.update(0);
+    EXPECT_EQ(0.0f, world.worldClockElapsedMinutes());
+    clock.reset();
 }
 
 // The demo's interest definitions answer the NPCs' interests: a named interest takes its row
