@@ -353,6 +353,10 @@ std::int32_t GameMissionNpcWorld::findObjectId(const FixedName& name) {
     return objects != nullptr && !name.isEmpty() ? objects->findObjectId(name) : -1;
 }
 
+std::int32_t GameMissionNpcWorld::objectLayoutInstance(std::int32_t object) {
+    return field::api::GetObjectLayoutInstance(object, 0);
+}
+
 std::int32_t GameMissionNpcWorld::sceneHandleOf(std::int32_t slot) {
     field::FieldObjectManager* objects = field::FieldObjectManager::getInstance();
     const field::FieldObject* object = objects != nullptr ? objects->getObject(slot) : nullptr;

@@ -41,6 +41,8 @@ public:
     bool homePosition(const FixedName& name, float out[3]) override;
     bool homeMatrix(const FixedName& name, Varn::Kiva::Engine::Math::Matrix44* out) override;
     std::int32_t findObjectId(const FixedName& name) override;
+    // The field object's layout instance (its scene object's handle); -1 without one.
+    std::int32_t objectLayoutInstance(std::int32_t object) override;
     void renameNpcObject(const field::ai::MissionNpc& npc, const FixedName& name) override;
     void renameFieldObject(const FixedName& from, const FixedName& to) override;
     void warpActor(std::int32_t handle, const Varn::Kiva::Engine::Math::Matrix44& matrix) override;
@@ -141,6 +143,17 @@ public:
     const std::uint8_t* findObjectSet(const FixedName& background, bool* resident) override;
     bool findObjectDefinition(const FixedName& name, field::ai::ObjectDefinition* out) override;
     const std::uint8_t* findStyleRow(const FixedName& style) override;
+    // The object table's row keeps the lifetime's timer (its run flag and start time; the
+    // definition's hours and minutes) and the operation mark (bit 1); an object takes the
+    // style schedule record of a name from the object schedule sheet (none: null).
+    bool objectLifetime(std::int32_t row, std::uint32_t* hours, std::uint32_t* minutes,
+                        std::int64_t* startTicks) override;
+    void stopObjectTimer(std::int32_t row) override;
+    bool isObjectTimerRunning(std::int32_t row, const field::ai::DropItem* item) override;
+    bool isObjectRowUnderOperation(std::int32_t row) override;
+    void takeStyleSchedule(field::ai::ObjectNpc& npc, const FixedName& name) override;
+    // A style's pose or entry motion (an id) plays on the object's actor (scene command 140).
+    void playActorMotion(std::int32_t handle, std::int32_t motion) override;
     std::int32_t objectRowLook(std::int32_t row) override;
     FixedName objectRowName(std::int32_t row) override;
     bool setUpObject(field::ai::ObjectNpc& npc, const FixedName& name) override;

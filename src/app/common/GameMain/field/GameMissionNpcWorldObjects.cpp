@@ -25,6 +25,8 @@ constexpr std::int32_t kObjects = field::ai::MissionNpcManager::kObjectNpcs;
 // index and kind (5).
 constexpr std::uint32_t kSpecWord = 0, kStyleWord = 1, kTreasureWord = 4;
 constexpr field::ai::PackedField kIndexField{5, 0, 16}, kKindField{5, 16, 3};
+constexpr field::ai::PackedField kLifeHourField{2, 0, 5}, kLifeMinuteField{2, 5, 6};
+constexpr std::uint32_t kUnderOperation = 1u << 1;
 constexpr std::uint32_t kLookShift = 2, kLookBits = 0x1Fu << kLookShift;
 
 // The nodes the field's NPC sound pool lent the objects, by the number handed out; null free.
@@ -141,6 +143,39 @@ bool GameMissionNpcWorld::findObjectDefinition(const FixedName& name, field::ai:
     out->kind = std::int32_t(field::ai::readPackedField(row, kKindField));
     out->styleSchedule = entry->scheduleRow;
     return true;
+}
+
+bool GameMissionNpcWorld::objectLifetime(std::int32_t row, std::uint32_t* hours, std::uint32_t* minutes,
+                                         std::int64_t* startTicks) {
+    const scene::DatasheetElementFaObjDef* entry = objectRow(row);
+    if (entry == nullptr || entry->row == nullptr || entry->runFlag == 0) return false;
+    *hours = field::ai::readPackedField(entry->row, kLifeHourField);
+    *minutes = field::ai::readPackedField(entry->row, kLifeMinuteField);
+    *startTicks = std::int64_t(entry->runValue);
+    return true;
+}
+
+void GameMissionNpcWorld::stopObjectTimer(std::int32_t row) {
+    if (scene::DatasheetElementFaObjDef* entry = objectRow(row)) entry->runFlag = 0;
+}
+
+bool GameMissionNpcWorld::isObjectTimerRunning(std::int32_t row, const field::ai::DropItem* item) {
+    const scene::DatasheetElementFaObjDef* entry = objectRow(row);
+    return (entry != nullptr && entry->runFlag != 0) || (item != nullptr && item->timer != 0);
+}
+
+bool GameMissionNpcWorld::isObjectRowUnderOperation(std::int32_t row) {
+    const scene::DatasheetElementFaObjDef* entry = objectRow(row);
+    return entry != nullptr && (entry->runBits & kUnderOperation) != 0;
+}
+
+void GameMissionNpcWorld::takeStyleSchedule(ObjectNpc& npc, const FixedName& name) {
+    const ds::Datasheet* sheet = scene::getCurrentSheetTable(scene::SceneDataSheet::kTableFaoSchedule);
+    npc.styleSchedule = sheet != nullptr && !name.isEmpty() ? sheet->findRecord(name) : nullptr;
+}
+
+void GameMissionNpcWorld::playActorMotion(std::int32_t handle, std::int32_t motion) {
+    if (handle >= 0) scene::api::PlayActorMotion(handle, motion, 0, 0);
 }
 
 const std::uint8_t* GameMissionNpcWorld::findStyleRow(const FixedName& style) {

@@ -40,6 +40,7 @@
 #include <app/common/loader/SheetPackage.h>
 #include <app/common/main/RegionSettings.h>
 #include <app/common/main/ScriptTaskIdServer.h>
+#include <app/common/scene/api/SceneApi.h>
 #include <app/common/scene/core/Scene.h>
 #include <app/common/scene/datasheet/SceneDataSheet.h>
 #include <app/common/scene/object/SceneObjects.h>
@@ -963,6 +964,11 @@ TEST_F(GamePopulationTest, TheWorldMarksAndRenamesTheNpcsFieldObject) {
     EXPECT_EQ(id, world.findFieldObjectSlot(parked));
     EXPECT_FALSE(world.hasLiveSceneObject(parked));  // no scene object yet
     EXPECT_EQ(-1, world.sceneHandleOf(id));
+    EXPECT_EQ(-1, world.objectLayoutInstance(id));
+    objects->getObject(id)->sceneHandle = 0x10005;  // an AI's target takes its layout instance
+    EXPECT_EQ(0x10005, world.objectLayoutInstance(id));
+    objects->getObject(id)->sceneHandle = -1;
+    EXPECT_EQ(-1, world.objectLayoutInstance(-1));
 
     world.setFieldObjectTalkable(id, true);
     world.setFieldObjectFlag20(id, true);
@@ -1119,6 +1125,57 @@ TEST_F(GamePopulationTest, TheAisCountdownTakesTheWorldClocksLastStepInMinutes) 
     clock.update(0);
     EXPECT_EQ(0.0f, world.worldClockElapsedMinutes());
     clock.reset();
+}
+
+// An object's row of the scene data sheet's object table keeps its lifetime's timer (run flag
+// and start, as the save gives them back) and its operation mark; the lifetime's length is
+// its definition's; a style schedule is the object schedule sheet's record of the name.
+TEST_F(GamePopulationTest, AnObjectsTimerAndOperationMarkLiveInTheObjectTable) {
+    GameMissionNpcWorld& world = gameMissionNpcWorld();
+    constexpr std::int32_t kChest = 4;  // pm_chest_01
+    scene::DatasheetElementFaObjDef& row = sheet_->npcs().faObjs[kChest];
+    ASSERT_NE(nullptr, row.row);
+    std::uint32_t hours = 99, minutes = 99;
+    std::int64_t start = -1;
+    EXPECT_FALSE(world.objectLifetime(kChest, &hours, &minutes, &start));  // no timer runs
+    EXPECT_FALSE(world.isObjectTimerRunning(kChest, nullptr));
+    row.runFlag = 1;
+    row.runValue = 4500;
+    ASSERT_TRUE(world.objectLifetime(kChest, &hours, &minutes, &start));
+    EXPECT_EQ(0u, hours);  // the demo chest lives for ever once opened
+    EXPECT_EQ(0u, minutes);
+    EXPECT_EQ(4500, start);
+    EXPECT_TRUE(world.isObjectTimerRunning(kChest, nullptr));
+    world.stopObjectTimer(kChest);
+    EXPECT_EQ(0, row.runFlag);
+    EXPECT_FALSE(world.objectLifetime(kChest, &hours, &minutes, &start));
+    field::ai::DropItem item;
+    item.timer = 3;
+    EXPECT_TRUE(world.isObjectTimerRunning(kChest, &item));  // the lost item's own
+    EXPECT_FALSE(world.isObjectTimerRunning(-1, nullptr));
+    world.stopObjectTimer(-1);  // no row: nothing
+
+    EXPECT_FALSE(world.isObjectRowUnderOperation(kChest));
+    row.runBits |= 1u << 1;
+    EXPECT_TRUE(world.isObjectRowUnderOperation(kChest));
+    row.runBits &= ~(1u << 1);
+    EXPECT_FALSE(world.isObjectRowUnderOperation(-1));
+
+    // A style's motion plays on the object's actor; an object without one plays nothing.
+    scene::testing::takeCommands();
+    world.playActorMotion(7, field::ai::ObjectNpc::kEntryMotion + 1);
+    world.playActorMotion(-1, field::ai::ObjectNpc::kEntryMotion);
+    const std::vector<scene::SceneApiCall> posted = scene::testing::takeCommands();
+    ASSERT_EQ(1u, posted.size());
+    EXPECT_EQ(140, posted[0].number);
+    EXPECT_EQ(7, posted[0].object);
+    EXPECT_EQ(field::ai::ObjectNpc::kEntryMotion + 1, posted[0].values[0]);
+
+    field::ai::ObjectNpc npc;
+    world.takeStyleSchedule(npc, FixedName::fromText("chest_demo"));
+    EXPECT_NE(nullptr, npc.styleSchedule);
+    world.takeStyleSchedule(npc, FixedName::fromText("fsh_destruction"));  // the demo has none
+    EXPECT_EQ(nullptr, npc.styleSchedule);
 }
 
 // The demo's interest definitions answer the NPCs' interests: a named interest takes its row
