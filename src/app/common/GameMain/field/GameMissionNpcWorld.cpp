@@ -35,7 +35,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <mutex>
 
 namespace vireo {
@@ -79,13 +78,14 @@ FixedName gBodySpecs[field::ai::MissionNpcManager::kMissionNpcs];
 
 // The townsfolk's own script task ids (kind 8): an NPC's start and its motions hold one
 // while they run. The server lives with the population, so the id module can be reset
-// once the field has gone.
+// once the field has gone; no destructor of its own runs at the program's exit, after the
+// id module's lock may have gone.
 class PopulationTaskIds final : public main::ScriptTaskIdServer {
 public:
     static constexpr std::uint32_t kKind = 8;
     std::uint32_t getKind() const override { return kKind; }
 };
-std::unique_ptr<PopulationTaskIds> gTaskIds;
+PopulationTaskIds* gTaskIds = nullptr;
 
 bool isPopulationTask(std::int32_t id) { return id > 0 && (std::uint32_t(id) >> 27) == PopulationTaskIds::kKind; }
 
@@ -292,7 +292,7 @@ bool GameMissionNpcWorld::isScriptTaskValid(std::int32_t id) {
 std::int32_t GameMissionNpcWorld::issueScriptTask() {
     // Without the id module (a bare tool) there is nothing to issue from.
     if (!main::scriptTaskIdsInitialised()) return -1;
-    if (!gTaskIds) gTaskIds = std::make_unique<PopulationTaskIds>();
+    if (gTaskIds == nullptr) gTaskIds = new PopulationTaskIds;
     return std::int32_t(gTaskIds->issueId());
 }
 
@@ -533,7 +533,8 @@ void detachGamePopulation() {
             npcs.attach(nullptr, nullptr);
         }
     }
-    gTaskIds.reset();
+    delete gTaskIds;
+    gTaskIds = nullptr;
     for (FixedName& name : gNpcObjectNames) name = FixedName{};
     GameMissionNpcWorld::forgetObjectBodies();
     GameMissionNpcWorld::forgetMobBodies();
