@@ -477,7 +477,8 @@ public:
     // drawn: the field menu with its clock, the navigation map and the field item window; the
     // mission effects' value goes to 0 and a refusal notice goes. They keep their states and are
     // drawn again at the resume; the HP window stays (the battle fills it). Repeats change
-    // nothing. (The mission beacons are effects in the world and stay.)
+    // nothing. The destinations' beacons, effects in the world that point the field's way, are
+    // not drawn either while it lasts.
     void suspendFieldHud(bool on);
     bool isFieldHudSuspended() const { return fieldHudSuspended_; }
     // True for a screen of the field's own HUD while it is suspended (not drawn then).
@@ -627,10 +628,16 @@ public:
     void destroyMissionEffect(std::int32_t handle);
     // Every slot with an icon and an effect passes the mission value to its effect.
     void refreshMissionEffects(bool lock);
+    // Holds or lets go the mission effects and the destinations' markers as the HUD's load wait
+    // and suspension say.
+    void applyWorldMarkerHold();
     // Each frame: the field's HUD screens and the destinations' beacons are hidden while a
     // now-loading screen stands, and come back when it goes.
     void holdFieldHudWhileLoading();
     bool isFieldHudHeld() const { return fieldHudHeld_; }
+    // The mission effects and the destinations' markers stand undrawn while the field's HUD waits
+    // for a load or a battle stands (either).
+    bool areWorldMarkersHeld() const { return worldMarkersHeld_; }
     // The effect handle of mission slot 0-95 (-1 none).
     std::int32_t getMissionEffect(std::int32_t index) const { return missionIcons_[index].effect; }
     std::int32_t getMissionEffectValue() const { return missionEffectValue_; }
@@ -1323,6 +1330,7 @@ private:
     MissionIcon missionIcons_[kMissionIconCount];
     std::int32_t hudWindowIds_[3] = {-1, -1, -1};
     bool fieldHudHeld_ = false;
+    bool worldMarkersHeld_ = false;
     std::int32_t heldHudIds_[7] = {-1, -1, -1, -1, -1, -1, -1};  // the field HUD screens hidden for a load
     std::uint32_t styleMenuMask_ = 0;
     const void* currentShop_ = nullptr;

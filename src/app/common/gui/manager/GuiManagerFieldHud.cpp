@@ -200,6 +200,7 @@ void GuiManager::suspendFieldHud(bool on) {
     } else {
         setMissionEffectValue(missionEffectBeforeSuspend_);
     }
+    applyWorldMarkerHold();
 }
 
 // By id, not by a mark on the screen: a screen the field makes again while the battle stands
@@ -768,7 +769,7 @@ std::int32_t GuiManager::createFieldMissionIcon(const FieldMission& mission) {
                 const Kind& k = kKinds[mission.kind];
                 result = map->createIcon(k.type, 0, k.argument, nullptr);
                 if (k.effect) effect = playMissionEffect(k.effect, mission.position);
-                if (effect != -1 && fieldHudHeld_) effect::setEffectActive(effect, 0, 0, 1);
+                if (effect != -1 && worldMarkersHeld_) effect::setEffectActive(effect, 0, 0, 1);
                 if (result >= 0) {
                     map->placeIcon(result, map->toMapPosition(mission.position));
                     slot->id = result;
@@ -834,10 +835,18 @@ void GuiManager::holdFieldHudWhileLoading() {
     }
     if (loading == fieldHudHeld_) return;
     fieldHudHeld_ = loading;
-    for (const MissionIcon& slot : missionIcons_)
-        if (slot.effect != -1) effect::setEffectActive(slot.effect, loading ? 0 : 1, 0, 1);
-    if (GuiDestPointManager* points = GuiDestPointManager::instance()) points->holdMarkers(loading);
+    applyWorldMarkerHold();
     debugPrintf(loading ? "[GUI] the field HUD waits for the field\n" : "[GUI] the field HUD shows\n");
+}
+
+void GuiManager::applyWorldMarkerHold() {
+    GuiManagerHold hold(this);
+    const bool held = fieldHudHeld_ || fieldHudSuspended_;
+    if (held == worldMarkersHeld_) return;
+    worldMarkersHeld_ = held;
+    for (const MissionIcon& slot : missionIcons_)
+        if (slot.effect != -1) effect::setEffectActive(slot.effect, held ? 0 : 1, 0, 1);
+    if (GuiDestPointManager* points = GuiDestPointManager::instance()) points->holdMarkers(held);
 }
 
 std::int32_t GuiManager::setMissionEffectValue(std::int32_t value) {

@@ -1885,6 +1885,8 @@ TEST_F(ProgramBattleOnXvfb, WalkingIntoTheDemoEnemyStartsTheBattleAndConfirmUses
     const Look rested = looks.back();
     EXPECT_TRUE(rested.world()) << seen;
     EXPECT_GT(std::abs(rested.sky - field.sky), 0.05) << field.said() << rested.said();
+    // The destination's beacon belongs to the field's HUD: none stands in the battle's view.
+    EXPECT_EQ(rested.beacon, 0) << seen;
     // The command menu came up with the battle, its panel in the first style's orange where
     // the field showed the ground. On a busy machine the camera may rest before the battle's
     // HUD has shown and slid in: wait for it a while.

@@ -584,5 +584,52 @@ TEST_F(DestPointTest, ANowLoadingScreenHoldsTheFieldHudAndTheBeaconsUntilItGoes)
     frame();
 }
 
+// While a battle stands on the field's stage the beacons (the points' own and their mission
+// icons') point nowhere the player goes: they stand undrawn, a beacon made meanwhile starts so,
+// a load that ends under the battle lets none go, and the field's resume brings them all back.
+TEST_F(DestPointTest, ABattleHoldsTheBeaconsUntilTheFieldResumes) {
+    add("dp_alpha");
+    points->update();
+    frame();
+    auto standing = [&] {
+        std::set<std::int32_t> out;
+        for (std::int32_t n = 1; n <= GuiDestPointManager::kPointCount; ++n)
+            if (points->getPoint(n)->markerEffect != -1) out.insert(points->getPoint(n)->markerEffect);
+        for (std::int32_t i = 0; i < GuiManager::kMissionIconCount; ++i)
+            if (manager->getMissionEffect(i) != -1) out.insert(manager->getMissionEffect(i));
+        return out;
+    };
+    auto toldActive = [](std::int32_t show) {
+        std::set<std::int32_t> out;
+        for (const effect::testing::StandInCall& c : effect::testing::takeStandInCalls())
+            if (std::strcmp(c.call, "setEffectActive") == 0 && c.values[0] == show) out.insert(c.handle);
+        return out;
+    };
+    toldActive(0);
+    ASSERT_GE(standing().size(), 2u) << "the point's marker and its mission icon's effect";
+
+    api::suspendFieldHud(true);
+    EXPECT_TRUE(manager->areWorldMarkersHeld());
+    EXPECT_EQ(toldActive(0), standing());
+    add("dp_gamma");
+    points->update();
+    // The rebuild makes every beacon anew: each starts undrawn.
+    const std::set<std::int32_t> hidden = toldActive(0);
+    for (std::int32_t b : standing()) EXPECT_EQ(hidden.count(b), 1u) << b;
+    // A load that comes and goes under the battle lets none go.
+    manager->showNowLoading(0, false);
+    frame();
+    manager->hideNowLoading();
+    frame();
+    EXPECT_TRUE(toldActive(1).empty());
+    EXPECT_TRUE(manager->areWorldMarkersHeld());
+
+    api::suspendFieldHud(false);
+    EXPECT_FALSE(manager->areWorldMarkersHeld());
+    EXPECT_EQ(toldActive(1), standing());
+    api::suspendFieldHud(false);
+    EXPECT_TRUE(toldActive(1).empty()) << "told once";
+}
+
 }  // namespace
 }  // namespace vireo::gui
