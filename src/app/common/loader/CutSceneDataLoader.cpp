@@ -335,19 +335,43 @@ CutSceneDataLoader::ScheduleMemory* CutSceneDataLoader::findMemoryNoLock(const F
     return nullptr;
 }
 
+bool CutSceneDataLoader::heldReportedBefore(const FixedName& name) {
+    std::lock_guard<std::mutex> hold(heldReportLock_);
+    FixedName* free = nullptr;
+    for (FixedName& n : heldReported_) {
+        if (n == name) return true;
+        if (!free && n.isEmpty()) free = &n;
+    }
+    // With every mark in use the report is simply said again.
+    if (free) *free = name;
+    return false;
+}
+
+void CutSceneDataLoader::forgetHeldReport(const FixedName& name) {
+    std::lock_guard<std::mutex> hold(heldReportLock_);
+    for (FixedName& n : heldReported_)
+        if (n == name) n = FixedName{};
+}
+
 void CutSceneDataLoader::unloadSchedule(const FixedName& name) {
     if (refusedEmpty(name, "schedule unload")) return;
     while (gServices.cutscenePlaying && gServices.cutscenePlaying(name)) {
-        reportDebugError(nullptr, __FILE__, __LINE__, kRoleProgrammer,
-                         "カットシーン <%s> がまだ動いているのにスケジュールデータをアンロードしようとしました。",
-                         name.c_str());
+        // Said once for the wait: the retry of each frame tells nothing new.
+        if (!heldReportedBefore(name))
+            reportDebugError(nullptr, __FILE__, __LINE__, kRoleProgrammer,
+                             "カットシーン <%s> がまだ動いているのにスケジュールデータをアンロードしようとしました。",
+                             name.c_str());
         if (ThreadUtil::isMainThread()) {
             // The cutscene advances only in frames this thread runs: a loader thread waits instead.
-            if (manager_) manager_->loader(kUnloadQueueLoader)->requestCutsceneData(name, nullptr, nullptr, false, 0);
+            if (manager_)
+                manager_->loader(kUnloadQueueLoader)->requestCutsceneData(name, nullptr, nullptr, false, 0);
+            else
+                forgetHeldReport(name);
             return;
         }
         waitOneFrame();
     }
+    forgetHeldReport(name);
     references_.lock();
     const std::int32_t last = references_.release(name, nullptr);
     references_.unlock();

@@ -6,7 +6,9 @@
 // budgets, effect build queue, scene actors) are hooks: a null hook is an absent neighbour,
 // answered as nothing playing, nothing to tell, ready and idle.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include <Kiva/Engine/Common/FixedName.h>
@@ -64,7 +66,8 @@ public:
     void requestSchedule(const FixedName& name, std::int32_t flags);
     void requestPack(const FixedName& name, const FixedName& pack);
     // Waits (a frame at a time) while the cinema plays the cutscene; on the main thread it
-    // reports and queues the unload as command 10 on loader 5 instead.
+    // queues the unload as command 10 on loader 5 instead. The early release is reported once
+    // for the wait, not for each frame of it.
     void unloadSchedule(const FixedName& name);
     void unloadPack(const FixedName& name, const FixedName& pack);
     void unloadAll();
@@ -134,6 +137,10 @@ private:
     void waitPopulation();
     void waitEffectQueue();
     void waitOneFrame();
+    // Whether the early release of the name was reported already in this wait (marks it so);
+    // forget ends the wait's mark.
+    bool heldReportedBefore(const FixedName& name);
+    void forgetHeldReport(const FixedName& name);
 
     Varn::Kiva::Engine::Memory::Alternative::ISpace* space_;
     AsyncLoaderManager* manager_;
@@ -144,6 +151,11 @@ private:
     std::vector<Alias> aliases_[128];
     std::vector<ScheduleMemory> scheduleMemory_;
     CutSceneDataReferenceManager references_;
+    // The cutscenes whose early release was reported and that are still waited for (the main
+    // thread marks, the loader thread's wait ends the mark).
+    static constexpr std::size_t kHeldReports = 8;
+    std::mutex heldReportLock_;
+    FixedName heldReported_[kHeldReports] = {};
 };
 
 }  // namespace vireo::loader

@@ -2928,6 +2928,15 @@ TEST_F(ProgramSavingOnXvfb, TheSettlementsWelcomeRunsTheFirstTimeSheWalksInAndNe
     const std::size_t ended = output().find("END cut scene scheduler\n", played);
     EXPECT_LT(ran, ended) << output().substr(played);
     EXPECT_LT(ended, released) << output().substr(played);
+    // The welcome lets the data go right after it asked for the play: the loader holds the
+    // release until the end and says so once, not in each frame it waits.
+    {
+        const std::string after = output().substr(welcome);
+        const std::string held = "がまだ動いているのにスケジュールデータをアンロードしようとしました";
+        std::size_t said = 0;
+        for (std::size_t at = after.find(held); at != std::string::npos; at = after.find(held, at + 1)) ++said;
+        EXPECT_EQ(said, 1u) << after;
+    }
     EXPECT_EQ(output().find("no schedule data of the cutscene", welcome), std::string::npos) << output().substr(welcome);
     // The cutscene's sound bank loaded with it: its sound clip found it.
     EXPECT_EQ(output().find("<種別 hxqf>", welcome), std::string::npos) << output().substr(welcome);

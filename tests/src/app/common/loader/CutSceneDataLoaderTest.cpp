@@ -381,17 +381,24 @@ TEST_F(CutSceneLoading, UnloadWaitsOnALoaderThreadAndIsQueuedFromTheMainThread) 
         gPlayingPolls = 3;
         five->requestCutsceneData(N(kCut), nullptr, nullptr, false, 0);
         ASSERT_TRUE(eventually([&] { return five->isIdle(0) && !five->isExecuting(0); }));
-        EXPECT_EQ(3u, count(capture.Text(), "がまだ動いているのにスケジュールデータをアンロードしようとしました。"));
+        // Three frames of waiting, one report.
+        EXPECT_EQ(1u, count(capture.Text(), "がまだ動いているのにスケジュールデータをアンロードしようとしました。"));
         EXPECT_FALSE(loader_->hasSchedule(N(kCut)));
     }
 
-    five->requestCutsceneData(N(kCut), nullptr, nullptr, true, 0);
-    ASSERT_TRUE(eventually([&] { return five->isIdle(0) && !five->isExecuting(0); }));
-    gPlayingPolls = 1;
-    loader_->unloadSchedule(N(kCut));  // the main thread: returns at once and queues the unload
-    ASSERT_TRUE(eventually([&] { return five->isIdle(0) && !five->isExecuting(0); }));
-    EXPECT_FALSE(loader_->hasSchedule(N(kCut)));
-    EXPECT_EQ(0, gPlayingPolls.load());
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        plat::os::testing::DebugOutputCapture capture;
+        five->requestCutsceneData(N(kCut), nullptr, nullptr, true, 0);
+        ASSERT_TRUE(eventually([&] { return five->isIdle(0) && !five->isExecuting(0); }));
+        gPlayingPolls = 3;
+        loader_->unloadSchedule(N(kCut));  // the main thread: returns at once and queues the unload
+        ASSERT_TRUE(eventually([&] { return five->isIdle(0) && !five->isExecuting(0); }));
+        EXPECT_FALSE(loader_->hasSchedule(N(kCut)));
+        EXPECT_EQ(0, gPlayingPolls.load());
+        // The queued wait on the loader thread says nothing more; the next wait is told again.
+        EXPECT_EQ(1u, count(capture.Text(), "がまだ動いているのにスケジュールデータをアンロードしようとしました。"));
+    }
 }
 
 std::vector<int> gBudgets;
