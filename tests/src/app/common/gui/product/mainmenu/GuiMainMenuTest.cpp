@@ -803,6 +803,43 @@ TEST_F(GuiMainMenuTest, AnHpWindowOpenBeforeTheMenuIsBackInItsFieldLayoutOnceThe
         << int(hp->stateByte());
 }
 
+// Over the top page the field's own clock is not drawn: the page's background with its model
+// holds the draw-layer limit at 6, under the field clock's layer 10. What the page shows of the
+// field's HUD are the menu's own clock and the HP window in the menu's layout, both under the
+// limit; once the menu is gone the limit draws all again.
+TEST_F(GuiMainMenuTest, TheTopPageDrawsItsOwnClockAndTheHpWindowAndNotTheFieldsClock) {
+    db::setUnlockBitA(tarka::field::FieldMenu::kClockUnlockBit, true);
+    manager->createFieldMenu();
+    frame();
+    auto* field = dynamic_cast<tarka::field::FieldMenu*>(manager->getFieldMenu());
+    ASSERT_NE(field, nullptr);
+    field->open(false, true);
+    frame();
+    tarka::field::ClockMenu* fieldClock = field->getClockMenu();
+    ASSERT_NE(fieldClock, nullptr);
+    GuiBattleHpQvtWindow* hp = manager->getHpQvtWindow();
+    ASSERT_NE(hp, nullptr);
+    const auto drawn = [&](GuiProduct* p) { return std::int32_t(p->getDrawLayer()) <= manager->getDrawLayerLimit(); };
+    EXPECT_TRUE(drawn(fieldClock));
+
+    GuiMainMenu* menu = make(0);
+    menu->open(true, true);
+    untilActive(menu);
+    EXPECT_EQ(manager->getDrawLayerLimit(), 6);
+    EXPECT_FALSE(drawn(fieldClock));
+    tarka::field::ClockMenu* own = menu->getClockMenu();
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, fieldClock);
+    EXPECT_TRUE(drawn(own));
+    EXPECT_EQ(hp->getLayout(), 4);
+    EXPECT_TRUE(drawn(hp));
+
+    menu->close(false);
+    for (int i = 0; i < 120 && manager->getMainMenu(); ++i) frame();
+    ASSERT_EQ(manager->getMainMenu(), nullptr);
+    EXPECT_TRUE(drawn(fieldClock));
+}
+
 // A live menu is counted by its manager, which raises the present flag at its next update and
 // lowers it once the last menu is gone; while it lives the prototype menus keep off the pad.
 TEST_F(GuiMainMenuTest, TheManagerCountsLiveMenusAndThePrototypeMenusKeepOffThePadMeanwhile) {
