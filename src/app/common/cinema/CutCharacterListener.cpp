@@ -1,4 +1,5 @@
 #include <app/common/cinema/CutCharacterListener.h>
+#include <app/common/cinema/cutclip/CutClipVireoProxyActor.h>
 
 #include <app/common/cinema/CinemaApi.h>
 #include <app/common/scene/core/Scene.h>
@@ -80,6 +81,10 @@ bool boundSceneActor(std::int32_t index, int noObjectLine, int noActorLine) {
 }  // namespace
 
 std::int32_t CutCharacterListener::resolveCinemaActor(const IScheduleActor* actor) {
+    // A game proxy keeps the name of the cinema actor it lends from its bind on, before its
+    // character's engine actor exists; that actor's own name is its model's, not the cinema's.
+    if (const auto* proxy = dynamic_cast<const cutclip::VireoProxyActor*>(actor); proxy && !proxy->boundName.isEmpty())
+        return api::FindActorIndex(proxy->boundName);
     const auto* engine = actor ? actor->GetIActor() : nullptr;
     const char* name = engine ? engine->GetName() : nullptr;
     if (!name) return -1;

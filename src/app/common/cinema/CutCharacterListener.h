@@ -17,8 +17,9 @@ public:
     CutCharacterListener() = default;
     ~CutCharacterListener() override = default;
 
-    // The cinema actor slot of a schedule actor: the pool index of the name its bound engine
-    // actor carries (at most 15 characters), or -1.
+    // The cinema actor slot of a schedule actor: the pool index of the cinema actor a game
+    // proxy lends, else of the name its bound engine actor carries (at most 15 characters); -1
+    // for none.
     static std::int32_t resolveCinemaActor(const IScheduleActor* actor);
 
     // Both must be proxy actors (else the name comparison result, nothing done); actor is

@@ -1,11 +1,16 @@
 #include <app/common/cinema/CutSoundListener.h>
 
+#include <app/common/cinema/CinemaApi.h>
 #include <app/common/cinema/CinemaContext.h>
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/cinema/CinemaListeners.h>
 #include <app/common/sound/SoundResourceNode.h>
 #include <app/common/sound/cut/CutResourceManager.h>
 #include <app/common/cinema/cutclip/CutClipVireoProxyActor.h>
+#include <app/common/cinema/CutCharacterListener.h>
+#include <app/common/scene/actor/SceneActorKivaInterface.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/sound/driver/SoundControllerProxy.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -54,13 +59,29 @@ bool CutSoundListener::StartSound(IClip* clip, IScheduleActor* actor, CutSceneOb
     CinemaServices* s = services();
     const FixedName name = nodeName(node);
     if (!s || name.isEmpty() || !s->isMusic(name)) {
-        return ::Varn::Kiva::Engine::Cut::Listeners::CutSoundListener::StartSound(
+        const bool started = ::Varn::Kiva::Engine::Cut::Listeners::CutSoundListener::StartSound(
             clip, actor, object, controller, node, fadeInValue, volume, fadeInTicks, schedulerKind, positional,
             stopPending, loop);
+        // After the start: the actor's table binds started sounds only.
+        if (positional != 0) attachToCinemaActor(actor, controller, name);
+        return started;
     }
     // The engine hands its controller in read only: the music's own stays with the game.
     SoundController music;
     return startMusic(name, fadeInValue, &music);
+}
+
+bool CutSoundListener::attachToCinemaActor(const IScheduleActor* actor, const SoundController& controller,
+                                           const ::FixedName& name) {
+    const std::int32_t index = CutCharacterListener::resolveCinemaActor(actor);
+    if (index < 0 || controller.GetId() == 0) return false;
+    scene::SceneKivaActor* engine = scene::api::GetKivaActor(api::GetActorSceneObject(index));
+    if (!engine) return false;
+    // The actor's table keeps its own reference on the sound through the handle; the root
+    // joint carries it, so it sounds where the character stands as the character moves.
+    const sound::SoundHandle handle(sound::driver::createSoundControllerProxy(controller.GetId()), name);
+    engine->boundSe().bindSe(handle, kRootJoint, false, false);
+    return true;
 }
 
 bool CutSoundListener::startMusic(const ::FixedName& name, float clipValue, SoundController* controller) {

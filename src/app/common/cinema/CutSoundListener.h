@@ -69,7 +69,14 @@ public:
     // controller becomes a controller of the playing music (empty when none plays).
     bool startMusic(const ::FixedName& name, float clipValue, SoundController* controller);
 
+    // A positional sound of an actor that lends a cinema actor follows that character's engine
+    // actor from its next physics wait on; false (nothing bound) without a cinema actor, its
+    // engine actor or a started sound.
+    static bool attachToCinemaActor(const IScheduleActor* actor, const SoundController& controller,
+                                    const ::FixedName& name);
+
 private:
+    static constexpr std::int32_t kRootJoint = 0;
     CinemaServices* services();
     CinemaServices* services_;
 };

@@ -73,7 +73,8 @@ const std::uint8_t* VireoProxyActor::nameBlock(std::size_t bytes) const {
 }
 
 void VireoProxyActor::OnSchedule(Sched::Scheduler* scheduler) {
-    if (!GetBoundActor() && (!isEffectProxy() || !GetOwnVfxActor())) return;
+    // A character lent but never bound (its model never came) goes back the same way.
+    if (!GetBoundActor() && boundName.isEmpty() && (!isEffectProxy() || !GetOwnVfxActor())) return;
     reportDebugError(nullptr, kSource, __LINE__, kForgottenUnbind,
                      "[ProxyActor] UnBindClipし忘れている。問題ないですか？ <%s-%s>\n", specName.c_str(),
                      characterName.c_str());
@@ -91,9 +92,10 @@ void unbindProxyActor(Sched::ClipParameter& parameter, Sched::ProxyActor* proxy)
         return;
     }
     CinemaController* controller = cinema();
-    if (controller && proxy->GetIActor()) {
+    if (controller && (proxy->GetIActor() || (game && !game->boundName.isEmpty()))) {
         CinemaActorPool& pool = controller->actorPool();
-        const std::int32_t index = pool.findByKivaActor(proxy->GetIActor());
+        std::int32_t index = proxy->GetIActor() ? pool.findByKivaActor(proxy->GetIActor()) : -1;
+        if (index < 0 && game && !game->boundName.isEmpty()) index = pool.findByName(game->boundName);
         if (index >= 0) {
             const std::int32_t object = pool.getSceneObject(index);
             if (object != -1) {
@@ -101,11 +103,15 @@ void unbindProxyActor(Sched::ClipParameter& parameter, Sched::ProxyActor* proxy)
                     debugPrintf("[ProxyActor] the scene's hand-back calls (parts scale, wind, facial) are not built\n");
                 if (!(game && game->keepMotion)) scene::api::PlayActorMotion(object, 0, -1, 1);
             }
-            pool.release(index);
+            CinemaContext* context = cinemaContextOf(parameter.GetScheduler());
+            if (context)
+                context->releaseCharacter(index);
+            else
+                pool.release(index);
         }
     }
+    if (game) game->boundName = FixedName{};
     if (proxy->GetBoundActor()) proxy->Unbind(proxy->GetBoundActor());
-    (void)parameter;
 }
 
 void VireoProxyActorBindClip::fail(const char* format, const FixedName& first, const FixedName& second) {
@@ -169,6 +175,9 @@ void VireoProxyActorBindClip::OnEnter(Sched::ClipParameter& parameter) {
     }
     CinemaController* controller = cinema();
     if (!failed && !(controller && controller->services().hasCharaSpec(spec))) {
+        const CinemaContext* context = cinemaContextOfClip(this);
+        debugPrintf("[ProxyActor] cutscene <%s> plays without its character <%s>: the data has no character spec <%s>\n",
+                    context ? context->name.c_str() : "", chara.c_str(), spec.c_str());
         fail("[ProxyActor] Specが読み込めていない（spec名の後ろにスペースがあったりしませんか？） <%s-%s>\n", chara, spec);
         failed = true;
     }
@@ -179,8 +188,16 @@ void VireoProxyActorBindClip::OnEnter(Sched::ClipParameter& parameter) {
         proxy->engineFlag = extension && extension[3] != 0;
         proxy->keepMotion = extension && extension[4] != 0;
         listener_.setScale(extension && tagA ? Sched::ReadF32(extension + 12) : 1.0f);
-        // Cinema contexts do not keep their own characters yet: every bind lends from the pool.
-        cinemaActor_ = controller->actorPool().create(chara, spec, flags, 0);
+        // The playing cinema keeps what it borrows (and gives back what its schedule forgot).
+        if (context) {
+            CinemaContext::CharacterRequest request;
+            request.name = chara;
+            request.spec = spec;
+            request.flags = flags;
+            cinemaActor_ = context->addCharacter(request);
+        } else {
+            cinemaActor_ = controller->actorPool().create(chara, spec, flags, 0);
+        }
         if (cinemaActor_ >= 0) {
             chara_ = db::DatabaseCharaHandle(chara);
             proxy->boundName = controller->actorPool().getName(cinemaActor_);

@@ -4,6 +4,7 @@
 // readers act on a live scene's objects.
 #include <app/common/animation/MotionPlayParam.h>
 #include <app/common/cinema/CinemaActor.h>
+#include <app/common/cinema/CinemaActorPool.h>
 #include <app/common/cinema/CinemaApi.h>
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/cinema/CinemaScenePrep.h>
@@ -23,7 +24,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <optional>
 #include <vector>
+
+#include "../db/DbSheetFixture.h"
 
 namespace {
 
@@ -507,6 +511,82 @@ TEST_F(CinemaActorTest, PreparationShowsOrHidesTheObjectAndRestoresItsControlKin
 
     prepareSceneObjectForCinema(object, kPrepActivate);
     EXPECT_TRUE(api::TestObjectFlag(object, 7));  // taken back, then activated
+}
+
+// ---- The pool over a live scene ----
+
+// The spec "c001" names a model, "nomodel" none.
+class CinemaPoolSceneTest : public CinemaActorTest {
+protected:
+    void SetUp() override {
+        CinemaActorTest::SetUp();
+        vireo::db::test::addSheet("r_charaspec", {{"c001", {{"s12ModelResourceName", "c001"}}}, {"nomodel", {}}});
+        makeScene();
+        pool_.emplace();
+    }
+    void TearDown() override {
+        pool_.reset();
+        CinemaActorTest::TearDown();
+    }
+    std::optional<vireo::cinema::CinemaActorPool> pool_;
+};
+
+TEST_F(CinemaPoolSceneTest, ANameNoCharacterHoldsGetsItsOwnCharacterInTheSceneUntilTheLastRelease) {
+    using vireo::cinema::kPrepHandOver;
+    const std::int32_t slot = pool_->create(N("traveller"), N("c001"), kPrepHandOver, 0);
+    ASSERT_EQ(slot, 0);
+    EXPECT_EQ(pool_->count(), 1);
+    const std::int32_t object = pool_->getSceneObject(slot);
+    ASSERT_NE(object, -1);
+    EXPECT_TRUE(api::IsActor(object));
+    EXPECT_EQ(api::GetObjectName(object), N("traveller"));
+    EXPECT_FALSE(api::TestObjectFlag(object, 15));  // shown for the cinema
+    EXPECT_TRUE(api::TestObjectFlag(object, 7));    // and active
+    EXPECT_EQ(vireo::db::getCharaOwner(vireo::db::DatabaseCharaHandle(N("traveller"))), 3);
+    // A second cinema asking for the name takes the same character.
+    EXPECT_EQ(pool_->create(N("traveller"), N("c001"), kPrepHandOver, 0), slot);
+    pool_->release(slot);
+    EXPECT_EQ(pool_->count(), 1);
+    EXPECT_TRUE(api::IsActor(object));
+    pool_->release(slot);
+    EXPECT_EQ(pool_->count(), 0);
+    EXPECT_EQ(pool_->getSceneObject(slot), -1);
+    scene_->runMainCommandLists();
+    EXPECT_FALSE(api::IsActor(object));  // nothing of it left in the scene
+    EXPECT_TRUE(vireo::db::DatabaseCharaHandle(N("traveller")).isEmpty());
+}
+
+TEST_F(CinemaPoolSceneTest, ATakenCharacterStaysInTheSceneWithItsOwnerAfterTheCinema) {
+    vireo::db::DatabaseCharaHandle hero = vireo::db::createChara(nullptr, N("hero"), N("c001"));
+    const std::int32_t object = hero.createSceneObject(0, 0);
+    ASSERT_NE(object, -1);
+    vireo::db::setCharaOwner(hero, 1);
+    const std::int32_t slot = pool_->create(N("hero"), N("c001"), vireo::cinema::kPrepHandOver, 0);
+    ASSERT_GE(slot, 0);
+    EXPECT_EQ(pool_->getSceneObject(slot), object);
+    pool_->release(slot);
+    scene_->runMainCommandLists();
+    EXPECT_EQ(pool_->count(), 0);
+    EXPECT_TRUE(api::IsActor(object));
+    EXPECT_EQ(vireo::db::getCharaSceneObject(hero), object);
+    EXPECT_EQ(vireo::db::getCharaOwner(hero), 1);
+    vireo::db::releaseChara(hero);
+}
+
+TEST_F(CinemaPoolSceneTest, ANewCharacterItsSpecCannotMakeLendsNothingAndLeavesNothing) {
+    const struct {
+        const char* name;
+        const char* spec;
+    } cases[] = {{"nospec", ""}, {"unknown", "c999"}, {"modelless", "nomodel"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(pool_->create(N(c.name), N(c.spec), vireo::cinema::kPrepHandOver, 0), -1);
+        EXPECT_EQ(pool_->count(), 0);
+        EXPECT_TRUE(vireo::db::DatabaseCharaHandle(N(c.name)).isEmpty());
+        EXPECT_EQ(api::GetObjectHandleByPoolIndex(vireo::scene::kSceneObjectActor, 0), -1);
+    }
+    // The slot it would have taken is free for the next.
+    EXPECT_EQ(pool_->create(N("traveller"), N("c001"), 0, 0), 0);
 }
 
 }  // namespace

@@ -507,6 +507,8 @@ TEST_F(MotionClipTest, MoveToPosSetsTheTargetStartsTheGaitAndStopsOnExit) {
     EXPECT_EQ(scheduler_->GetClip(0)->GetState(), 2);
     Frames(5);
     EXPECT_EQ(scheduler_->GetClip(0)->GetState(), 2);  // still walking there
+    // (The lending's own set-up stopped the character's turn before.)
+    const std::size_t stops = Listed(57).size();
     // The character gets there: the clip ends, locked, stopped and standing.
     Eng::Math::Matrix44 there;
     there.setIdentity();
@@ -515,7 +517,7 @@ TEST_F(MotionClipTest, MoveToPosSetsTheTargetStartsTheGaitAndStopsOnExit) {
     Frames(2);
     EXPECT_NE(scheduler_->GetClip(0)->GetState(), 2);
     EXPECT_EQ(Listed(141).back(), "0: " + h + " 0 0");
-    EXPECT_EQ(Listed(57).size(), 1u);
+    EXPECT_EQ(Listed(57).size(), stops + 1);
 }
 
 }  // namespace

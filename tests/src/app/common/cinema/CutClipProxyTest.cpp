@@ -2,6 +2,7 @@
 // writer: names read from the proxy's name block and binding extension, characters lent from
 // the cinema actor pool, the reports of every failure and the forgotten unbind at the end.
 #include <app/common/cinema/CinemaController.h>
+#include <app/common/cinema/CutCharacterListener.h>
 #include <app/common/cinema/cutclip/CutClipRegistry.h>
 #include <app/common/cinema/cutclip/CutClipVireoProxyActor.h>
 #include <app/common/db/chara/DatabaseCharaHandle.h>
@@ -184,7 +185,8 @@ TEST_F(CutClipProxyTest, CharacterProxyLendsThePoolsCharacterAndWaitsForItsEngin
     EXPECT_EQ(std::string(Proxy()->boundName.c_str()), "hero");
     EXPECT_EQ(std::string(Proxy()->specName.c_str()), "c001");
     EXPECT_EQ(std::string(Proxy()->characterName.c_str()), "hero");
-    // The scene's objects carry no engine actors yet: the clip stays, the proxy unbound.
+    // The character's scene object (a handle without a live scene) has no engine actor: the
+    // clip stays, the proxy unbound.
     EXPECT_EQ(Bind()->GetWaiting(), 2);
     EXPECT_EQ(Bind()->GetState(), 2);
     EXPECT_EQ(Proxy()->GetBoundActor(), nullptr);
@@ -305,6 +307,33 @@ TEST_F(CutClipProxyTest, UnbindClipUnbindsTheProxyAndRefusesOtherActors) {
     EXPECT_EQ(Reports("[ProxyActor] UnbindActorClip on a non-proxy actor <1>"), 1);
     scheduler_->Reset();
     EXPECT_EQ(Reports("UnBindClipし忘れている"), 0);
+}
+
+// A character lent while its engine actor is not there yet is the proxy's for the clips and
+// goes back all the same: by the unbind clip, or by the schedule's end, which reports the
+// forgotten unbind.
+TEST_F(CutClipProxyTest, ACharacterLentButNotYetBoundIsHandedBackByTheUnbindOrTheEnd) {
+    for (const bool unbindClip : {true, false}) {
+        SCOPED_TRACE(unbindClip ? "unbind clip" : "schedule end");
+        std::vector<Bytes> clips = {cuttest::GameClipRecord(0, 0, 0, 0, Bytes(4, 0))};
+        if (unbindClip) clips.push_back(cuttest::GameClipRecord(1, 0, 2 * F, 1));
+        vireo::testing::clearScreenMessages();
+        ASSERT_NE(Build(ProxyRecord("c001", "hero"), clips), nullptr);
+        Frames(1);
+        ASSERT_EQ(controller_->actorPool().count(), 1);
+        EXPECT_EQ(vireo::db::getCharaOwner(hero_), 3);
+        // The schedule's clips find the lent character through the proxy before it is bound
+        // (its engine actor would carry its model's name, not the cinema's).
+        EXPECT_EQ(vireo::cinema::CutCharacterListener::resolveCinemaActor(Proxy()), Bind()->cinemaActor());
+        Frames(4);
+        if (!unbindClip) scheduler_->Reset();
+        EXPECT_EQ(controller_->actorPool().count(), 0);
+        EXPECT_TRUE(Proxy()->boundName.isEmpty());
+        EXPECT_EQ(vireo::cinema::CutCharacterListener::resolveCinemaActor(Proxy()), -1);
+        EXPECT_NE(vireo::db::getCharaOwner(hero_), 3);
+        EXPECT_EQ(Reports("UnBindClipし忘れている"), unbindClip ? 0 : 1);
+        EXPECT_FALSE(vireo::db::DatabaseCharaHandle(N("hero")).isEmpty());  // a taken character stays
+    }
 }
 
 TEST_F(CutClipProxyTest, AScriptBindsTheProxyByANamePairOrLeavesItUnbound) {
