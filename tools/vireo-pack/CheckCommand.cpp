@@ -122,6 +122,8 @@ struct Checker {
     // cutscene package plays.
     std::set<std::string> soundFiles;
     std::vector<std::pair<std::string, std::vector<CutSound>>> cutSounds;
+    // The characters each cutscene package's bind clips lend.
+    std::vector<std::pair<std::string, std::vector<CutCharacter>>> cutCharacters;
 
     void print(const std::string& path, const Result& r) {
         if (r.error.empty()) {
@@ -1115,6 +1117,20 @@ std::string checkBattlePlacements(const std::string& name, Bytes sheet) {
     return std::string();
 }
 
+std::string checkCutCharacters(const Checker& checker, const std::vector<CutCharacter>& characters) {
+    Bytes charaSpecs = checker.npcRows.charaSpecs;
+    const ds::DatasheetSchema none{0, 0, nullptr, nullptr, 0};
+    ds::DatasheetBody specs;
+    if (charaSpecs.empty() || specs.map("r_charaspec", charaSpecs.data(), std::uint32_t(charaSpecs.size()), true, none) < 0)
+        return "no r_charaspec to find its characters in";
+    std::uint32_t size = 0;
+    for (const CutCharacter& c : characters)
+        if (c.spec.empty() || !specs.findRow(FixedName::fromText(c.spec.c_str()), &size))
+            return "a bind clip of block " + std::to_string(c.block) + " lends the character \"" + c.name +
+                   "\" of spec \"" + c.spec + "\", which r_charaspec has no record for: the cut plays without it";
+    return "";
+}
+
 Result checkSheetPackage(Checker& checker, const std::string& path, Bytes bytes) {
     Result r{"sheet-package", ""};
     Bytes blocks, schedules, charaSets, charaSpecs, charaFamilies, equipment, scripts, cameras, placedSounds, placedEffects;
@@ -1794,8 +1810,10 @@ Result checkEntry(Checker& checker, const std::string& path, Bytes bytes) {
     // A cutscene's schedule package, which the cutscene loader reads by the cutscene's name.
     if (ext == "xwb" && path.rfind("event/schedule/", 0) == 0) {
         std::vector<CutSound> sounds;
-        Result r{"cutscene-package", checkCutPackage(bytes.data(), std::uint32_t(bytes.size()), &sounds)};
+        std::vector<CutCharacter> characters;
+        Result r{"cutscene-package", checkCutPackage(bytes.data(), std::uint32_t(bytes.size()), &sounds, &characters)};
         if (r.error.empty() && !sounds.empty()) checker.cutSounds.emplace_back(path, std::move(sounds));
+        if (r.error.empty() && !characters.empty()) checker.cutCharacters.emplace_back(path, std::move(characters));
         return r;
     }
     if (ext == "scb") return Result{"schedule", checkSchedule(bytes.data(), std::uint32_t(bytes.size()))};
@@ -2384,6 +2402,10 @@ int checkCommand(const char* dataDir) {
                       "\", which no sound file of the data holds: the cut plays without it";
         checker.print(cut + ":sounds", Result{"cut-sounds", why});
     }
+    // A cut's bind clip lends a character of its spec: the game makes none the data lacks.
+    if (!checker.sheetsFailed)
+        for (const auto& [cut, characters] : checker.cutCharacters)
+            checker.print(cut + ":characters", Result{"cut-characters", checkCutCharacters(checker, characters)});
     if (checker.failed.empty()) return 0;
     std::fprintf(stderr, "vireo-pack: %zu file(s) of %s fail:", checker.failed.size(), dataDir);
     for (const std::string& f : checker.failed) std::fprintf(stderr, " %s", f.c_str());

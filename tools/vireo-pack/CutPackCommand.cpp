@@ -114,7 +114,37 @@ int cutPackCommand(const char* schedulePath, const char* outPath) {
     return writeOutputFile(outPath, bytes);
 }
 
-std::string checkCutPackage(const std::uint8_t* data, std::uint32_t size, std::vector<CutSound>* sounds) {
+std::vector<CutCharacter> cutCharactersOf(const std::uint8_t* schedule, std::uint32_t size) {
+    std::vector<CutCharacter> characters;
+    S::ScheduleBinary binary;
+    if (!binary.Open(schedule, size, S::ScheduleKind::Full)) return characters;
+    const auto text = [](const std::uint8_t* at) {
+        return std::string(reinterpret_cast<const char*>(at), strnlen(reinterpret_cast<const char*>(at), 15));
+    };
+    for (std::uint32_t b = 0;; ++b) {
+        std::size_t length = 0;
+        const std::uint8_t* block = binary.Block(b, &length);
+        if (!block) break;
+        const std::uint8_t* clip = binary.BlockClips(block);
+        const std::uint8_t* end = block + length;
+        for (std::uint16_t k = 0; k < binary.BlockClipCount(block) && clip + 4 <= end; ++k) {
+            const std::size_t bytes = S::ReadU16(clip);
+            if (bytes < 4 || clip + bytes > end) break;
+            const char* type = binary.ClipTypeName(clip[2]);
+            const std::uint8_t* actor = type && std::strcmp(type, "BindActorClip") == 0 ? binary.Actor(clip[3]) : nullptr;
+            // The proxy's name block: spec and name, 16 bytes each, where its flag byte puts it.
+            const std::size_t actorBytes = actor ? S::ReadU16(actor) : 0;
+            const std::uint8_t flags = actorBytes > 32 ? actor[32] : 0;
+            const std::size_t at = !(flags & 4) ? 0 : !(flags & 1) ? 36 : (flags & 2) ? 100 : 44;
+            if (at != 0 && at + 32 <= actorBytes) characters.push_back({b, text(actor + at + 16), text(actor + at)});
+            clip += bytes;
+        }
+    }
+    return characters;
+}
+
+std::string checkCutPackage(const std::uint8_t* data, std::uint32_t size, std::vector<CutSound>* sounds,
+                            std::vector<CutCharacter>* characters) {
     std::vector<std::uint8_t> copy(data, data + size);
     if (!ds::XkqPackage::relocate(copy.data(), size)) return "the package reader refuses it";
     std::uint32_t scheduleSize = 0, planSize = 0;
@@ -144,6 +174,10 @@ std::string checkCutPackage(const std::uint8_t* data, std::uint32_t size, std::v
                    "\", which its sound plan does not load: the cut plays without it";
     }
     if (sounds) sounds->insert(sounds->end(), named.begin(), named.end());
+    if (characters) {
+        const std::vector<CutCharacter> lent = cutCharactersOf(schedule, scheduleSize);
+        characters->insert(characters->end(), lent.begin(), lent.end());
+    }
     return "";
 }
 

@@ -26,10 +26,24 @@ struct CutSound {
 // The sound clips of a full schedule whose resource is a cut sound, in block and clip order.
 std::vector<CutSound> cutSoundsOf(const std::uint8_t* schedule, std::uint32_t size);
 
+// A character a bind clip of a schedule lends: the bound proxy actor's character name and
+// character spec, by the clip's block.
+struct CutCharacter {
+    std::uint32_t block;
+    std::string name;
+    std::string spec;
+};
+// The characters the bind clips of a full schedule lend, in block and clip order (a bind clip
+// of an actor without a name block lends nothing the data names and is left out).
+std::vector<CutCharacter> cutCharactersOf(const std::uint8_t* schedule, std::uint32_t size);
+
 // The cutscene loader's view of a schedule package: empty when the package relocates, its
 // schedule reads, its sound plan begins with "SRB" and reads, and every cut sound a clip names
 // is in the plan's block of the clip's block (or the game never loads it), else why not. The
 // sounds are added to *sounds when given, for the checks against the sound files.
-std::string checkCutPackage(const std::uint8_t* data, std::uint32_t size, std::vector<CutSound>* sounds = nullptr);
+// The characters its bind clips lend go to *characters when given, for the check against the
+// character specs.
+std::string checkCutPackage(const std::uint8_t* data, std::uint32_t size, std::vector<CutSound>* sounds = nullptr,
+                            std::vector<CutCharacter>* characters = nullptr);
 
 }  // namespace vireo::pack

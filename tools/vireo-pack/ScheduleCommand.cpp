@@ -32,10 +32,15 @@ constexpr long long kLastSoundNumber = 0x7fffffff;
 const std::vector<std::string> kStrings = {"ProxyActor", "PushPopClip", "LocalCameraClip", "MotionClip", "SEClip",
                                            "VireoActionPropClip", "VireoActionPropSpanClip", "FaObjOnOffClip",
                                            "FieldActionEndCancelClip", "RandomHeightOffsetClip", "VireoBtDamageSourceClip",
-                                           "VireoActionEffectClip", "IKTargetClip", "VireoBtActionShortCutInClip"};
+                                           "VireoActionEffectClip", "IKTargetClip", "VireoBtActionShortCutInClip",
+                                           "BindActorClip", "UnbindActorClip"};
 constexpr std::uint8_t kPushPopClip = 0, kCameraClip = 1, kMotionClip = 2, kSoundClip = 3, kPropClip = 4,
                        kPropSpanClip = 5, kFaObjClip = 6, kEndCancelClip = 7, kHeightOffsetClip = 8,
-                       kDamageSourceClip = 9, kActionEffectClip = 10, kIKTargetClip = 11, kCutInClip = 12;
+                       kDamageSourceClip = 9, kActionEffectClip = 10, kIKTargetClip = 11, kCutInClip = 12,
+                       kBindClip = 13, kUnbindClip = 14;
+// The proxy actor's flag byte (record offset 32): a name block at 36, the character spec
+// first, then the character's name.
+constexpr std::uint8_t kProxyNameBlock = 0x04;
 // The IK target clip's data version 2 names its joint and IK object by string index (none).
 constexpr std::uint8_t kIKTargetVersion = 2;
 // The action effect clip reads its keep byte from revision 1 and its repeat bound from 2.
@@ -64,6 +69,7 @@ const std::map<std::string, std::size_t> kGameClipLengths = {
     {"VireoWeaponOperationClip", 24},  {"VireoResidentMotionResourceClip", 20},
     {"VireoSetGlobalPosClip", 40},     {"TextLabelClip", 56},            {"VireoMoveToPosClip", 36},
     {"LightControlClip", 20},          {"VireoPartyInfoClip", 40},
+    {"BindActorClip", 20},             {"UnbindActorClip", 16},
     {"VireoSetShaderParamClip", 32},   {"VireoTransCorrectClip", 32},
 };
 // Resource names that only name things (spec lists, attach points).
@@ -222,8 +228,9 @@ int scheduleCommand(const char* textPath, const char* outPath) {
     spec.actorTypes = {{0, 1}};
     spec.clipTypes = {{1, 1}, {2, kCameraVersion}, {3, kMotionVersion}, {4, kSoundVersion}, {5, 1}, {6, 1}, {7, 1},
                       {8, kEndCancelVersion}, {9, 1}, {10, 1}, {11, kActionEffectVersion},
-                      {12, kIKTargetVersion}, {13, 1}};
+                      {12, kIKTargetVersion}, {13, 1}, {14, 1}, {15, 1}};
     spec.actors = {cuttest::ActorRecord(0, 1, 0, cuttest::Bytes(16, 0))};
+    bool haveActor = false;
     spec.resourceIds = {};
     ResourceIds ids{&spec.resourceIds};
     bool haveBlock = false, action = false;
@@ -238,6 +245,35 @@ int scheduleCommand(const char* textPath, const char* outPath) {
                 return refuseText(textPath, &line, "the action's length must be 1 to 100000 frames");
             spec.blocks[0].length = std::int32_t(frames * kTicksPerFrame);
             haveBlock = action = true;
+            continue;
+        }
+        if (w[0] == "actor") {
+            // The schedule's one actor stands for this character: the bind clip lends it.
+            if (w.size() != 3) return refuseText(textPath, &line, "actor takes a character name and a character spec (" + given + ")");
+            if (haveActor) return refuseText(textPath, &line, "the schedule has one actor");
+            if (w[1].size() > kNameMax || w[2].size() > kNameMax)
+                return refuseText(textPath, &line, "character name or spec longer than 15");
+            cuttest::Bytes extra(8, 0);
+            extra[4] = kProxyNameBlock;
+            cuttest::AddText(extra, w[2], 16);
+            cuttest::AddText(extra, w[1], 16);
+            spec.actors = {cuttest::ActorRecord(0, 1, 0, extra)};
+            haveActor = true;
+            continue;
+        }
+        if (w[0] == "bind" || w[0] == "unbind") {
+            if (w.size() != 2) return refuseText(textPath, &line, w[0] + " takes a frame (" + given + ")");
+            if (!haveBlock) return refuseText(textPath, &line, "a clip before the block");
+            if (action) return refuseText(textPath, &line, "an action schedule binds no character");
+            if (!haveActor) return refuseText(textPath, &line, w[0] + " before the actor line: it names no character");
+            long long at = 0;
+            if (!parseWholeWord(w[1], 0, frames, &at)) return refuseText(textPath, &line, "a frame lies outside the block");
+            const auto index = std::int16_t(spec.blocks[0].clips.size());
+            // The bind clip's three bytes after the head stay clear (read from revision 2 on).
+            spec.blocks[0].clips.push_back(w[0] == "bind"
+                                               ? cuttest::ClipRecord(kBindClip, 0, std::int32_t(at * kTicksPerFrame), index,
+                                                                     cuttest::Bytes(4, 0))
+                                               : cuttest::ClipRecord(kUnbindClip, 0, std::int32_t(at * kTicksPerFrame), index));
             continue;
         }
         if (w[0] == "block") {

@@ -4,6 +4,12 @@
 // a line ('#' starts a comment, blank lines are skipped). A cutscene:
 //   block <name> <frames>               the block (name at most 15 characters), its length
 //                                       in frames (1 to 100000), first
+//   actor <character> <spec>            the actor stands for that character (a name and a
+//                                       character spec of r_charaspec, at most 15
+//                                       characters each): the bind clips lend it; one line
+//   bind <frame>, unbind <frame>        the game lends the actor's character from the frame
+//                                       on (a character of that name, or one the cinema makes
+//                                       from the spec) and hands it back at the unbind frame
 //   keep <from> <to>                    a push-pop clip on the actor: its place, turn, scale
 //                                       and visibility at frame from are put back at frame to
 //   camera <from> <to> <x y z> <x y z> <x y z>

@@ -29,6 +29,8 @@ grep -q '^save/scenedatasheet.sds scene-save ok$' "$WORK/out.txt" || fail "no li
 grep -q '^save/qorvex-00.dat save-slot ok$' "$WORK/out.txt" || fail "no line for the saved game"
 grep -q '^event/schedule/ev_wgat_000/bin/ev_wgat_000.vireo.win32.xwb:sounds cut-sounds ok$' "$WORK/out.txt" ||
   fail "no line for the welcome cutscene's sounds"
+grep -q '^event/schedule/ev_wgat_000/bin/ev_wgat_000.vireo.win32.xwb:characters cut-characters ok$' "$WORK/out.txt" ||
+  fail "no line for the welcome cutscene's characters"
 for icon in 00 07 14; do
   grep -q "^gui/saveicon/saveicon_$icon.png save-icon ok\$" "$WORK/out.txt" || fail "no line for the save icon $icon"
 done
@@ -143,6 +145,7 @@ cases=(
   'event/schedule/ev_wgat_000/bin/ev_wgat_000.vireo.win32.xwb|cutscene-package|inner SRB'
   'event/schedule/ev_wgat_000/bin/ev_wgat_000.vireo.win32.xwb|cutscene-package|plan sound'
   'event/schedule/ev_wgat_000/bin/ev_wgat_000.vireo.win32.xwb:sounds|cut-sounds|every se_demo'
+  'event/schedule/ev_wgat_000/bin/ev_wgat_000.vireo.win32.xwb:characters|cut-characters|cut spec'
   'gui/demo_screen.gui|gui-resource|table count'
   'gui/system.dat|gui-package|texture length'
   'gui/system.dat|gui-package|key cap'
@@ -217,6 +220,10 @@ for entry in "${cases[@]}"; do
     # The sound plan's first resource (after its 24-byte head, the block record and the language
     # word) renamed: the sound clip's bank is one the cut does not load.
     'plan sound') put_byte "$source" $(($(entry_block "$source" '!!cutsndrsinf') + 68)) 132 ;;
+    'cut spec')  # the spec before the bind clip's character name: "Z001", which r_charaspec lacks
+      at=$(LC_ALL=C grep -obUaF wgat_traveller "$source" | head -n 1 | cut -d: -f1)
+      [ -n "$at" ] || fail "no cut character in $path"
+      put_byte "$source" $((at - 16)) 132 ;;
     'every se_demo')  # the clip's bank and the plan's alike: a bank no sound file holds
       for at in $(LC_ALL=C grep -obUaF se_demo "$source" | cut -d: -f1); do put_byte "$source" "$at" 132; done ;;
     resource*)  # "resource I +N": the byte N into resource I of a package (the IK layer count, a version)
