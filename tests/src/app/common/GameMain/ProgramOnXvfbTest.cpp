@@ -460,6 +460,9 @@ protected:
         // Pixels in the orange of the title logo's outline, in the box the logo stands in at the
         // title (x 350 to 930, y 140 to 240 of the 1,280 x 720 screen).
         int titleLogo = 0;
+        // Pixels of a figure standing in the beacon: on each row, the dark grey pixels (the
+        // demo body's shade) between the row's first and last pixel in the beacon's magenta.
+        int inBeacon = 0;
         bool world() const { return black < 0.01 && sky > 0.2 && ground > 0.2; }
         std::string said() const {
             char line[160];
@@ -597,6 +600,21 @@ protected:
         look->ground = double(ground) / double(count);
         look->standing = double(standing) / double(count);
         look->black = double(black) / double(count);
+        for (std::size_t y = 0; y < image.height; ++y) {
+            const unsigned char* row = &pixels[3 * y * image.width];
+            const auto magenta = [&](std::size_t x) {
+                const unsigned char* p = row + 3 * x;
+                return p[0] >= 150 && p[2] >= 150 && p[1] <= 100 && std::abs(p[0] - p[2]) <= 80;
+            };
+            std::size_t first = image.width, last = 0;
+            for (std::size_t x = 0; x < image.width; ++x)
+                if (magenta(x)) first = std::min(first, x), last = x;
+            for (std::size_t x = first + 1; x < last; ++x) {
+                const unsigned char* p = row + 3 * x;
+                const int low = std::min({p[0], p[1], p[2]}), high = std::max({p[0], p[1], p[2]});
+                if (high < 140 && high - low <= 40) ++look->inBeacon;
+            }
+        }
         return true;
     }
 
@@ -2877,8 +2895,10 @@ TEST_F(ProgramSavingOnXvfb, AChestSheOpenedIsStillOpenAfterSaveQuitAndContinue) 
 // The settlement's welcome: walking west into the settlement the heroine enters the event box
 // at its entrance, which runs the welcome's script as a script cinema once the field is idle;
 // the script sets its flag and plays the welcome cutscene, whose data is loaded for it and let
-// go after it; its camera shows the settlement while it plays, the field camera after it. After it the field is hers again: she walks on to the first chest. Out and in again runs nothing; saved with the flag,
-// quit and continued, walking out and in runs nothing either.
+// go after it; its camera shows the settlement while it plays, the field camera after it. Its
+// character, a traveller the cinema makes for it, stands in the beacon while it plays and
+// leaves the scene with the cutscene's end. After it the field is hers again: she walks on to the first chest. Out and in again runs
+// nothing; saved with the flag, quit and continued, walking out and in runs nothing either.
 TEST_F(ProgramSavingOnXvfb, TheSettlementsWelcomeRunsTheFirstTimeSheWalksInAndNeverAgainNorAfterContinue) {
     constexpr const char* kWelcome = "[cinema] createCinema <ev_settle_in> ";
     unsigned long window = 0;
@@ -2903,9 +2923,30 @@ TEST_F(ProgramSavingOnXvfb, TheSettlementsWelcomeRunsTheFirstTimeSheWalksInAndNe
     readNewFrames();
     ASSERT_FALSE(looks.empty());
     const Look fieldView = looks.back();
+    // The cutscene's character is made for it, from its spec, and stands in the scene.
+    ASSERT_TRUE(waitForOutput("new cinema actor request <wgat_traveller> spec <c001>\n", played))
+        << output().substr(played);
+    ASSERT_TRUE(waitForOutput("createModel took ", played)) << output().substr(played);
+    EXPECT_NE(output().find(" wgat_traveller c001\n", output().find("createModel took ", played)), std::string::npos)
+        << output().substr(played);
     ASSERT_TRUE(waitForOutput("END cut scene scheduler\n", played)) << output().substr(played);
     readNewFrames();
     const long cutEnded = looks.back().number;
+    // It went with the cutscene's unbind, before the end: its record and its scene actor.
+    const std::size_t ended = output().find("END cut scene scheduler\n", played);
+    const std::size_t gone = output().find("[cinema] actor released <name = wgat_traveller>\n", played);
+    EXPECT_LT(gone, ended) << output().substr(played);
+    EXPECT_NE(output().find("name <wgat_traveller> spec <c001> cnt <0>", gone), std::string::npos)
+        << output().substr(played);
+    EXPECT_NE(output().find(" - wgat_traveller>\n", gone), std::string::npos) << output().substr(played);
+    EXPECT_EQ(output().find("UnBindClipし忘れている", played), std::string::npos) << output().substr(played);
+    EXPECT_EQ(output().find("[ProxyActor]", played), output().find("[ProxyActor] the scene's hand-back", played))
+        << output().substr(played);
+    // The traveller stands in the beacon, where the cutscene's camera looks.
+    int figure = 0;
+    for (const Look& look : looks)
+        if (look.number > fieldView.number && look.number <= cutEnded) figure = std::max(figure, look.inBeacon);
+    EXPECT_GT(figure, 2000) << "no figure in the beacon while the cutscene played:\n" << seen;
     const auto cinemaView = [&](const Look& look) {
         return look.world() &&
                (std::abs(look.standing - fieldView.standing) > 0.1 || look.beacon > 4 * fieldView.beacon + 2000);
@@ -2921,11 +2962,12 @@ TEST_F(ProgramSavingOnXvfb, TheSettlementsWelcomeRunsTheFirstTimeSheWalksInAndNe
     ASSERT_TRUE(pollFrames(std::chrono::seconds(60), [&] { return endsStill(cutEnded, std::chrono::seconds(1)); }))
         << "the field did not come to rest after the cutscene:\n" << seen;
     EXPECT_LE(std::abs(looks.back().standing - fieldView.standing), 0.03) << fieldView.said() << looks.back().said();
+    // The field's view has nobody in the beacon.
+    EXPECT_LT(looks.back().inBeacon, figure / 10) << looks.back().said();
     ASSERT_TRUE(waitForOutput("delegateFuncCutUnLoad took ", played)) << output().substr(played);
     // The release waited for the cutscene's end: its scheduler played and stopped first.
     const std::size_t released = output().find("delegateFuncCutUnLoad took ", played);
     const std::size_t ran = output().find("PLAY cut scene scheduler\n", played);
-    const std::size_t ended = output().find("END cut scene scheduler\n", played);
     EXPECT_LT(ran, ended) << output().substr(played);
     EXPECT_LT(ended, released) << output().substr(played);
     // The welcome lets the data go right after it asked for the play: the loader holds the
