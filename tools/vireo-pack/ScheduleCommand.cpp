@@ -39,8 +39,13 @@ constexpr std::uint8_t kPushPopClip = 0, kCameraClip = 1, kMotionClip = 2, kSoun
                        kDamageSourceClip = 9, kActionEffectClip = 10, kIKTargetClip = 11, kCutInClip = 12,
                        kBindClip = 13, kUnbindClip = 14;
 // The proxy actor's flag byte (record offset 32): a name block at 36, the character spec
-// first, then the character's name.
+// first, then the character's name, then the binding extension (CutClipFormat.txt).
 constexpr std::uint8_t kProxyNameBlock = 0x04;
+// The extension's tag B (scale 1.0) at its byte 16; its byte 0 asks for a character that acts
+// (shown, active, its motion reset) rather than one held still and hidden.
+const std::uint8_t kExtensionTagB[16] = {0x17, 0x4C, 0x52, 0xC5, 0x8B, 0x97, 0xEF, 0xB7,
+                                         0x37, 0xAB, 0xAB, 0xD4, 0xA6, 0x83, 0xB9, 0x59};
+constexpr std::size_t kExtensionActs = 0, kExtensionTag = 16, kExtensionBytes = 32;
 // The IK target clip's data version 2 names its joint and IK object by string index (none).
 constexpr std::uint8_t kIKTargetVersion = 2;
 // The action effect clip reads its keep byte from revision 1 and its repeat bound from 2.
@@ -257,6 +262,10 @@ int scheduleCommand(const char* textPath, const char* outPath) {
             extra[4] = kProxyNameBlock;
             cuttest::AddText(extra, w[2], 16);
             cuttest::AddText(extra, w[1], 16);
+            cuttest::Bytes extension(kExtensionBytes, 0);
+            extension[kExtensionActs] = 1;
+            std::memcpy(extension.data() + kExtensionTag, kExtensionTagB, sizeof kExtensionTagB);
+            extra.insert(extra.end(), extension.begin(), extension.end());
             spec.actors = {cuttest::ActorRecord(0, 1, 0, extra)};
             haveActor = true;
             continue;

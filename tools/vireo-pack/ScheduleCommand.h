@@ -6,7 +6,8 @@
 //                                       in frames (1 to 100000), first
 //   actor <character> <spec>            the actor stands for that character (a name and a
 //                                       character spec of r_charaspec, at most 15
-//                                       characters each): the bind clips lend it; one line
+//                                       characters each), acting while lent: the bind clips
+//                                       lend it; one line
 //   bind <frame>, unbind <frame>        the game lends the actor's character from the frame
 //                                       on (a character of that name, or one the cinema makes
 //                                       from the spec) and hands it back at the unbind frame
