@@ -168,6 +168,9 @@ struct Owner {
             return;
         }
         if (c.validation) {
+            // Kept loaded for the same reason as the driver (below): unloaded with the
+            // instance, the layer's own state would read as leaked from an unknown module.
+            dlopen("libVkLayer_khronos_validation.so", RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
             auto create = reinterpret_cast<PFN_vkCreateDebugUtilsMessengerEXT>(
                 vkGetInstanceProcAddr(c.instance, "vkCreateDebugUtilsMessengerEXT"));
             VkDebugUtilsMessengerCreateInfoEXT mi{VK_STRUCTURE_TYPE_DEBUG_UTILS_MESSENGER_CREATE_INFO_EXT};
