@@ -298,15 +298,19 @@ protected:
         DbSheetTest::TearDown();
     }
     // The battle data package the demo build wrote, registered as the battle data sheets and
-    // looked up as the resident ones; the caller unregisters the names.
-    static void registerDemoBattlePack(std::vector<FixedName>* registered) {
+    // looked up as the resident ones; the caller unregisters the names. The sheets point into
+    // the package, so the fixture holds it for the whole test.
+    void registerDemoBattlePack(std::vector<FixedName>* registered) {
         std::ifstream in(DEMO_BATTLE_PACK, std::ios::binary);
-        std::vector<std::uint8_t> pack((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        ASSERT_FALSE(pack.empty()) << DEMO_BATTLE_PACK;
-        ASSERT_EQ(5, loader::registerSheetPackage(pack.data(), std::uint32_t(pack.size()), ds::schema::kBattleSheet,
-                                                  registered));
+        battlePack_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(battlePack_.empty()) << DEMO_BATTLE_PACK;
+        ASSERT_EQ(5, loader::registerSheetPackage(battlePack_.data(), std::uint32_t(battlePack_.size()),
+                                                  ds::schema::kBattleSheet, registered));
         db::lookUpResidentDatasheets();
     }
+
+private:
+    std::vector<std::uint8_t> battlePack_;
 };
 
 TEST_F(EncounterBattleDataTest, EachMissingPieceIsNamedAndTheCompleteBattleIsReady) {
