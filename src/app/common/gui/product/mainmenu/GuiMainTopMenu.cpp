@@ -369,6 +369,8 @@ void GuiMainTopMenu::decide() {
     if (!keepsTopMenu(e.id))
         if (GuiBattleHpQvtWindow* hp = manager->getHpQvtWindow()) hp->close(false);
     if (owner_ && manager->getMainMenu() == owner_) {
+        // The page takes the middle of the screen: the heroine goes until the top page is back.
+        owner_->showModel(false);
         owner_->showInfoLabel(false);
         // The whole map keeps the clock beside it.
         if (e.id != 7)

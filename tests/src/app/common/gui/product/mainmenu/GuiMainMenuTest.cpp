@@ -20,6 +20,7 @@
 #include <app/common/gui/core/GuiProductIds.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiPrimitiveNineGrid.h>
+#include <app/common/gui/product/common/GuiModelViewer.h>
 #include <app/common/gui/product/mainmenu/GuiMainItemMenu.h>
 #include <app/common/gui/product/mainmenu/GuiMainConfigMenu.h>
 #include <app/common/gui/product/mainmenu/GuiMainMenu.h>
@@ -1142,6 +1143,37 @@ TEST_F(GuiMainMenuInfoTest, TheTopPageShowsTheDayWhenMenuEighteenIsOpenAndHidesI
     EXPECT_TRUE(menu->infoLabel()->flags & kObjectHidden);
     menu->applyModeDecorations();
     EXPECT_FALSE(menu->infoLabel()->flags & kObjectHidden);
+    closeAll();
+}
+
+// A page decided on the top page takes the middle of the screen: the heroine's model leaves
+// the viewer with the decide and comes back with the top page.
+TEST_F(GuiMainTopMenuTest, SettingsFromTheTopPageTakesTheHeroineAwayAndTheTopPageBringsHerBack) {
+    const std::int32_t hero = db::DatabasePartyManager::instance()->addMember(FixedName::fromText("p_hy"));
+    db::joinParty(hero, -1, -1);
+    ASSERT_TRUE(db::setPartyLeader(hero));
+    db::setUnlockBitA(9, true);
+    GuiMainTopMenu* top = openTop();
+    ASSERT_NE(top, nullptr);
+    GuiModelViewer* viewer = menu->getModelViewer();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_STREQ(viewer->modelKey().c_str(), "p_hy") << "the top page shows her";
+    top->setListCursor(top->rowOf(9));
+    top->decide();
+    EXPECT_TRUE(viewer->modelKey().isEmpty()) << "she stays over the settings' values";
+    EXPECT_EQ(viewer->getCameraControl()->mode, GuiModelCameraControl::kNoInput);
+    for (int i = 0; i < 5; ++i) frame();
+    GuiProduct* settings = manager->findProductByName("#MainConfigMenu", false);
+    ASSERT_NE(settings, nullptr);
+    EXPECT_TRUE(viewer->modelKey().isEmpty()) << "she came back under the settings";
+    settings->close(false);
+    const auto topPageUp = [&] {
+        auto* page = dynamic_cast<GuiMainTopMenu*>(menu->subScreen());
+        return page && page->isActive();
+    };
+    for (int i = 0; i < 240 && !topPageUp(); ++i) frame();
+    ASSERT_TRUE(topPageUp()) << "the top page is not back";
+    EXPECT_STREQ(viewer->modelKey().c_str(), "p_hy") << "the top page is back without her";
     closeAll();
 }
 
