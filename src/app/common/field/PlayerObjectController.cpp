@@ -126,11 +126,11 @@ void PlayerObjectController::updateFrame(scene::SceneActor* actor) {
             pad.leftX = scripted[0];
             pad.leftY = scripted[1];
         }
-        pad.leftX = -pad.leftX;
-        if (!(mode & kModeRightStickAsIs)) {
-            pad.rightX = -pad.rightX;
-            pad.rightY = -pad.rightY;
-        }
+        // Both sticks' x stay as the pad gives them (right positive): the camera frames' first
+        // row (up x forward) is the screen's right in our picture, so the walk (along that row)
+        // and the camera's turn (positive yaw turns the view towards it) take the pad's right
+        // as it is. A picture whose first row is the screen's left negates both x here instead.
+        if (!(mode & kModeRightStickAsIs)) pad.rightY = -pad.rightY;
         const float step = h.timeStep();
         if (stickLockTime_ < kStickLockMs) {
             stickLockTime_ += step;

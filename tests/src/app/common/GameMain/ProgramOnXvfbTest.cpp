@@ -692,16 +692,17 @@ protected:
             return ::testing::AssertionFailure() << "an enemy popped before she entered a territory: " << output();
         return ::testing::AssertionSuccess();
     }
-    // D held (the east territory lies on her start's row, from eight metres to her right) until
-    // she enters it; there she stands, its wisp pops, comes to her over the path search and
-    // touches her, and the encounter starts.
+    // A held (the east territory lies on her start's row, from eight metres along +x, which the
+    // camera behind her shows on the picture's left) until she enters it; there she stands,
+    // its wisp pops, comes to her over the path search and touches her, and the encounter
+    // starts.
     ::testing::AssertionResult walkIntoTheEncounter(unsigned long window) {
         const std::size_t from = output().size();
         xvfb::run(server.display(), {"xdotool", "windowfocus", "--sync", std::to_string(window)});
-        const xvfb::RunResult down = xvfb::run(server.display(), {"xdotool", "keydown", "d"});
+        const xvfb::RunResult down = xvfb::run(server.display(), {"xdotool", "keydown", "a"});
         if (down.exitCode != 0) return ::testing::AssertionFailure() << down.output;
         const bool entered = waitForOutput(kEnterEast, from);
-        xvfb::run(server.display(), {"xdotool", "keyup", "d"});
+        xvfb::run(server.display(), {"xdotool", "keyup", "a"});
         if (!entered) return ::testing::AssertionFailure() << "she entered no territory: " << output().substr(from);
         if (!waitForOutput("[Encount] the enemy <auto_00001_00> pops at (", from))
             return ::testing::AssertionFailure() << "no enemy popped: " << output().substr(from);
@@ -888,7 +889,7 @@ TEST_F(ProgramWalkingOnXvfb, AMinuteOfTheDefaultDemosFieldOpensNoWindowOfTheTour
     }
 }
 
-// The settlement west of the start, played as a new player plays it: holding A walks her to
+// The settlement west of the start, played as a new player plays it: holding D walks her to
 // the first chest, whose sign offers to open it; Return opens it, the item-get notice shows,
 // the three potions are hers and the chest stands open (its opened model). Holding W then
 // brings her to Tarrow at his stall, whose talk starts on Return with his name over his line;
@@ -926,7 +927,7 @@ TEST_F(ProgramSettlementOnXvfb, SheOpensTheChestOnHerWayAndBuysAtTheStallKeepers
         EXPECT_NE(output().find(std::string("name <") + chest + "> spec <f066> "), std::string::npos) << chest;
 
     const std::size_t walked = output().size();
-    ASSERT_TRUE(holdUntil(window, "a", ": $fld_act_open\n", walked)) << output().substr(walked);
+    ASSERT_TRUE(holdUntil(window, "d", ": $fld_act_open\n", walked)) << output().substr(walked);
     const std::size_t opening = output().size();
     ASSERT_TRUE(pressUntil(window, "Return", "[Treasure] she opens pm_chest_01 (tb_set_001): it_potion x3\n", opening))
         << output().substr(opening);
@@ -2076,10 +2077,11 @@ TEST_F(ProgramBattleOnXvfb, WalkingIntoTheDemoEnemyStartsTheBattleAndConfirmUses
     }
     std::this_thread::sleep_for(std::chrono::seconds(2));
     EXPECT_EQ(output().find("[Treasure] she picks up", fightStart), std::string::npos) << output().substr(fightStart);
-    // The ember lies off her along one axis mostly: the key of that axis walks her over it
-    // (A left, D right, W ahead, S back).
+    // The ember lies off her along one axis mostly: the key of that axis walks her over it. The
+    // camera behind her looks along -z, which puts +x on the picture's left: A walks her along
+    // +x, D along -x, W along -z, S along +z.
     const float dx = dropX - herX, dz = dropZ - herZ;
-    const char* key = std::abs(dx) >= std::abs(dz) ? (dx < 0.0f ? "a" : "d") : (dz < 0.0f ? "w" : "s");
+    const char* key = std::abs(dx) >= std::abs(dz) ? (dx < 0.0f ? "d" : "a") : (dz < 0.0f ? "w" : "s");
     const std::size_t walking = output().size();
     xvfb::run(server.display(), {"xdotool", "windowfocus", "--sync", std::to_string(window), "keydown", key});
     const bool picked = waitForOutput("[Treasure] she picks up mat_wisp from the ground at (", walking);
@@ -2842,7 +2844,7 @@ TEST_F(ProgramSavingOnXvfb, AChestSheOpenedIsStillOpenAfterSaveQuitAndContinue) 
     unsigned long window = 0;
     ASSERT_NO_FATAL_FAILURE(enterTheFieldByTheChest(&window));
     const std::size_t walked = output().size();
-    ASSERT_TRUE(holdUntil(window, "a", ": $fld_act_open\n", walked)) << output().substr(walked);
+    ASSERT_TRUE(holdUntil(window, "d", ": $fld_act_open\n", walked)) << output().substr(walked);
     const std::size_t opening = output().size();
     ASSERT_TRUE(pressUntil(window, "Return", "[Treasure] she opens pm_chest_01 (tb_set_001): it_potion x3\n", opening))
         << output().substr(opening);
@@ -2905,7 +2907,7 @@ TEST_F(ProgramSavingOnXvfb, TheSettlementsWelcomeRunsTheFirstTimeSheWalksInAndNe
     ASSERT_NO_FATAL_FAILURE(enterTheFieldByTheChest(&window));
     const std::size_t walked = output().size();
     EXPECT_EQ(output().find(kWelcome), std::string::npos) << "the welcome ran before she walked in";
-    ASSERT_TRUE(holdUntil(window, "a", "[OVERLAP_ENTER] <", walked)) << output().substr(walked);
+    ASSERT_TRUE(holdUntil(window, "d", "[OVERLAP_ENTER] <", walked)) << output().substr(walked);
     const std::size_t entered = output().find("[OVERLAP_ENTER] <", walked);
     EXPECT_NE(output().find(" / ev_settle>\n", entered), std::string::npos) << output().substr(entered);
     ASSERT_TRUE(waitForOutput(kWelcome, walked)) << output().substr(walked);
@@ -2984,12 +2986,12 @@ TEST_F(ProgramSavingOnXvfb, TheSettlementsWelcomeRunsTheFirstTimeSheWalksInAndNe
     EXPECT_EQ(output().find("<種別 hxqf>", welcome), std::string::npos) << output().substr(welcome);
     // The field is hers again: she walks on to the first chest, whose sign shows.
     const std::size_t after = output().size();
-    ASSERT_TRUE(holdUntil(window, "a", ": $fld_act_open\n", after)) << output().substr(after);
+    ASSERT_TRUE(holdUntil(window, "d", ": $fld_act_open\n", after)) << output().substr(after);
     // She left the box on her way; back into it (the wisp stands further east): her contact is
     // felt, the welcome does not run again.
     EXPECT_NE(output().find("[OVERLAP_LEAVE] <", entered), std::string::npos) << output().substr(entered);
     const std::size_t again = output().size();
-    ASSERT_TRUE(holdUntil(window, "d", "[OVERLAP_ENTER] <", again)) << output().substr(again);
+    ASSERT_TRUE(holdUntil(window, "a", "[OVERLAP_ENTER] <", again)) << output().substr(again);
     std::this_thread::sleep_for(std::chrono::seconds(3));
     EXPECT_EQ(output().find(kWelcome, welcome + 1), std::string::npos) << output().substr(again);
 
@@ -3005,9 +3007,9 @@ TEST_F(ProgramSavingOnXvfb, TheSettlementsWelcomeRunsTheFirstTimeSheWalksInAndNe
         << "the field did not come to rest:\n" << seen << output();
     // She stands in the entrance's box where she saved: west out of it and back in.
     const std::size_t out = output().size();
-    ASSERT_TRUE(holdUntil(loaded, "a", "[OVERLAP_LEAVE] <", out)) << output().substr(out);
+    ASSERT_TRUE(holdUntil(loaded, "d", "[OVERLAP_LEAVE] <", out)) << output().substr(out);
     const std::size_t in = output().size();
-    ASSERT_TRUE(holdUntil(loaded, "d", "[OVERLAP_ENTER] <", in)) << output().substr(in);
+    ASSERT_TRUE(holdUntil(loaded, "a", "[OVERLAP_ENTER] <", in)) << output().substr(in);
     EXPECT_NE(output().find(" / ev_settle>\n", in), std::string::npos) << output().substr(in);
     std::this_thread::sleep_for(std::chrono::seconds(3));
     EXPECT_EQ(output().find(kWelcome, field), std::string::npos) << output().substr(field);

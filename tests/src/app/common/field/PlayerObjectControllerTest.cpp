@@ -261,8 +261,8 @@ TEST_F(PlayerObjectControllerTest, CameraStickDeadZonesAndTheCameraHandOver) {
     const struct { float v, out; } cases[] = {{0.2f, 0.0f}, {1.0f, 1.0f}, {-0.6f, -0.5f}, {0.1f, 0.0f}};
     unlock();
     for (const auto& c : cases) {
-        a_.pad.rightX = -c.v;  // the right stick is negated unless mode bit 2 is set
-        a_.pad.rightY = -c.v;
+        a_.pad.rightX = c.v;   // the right stick's x as the pad gives it
+        a_.pad.rightY = -c.v;  // its y negated unless mode bit 2 is set
         frame();
         EXPECT_NEAR(c.out, a_.cameraStick[0], 1e-6f);
         EXPECT_NEAR(c.out, a_.cameraStick[1], 1e-6f);
