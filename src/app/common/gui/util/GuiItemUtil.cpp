@@ -340,9 +340,10 @@ ShopColumnTitles appendShopColumnTitles(GuiActionObject* root) {
     using Vector = Varn::Kiva::Engine::Math::Vector;
     titles.goods = createCommonFramedWindow(root, "$f_sho_mtxt_00", Vector(641.0f, 114.0f, 0.0f, 1.0f),
                                             Vector(640.0f, 112.0f, 0.0f, 1.0f), 1);
-    if (GuiActionObject* price = createCommonWindow(getShopCurrencyTitle(), Vector(1059.0f, 114.0f, 0.0f, 1.0f), 0))
+    const Vector priceAt(kShopPriceTitleX, 114.0f, 0.0f, 1.0f);
+    if (GuiActionObject* price = createCommonWindow(getShopCurrencyTitle(), priceAt, 0))
         root->appendChild(price);
-    if ((titles.held = createCommonWindow("$f_sho_mtxt_02", Vector(1170.0f, 114.0f, 0.0f, 1.0f), 0)))
+    if ((titles.held = createCommonWindow("$f_sho_mtxt_02", Vector(kShopHeldTitleX, 114.0f, 0.0f, 1.0f), 0)))
         root->appendChild(titles.held);
     return titles;
 }

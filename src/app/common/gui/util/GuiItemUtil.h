@@ -135,6 +135,10 @@ const char* getShopCurrencyLabel();
 const char* getShopCurrencyTitle();
 // The shop lists' headed bar with the goods' window, then the column titles of the price and
 // the held count, appended to root.
+// The shop lists' column titles over their rows, which start at kShopListX: the price's and
+// the held count's windows stand at these x, each as wide as a common window.
+constexpr float kShopListX = 640.0f;
+constexpr float kShopPriceTitleX = 1059.0f, kShopHeldTitleX = 1170.0f, kShopColumnTitleWidth = 104.0f;
 struct ShopColumnTitles {
     GuiActionObject* goods = nullptr;
     GuiActionObject* held = nullptr;

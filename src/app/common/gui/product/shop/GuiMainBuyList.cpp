@@ -12,6 +12,7 @@
 #include <app/common/gui/manager/GuiManager.h>
 #include <app/common/gui/product/message/GuiMessageWindow.h>
 #include <app/common/gui/component/GuiPrimitiveNineGrid.h>
+#include <app/common/gui/component/GuiPrimitiveRectangle.h>
 #include <app/common/gui/util/GuiItemUtil.h>
 #include <app/common/gui/util/GuiListUtil.h>
 #include <app/common/gui/util/GuiTextCodes.h>
@@ -150,7 +151,7 @@ void GuiMainBuyListCell::applyColours() {
         setColours(held_, kEnabledTop, kEnabledTop);
     } else {
         setColours(icon_, kDisabledIconTop, kDisabledIconBottom);
-        util::setItemTextColors(name_, look_.ability, false);
+        setColours(name_, kDisabledText, kDisabledText);
         setColours(price_, kDisabledText, kDisabledText);
         setColours(held_, kDisabledText, kDisabledText);
     }
@@ -174,6 +175,14 @@ GuiMainBuyListCell::GuiMainBuyListCell(const char* currency) {
         held_ = held;
         price_->position.x += 104.0f;
         price_->flags |= kObjectDirty;
+        // The common row is the item list's, as wide as that list: here its band reaches under
+        // every column title and the held count stands under its own, right of the price.
+        if (GuiPrimitiveRectangle* band = util::asRectangle(part->getFirstChild())) {
+            band->width = std::int32_t(kRowWidth);
+            band->flags |= kObjectDirty;
+        }
+        held_->position.x = util::kShopHeldTitleX - util::kShopListX + kHeldInset;
+        held_->flags |= kObjectDirty;
     } else {
         delete part;
         icon_ = makeLabel(this, 0.0f, 0.0f, 32);

@@ -8,6 +8,7 @@
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiMainScrollBar.h>
 #include <app/common/gui/text/GuiString.h>
+#include <app/common/gui/util/GuiItemUtil.h>
 
 #include <Kiva/Engine/Common/FixedName.h>
 
@@ -104,7 +105,13 @@ public:
                                   kHeldPart = 2160;
     static constexpr std::uint32_t kEnabledTop = 0xFFFFFFFF, kEnabledIconBottom = 0xFF909090;
     static constexpr std::uint32_t kDisabledIconTop = 0xFF808080, kDisabledIconBottom = 0xFF484848;
-    static constexpr std::uint32_t kDisabledText = 0xFF404040;
+    // A row the player cannot take: its texts grey, still readable on the row's dark band.
+    static constexpr std::uint32_t kDisabledText = 0xFF909090;
+    // A row spans the lists' column titles: from the list's start to the held title's end.
+    // The held count's place inside its title's window: under the title's text, clear of the
+    // list's scroll bar, which ends 13 into it.
+    static constexpr float kHeldInset = 20.0f;
+    static constexpr float kRowWidth = util::kShopHeldTitleX + util::kShopColumnTitleWidth - util::kShopListX;
 
     // currency: the unit text shown behind a price.
     explicit GuiMainBuyListCell(const char* currency);

@@ -20,6 +20,7 @@
 #include <app/common/gui/component/EquipStatusFrame.h>
 #include <app/common/gui/component/GuiMainMenuList.h>
 #include <app/common/gui/component/GuiPrimitiveNineGrid.h>
+#include <app/common/gui/component/GuiPrimitiveRectangle.h>
 #include <app/common/gui/product/shop/GuiMainBuyList.h>
 #include <app/common/gui/product/shop/GuiMainSellList.h>
 #include <app/common/gui/product/shop/GuiMainShopBuyList.h>
@@ -33,6 +34,9 @@
 #include <app/common/main/RegionSettings.h>
 
 #include <algorithm>
+#include <iterator>
+#include <fstream>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -1198,6 +1202,87 @@ TEST_F(GuiShopPartsTest, AGrowingSellRowHoldsItsNameToItsWidth) {
     cell.show(look);
     cell.setRowScale(1.3333334f);
     EXPECT_EQ(cell.nameLabel()->scaleX, 1.0f) << "a short name grows with its row";
+}
+
+
+// The buy list over the demo's own "gr_mainmenu", as the game builds it: each row's price and
+// held count stand inside the windows of their column titles, the row's band reaches under
+// every title, and a row the player cannot afford keeps its texts readable on that band while
+// it still looks dimmed beside an affordable one.
+class GuiShopDemoRowsTest : public GuiShopScreensTest {
+protected:
+    void SetUp() override {
+        std::ifstream in(std::string(VIREO_DEMO_GUI) + "/mainmenu.gui", std::ios::binary);
+        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        ASSERT_FALSE(bytes.empty());
+        packages()["font"] = package({{"wfnt18t", testFontMetrics()}, {"wfnt28t", testFontMetrics()}});
+        packages()["system"] = package({{"gr103", systemWindowBytes()}, {"gr_mainmenu", bytes}});
+        GuiShopScreensTest::SetUp();
+    }
+    // A colour as drawn (the resource counts 0x80 as full) and its relative luminance.
+    static double shopRowLuminance(const std::uint8_t rgb[3], bool resourceScale) {
+        double sum = 0.0;
+        const double weights[3] = {0.2126, 0.7152, 0.0722};
+        for (int i = 0; i < 3; ++i) {
+            const double c = std::min(255.0, double(rgb[i]) * (resourceScale ? 2.0 : 1.0)) / 255.0;
+            sum += weights[i] * (c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+        }
+        return sum;
+    }
+    static double shopRowContrast(double a, double b) { return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05); }
+};
+
+TEST_F(GuiShopDemoRowsTest, EachValueStandsUnderItsTitleAndARowSheCannotAffordStillReads) {
+    using namespace gui_shop_screens_test;
+    items({item("it_mat", 3, 30), item("it_dear", 3, 5000)});
+    shops({shop("s", 1, {{"it_mat", 0}, {"it_dear", 0}})});
+    bags().setEntry(3, 0, FixedName::fromText("it_mat"), 7);
+    bags().setEntry(3, 1, FixedName::fromText("it_dear"), 2);
+    GuiMainShopBuyList* list = buyList("s");
+    for (int i = 0; i < 20; ++i) frame();
+    GuiActionObject* priceTitle = windowAt(list->getRoot(), util::kShopPriceTitleX);
+    GuiActionObject* heldTitle = windowAt(list->getRoot(), util::kShopHeldTitleX);
+    ASSERT_NE(priceTitle, nullptr);
+    ASSERT_NE(heldTitle, nullptr);
+    GuiActionObject::Vector priceLo, priceHi, heldLo, heldHi;
+    priceTitle->getBounds(&priceLo, &priceHi);
+    heldTitle->getBounds(&heldLo, &heldHi);
+    EXPECT_FLOAT_EQ(heldHi.x - heldLo.x, util::kShopColumnTitleWidth) << "the titles' windows are this wide";
+
+    std::int32_t checked = 0;
+    for (std::int32_t i = 0; i < GuiMainShopBuyList::kCells; ++i) {
+        GuiMainBuyListCell* cell = list->cell(i);
+        if (cell == nullptr || cell->look().name[0] == 0) continue;
+        SCOPED_TRACE(cell->look().name);
+        ++checked;
+        const float row = cell->worldMatrix[3].x;
+        EXPECT_FLOAT_EQ(row, util::kShopListX);
+        const float price = cell->priceLabel()->worldMatrix[3].x, held = cell->heldLabel()->worldMatrix[3].x;
+        EXPECT_GE(price, priceLo.x) << "the price starts left of its title";
+        EXPECT_LT(price, priceHi.x);
+        EXPECT_GE(held, heldLo.x) << "the held count stands left of its title";
+        EXPECT_LE(held + float(cell->heldLabel()->boxWidth), heldHi.x);
+        EXPECT_GT(held, price) << "the held count left of the price";
+        EXPECT_STREQ(cell->heldText(), cell->look().enabled ? "07" : "02");
+        // The band under the row: from the list's start under every title.
+        GuiActionObject* part = cell->getFirstChild();
+        ASSERT_NE(part, nullptr);
+        GuiPrimitiveRectangle* band = util::asRectangle(part->getFirstChild());
+        ASSERT_NE(band, nullptr);
+        EXPECT_GE(row + float(band->width), heldHi.x) << "the band ends before the held title does";
+        // Its texts against the band: white when she can afford it, dimmed but readable when not.
+        const double backdrop = shopRowLuminance(band->corners[0], true);
+        const double name = shopRowLuminance(cell->nameLabel()->colors[0], false);
+        const double value = shopRowLuminance(cell->priceLabel()->colors[0], false);
+        EXPECT_GE(shopRowContrast(name, backdrop), 3.0);
+        EXPECT_GE(shopRowContrast(value, backdrop), 3.0);
+        if (!cell->look().enabled) {
+            EXPECT_LT(name, 0.5) << "a row she cannot afford looks like one she can";
+        }
+    }
+    EXPECT_EQ(checked, 2);
+    EXPECT_FALSE(list->cell(1)->look().enabled) << "5,000 D is more than her 1,000";
+    manager->destroyProduct(list->getId(), true);
 }
 
 }  // namespace
