@@ -24,6 +24,8 @@ constexpr std::uint32_t kScreenDelayMs = 1400;
 constexpr std::uint32_t kJumpTimeoutMs = 15000;
 constexpr std::int32_t kGuiFilterPause = 6;
 constexpr std::uint32_t kNowLoadingBit = 4;
+// The restart's now-loading plate, which the escape's script takes down.
+constexpr std::uint32_t kRestartLoadingBit = 1;
 constexpr std::int32_t kZoneTimerB = 110;
 constexpr std::int32_t kZoneMain = 100;
 constexpr std::int32_t kMainStateSystemEnd = 11;
@@ -746,17 +748,22 @@ std::int32_t ZoneStateAction::encountBackStep() {
                 w.step = 4;
                 break;
             }
-            services_->showNowLoading(2, 1);
+            services_->showNowLoading(2, kRestartLoadingBit);
             services_->muteSystemBuses(true);
             w.restart = true;
             if (!services_->scriptModeB() && !services_->scriptMode6() && services_->difficulty() != 0)
                 advanceWorldClock();
             if (!services_->scriptModeB()) {
-                if (!services_->eventFlag("flg_plyinfo_esc")) {
-                    services_->setEventFlag("flg_plyinfo_esc", true);
-                    services_->queueSafeActionScript("_sys_esc_call");
+                const bool first = !services_->eventFlag("flg_plyinfo_esc");
+                if (first) services_->setEventFlag("flg_plyinfo_esc", true);
+                const char* const script = first ? "_sys_esc_call" : "_sys_esc_call2";
+                if (services_->scriptExists(script)) {
+                    services_->queueSafeActionScript(script);
                 } else {
-                    services_->queueSafeActionScript("_sys_esc_call2");
+                    // Nobody else takes the plate down: the field would play on under it for good.
+                    reportDataProblem("[Zone] the escape's script <%s> is missing: the field comes back without it",
+                                      script);
+                    services_->hideNowLoading(kRestartLoadingBit);
                 }
             } else if (w.scene != 5600 && w.scene != 5700) {
                 services_->startSceneEvent("syu_tFstBtR", "");

@@ -116,6 +116,12 @@ public:
     bool eventFlag(const char*) override { return escFlag; }
     void setEventFlag(const char*, bool on) override { escFlag = on; }
     void queueSafeActionScript(const char* name) override { safeScripts.push_back(name); }
+    bool scriptExists(const char* name) override {
+        return std::find(missingScripts.begin(), missingScripts.end(), name) == missingScripts.end();
+    }
+    // The now-loading plate's request bits as the zone leaves them.
+    void showNowLoading(std::int32_t, std::uint32_t requestBit) override { loadingBits |= requestBit; }
+    void hideNowLoading(std::uint32_t requestBit) override { loadingBits &= ~requestBit; }
     std::int32_t restartPlacements() override { return 1; }
     bool partyJumpDone() override { return jumpDone; }
     bool playerSpecialPause() override { return specialPause; }
@@ -229,6 +235,8 @@ public:
     std::int64_t clock = 0;
     bool escFlag = false;
     std::vector<std::string> safeScripts;
+    std::vector<std::string> missingScripts;
+    std::uint32_t loadingBits = 0;
     bool jumpDone = true;
     bool specialPause = false;
     std::vector<std::string> edges;
@@ -598,6 +606,48 @@ TEST_F(ZoneActionTest, EscapeQueuesTheFirstCallThenTheSecond) {
     encounterToBattle(machine);
     battleToField(machine);
     EXPECT_EQ(services.safeScripts, (std::vector<std::string>{"_sys_esc_call", "_sys_esc_call2"}));
+}
+
+// The escape's plate waits for its script to take it down; a script the data lacks never would:
+// one line names it, the plate goes and the field comes back to play, with nothing queued that
+// would hold the heroine's input.
+TEST_F(ZoneActionTest, AnEscapeWhoseScriptIsMissingNamesItAndTakesThePlateDown) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> missing;
+        std::vector<std::string> queued;
+        std::uint32_t plateBits;
+    };
+    const Case cases[] = {
+        {"both scripts there", {}, {"_sys_esc_call", "_sys_esc_call2"}, 1},
+        {"the first one missing", {"_sys_esc_call"}, {"_sys_esc_call2"}, 1},
+        {"both missing", {"_sys_esc_call", "_sys_esc_call2"}, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        services = Services{};
+        prepareRecord();
+        services.result = 0;
+        services.missingScripts = c.missing;
+        z::ZoneStateMachine machine(&services);
+        plat::os::testing::DebugOutputCapture capture;
+        encounterToBattle(machine);
+        battleToField(machine);
+        const bool firstMissing = !c.missing.empty();
+        EXPECT_EQ(services.loadingBits & 1u, firstMissing ? 0u : 1u);
+        EXPECT_EQ(machine.getStateValue(), z::STATE_FIELD_IDLE);
+        services.loadingBits = 0;
+        encounterToBattle(machine);
+        battleToField(machine);
+        EXPECT_EQ(services.safeScripts, c.queued);
+        EXPECT_EQ(services.loadingBits & 1u, c.plateBits);
+        const std::string text = capture.Text();
+        for (const std::string& name : {std::string("_sys_esc_call"), std::string("_sys_esc_call2")}) {
+            const bool missing = std::find(c.missing.begin(), c.missing.end(), name) != c.missing.end();
+            const std::string line = "[Zone] the escape's script <" + name + "> is missing";
+            EXPECT_EQ(text.find(line) != std::string::npos, missing) << name << "\n" << text;
+        }
+    }
 }
 
 TEST_F(ZoneActionTest, BadRestartPointsAreReportedAndTheRoadGoesOn) {
