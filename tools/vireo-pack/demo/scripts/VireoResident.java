@@ -46,6 +46,7 @@ public class VireoResident {
     static final int TRIGGER_NEW_GAME = 7;
     static final int TRIGGER_LOAD_GAME = 8;
     static final int TRIGGER_ENTER_ZONE = 19;
+    static final int TRIGGER_SYSTEM_END = 14;
     static final int TOUR_BIT = 178;
     static final int HUB_JUMP_BIT = 180;
     static final int TITLE_VIEWER_BIT = 182;
@@ -68,6 +69,7 @@ public class VireoResident {
 
     static boolean hubLeft;
     static boolean hubJumped;
+    static boolean quitToTitle;
     static int logoFrames;
     static int titleLogo = -1;
     static int titleMenu = -1;
@@ -128,6 +130,12 @@ public class VireoResident {
     }
 
     static void leaveHub() {
+        if (quitToTitle) {
+            // A game the player quit comes back through the hub: on to the logo and the title.
+            quitToTitle = false;
+            Game.sendMainTrigger(TRIGGER_START, 0, "");
+            return;
+        }
         if (hubLeft) return;
         hubLeft = true;
         if (Game.isDebugOptionFlagSet(HUB_JUMP_BIT)) {
@@ -407,6 +415,19 @@ public class VireoResident {
         // The field menu shows its clock beside the map (once the clock is unlocked).
         Window.setFieldMenuShown(true);
         Game.raiseSignal(FIELD_SIGNAL);
+        return 0;
+    }
+
+    // Script ids "_sys_esc_call" and "_sys_esc_call2": a battle left from its pause (the first
+    // time and every time after). The demo's pause asks "Quit to the title?": the field that came
+    // back under the restart's now-loading plate ends, and once the game is disposed of the hub
+    // leaves for the logo and the title. A game the hub jumped into has no title to go back
+    // to (the main state stays the hub's): there the field goes on.
+    public static int onEscape(String caller) {
+        Window.hideZoneNowLoading();
+        if (Game.getMainState() != STATE_ZONE) return 0;
+        quitToTitle = true;
+        Game.sendMainTrigger(TRIGGER_SYSTEM_END, 0, "");
         return 0;
     }
 

@@ -2213,6 +2213,69 @@ TEST_F(ProgramBattleAbilityOnXvfb, TheAbilitiesTabUsesHerSlowTimeAndEndsThePause
     EXPECT_EQ(text.find("[STATE_BATTLE_IDLE] -> [STATE_BATTLE_UNINIT]"), std::string::npos) << text;
 }
 
+// The battle pause's select (F1) asks "Quit to the title?"; Yes leaves the battle as an escape:
+// the zone brings the field back under the restart's now-loading plate and queues the escape's
+// script, which the demo has take the plate down and end the game. The game is disposed of, the
+// hub goes on through the logo to the title, whose menu takes input again, and a new game from
+// it reaches the field once more. A game from the title (the hub's jump has no title to return to).
+class ProgramQuittingOnXvfb : public ProgramBattleAbilityOnXvfb {
+protected:
+    std::vector<std::string> environment() const override { return {"VIREO_DEBUG_LOG=1"}; }
+};
+
+TEST_F(ProgramQuittingOnXvfb, QuitToTheTitleFromTheBattlePauseReachesTheTitleAndANewGameStartsAgain) {
+    Geometry shown;
+    const unsigned long window = settledWindow(&shown);
+    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
+    ASSERT_TRUE(startNewGame(window)) << output();
+    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
+        << output();
+    ASSERT_TRUE(fieldRestsWithTheDemoEnemy());
+    ASSERT_TRUE(walkIntoTheEncounter(window));
+    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_BATTLE_INIT] -> [STATE_BATTLE_IDLE]\n"))
+        << output();
+    // The first pause holds the items tutorial, which takes no select: its potion first.
+    ASSERT_TRUE(pauseUntilListed(window)) << seen << output();
+    ASSERT_TRUE(pressUntilResumed(window, "Return", output().size())) << output();
+    ASSERT_TRUE(pauseUntilListed(window)) << seen << output();
+    const std::size_t paused = output().size();
+    ASSERT_TRUE(pressUntil(window, "F1", "addProduct: #BackToTitleMsg", paused)) << output().substr(paused);
+    const std::size_t asked = output().find("addProduct: #BackToTitleMsg", paused);
+    // Its cursor starts on No.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500 * kSlowdown));
+    press(window, "Up");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(pressUntil(window, "Return", "[ZoneState] zone state change [STATE_BATTLE_IDLE] -> [STATE_BATTLE_UNINIT]\n",
+                           asked, 5, 3))
+        << output().substr(asked);
+    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_ENCOUNT_BACK] -> [STATE_FIELD_IDLE]\n", asked))
+        << output().substr(asked);
+    ASSERT_TRUE(waitForOutput("[cinema] createCinema <_sys_esc_call>", asked)) << output().substr(asked);
+    // The game ends and is disposed of (a burst of the loader's lines may crowd some of these
+    // out of the log: the road is read from the hub on).
+    const std::size_t escaped = output().find("[cinema] createCinema <_sys_esc_call>", asked);
+    ASSERT_TRUE(waitForOutput("main state change [STATE_DEBUG_MENU] -> [STATE_SHOW_LOGO]\n", escaped))
+        << output().substr(escaped);
+    const std::size_t ended = output().find("main state change [STATE_DEBUG_MENU] -> [STATE_SHOW_LOGO]", escaped);
+    ASSERT_TRUE(waitForOutput("main state change [STATE_SHOW_LOGO] -> [STATE_TITLE]\n", ended)) << output().substr(ended);
+    const std::size_t titled = output().find("main state change [STATE_SHOW_LOGO] -> [STATE_TITLE]", ended);
+    ASSERT_TRUE(waitForOutput("[GUI] title menu: takes input\n", titled)) << output().substr(titled);
+    EXPECT_EQ(output().find("[Zone] the escape's script", asked), std::string::npos) << output().substr(asked);
+    // The title's logo shows, and no field is left under it.
+    EXPECT_TRUE(pollFrames(std::chrono::seconds(30), [&] {
+        const Look& look = looks.back();
+        return look.titleLogo > 1000 && look.sky < 0.01 && look.ground < 0.01;
+    })) << seen;
+    ASSERT_TRUE(startNewGame(window, titled)) << output().substr(titled);
+    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n", titled))
+        << output().substr(titled);
+    const long again = looks.back().number;
+    ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(again, std::chrono::seconds(1)); }))
+        << "the field did not come to rest again:\n"
+        << seen << output();
+    EXPECT_TRUE(looks.back().world()) << seen;
+}
+
 // The demo as it stands can be lost: in the road's battle the heroine does nothing, the wisp
 // comes up to her and bites her again and again (its damage numbers pop over her), her HP runs
 // out, the demo's battle scene gives the loss, and the way back takes the defeat's road into
