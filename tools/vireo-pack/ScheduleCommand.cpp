@@ -460,12 +460,15 @@ int scheduleCommand(const char* textPath, const char* outPath) {
                 return refuseText(textPath, &line, "the sound number must be 0 or more");
             if (!parseWholeWord(w[5], 0, kLongestVolume, &volume))
                 return refuseText(textPath, &line, "the volume must be 0 to 4294967295 percent");
-            // End at 16, resource at 20, sound at 24, volume at 28; no other actor, no element.
+            // End at 16, resource at 20, sound at 24, volume at 28, pitch at 32; no other actor, no element.
             cuttest::Bytes extra(44, 0);
             cuttest::Put32(extra, 0, std::uint32_t(end));
             cuttest::Put32(extra, 4, std::uint32_t(ids.indexOf(w[3], sound::cut::kCutSoundType)));
             cuttest::Put32(extra, 8, std::uint32_t(sound));
             cuttest::Put32(extra, 12, std::uint32_t(volume));
+            // Pitch at 32: the sound's pitch factor, set as the clip starts; 0 would stop the
+            // voice's playback (no tone), 1 plays it as recorded.
+            cuttest::Put32(extra, 16, 1);
             cuttest::Put16(extra, 32, 0xffff);
             cuttest::Put16(extra, 34, 0xffff);
             record = cuttest::ClipRecord(kSoundClip, 0, start, index, extra);
