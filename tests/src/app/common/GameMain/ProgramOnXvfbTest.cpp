@@ -1190,6 +1190,40 @@ TEST_F(ProgramResizingOnXvfb, AResizedWindowKeepsThePicturesAspectBetweenBlackBa
     EXPECT_FALSE(ended()) << output();
 }
 
+// The frames of a sound file the game writes (--sound) so far: a 44-byte header, then two
+// floats a frame.
+std::uint64_t soundFramesWritten(const std::string& path) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    return error || size < 44 ? 0 : (size - 44) / 8;
+}
+// The amplitude of a tone of that frequency in the left channel over frames [from, to) of the
+// file (Goertzel); -1 when the file holds fewer frames.
+double soundToneAmplitude(const std::string& path, double hertz, std::uint64_t from, std::uint64_t to) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<float> frames(std::size_t(to - from) * 2);
+    in.seekg(std::streamoff(44 + from * 8));
+    if (!in.read(reinterpret_cast<char*>(frames.data()), std::streamsize(frames.size() * sizeof(float))))
+        return -1.0;
+    const double w = 2.0 * M_PI * hertz / 48000.0, c = 2.0 * std::cos(w);
+    double s1 = 0.0, s2 = 0.0;
+    for (std::size_t i = 0; i < frames.size(); i += 2) {
+        const double s0 = frames[i] + c * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    const double power = std::max(0.0, s1 * s1 + s2 * s2 - c * s1 * s2);
+    return 2.0 * std::sqrt(power) / double(frames.size() / 2);
+}
+// The loudest tenth of a second of the tones over frames [from, to) of the file.
+double soundLoudest(const std::string& path, std::initializer_list<double> tones, std::uint64_t from,
+                    std::uint64_t to) {
+    double level = 0.0;
+    for (std::uint64_t at = from; at + 4800 <= to; at += 2400)
+        for (double hertz : tones) level = std::max(level, soundToneAmplitude(path, hertz, at, at + 4800));
+    return level;
+}
+
 // The same road straight from the hub into the field, with what it plays written to a WAV file.
 class ProgramHearingOnXvfb : public ProgramWalkingOnXvfb {
 protected:
@@ -1201,29 +1235,9 @@ protected:
     }
     std::vector<std::string> environment() const override { return {"VIREO_DEBUG_LOG=1", "VIREO_HUB=zone"}; }
 
-    // The frames of the sound file so far (a 44-byte header, then two floats a frame).
-    std::uint64_t framesWritten() const {
-        std::error_code error;
-        const std::uintmax_t size = std::filesystem::file_size(folder + "/sound.wav", error);
-        return error || size < 44 ? 0 : (size - 44) / 8;
-    }
-    // The amplitude of a tone of that frequency in the left channel over frames [from, to) of
-    // the file (Goertzel); -1 when the file holds fewer frames.
+    std::uint64_t framesWritten() const { return soundFramesWritten(folder + "/sound.wav"); }
     double toneAmplitude(double hertz, std::uint64_t from, std::uint64_t to) const {
-        std::ifstream in(folder + "/sound.wav", std::ios::binary);
-        std::vector<float> frames(std::size_t(to - from) * 2);
-        in.seekg(std::streamoff(44 + from * 8));
-        if (!in.read(reinterpret_cast<char*>(frames.data()), std::streamsize(frames.size() * sizeof(float))))
-            return -1.0;
-        const double w = 2.0 * M_PI * hertz / 48000.0, c = 2.0 * std::cos(w);
-        double s1 = 0.0, s2 = 0.0;
-        for (std::size_t i = 0; i < frames.size(); i += 2) {
-            const double s0 = frames[i] + c * s1 - s2;
-            s2 = s1;
-            s1 = s0;
-        }
-        const double power = std::max(0.0, s1 * s1 + s2 * s2 - c * s1 * s2);
-        return 2.0 * std::sqrt(power) / double(frames.size() / 2);
+        return soundToneAmplitude(folder + "/sound.wav", hertz, from, to);
     }
     // The window (in *window) once the field has come to rest and the zone's buses are up.
     void fieldAtRest(unsigned long* window) {
@@ -1238,12 +1252,8 @@ protected:
         // The zone's buses come up over 1.25 s once the field has started.
         std::this_thread::sleep_for(std::chrono::seconds(2));
     }
-    // The loudest tenth of a second of the tones over frames [from, to).
     double loudest(std::initializer_list<double> tones, std::uint64_t from, std::uint64_t to) const {
-        double level = 0.0;
-        for (std::uint64_t at = from; at + 4800 <= to; at += 2400)
-            for (double hertz : tones) level = std::max(level, toneAmplitude(hertz, at, at + 4800));
-        return level;
+        return soundLoudest(folder + "/sound.wav", tones, from, to);
     }
 };
 
@@ -2957,6 +2967,21 @@ TEST_F(ProgramSavingOnXvfb, AChestSheOpenedIsStillOpenAfterSaveQuitAndContinue) 
     EXPECT_EQ(output().find("fatal", field), std::string::npos) << output().substr(field);
 }
 
+// A new game's road with what it plays written to a WAV file.
+class ProgramWelcomingOnXvfb : public ProgramSavingOnXvfb {
+protected:
+    std::vector<std::string> arguments() const override {
+        std::vector<std::string> a = ProgramSavingOnXvfb::arguments();
+        a.push_back("--sound");
+        a.push_back(folder + "/sound.wav");
+        return a;
+    }
+    std::uint64_t framesWritten() const { return soundFramesWritten(folder + "/sound.wav"); }
+    double loudest(std::initializer_list<double> tones, std::uint64_t from, std::uint64_t to) const {
+        return soundLoudest(folder + "/sound.wav", tones, from, to);
+    }
+};
+
 // The settlement's welcome: walking west into the settlement the heroine enters the event box
 // at its entrance, which runs the welcome's script as a script cinema once the field is idle;
 // the script sets its flag and plays the welcome cutscene, whose data is loaded for it and let
@@ -2964,10 +2989,14 @@ TEST_F(ProgramSavingOnXvfb, AChestSheOpenedIsStillOpenAfterSaveQuitAndContinue) 
 // character, a traveller the cinema makes for it, stands in the beacon while it plays and
 // leaves the scene with the cutscene's end. After it the field is hers again: she walks on to the first chest. Out and in again runs
 // nothing; saved with the flag, quit and continued, walking out and in runs nothing either.
-TEST_F(ProgramSavingOnXvfb, TheSettlementsWelcomeRunsTheFirstTimeSheWalksInAndNeverAgainNorAfterContinue) {
+TEST_F(ProgramWelcomingOnXvfb, TheSettlementsWelcomeRunsTheFirstTimeSheWalksInAndNeverAgainNorAfterContinue) {
     constexpr const char* kWelcome = "[cinema] createCinema <ev_settle_in> ";
     unsigned long window = 0;
     ASSERT_NO_FATAL_FAILURE(enterTheFieldByTheChest(&window));
+    // The field at rest by the chest: a second of what it plays before the welcome.
+    const std::uint64_t restFrom = framesWritten();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const std::uint64_t restTo = framesWritten();
     const std::size_t walked = output().size();
     EXPECT_EQ(output().find(kWelcome), std::string::npos) << "the welcome ran before she walked in";
     ASSERT_TRUE(holdUntil(window, "d", "[OVERLAP_ENTER] <", walked)) << output().substr(walked);
@@ -2985,6 +3014,7 @@ TEST_F(ProgramSavingOnXvfb, TheSettlementsWelcomeRunsTheFirstTimeSheWalksInAndNe
     // its start to its end differ from the field camera's before it at the same place, and once
     // it has ended the field camera shows her there again.
     ASSERT_TRUE(waitForOutput("Normal PLAY cut scene scheduler\n", played)) << output().substr(played);
+    const std::uint64_t cutFrom = framesWritten();
     readNewFrames();
     ASSERT_FALSE(looks.empty());
     const Look fieldView = looks.back();
@@ -2995,6 +3025,7 @@ TEST_F(ProgramSavingOnXvfb, TheSettlementsWelcomeRunsTheFirstTimeSheWalksInAndNe
     EXPECT_NE(output().find(" wgat_traveller c001\n", output().find("createModel took ", played)), std::string::npos)
         << output().substr(played);
     ASSERT_TRUE(waitForOutput("END cut scene scheduler\n", played)) << output().substr(played);
+    const std::uint64_t cutTo = framesWritten();
     readNewFrames();
     const long cutEnded = looks.back().number;
     // It went with the cutscene's unbind, before the end: its record and its scene actor.
@@ -3047,6 +3078,12 @@ TEST_F(ProgramSavingOnXvfb, TheSettlementsWelcomeRunsTheFirstTimeSheWalksInAndNe
     EXPECT_EQ(output().find("no schedule data of the cutscene", welcome), std::string::npos) << output().substr(welcome);
     // The cutscene's sound bank loaded with it: its sound clip found it.
     EXPECT_EQ(output().find("<種別 hxqf>", welcome), std::string::npos) << output().substr(welcome);
+    // And it is heard: the traveller's tone (550 Hz) rings while the cutscene plays, well above
+    // what the field at rest plays at that pitch.
+    ASSERT_GT(restTo, restFrom + 24000) << "the sound file did not grow";
+    const double atRest = loudest({550.0}, restFrom, restTo), cutTone = loudest({550.0}, cutFrom, cutTo);
+    EXPECT_GT(cutTone, 0.01) << "the cutscene's tone was not heard (at rest " << atRest << ")";
+    EXPECT_GT(cutTone, 5.0 * atRest) << "the cutscene's tone stood no higher than the field at rest";
     // The field is hers again: she walks on to the first chest, whose sign shows.
     const std::size_t after = output().size();
     ASSERT_TRUE(holdUntil(window, "d", ": $fld_act_open\n", after)) << output().substr(after);
