@@ -84,8 +84,14 @@ public:
     std::uint32_t operationBlockBits() const;
     void setModeWord(std::uint32_t word);
     std::uint32_t getModeWord() const;
-    // The state word's bits (two words), under the spin lock. Bit 5: a field event runs.
-    static constexpr std::int32_t kStateEventRunning = 5;
+    // The state word's bits (two words), under the spin lock. Every reader and writer outside
+    // takes its number from here: the player's weapon-draw and warp requests are the first two,
+    // so the zone's encounter and battle status keep to bits of their own.
+    static constexpr std::int32_t kStateDraw = 0;          // the weapon-draw request
+    static constexpr std::int32_t kStateWarp = 1;          // the warp request (with the warp matrix)
+    static constexpr std::int32_t kStateEventRunning = 5;  // a field event runs
+    static constexpr std::int32_t kStateEncount = 29;      // the zone's encounter runs
+    static constexpr std::int32_t kStateBattle = 30;       // the zone's battle runs
     void setStateBit(std::int32_t bit, bool on);  // a bit past the words is ignored
     bool getStateBit(std::int32_t bit) const;
     std::uint32_t stateWord() const;  // the first word, bits 0..31
@@ -246,7 +252,6 @@ public:
     // The leader's warp: the matrix is stored and state bit 1 set under one hold of the spin
     // lock; the player's object controller takes the matrix and clears the bit on its next
     // update.
-    static constexpr std::int32_t kStateWarp = 1;
     void requestWarp(const Matrix44& matrix);
     Matrix44 warpMatrix() const;
     // The start matrix from the matrix, or from the position marker's three matrices when the

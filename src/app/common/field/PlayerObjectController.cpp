@@ -1,3 +1,4 @@
+#include <app/common/field/FieldInterface.h>
 #include <app/common/field/PlayerController.h>
 #include <app/common/field/PlayerObjectController.h>
 #include <app/common/field/PlayerTuning.h>
@@ -12,7 +13,8 @@ namespace vireo::field {
 namespace {
 constexpr std::uint32_t kModeScriptedInput = 1u << 1, kModeRightStickAsIs = 1u << 2,
                         kModeCameraFree = 1u << 17;
-constexpr std::int32_t kStateDraw = 0, kStateWarp = 1, kStateCameraReset = 8, kStateCameraRefresh = 10,
+constexpr std::int32_t kStateDraw = FieldInterface::kStateDraw, kStateWarp = FieldInterface::kStateWarp,
+                       kStateCameraReset = 8, kStateCameraRefresh = 10,
                        kStateCameraChanged = 20, kStateWeaponDrawn = 35;
 constexpr std::int32_t kFlagDrawRelease = 2, kFlagDrawRefused = 3, kFlagSheetFlagsSet = 9,
                        kFlagFreshTransform = 10;

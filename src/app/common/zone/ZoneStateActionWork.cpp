@@ -30,8 +30,6 @@ constexpr std::int32_t kZoneTimerB = 110;
 constexpr std::int32_t kZoneMain = 100;
 constexpr std::int32_t kMainStateSystemEnd = 11;
 constexpr std::int32_t kMainTriggerEnd = 14;
-constexpr std::int32_t kFieldEncountBit = 0;
-constexpr std::int32_t kFieldBattleBit = 1;
 constexpr std::int32_t kBattleSceneFallback = 1;
 constexpr std::int32_t kBattleSceneNoFade = 8601;
 constexpr std::uint32_t kRestartPauseFlags = 3;
@@ -403,7 +401,7 @@ std::int32_t ZoneStateAction::encountStep() {
             break;
         case 6:
             debugPrintf("[Zone] player stop\n");
-            services_->setFieldStatusBit(kFieldEncountBit, true);
+            services_->setFieldEncountStatus(true);
             w.enemy = services_->stopTouchedEnemy();
             if (w.enemy >= 0) w.instance = services_->enemyLayoutInstance(w.enemy);
             if (w.instance >= 0) {
@@ -515,7 +513,7 @@ std::int32_t ZoneStateAction::runBattleBegin(ZoneActionRecord& r) {
     const auto timer = services_->currentZone() == kZoneTimerB ? ZoneStateMachine::kTimerB : ZoneStateMachine::kTimerA;
     switch (r.step) {
     case 0:
-        services_->setFieldStatusBit(kFieldBattleBit, true);
+        services_->setFieldBattleStatus(true);
         battle_ = ZoneFieldBattleRecord{};
         services_->readFieldBattleRecord(&battle_);
         services_->postSceneCommand(209, 5, 1.0f, 0.0f);
@@ -558,7 +556,7 @@ std::int32_t ZoneStateAction::runBattleBegin(ZoneActionRecord& r) {
         return 0;
     default:
         encountFilterAfter();
-        services_->setFieldStatusBit(kFieldEncountBit, false);
+        services_->setFieldEncountStatus(false);
         services_->setBattleReady(false);
         return kDone;
     }
@@ -650,7 +648,7 @@ std::int32_t ZoneStateAction::runBattleEnd(ZoneActionRecord& r) {
         if (services_->battleFinished()) r.step = 13;
         return 0;
     default:
-        services_->setFieldStatusBit(kFieldBattleBit, false);
+        services_->setFieldBattleStatus(false);
         // The result screen's sequence ends its filter only once the result may close; with the
         // field back nothing of the battle holds it any longer.
         services_->setResultBusy(false);

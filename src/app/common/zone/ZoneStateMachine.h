@@ -233,7 +233,9 @@ public:
     virtual void setBattleReady(bool /*on*/) {}
 
     // Field, its player, party and objects.
-    virtual void setFieldStatusBit(std::int32_t /*bit*/, bool /*on*/) {}
+    // The field's encounter and battle status (bits of its status word the field numbers).
+    virtual void setFieldEncountStatus(bool /*on*/) {}
+    virtual void setFieldBattleStatus(bool /*on*/) {}
     virtual void setOperationBlock(std::int32_t /*bit*/, bool /*on*/) {}
     virtual void setOperationLockBit(bool /*on*/) {}
     virtual void changePartyAiCounter(std::int32_t /*delta*/) {}

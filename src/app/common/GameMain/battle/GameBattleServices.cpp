@@ -314,10 +314,20 @@ void GameBattleServices::sendFieldDrop(const FixedName& item, std::int32_t, cons
         if (said.First()) debugPrintf("[battle] no field: the drop <%s> is not laid\n", item.c_str());
         return;
     }
+    // A field battle's stage stands at the world's origin (the database gives it no battle space
+    // of its own), while the party comes back at the touched enemy's place: the drop lies there,
+    // as far off that place as it fell off the stage's centre.
+    float at[4] = {position[0], position[1], position[2], 1.0f};
+    if (const db::FieldBattleApi* api = db::FieldBattleApi::instance(); api != nullptr && api->isEncounterValid()) {
+        const auto& place = api->getEncounter().objectMatrix.row[3];
+        at[0] += place.x;
+        at[1] += place.y;
+        at[2] += place.z;
+    }
     // The field's drop count is the item's presence: one lies on the ground.
-    objects->itemDrops().dropRareItem(position, item, 0, 0);
-    debugPrintf("[battle] <%s> dropped at (%.2f, %.2f, %.2f)\n", item.c_str(), double(position[0]),
-                double(position[1]), double(position[2]));
+    objects->itemDrops().dropRareItem(at, item, 0, 0);
+    debugPrintf("[battle] <%s> dropped at (%.2f, %.2f, %.2f)\n", item.c_str(), double(at[0]), double(at[1]),
+                double(at[2]));
 }
 
 namespace {

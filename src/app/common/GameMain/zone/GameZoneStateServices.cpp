@@ -579,8 +579,14 @@ std::uint32_t GameZoneStateServices::fieldStatusWord() {
     return root ? root->stateWord() : 0;
 }
 
-void GameZoneStateServices::setFieldStatusBit(std::int32_t bit, bool on) {
-    if (field::FieldInterface* root = field::FieldInterface::getInstance()) root->setStateBit(bit, on);
+void GameZoneStateServices::setFieldEncountStatus(bool on) {
+    if (field::FieldInterface* root = field::FieldInterface::getInstance())
+        root->setStateBit(field::FieldInterface::kStateEncount, on);
+}
+
+void GameZoneStateServices::setFieldBattleStatus(bool on) {
+    if (field::FieldInterface* root = field::FieldInterface::getInstance())
+        root->setStateBit(field::FieldInterface::kStateBattle, on);
 }
 
 void GameZoneStateServices::setFieldHubFlag(bool on) {

@@ -231,9 +231,12 @@ public:
     bool teleportRequested() override;
     // The field root's frame serial (0 without a root).
     std::uint32_t fieldFrameSerial() override;
-    // The field root's status word (encounter bit 0, battle bit 1, ...); 0 without a root.
+    // The field root's status word (its first 32 bits); 0 without a root.
     std::uint32_t fieldStatusWord() override;
-    void setFieldStatusBit(std::int32_t bit, bool on) override;
+    // The encounter and battle bits of that word, at the numbers the field root gives them;
+    // nothing without a root.
+    void setFieldEncountStatus(bool on) override;
+    void setFieldBattleStatus(bool on) override;
     void stopTalkAndPrompts() override;
     // The field population through the field object manager (nothing without one): the
     // runner's population counter stops and restarts it, and the encounter releases the NPC

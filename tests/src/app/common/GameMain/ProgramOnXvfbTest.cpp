@@ -32,6 +32,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -2076,14 +2077,18 @@ TEST_F(ProgramBattleOnXvfb, WalkingIntoTheDemoEnemyStartsTheBattleAndConfirmUses
     }
     ASSERT_TRUE(waitForOutput("A-ObjectNpc      :  - pm_faoF99_1000\n", fightStart)) << output().substr(fightStart);
     ASSERT_TRUE(waitForOutput(" pm_faoF99_1000 f066\n", fightStart)) << output().substr(fightStart);
-    // The party stays where the battle left her: standing there takes nothing.
+    // The party stays where the battle left her, at the wisp's place the way back put her:
+    // no warp moved her from there (the battle's status is no warp request), and standing
+    // there takes nothing.
     float herX = 0.0f, herY = 0.0f, herZ = 0.0f;
     {
-        ASSERT_TRUE(waitForOutput("[Player] after the warp at (", fightStart)) << output().substr(fightStart);
         const std::string said = output();
-        ASSERT_EQ(std::sscanf(said.c_str() + said.find("[Player] after the warp at (", fightStart),
-                              "[Player] after the warp at (%f, %f, %f)", &herX, &herY, &herZ),
-                  3);
+        const char* placed = "[Zone] the party is placed at the enemy's place <auto_00001_00> (";
+        const std::size_t line = said.find(placed, fightStart);
+        ASSERT_NE(line, std::string::npos) << said.substr(fightStart);
+        ASSERT_EQ(std::sscanf(said.c_str() + line + std::strlen(placed), "%f, %f, %f)", &herX, &herY, &herZ), 3)
+            << said.substr(line, 120);
+        EXPECT_EQ(said.find("[Player] warp to (", fightStart), std::string::npos) << said.substr(fightStart);
     }
     std::this_thread::sleep_for(std::chrono::seconds(2));
     EXPECT_EQ(output().find("[Treasure] she picks up", fightStart), std::string::npos) << output().substr(fightStart);

@@ -150,6 +150,9 @@ public:
         edges.push_back((on ? "lock+" : "lock-") + std::to_string(value));
     }
     void stopPopulation(bool on) override { edges.push_back(on ? "population+" : "population-"); }
+    // The field's encounter and battle status, in the order the road writes them.
+    void setFieldEncountStatus(bool on) override { statuses.push_back(on ? "encount+" : "encount-"); }
+    void setFieldBattleStatus(bool on) override { statuses.push_back(on ? "battle+" : "battle-"); }
     void releaseNpcSet() override { ++npcSetReleases; }
     std::int32_t npcSetReleases = 0;
 
@@ -240,6 +243,7 @@ public:
     bool jumpDone = true;
     bool specialPause = false;
     std::vector<std::string> edges;
+    std::vector<std::string> statuses;
     std::int32_t restartPoint = -1;
     bool restartScript = false;
     bool restartPlaces = true;
@@ -355,6 +359,9 @@ TEST_F(ZoneActionTest, WinOnTheCameraPathRunsTheWholeRoadBackToFieldIdle) {
     // Each counter reached the field once on and once off.
     EXPECT_EQ(services.edges, (std::vector<std::string>{"lock+1", "suspend+", "population+", "population-", "lock-1",
                                                        "suspend-"}));
+    // The player stop raises the encounter status and the battle's begin its own; the encounter
+    // closes once the battle stands, the battle's status when its end is through.
+    EXPECT_EQ(services.statuses, (std::vector<std::string>{"encount+", "battle+", "encount-", "battle-"}));
     // The touched enemy is held still and gets its own factor back; the gauge is full again
     // and the time-out is checked once the deny counter is back.
     EXPECT_EQ(services.speedFactors, (std::vector<float>{-1.0f, 0.75f}));
@@ -427,6 +434,7 @@ TEST_F(ZoneActionTest, DirectRecordSkipsPlayerStopEnemyActionAndCamera) {
     EXPECT_NE(text.find("[Zone] play encountfilter before\n"), std::string::npos);
     EXPECT_EQ(services.denyValue, startDeny);
     EXPECT_TRUE(services.speedFactors.empty());  // no enemy was stopped
+    EXPECT_EQ(services.statuses, (std::vector<std::string>{"battle+", "encount-", "battle-"}));
 }
 
 // The encounter releases the NPC set activated for the field once, on its way into the battle.

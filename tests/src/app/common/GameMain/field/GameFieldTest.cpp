@@ -21,6 +21,7 @@
 #include <app/common/sound/BgmManager.h>
 #include <app/common/sound/GeneralSe.h>
 #include <app/common/field/FieldApiFrame.h>
+#include <app/common/field/FieldApiPlayer.h>
 #include <app/common/field/FieldBGMPriorityManager.h>
 #include <app/common/field/FieldCameraController.h>
 #include <app/common/field/FieldCameraServices.h>
@@ -247,23 +248,37 @@ TEST_F(GameFieldTest, TheRunningClockGoesIntoTheDatabaseAndTheNextZoneGoesOnFrom
     clock.setTime(before);
 }
 
-// The zone's encounter and battle bits go into the field root's status word it reads back.
+// The zone's encounter and battle status go into the field root's status word at the bits the
+// root numbers, which it reads back; neither is the player's weapon-draw or warp request.
 TEST_F(GameFieldTest, TheZoneWritesAndReadsTheFieldsStatusWord) {
+    using field::FieldInterface;
     GameZoneStateServices game(nullptr);
-    game.setFieldStatusBit(0, true);  // no root: nothing, and the word reads 0
+    game.setFieldEncountStatus(true);  // no root: nothing, and the word reads 0
+    game.setFieldBattleStatus(true);
     EXPECT_EQ(0u, game.fieldStatusWord());
     zone::ZoneInterface zones(nullptr, &state_, &services_);
     startGameField(&zones);
+    FieldInterface* root = FieldInterface::getInstance();
+    const std::uint32_t encount = 1u << FieldInterface::kStateEncount, battle = 1u << FieldInterface::kStateBattle;
     struct Case {
-        std::int32_t bit;
+        bool encounter;  // which status the step writes
         bool on;
         std::uint32_t word;
     };
-    for (const Case& c : {Case{0, true, 0x1u}, Case{1, true, 0x3u}, Case{4, true, 0x13u}, Case{0, false, 0x12u},
-                          Case{40, true, 0x12u}, Case{-1, true, 0x12u}}) {
-        game.setFieldStatusBit(c.bit, c.on);
-        EXPECT_EQ(c.word, game.fieldStatusWord()) << c.bit;
+    for (const Case& c : {Case{true, true, encount}, Case{false, true, encount | battle},
+                          Case{true, false, battle}, Case{false, false, 0u}}) {
+        if (c.encounter)
+            game.setFieldEncountStatus(c.on);
+        else
+            game.setFieldBattleStatus(c.on);
+        EXPECT_EQ(c.word, game.fieldStatusWord()) << c.encounter << c.on;
+        EXPECT_FALSE(root->getStateBit(FieldInterface::kStateDraw)) << c.encounter << c.on;
+        EXPECT_FALSE(root->getStateBit(FieldInterface::kStateWarp)) << c.encounter << c.on;
     }
+    // The bits the zone tests (0 and 4) read back as the field set them.
+    root->setStateBit(4, true);
+    root->setStateBit(0, true);
+    EXPECT_EQ(0x11u, game.fieldStatusWord());
     stopGameField(&zones);
 }
 
@@ -820,6 +835,70 @@ TEST_F(GameFieldCameraTest, TheStartedFieldLooksAtTheHeroineThroughTheFieldCamer
     scene::api::GetObjectMatrix(camera->cameraObject(), &world);
     EXPECT_LT(world[3].z, 6.0f - 2.0f);
     EXPECT_NEAR(world[3].x, 4.0f, 0.1f);
+    stopGameField(&zones);
+}
+
+// A battle's begin and end through the game's zone services raise and lower the field's
+// encounter and battle status around her: her object controller goes on taking its frames
+// and she stands where the encounter found her, with no warp taken and no weapon drawn.
+TEST_F(GameFieldCameraTest, TheBattlesStatusLeavesTheHeroineWhereSheStood) {
+    using field::FieldInterface;
+    // Her scene object an actor, so her object controller takes its frames on it.
+    field::api::FieldHostHooks hooks = field::api::fieldHostHooks();
+    hooks.createCharaSceneObject = [](std::int32_t, std::uint32_t) {
+        return scene::api::CreateObject(scene::kSceneObjectActor);
+    };
+    field::api::setFieldHostHooks(hooks);
+    GameZoneServices zone(nullptr);
+    GameZoneStateServices battle(nullptr);
+    zone::ZoneInterface zones(nullptr, &state_, &services_);
+    startGameField(&zones);
+    FieldInterface* root = FieldInterface::getInstance();
+    FieldInterface::Matrix44 start;
+    start.setIdentity();
+    start.row[3].x = 4.0f;
+    start.row[3].z = 6.0f;
+    root->setStartMatrix(start, true);
+    zone.fieldBeginZone(100, false);
+    zone.fieldStartZoneComponent();
+    ASSERT_TRUE(zone.fieldZoneReady());
+    for (int i = 0; i < 3; ++i) sceneFrame();
+    // Where her actor stands in the scene, and where her controller holds her.
+    const std::int32_t heroine = field::PlayerController::getInstance()->playerHandle();
+    const auto standing = [heroine] {
+        Varn::Kiva::Engine::Math::Matrix44 m;
+        scene::api::GetObjectMatrix(heroine, &m);
+        return m.row[3];
+    };
+    const auto held = [] {
+        FieldInterface::Matrix44 m;
+        field::api::GetPlayerMatrix(&m);
+        return m.row[3];
+    };
+    ASSERT_NEAR(4.0f, standing().x, 1e-3f);
+    ASSERT_NEAR(6.0f, standing().z, 1e-3f);
+    printed();
+    // The encounter's player stop, the battle's begin, the encounter's close at battle idle,
+    // the battle's end: a few field frames after each.
+    const std::vector<std::pair<bool, bool>> road = {{true, true}, {false, true}, {true, false}, {false, false}};
+    for (const auto& [encounter, on] : road) {
+        if (encounter)
+            battle.setFieldEncountStatus(on);
+        else
+            battle.setFieldBattleStatus(on);
+        EXPECT_FALSE(root->getStateBit(FieldInterface::kStateDraw)) << "no draw asked for" << encounter << on;
+        EXPECT_FALSE(root->getStateBit(FieldInterface::kStateWarp)) << "no warp asked for" << encounter << on;
+        for (int i = 0; i < 3; ++i) sceneFrame();
+        EXPECT_NEAR(4.0f, standing().x, 1e-3f) << encounter << on;
+        EXPECT_NEAR(0.0f, standing().y, 1e-3f) << encounter << on;
+        EXPECT_NEAR(6.0f, standing().z, 1e-3f) << encounter << on;
+        EXPECT_NEAR(4.0f, held().x, 1e-3f) << encounter << on;
+        EXPECT_NEAR(6.0f, held().z, 1e-3f) << encounter << on;
+        EXPECT_FALSE(root->getStateBit(FieldInterface::kStateDraw)) << encounter << on;
+        EXPECT_FALSE(root->getStateBit(35)) << "no weapon drawn" << encounter << on;
+    }
+    const std::string said = printed();
+    EXPECT_EQ(std::string::npos, said.find("[Player] warp to")) << said;
     stopGameField(&zones);
 }
 

@@ -20,6 +20,7 @@
 #include <app/common/GameMain/zone/GameZoneServices.h>
 #include <app/common/GameMain/startup/AppGame.h>
 #include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/battle/DatabaseFieldBattle.h>
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/LoaderSheetSchemas.h>
@@ -59,6 +60,7 @@
 #include <util/lib_sys/ThreadUtil.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -909,6 +911,23 @@ TEST_F(GamePopulationTest, ABattlesFieldDropWaitsInThePopulationAsALostItemWhere
     const float far[4] = {8.0f, 0.25f, 6.0f, 1.0f};
     battle.sendFieldDrop(FixedName::fromText("mat_wisp"), 1, far);
     EXPECT_EQ(2, npcs().pendingLostItems().count);
+    // After a field battle, whose stage stands at the origin, the drop lies as far off the
+    // touched enemy's place (where the party comes back) as it fell off the stage's centre.
+    db::FieldBattleApi::createInstance();
+    db::FieldEncounterInfo record;
+    record.objectMatrix.setIdentity();
+    record.objectMatrix.row[3] = Varn::Kiva::Engine::Math::Vector(10.5f, 0.5f, 6.0f, 1.0f);
+    record.flags = db::FieldEncounterInfo::kValid;
+    db::FieldBattleApi::instance()->setEncounter(record);
+    const float offStage[4] = {-1.5f, 0.0f, 0.6f, 1.0f};
+    battle.sendFieldDrop(FixedName::fromText("mat_wisp"), 1, offStage);
+    ASSERT_EQ(3, npcs().pendingLostItems().count);
+    bool beside = false;
+    for (const field::ai::DropItem* d = npcs().pendingLostItems().head; d != nullptr; d = d->next)
+        beside = beside || (std::fabs(d->position.x - 9.0f) < 1e-4f && std::fabs(d->position.y - 0.5f) < 1e-4f &&
+                            std::fabs(d->position.z - 6.6f) < 1e-4f);
+    EXPECT_TRUE(beside) << "the drop lies beside the enemy's place";
+    db::FieldBattleApi::destroyInstance();
     npcs().attach(nullptr, nullptr);
     stopGameField(&zones_);
 }
