@@ -3,6 +3,7 @@
 #include <app/common/gui/filter/GuiCaptureStream.h>
 #include <app/common/gui/filter/GuiSnapManager.h>
 #include <app/common/gui/manager/GuiManager.h>
+#include <app/common/gui/product/mainmenu/GuiMainMenu.h>
 #include <app/common/main/MainStateMachine.h>
 
 #include <app/common/gui/manager/GuiInterface.h>
@@ -181,7 +182,9 @@ void GuiManager::drawMenuTextures() {
     if (filter::GuiSnapManager* snaps = filter::GuiSnapManager::getInstance()) snaps->drawTask();
     // The pause's second screen composites this horizontal result under the menus.
     if (menuBackgroundLayer_ <= 3 && pauseFilter_.isActive()) blurRenderer_.horizontalPass(pauseFilter_.block());
-    // The main menu's background comes later.
+    // The main menu's background under a 3-D model: its first pass here, its composite in the
+    // companion screen's draw.
+    if (auto* menu = dynamic_cast<GuiMainMenu*>(mainMenu_)) menu->drawBackground3d();
 }
 
 void GuiManager::recordGuiStats() {

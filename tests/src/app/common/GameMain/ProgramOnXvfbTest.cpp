@@ -1838,9 +1838,9 @@ TEST_F(ProgramEnemyReportOnXvfb, TheKindsListShowsTheOneMetTypeOnItsBarAndNoEmpt
     ASSERT_TRUE(pressUntil(window, "Return", "addProduct: #MonTypeList", field)) << output().substr(field);
     std::this_thread::sleep_for(std::chrono::seconds(2));
     ASSERT_TRUE(pressUntil(window, "Return", "addProduct: #MonSubtypeList", field)) << output().substr(field);
-    const auto bar = [](int r, int g, int b) {
-        return std::abs(r - 42) <= 8 && std::abs(g - 67) <= 8 && std::abs(b - 115) <= 10;
-    };
+    // The bar's blue is see-through: over the menu's background, the field's picture blurred,
+    // it takes some of the field's light, and stays far bluer than anything of the field.
+    const auto bar = [](int r, int g, int b) { return b >= 100 && b - r >= 55 && b - g >= 35; };
     const auto letter = [](int r, int g, int b) { return r > 180 && g > 180 && b > 180; };
     int underName = 0, letters = 0, emptyBars = -1;
     const bool shown = pollFrames(std::chrono::seconds(30), [&] {
@@ -3171,6 +3171,11 @@ TEST_F(ProgramSavingOnXvfb, TheMainMenuOpensOverTheFieldAndClosingItGivesTheFiel
         };
         EXPECT_GE(menu.count(830, 104, 1200, 106, rule), 2 * 370 * 95 / 100) << "the top rule is cut under the clock";
         EXPECT_EQ(menu.count(188, 575, 524, 650, rule), 0) << "a rule crosses the HP window";
+        // Behind the page and the heroine's model stands the field's picture, blurred (the
+        // menu's background under a 3-D model): its grey-green ground below her, not a bare
+        // dark plate.
+        const auto ground = [](int r, int g, int b) { return g >= 60 && r >= 50 && b >= 50; };
+        EXPECT_GE(menu.count(700, 560, 1000, 660, ground), 300 * 100 / 2) << "no field behind the menu";
     }
     const std::size_t open = output().size();
     ASSERT_TRUE(pressOnceOpen(window, "BackSpace", "[STATE_MAIN_MENU_UNINIT] -> [STATE_FIELD_IDLE]\n", open))

@@ -5,10 +5,6 @@
 #include <app/common/gui/filter/GuiBlurRenderer.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/product/mainmenu/GuiMainMenu.h>
-#include <util/lib_sys/DebugLog.h>
-
-#include <Kiva/Engine/Memory/SaidOnce.h>
-
 
 namespace vireo::gui {
 namespace {
@@ -38,25 +34,19 @@ filter::GuiBlurBlock blockOf(const MainMenuFilterRecord& r) {
     b.baseColourScale = r.w11;
     b.postColourScale = r.w12;
     b.source = 0;
+    // w22's bytes in the block's switch word: the plain copy below, the depth test above it.
+    b.flags = std::uint32_t(r.w22[0]) | std::uint32_t(r.w22[1]) << 8;
     return b;
 }
 
 // The GUI's blur renderer draws them: the horizontal blur of the capture, then the composite
-// over the frame (nothing without its programs, its targets or the capture). It has no depth
-// test: under a menu's 3-D model (the companion's draw) it would cover the model, so there the
-// background stays undrawn, said once.
-bool underModel(const MainMenuFilterRecord& record) {
-    if (record.w22[1] == 0) return false;
-    static Varn::Kiva::Engine::SaidOnce said;
-    if (said.First()) debugPrintf("[GUI] main menu: the background filter under a 3-D model (depth-tested): absent\n");
-    return true;
-}
+// over the frame (nothing without its programs, its targets or the capture). Under a menu's
+// 3-D model (the companion's draw) the composite is depth-tested: its quad stands at the far
+// plane, behind the model drawn before it.
 void blurPass1(MainMenuFilterRecord record) {
-    if (underModel(record)) return;
     if (GuiManager* manager = getGuiManager()) manager->getBlurRenderer().horizontalPass(blockOf(record));
 }
 void blurPass2(MainMenuFilterRecord record) {
-    if (underModel(record)) return;
     if (GuiManager* manager = getGuiManager()) manager->getBlurRenderer().composite(blockOf(record));
 }
 const MainMenuFilterPasses kBlurPasses{blurPass1, blurPass2};

@@ -1398,6 +1398,38 @@ TEST_F(GuiMainMenuTest, TheDrawLayerLimitChoosesWhichScreenDrawsTheFilter) {
     frame();
 }
 
+// Under a 3-D model the first pass is the GUI manager's: its menu-texture step each frame runs
+// it, depth-tested, while the limit lets the companion draw the composite; above that limit the
+// menu's own draw runs both passes and the step adds none.
+TEST_F(GuiMainMenuTest, TheMenuTextureStepRunsTheFirstPassUnderTheModel) {
+    setMainMenuFilterPasses(&kRecordingPasses);
+    GuiMainMenu* menu = make(5);
+    menu->open(false, true);
+    frame(100.0f);
+    menu->showBackgroundEffect();
+    for (const std::int32_t limit : {6, 12}) {
+        SCOPED_TRACE(::testing::Message() << "limit " << limit);
+        manager->setDrawLayerLimit(limit);
+        gPass1.clear();
+        gPass2.clear();
+        manager->drawMenuTextures();
+        EXPECT_TRUE(gPass2.empty());
+        if (limit == 6) {
+            ASSERT_EQ(gPass1.size(), 1u);
+            EXPECT_EQ(gPass1[0].w22[1], 1) << "the depth test under the model";
+        } else {
+            EXPECT_TRUE(gPass1.empty());
+        }
+    }
+    manager->setDrawLayerLimit(12);
+    setMainMenuFilterPasses(nullptr);
+    manager->destroyProduct(menu->getId(), true);
+    frame();
+    gPass1.clear();
+    manager->drawMenuTextures();
+    EXPECT_TRUE(gPass1.empty()) << "no menu, no pass";
+}
+
 TEST_F(GuiMainMenuTest, TheSocialNetworksBackgroundHidesTheMenusOwnWhileItIsActive) {
     setMainMenuFilterPasses(&kRecordingPasses);
     GuiMainMenu* menu = make(5);
