@@ -4256,13 +4256,6 @@ public:
     static double brownShare(const std::string& path, int x, int y, int w, int h) {
         return boxShare(path, x, y, w, h, &isBrown);
     }
-    // Her share of the box: her brown, or her garment's colour, lit grey (a new game's garb
-    // colours are white, and the model wears them on its coat and belt).
-    static double figureShare(const std::string& path, int x, int y, int w, int h) {
-        return boxShare(path, x, y, w, h, [](int r, int g, int b) {
-            return isBrown(r, g, b) || (std::min({r, g, b}) > 45 && std::max({r, g, b}) - std::min({r, g, b}) < 40);
-        });
-    }
 
 protected:
     // Whether a picture written after since shows her model in the viewer's box, and nothing of
@@ -4530,12 +4523,13 @@ TEST_F(ProgramTabCaptionsOnXvfb, TheAbilityListsTabStripShowsItsCaptionsWholeAnd
 // The garment colours of the first style: in its frame M (square) opens the colour sets, down
 // and confirm on the player's first set the parts list, whose first row is every part; down
 // onto the travel coat's coat turns the model's camera to the camera row of that part, close
-// enough that she (her brown and her garment's colours) fills much more of the middle of the
-// screen than before.
+// enough that she (her brown) fills much more of the middle of the screen than before.
 class ProgramColourCameraOnXvfb : public ProgramTabCaptionsOnXvfb {
 protected:
+    // Her brown only: behind her stands the field's picture blurred, whose greys her garment's
+    // lit grey cannot be told from, while it holds no brown in the middle.
     double middleBrown() const {
-        return looks.empty() ? -1 : ProgramModelViewerOnXvfb::figureShare(looks.back().path, 480, 100, 320, 560);
+        return looks.empty() ? -1 : ProgramModelViewerOnXvfb::brownShare(looks.back().path, 480, 100, 320, 560);
     }
     // Taps the key until the finger stands at (x, y), at most six times.
     bool tapUntilFinger(unsigned long window, const char* key, int x, int y) {
@@ -4565,14 +4559,15 @@ TEST_F(ProgramColourCameraOnXvfb, APartOfTheGarmentUnderTheCursorTurnsTheModelsC
     ASSERT_TRUE(pressUntilFinger("Down", 82, 242)) << "the cursor did not reach the player's first set:\n" << seen;
     ASSERT_TRUE(pressUntilFinger("Return", 482, 148)) << "the parts list did not open on every part:\n" << seen;
     // Every part: the model stands whole, at the menu's own distance. Her share moves with her
-    // idle motion: about 0.065 whole and 0.150 to 0.167 close on a plain build, so the bounds
-    // sit between the two with room on either side (a slower build catches other frames).
+    // idle motion: about 0.035 to 0.041 whole and 0.105 to 0.113 close on a plain build, so the
+    // bounds sit between the two with room on either side (a slower build catches other frames);
+    // the lower bound of the whole figure says she is there at all.
     std::string said;
     const auto brownIs = [&](bool close) {
         return [&, close] {
             const double share = middleBrown();
             said = "middle brown " + std::to_string(share) + (looks.empty() ? std::string() : " in " + looks.back().path);
-            return share >= 0 && (close ? share > 0.12 : share < 0.10);
+            return share >= 0 && (close ? share > 0.08 : share > 0.015 && share < 0.06);
         };
     };
     EXPECT_TRUE(pollFrames(std::chrono::seconds(30), brownIs(false))) << said << "\n" << seen;
@@ -4598,7 +4593,7 @@ TEST_F(ProgramColourCameraOnXvfb, TheDecorationUnderTheListsCursorTurnsTheModels
         return [&, close] {
             const double share = middleBrown();
             said = "middle brown " + std::to_string(share) + (looks.empty() ? std::string() : " in " + looks.back().path);
-            return share >= 0 && (close ? share > 0.15 : share < 0.12);
+            return share >= 0 && (close ? share > 0.07 : share > 0.015 && share < 0.06);
         };
     };
     EXPECT_TRUE(pollFrames(std::chrono::seconds(30), brownIs(false))) << said << "\n" << seen;
