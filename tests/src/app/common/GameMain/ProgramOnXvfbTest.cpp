@@ -693,6 +693,12 @@ protected:
             return ::testing::AssertionFailure() << "an enemy popped before she entered a territory: " << output();
         return ::testing::AssertionSuccess();
     }
+    // The zone reaches the field's idle state, and then the field rests as above.
+    ::testing::AssertionResult theFieldStandsAndRests() {
+        if (!waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
+            return ::testing::AssertionFailure() << "the field never stood idle: " << output();
+        return fieldRestsWithTheDemoEnemy();
+    }
     // A held (the east territory lies on her start's row, from eight metres along +x, which the
     // camera behind her shows on the picture's left) until she enters it; there she stands,
     // its wisp pops, comes to her over the path search and touches her, and the encounter
@@ -1874,9 +1880,7 @@ TEST_F(ProgramBattleOnXvfb, WalkingIntoTheDemoEnemyStartsTheBattleAndConfirmUses
     Geometry shown;
     const unsigned long window = settledWindow(&shown);
     ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
-    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
-        << output();
-    ASSERT_TRUE(fieldRestsWithTheDemoEnemy());
+    ASSERT_TRUE(theFieldStandsAndRests());
     const Look field = looks.back();
 
     ASSERT_TRUE(walkIntoTheEncounter(window));
@@ -2124,9 +2128,7 @@ TEST_F(ProgramBattleOnXvfb, XInTheBattleOpensTheWispsEnemyInformationAndBackspac
     Geometry shown;
     const unsigned long window = settledWindow(&shown);
     ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
-    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
-        << output();
-    ASSERT_TRUE(fieldRestsWithTheDemoEnemy());
+    ASSERT_TRUE(theFieldStandsAndRests());
     ASSERT_TRUE(walkIntoTheEncounter(window));
     ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_BATTLE_INIT] -> [STATE_BATTLE_IDLE]\n"))
         << output();
@@ -2189,9 +2191,7 @@ TEST_F(ProgramBattleAbilityOnXvfb, TheAbilitiesTabUsesHerSlowTimeAndEndsThePause
     Geometry shown;
     const unsigned long window = settledWindow(&shown);
     ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
-    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
-        << output();
-    ASSERT_TRUE(fieldRestsWithTheDemoEnemy());
+    ASSERT_TRUE(theFieldStandsAndRests());
     ASSERT_TRUE(walkIntoTheEncounter(window));
     ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_BATTLE_INIT] -> [STATE_BATTLE_IDLE]\n"))
         << output();
@@ -2243,9 +2243,7 @@ TEST_F(ProgramQuittingOnXvfb, QuitToTheTitleFromTheBattlePauseReachesTheTitleAnd
     const unsigned long window = settledWindow(&shown);
     ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
     ASSERT_TRUE(startNewGame(window)) << output();
-    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
-        << output();
-    ASSERT_TRUE(fieldRestsWithTheDemoEnemy());
+    ASSERT_TRUE(theFieldStandsAndRests());
     ASSERT_TRUE(walkIntoTheEncounter(window));
     ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_BATTLE_INIT] -> [STATE_BATTLE_IDLE]\n"))
         << output();
@@ -2299,9 +2297,7 @@ TEST_F(ProgramBattleOnXvfb, LeftAloneSheFallsToTheWispsBitesAndTheGameOverShows)
     Geometry shown;
     const unsigned long window = settledWindow(&shown);
     ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
-    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
-        << output();
-    ASSERT_TRUE(fieldRestsWithTheDemoEnemy());
+    ASSERT_TRUE(theFieldStandsAndRests());
     ASSERT_TRUE(walkIntoTheEncounter(window));
     ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_BATTLE_INIT] -> [STATE_BATTLE_IDLE]\n"))
         << output();
@@ -2353,9 +2349,7 @@ TEST_F(ProgramLosingOnXvfb, TheWispsBiteLosesTheBattleAndTheGameOverTitlesNotice
     ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
     // The road of a new game: the title's new game, into the field.
     ASSERT_TRUE(startNewGame(window)) << output();
-    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
-        << output();
-    ASSERT_TRUE(fieldRestsWithTheDemoEnemy());
+    ASSERT_TRUE(theFieldStandsAndRests());
     // The tour's first question is answered in the field, so that no script of the tour is
     // waiting on it while the battle runs.
     auto asked = [](const Look& look) {
