@@ -121,7 +121,7 @@ float SceneActor::getGroundOffset() const {
     return (objectFlagWord2 & 0x2u) != 0 ? groundOffsetOverride : groundOffset;
 }
 
-std::int32_t SceneActor::getRootState() const {
+const SceneActor* SceneActor::rootOfRiders() const {
     // A rider that no longer resolves to a live actor ends the chain: the actor answers for
     // itself. The walk is bounded so that a loop of riders cannot hang it.
     const SceneActor* actor = this;
@@ -130,17 +130,17 @@ std::int32_t SceneActor::getRootState() const {
         if (!next) break;
         actor = next;
     }
-    return actor->fsmContext ? actor->fsmContext->currentState() : -1;
+    return actor;
+}
+
+std::int32_t SceneActor::getRootState() const {
+    const SceneActor* root = rootOfRiders();
+    return root->fsmContext ? root->fsmContext->currentState() : -1;
 }
 
 std::int32_t SceneActor::getCharaKind() const {
-    const SceneActor* actor = this;
-    for (std::int32_t steps = 0; steps < Scene::kObjectBudgets[kSceneObjectActor]; ++steps) {
-        const SceneActor* next = actor->liveRider();
-        if (!next) break;
-        actor = next;
-    }
-    return actor->actionController ? actor->actionController->actionCode : -1;
+    const SceneActor* root = rootOfRiders();
+    return root->actionController ? root->actionController->actionCode : -1;
 }
 
 std::int32_t SceneActor::getMotionStateValue() const {

@@ -275,6 +275,8 @@ public:
                                        std::int32_t cutInOffset = -1, bool replace = false);
     // The rider as a live actor: null for -1 or a handle that no longer resolves to one.
     SceneActor* liveRider() const;
+    // The end of the rider chain from this actor (this actor when it carries no live rider).
+    const SceneActor* rootOfRiders() const;
     // The object this actor is attached to (the carrier it rides, -1 none) and its linked
     // object (the rider it carries, -1 none).
     std::int32_t attachHandle() const { return ridingTarget; }
